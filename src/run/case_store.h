@@ -1,0 +1,151 @@
+// The shared case store: everything one run knows, from the deck values to
+// the frozen composition of the cast product.
+//
+// One CaseStore is created per run (on the heap: the strand tables alone take
+// about a megabyte) and passed by reference to the plain functions of every
+// stage. Each stage reads what earlier stages wrote and writes its own block;
+// nothing is freed and no stage runs twice. All reals are single precision.
+// Times are seconds from ladle open once the deck has been set up; lengths m,
+// speeds m/s, volumes m3, flows m3/s; concentrations dimensionless (0 = old
+// heat, 1 = new heat).
+#pragma once
+
+#include "run/tables.h"
+
+namespace korva {
+
+constexpr int kMaxElements = 20;
+constexpr int kCurveRows = 100;
+constexpr int kHistoryRows = 100;
+
+// One alloying element of the case, in the deck's composition unit.
+struct ElementSpec {
+  char marker = ' ';          // "*" marks the last element line (reading only)
+  FixedText<6> name;
+  float cOld = 0;             // composition of the old heat
+  float oldMin = 0, oldMax = 0;  // old-grade limits
+  float cNew = 0;             // composition of the new heat
+  float newMin = 0, newMax = 0;  // new-grade limits
+  // Dimensionless grade limits, left here by the intermix report.
+  float oldLimitDimless = 0;
+  float newLimitDimless = 0;
+};
+
+// A table of (time, value) rows with the count of rows in use; times do not
+// decrease. row(i, 1) is the time, row(i, 2) the value.
+struct TimeCurve {
+  Mat<float, kCurveRows, 2> row;
+  int count = 0;
+  float& operator()(int i, int j) { return row(i, j); }
+  float operator()(int i, int j) const { return row(i, j); }
+};
+
+struct CaseStore {
+  // ---- Job (job set-up) -------------------------------------------------
+  FixedText<4> jobId;
+  FixedText<5> runTag;  // "KORVA", written into the header lines
+
+  // ---- Deck (case deck reading) -----------------------------------------
+  Vec<ElementSpec, kMaxElements> elements;
+  int elementCount = 0;
+  // speed: casting-speed curve; speed.count is speedCount (speed lines + 1
+  // once the ladle-open row is inserted).
+  TimeCurve speed;
+  // tundVolume: tundish content; tonnes while reading, m3 after set-up;
+  // tundVolume.count is tundVolumeCount.
+  TimeCurve tundVolume;
+  float ladleOpenTime = 0;  // clock seconds of the first tundish-content line
+  int nstrand = 0;
+  float rnstrand = 0;
+  float sectionDim1 = 0, sectionDim2 = 0;
+  FixedText<20> dataFileName;  // second data file, or "no"
+  int tundishMode = 0;         // <0 compute and store, >0 reuse, 0 none
+  int ibox = 0;
+  float initialFillLength = 0;
+  int criterionChoice = 0;
+  float tendbm = 0;
+  int posM1 = 0, posM2 = 0, posP1 = 0, posP2 = 0, posD1 = 0, posD2 = 0;
+  int vfRowCount = 0;
+  Mat<float, kCurveRows, 7, 1, 0> vf;  // column 0 time (s), 1..6 fractions
+  float boxLen1 = 0, boxLen2 = 0;
+  float akshll = 0, expn1 = 0, expn2 = 0, fracsh = 0;
+  float domainLeadLength = 0;
+  float domainLength = 0;
+  float baseDispersion = 0;
+  float rho = 0;
+  float heatBoundaryOption = 0;  // -1 compute, 0 meniscus, else the offset
+
+  // ---- Time curves and checks -------------------------------------------
+  int ladleOpenPoint = 0;  // row of speed holding the inserted time-0 point
+  float vcmax = 0, vcmin = 0, vLast = 0;
+  int speedVaries = 0;
+  float thour = 0, thour0 = 0;
+  float firstSpeedHour = 0;       // first hour of the speed list
+  float lastContentTonnes = 0;    // last tundish content before conversion
+  float tperm = 0;                // tonnes per metre of one strand
+  float heatb = 0;                // heat boundary offset above the meniscus
+
+  // ---- Dimensionless limits and critical elements -----------------------
+  float oldCutLevel = 1.0f;
+  float newCutLevel = 0.0f;
+  int oldCritIndex = 1, newCritIndex = 1;
+  FixedText<6> oldCritName, newCritName;
+
+  // ---- Run sequence -----------------------------------------------------
+  int tundishFlag = 0;
+  TimeCurve ctund0;  // tundish outlet history; ctund0.count unused, see ntds
+  int ntds = 0;      // rows in use in ctund0 and tundv
+  float dold = 0, dnew = 0;
+
+  // ---- Kinematics ---------------------------------------------------------
+  Vec<float, kCurveRows> cumulativeCastLength;
+
+  // ---- Tundish stage ----------------------------------------------------
+  int ntendtds = 0;
+  float strandArea = 0;
+  float dtbm = 0;
+  float tundT = 0, tundC1 = 0, tundC2 = 0;  // model time and mixed volumes
+  Vec<float, kHistoryRows> mixedHistory;
+  int inletLatch = 0;
+  Mat<float, kCurveRows, 3> tundCoef;  // (a, b, c) per tundVolume row
+  Mat<float, kCurveRows, 6> compVolume;  // W(l, k)
+  Mat<float, kCurveRows, 6> compA, compB, compC;
+  Vec<float, 3100> plugX, plugF, plugS;  // plugEntryTime work storage
+
+  // ---- Backmixing box model ---------------------------------------------
+  Vec<float, 2> xbox, boxInitLength, xb, tbox;
+  float xbend = 0;
+  Mat<float, 2, 210> boxC;  // C(nb, w)
+  Vec<float, 501> xbm;
+  Vec<float, 210> boxTime;
+  Mat<float, 501, 210> boxConc;
+  float secondBoxFillConc = 0;
+  Vec<float, 210> metLengthHistory, growingBoxLength;
+  float boxEndTime = 0;  // T_end of the strand stages
+
+  // ---- One-dimensional strand model -------------------------------------
+  Vec<float, 302> strandDepth;
+  Vec<float, 500> strandTime;
+  int strandTimeCount = 0;
+  Mat<float, 302, 500> strandConc;
+  int ioutgt = 0;
+  float dtmx = 0;
+  float velocityFactorHigh = 0, velocityFactorLow = 0;
+  // Node arrays of the strand grid (500 nodes).
+  Vec<float, 500> nodeX, nodeC, nodeCOld, nodeGamma, nodeAW, nodeAE, nodeAP,
+      nodeB, nodeP, nodeQ, nodeDX, nodeRDX;
+
+  // ---- Slab grid and solidification law ---------------------------------
+  float halfThick = 0, shellBreak = 0, shellOffsetA = 0, shellCoefB = 0;
+  float tSolidFull = 0, metLength = 0, boxRegionEnd = 0, strl = 0;
+  Vec<float, 34> widthGrid;
+  Vec<float, 16> thickGrid;
+
+  // ---- Slab composition field -------------------------------------------
+  TimeCurve tundv;  // the box model's copy of ctund0 (ntds rows)
+  Vec<float, 60> DS;
+  Mat<float, 60, 16> slabConc;
+  Vec<float, 60> cAVG16, cAVGCS, cCenterline, cSurface;
+};
+
+}  // namespace korva

@@ -1,0 +1,103 @@
+// The run streams: the console and every file of a run, reached through one
+// struct so that a stage runs in a test against memory buffers or a
+// temporary folder.
+//
+// The file set of a job (stem = the four-character job identifier):
+//   .inp  case deck, read                      .av1  profile, 16-point average
+//   .av2  profile, centreline/surface average  .cct  centreline compositions
+//   .csf  surface compositions                 .cob  intermediate results
+//   .dst  intermixing report and messages      .rcb  dimensionless profiles
+//   .out  run log of messages                  .tun  stored tundish history
+//   .min  lower limit line for plotting        .max  upper limit line
+//   .ech .ckb .thc  take part in the overwrite question only
+//   .chk  formed and never used
+// A stream pointer left null (file not open yet) swallows what is written to
+// it, so a message issued before the result files exist reaches the console
+// alone.
+#pragma once
+
+#include <filesystem>
+#include <initializer_list>
+#include <iosfwd>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textio/reader.h"
+
+namespace korva {
+
+struct RunStreams {
+  std::istream* consoleIn = nullptr;
+  std::ostream* console = nullptr;
+
+  std::ostream* av1 = nullptr;
+  std::ostream* av2 = nullptr;
+  std::ostream* cct = nullptr;
+  std::ostream* csf = nullptr;
+  std::ostream* cob = nullptr;
+  std::ostream* dst = nullptr;
+  std::ostream* rcb = nullptr;
+  std::ostream* out = nullptr;
+  std::ostream* tun = nullptr;
+  std::ostream* minFile = nullptr;
+  std::ostream* maxFile = nullptr;
+
+  // Readers of the console answers, the deck, the second data file and a
+  // stored tundish result.
+  TextSource consoleSource;
+  TextSource deck;
+  TextSource dataFile;
+  TextSource tunIn;
+
+  // Folder of the job's files; empty means the current folder.
+  std::filesystem::path folder;
+
+  // Streams this run opened itself; they live until the run ends.
+  std::vector<std::unique_ptr<std::ios>> owned;
+};
+
+// Where a message goes.
+enum class Dest { Console, Dst, Out, Cob };
+
+// The stream of a destination (may be null).
+std::ostream* streamOf(RunStreams& rs, Dest d);
+
+// Writes text (already rendered, with its line ends) to each destination in
+// the order given. Null streams are skipped.
+void spread(RunStreams& rs, std::initializer_list<Dest> order, std::string_view text);
+
+// The path of a job file in the run's folder.
+std::filesystem::path jobPath(const RunStreams& rs, std::string_view name);
+
+// Creates, or replaces, a file in the run's folder for writing. Returns null
+// when it cannot be created.
+std::ostream* createFile(RunStreams& rs, std::string_view name);
+
+// Opens an existing file of the run's folder for reading. Returns null when
+// it cannot be opened.
+std::istream* openForReading(RunStreams& rs, std::string_view name);
+
+// Thrown by stopRun once the stop has been written; the program entry turns
+// it into the exit status.
+struct FatalStop : std::runtime_error {
+  int status;
+  explicit FatalStop(int s) : std::runtime_error("run stopped"), status(s) {}
+};
+
+// The fatal stop: writes "Stop - Program terminated." on the console, flushes
+// every file so that what it received stays in it, and ends the run with
+// status 1 (by throwing FatalStop, which the entry turns into the exit
+// status). Messages are written by the caller before.
+[[noreturn]] void stopRun(RunStreams& rs);
+
+// An input error: the message as one free-format line to the console, .dst
+// and .out (those that are open), then the fatal stop.
+[[noreturn]] void inputError(RunStreams& rs, std::string_view message);
+
+// Flushes the console and every open file.
+void flushAll(RunStreams& rs);
+
+}  // namespace korva

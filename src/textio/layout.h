@@ -1,0 +1,58 @@
+// The record layout writer: renders a layout string such as
+// "(A6,3X,3(3X,F8.3,3X),3X,A6)" with the values of one write statement.
+//
+// Grammar of a layout string (parsed once, by parseLayout):
+//   layout     := '(' items ')'
+//   items      := item (',' item)*
+//   item       := 'text'            quoted text; '' inside stands for '
+//               | [n] 'X'           n blanks (n defaults to 1)
+//               | '/'               ends the line, starts a new one
+//               | 'A' [w]           text in full length, or in w columns
+//               | [r] 'I' w         integer right-justified in w columns
+//               | [r] 'F' w '.' d   fixed point, d digits after the point
+//               | [r] 'E' w '.' d   mantissa .d1..dd, E, sign, two digits
+//               | [k] 'P'           scale factor (1P) for the E that follow
+//               | [r] '(' items ')' group repeated r times
+// Descriptor letters may be upper or lower case; blanks between items are
+// ignored. A value too wide for its numeric field fills it with asterisks; no
+// zero is written before the point, except a single zero in a field that
+// would otherwise hold no digit. When values remain after the last
+// descriptor, a new line starts and the layout is reused from its last
+// top-level group (with that group's repeat count), or from its beginning if
+// it has none. When no values remain, writing stops at the next descriptor
+// that needs a value, or at the closing parenthesis.
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "textio/value.h"
+
+namespace korva {
+
+struct LayoutProgram;  // the parsed form
+
+// A parsed layout string. Cheap to copy (shares the parsed form).
+struct Layout {
+  std::shared_ptr<const LayoutProgram> program;
+  std::string source;  // the layout string as given
+};
+
+// Parses a layout string. A malformed string is a fault of the program, not of
+// its input: it throws std::invalid_argument naming the string and the place.
+Layout parseLayout(std::string_view text);
+
+// Renders one write statement: the lines it produces, each ending in '\n'.
+// A value whose kind does not fit its descriptor (a text for an F) is a fault
+// of the program: it throws std::invalid_argument.
+std::string renderLayout(const Layout& layout, std::span<const Value> values);
+
+// Renders and writes to the stream.
+void writeLayout(std::ostream& out, const Layout& layout,
+                 std::initializer_list<Value> values = {});
+
+}  // namespace korva
