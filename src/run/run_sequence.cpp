@@ -9,6 +9,26 @@
 
 namespace korva {
 
+namespace {
+
+// The run, step by step. Every fatal error on the way ends it inside the step
+// where it is found (FatalStop).
+void runSteps(CaseStore& store, RunStreams& rs) {
+  // Steps 1 to 7: job set-up, deck, curve set-up, cast length, echo.
+  (void)store;
+  (void)rs;
+
+  // Step 8: tundish stage by tundishMode.
+
+  // Step 9: dimensionless limits and critical elements.
+
+  // Step 10: header lines of the result files.
+
+  // Steps 11 to 14: slab and intermix stage, limit files, final summary, stop.
+}
+
+}  // namespace
+
 int runProgram(std::istream& consoleIn, std::ostream& console,
                const std::filesystem::path& folder) {
   auto store = std::make_unique<CaseStore>();
@@ -19,11 +39,11 @@ int runProgram(std::istream& consoleIn, std::ostream& console,
   rs.consoleSource.in = &consoleIn;
   rs.consoleSource.name = "console";
   try {
-    // The stages are called here in their order as they land.
-    (void)store;
+    runSteps(*store, rs);
   } catch (const FatalStop& stop) {
     return stop.status;
   }
+  flushAll(rs);
   return 0;
 }
 
