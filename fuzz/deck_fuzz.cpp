@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz/fuzz_support.h"
+#include "fuzz_support.h"
 #include "kinematics/kinematics.h"
 #include "run/curves.h"
 #include "run/cut_levels.h"
