@@ -6,6 +6,7 @@
 
 #include "run/case_store.h"
 #include "run/run_streams.h"
+#include "tundish/tundmix1.h"
 
 namespace korva {
 
@@ -19,6 +20,7 @@ void runSteps(CaseStore& store, RunStreams& rs) {
   (void)rs;
 
   // Step 8: tundish stage by tundishMode.
+  runTundishStage(store, rs);
 
   // Step 9: dimensionless limits and critical elements.
 
