@@ -38,6 +38,24 @@ inline void addFractionRow(CaseStore& s, float t, Fractions f) {
   s.vf(l, s.posD2) = f.d2;
 }
 
+// One vf row per tundish-content point: the second compartment of each kind
+// keeps its absolute volume, the first takes up the difference.
+inline void deriveFractionRows(CaseStore& s, Fractions f0) {
+  s.vfRowCount = 0;
+  const float v1 = s.tundVolume(1, 2);
+  for (int i = 1; i <= s.tundVolume.count; ++i) {
+    const float r = v1 / (s.tundVolume(i, 2) + 1e-20f);
+    Fractions f = f0;
+    f.m2 = f0.m2 * r;
+    f.m1 = f0.m1 + f0.m2 - f.m2;
+    f.p2 = f0.p2 * r;
+    f.p1 = f0.p1 + f0.p2 - f.p2;
+    f.d2 = f0.d2 * r;
+    f.d1 = f0.d2 + f0.d1 - f.d2;
+    addFractionRow(s, s.tundVolume(i, 1), f);
+  }
+}
+
 constexpr float kMin = 1.0f / 60.0f;  // m/min in m/s
 
 // A two-strand slab caster, 0.23 m x 1.32 m, about 1.0 to 1.1 m/min around
@@ -58,7 +76,8 @@ inline std::unique_ptr<CaseStore> exampleStore() {
   s->ladleOpenPoint = 2;
   buildCastLengthTable(*s);
   const float m3 = 1000.0f / 7000.0f;  // m3 per tonne
-  setCurve(s->tundVolume, {{0, 55 * m3}, {240, 35 * m3}, {720, 55 * m3}, {4000, 55 * m3}});
+  setCurve(s->tundVolume, {{0, 55 * m3}, {300, 45 * m3}, {600, 35 * m3}, {900, 45 * m3},
+                           {1200, 55 * m3}, {4000, 55 * m3}});
   s->lastContentTonnes = 55;
   s->posP1 = 1;
   s->posM1 = 2;
@@ -66,7 +85,7 @@ inline std::unique_ptr<CaseStore> exampleStore() {
   s->posM2 = 4;
   s->posD2 = 5;
   s->posP2 = 6;
-  addFractionRow(*s, 0, {0.35f, 0.35f, 0.08f, 0.07f, 0.08f, 0.07f});
+  deriveFractionRows(*s, {0.35f, 0.35f, 0.08f, 0.07f, 0.08f, 0.07f});
   return s;
 }
 

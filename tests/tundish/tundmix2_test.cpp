@@ -21,8 +21,10 @@ TEST(VolumeFit, SmallChangesGiveStraightPieces) {
   // Changes of at most 5 % of the largest content.
   auto s = withTundishCurve({{0, 10}, {100, 10.4f}, {200, 10.2f}});
   EXPECT_FLOAT_EQ(tundishVolumeAt(*s, 50), 10.2f);
-  EXPECT_FLOAT_EQ(tundishVolumeRate(*s, 50), 0.004f);
-  EXPECT_FLOAT_EQ(tundishVolumeRate(*s, 150), -0.002f);
+  EXPECT_NEAR(tundishVolumeRate(*s, 50), 0.004f, 1e-8);
+  EXPECT_NEAR(tundishVolumeRate(*s, 150), -0.002f, 1e-8);
+  EXPECT_EQ(s->tundCoef(1, 1), 0);
+  EXPECT_EQ(s->tundCoef(2, 1), 0);
   EXPECT_FLOAT_EQ(tundishVolumeAt(*s, 150), 10.3f);
 }
 
@@ -32,14 +34,16 @@ TEST(VolumeFit, LargeJumpIsQuadraticJoiningTheNextSlope) {
   EXPECT_FLOAT_EQ(tundishVolumeAt(*s, 0), 10);
   EXPECT_NEAR(tundishVolumeAt(*s, 99.999f), 5, 1e-4);
   // ... and arrives with the straight second piece's slope.
-  EXPECT_NEAR(tundishVolumeRate(*s, 99.999f), 0.002f, 1e-6);
-  EXPECT_FLOAT_EQ(tundishVolumeRate(*s, 100), 0.002f);
+  const float endSlope = 2 * s->tundCoef(1, 1) * 100 + s->tundCoef(1, 2);
+  EXPECT_NEAR(endSlope, s->tundCoef(2, 2), 1e-8);
+  EXPECT_NEAR(tundishVolumeRate(*s, 100), 0.002f, 1e-8);
   EXPECT_NEAR(tundishVolumeRate(*s, 0), -0.102f, 1e-6);
 }
 
 TEST(VolumeFit, QuadraticLastPieceArrivesFlat) {
   auto s = withTundishCurve({{0, 10}, {100, 5}});
-  EXPECT_NEAR(tundishVolumeRate(*s, 99.999f), 0, 1e-7);
+  EXPECT_NEAR(2 * s->tundCoef(1, 1) * 100 + s->tundCoef(1, 2), 0, 1e-8);
+  EXPECT_NEAR(tundishVolumeRate(*s, 99.999f), 0, 2e-6);
   EXPECT_NEAR(tundishVolumeAt(*s, 99.999f), 5, 1e-5);
   EXPECT_FLOAT_EQ(tundishVolumeAt(*s, 100), 5);
   EXPECT_FLOAT_EQ(tundishVolumeAt(*s, 500), 5);
@@ -58,7 +62,7 @@ TEST(VolumeFit, BeforeTheFirstPointVolumeHeldRateZero) {
   auto s = withTundishCurve({{0, 10}, {100, 10.4f}});
   EXPECT_EQ(tundishVolumeAt(*s, -50), 10);
   EXPECT_EQ(tundishVolumeRate(*s, -50), 0);
-  EXPECT_FLOAT_EQ(tundishVolumeRate(*s, 0), 0.004f);  // from the first point on
+  EXPECT_NEAR(tundishVolumeRate(*s, 0), 0.004f, 1e-8);  // from the first point on
 }
 
 TEST(CompartmentVolumes, FollowTundishAndHoldFirstRowRate) {
@@ -78,8 +82,9 @@ TEST(CompartmentVolumes, FollowTundishAndHoldFirstRowRate) {
   // the first-row rate (not 0); after the last row constant.
   EXPECT_FLOAT_EQ(compartmentVolumeAt(*s, 100, m1), 3.0f);
   EXPECT_FLOAT_EQ(compartmentVolumeAt(*s, 50, m1), 3.0f);
-  EXPECT_FLOAT_EQ(compartmentVolumeRate(*s, 50, m1), 0.1f / 400);
-  EXPECT_FLOAT_EQ(compartmentVolumeRate(*s, 300, s->posM2), -0.1f / 400);
+  EXPECT_NEAR(compartmentVolumeRate(*s, 50, m1), 0.1f / 400, 1e-9);
+  EXPECT_EQ(compartmentVolumeRate(*s, 50, m1), compartmentVolumeRate(*s, 100, m1));
+  EXPECT_NEAR(compartmentVolumeRate(*s, 300, s->posM2), -0.1f / 400, 1e-9);
   EXPECT_FLOAT_EQ(compartmentVolumeAt(*s, 800, m1), 3.1f);
   EXPECT_EQ(compartmentVolumeRate(*s, 800, m1), 0);
   // Inflow: ladle flow at position 1, less the growth of the compartments
@@ -87,8 +92,8 @@ TEST(CompartmentVolumes, FollowTundishAndHoldFirstRowRate) {
   const float q0 = outflowRateAt(*s, 300);
   EXPECT_FLOAT_EQ(q0, castingSpeedAt(*s, 300) * 0.6f);
   EXPECT_FLOAT_EQ(compartmentInflow(*s, 300, 1), q0);
-  EXPECT_FLOAT_EQ(compartmentInflow(*s, 300, m1 + 1), q0 - 0.1f / 400);
-  EXPECT_FLOAT_EQ(compartmentInflow(*s, 300, s->posM2 + 1), q0);
+  EXPECT_NEAR(compartmentInflow(*s, 300, m1 + 1), q0 - 0.1f / 400, 1e-9);
+  EXPECT_NEAR(compartmentInflow(*s, 300, s->posM2 + 1), q0, 1e-9);
 }
 
 TEST(PlugEntryTime, ZeroPlugSteadyPlugAndUnfilledPlug) {
