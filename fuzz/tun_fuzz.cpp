@@ -1,0 +1,24 @@
+// Feeds arbitrary bytes as a stored tundish result through the real reader.
+// Every input must end either accepted or in a fatal stop, never in a crash,
+// a sanitizer report or a write past the outlet history.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_support.h"
+#include "tundish/tundmix1.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace korva;
+  auto store = std::make_unique<CaseStore>();
+  std::istringstream tun(std::string(reinterpret_cast<const char*>(data), size));
+  std::ostringstream sink;
+  RunStreams rs;
+  pointAllStreamsAt(rs, sink);
+  rs.tunIn.in = &tun;
+  rs.tunIn.name = "fuzz.tun";
+  try {
+    readTundishResult(*store, rs, rs.tunIn);
+  } catch (const FatalStop&) {
+  }
+  return 0;
+}

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer, checked tables) and runs each for a bounded
+# time, seeded with the example decks and the seeds under fuzz/seeds/.
+#   bash scripts/fuzz.sh [seconds-per-target]      (default 60)
+# A finding stops the script with a non-zero status; the crashing input is
+# left in build-fuzz/ as crash-*.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+seconds="${1:-60}"
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz: clang++ not found, fuzz run skipped"
+  exit 0
+fi
+build="$root/build-fuzz"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVA_FUZZ=ON -DKORVA_TESTS=OFF \
+  -DKORVA_WERROR=OFF -DKORVA_CHECKED=ON >/dev/null
+cmake --build "$build" --target deck_fuzz tun_fuzz
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+for target in deck tun; do
+  work="$build/corpus-$target"
+  mkdir -p "$work"
+  seeds=("$root/fuzz/seeds/$target")
+  if [ "$target" = deck ]; then seeds+=("$root/examples"); fi
+  echo "fuzz: $target for ${seconds}s"
+  set +e
+  (cd "$build" && "./${target}_fuzz" -max_total_time="$seconds" -timeout=10 \
+    -rss_limit_mb=4096 -print_final_stats=1 "$work" "${seeds[@]}" >"$build/fuzz-$target.log" 2>&1)
+  status=$?
+  set -e
+  tail -n 12 "$build/fuzz-$target.log"
+  if [ "$status" -ne 0 ]; then
+    echo "fuzz: $target found a fault (status $status); see $build/fuzz-$target.log"
+    exit 1
+  fi
+done
+echo "fuzz: no findings"

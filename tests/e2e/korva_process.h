@@ -1,0 +1,74 @@
+// Runs the real korva program in a folder of its own, with the console
+// answers on standard input, as a user at a terminal would.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace korva::testing {
+
+namespace fs = std::filesystem;
+
+// A fresh empty folder under the system's temporary folder, removed at the end
+// of its scope.
+struct TempFolder {
+  fs::path path;
+  TempFolder() {
+    static std::atomic<int> counter{0};
+    path = fs::temp_directory_path() /
+           ("korva-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+};
+
+inline std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void writeFile(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+inline fs::path sourcePath(const std::string& relative) {
+  return fs::path(KORVA_SOURCE_DIR) / relative;
+}
+
+struct ProgramResult {
+  int status = -1;      // exit status
+  std::string console;  // standard output
+};
+
+// Runs build/korva in `folder` with `answers` on standard input.
+inline ProgramResult runKorva(const fs::path& folder, const std::string& answers) {
+  writeFile(folder / ".answers", answers);
+  std::string cmd = "cd '" + folder.string() + "' && '" + std::string(KORVA_BINARY) +
+                    "' < .answers > .console 2>&1";
+  int raw = std::system(cmd.c_str());
+  ProgramResult r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.console = readFile(folder / ".console");
+  fs::remove(folder / ".answers");
+  fs::remove(folder / ".console");
+  return r;
+}
+
+}  // namespace korva::testing
