@@ -107,10 +107,11 @@ void solveStep(CaseStore& s) {
   stopRun(rs);
 }
 
-// Stores the nodes' profile at time t into the next free column,
-// interpolated onto the table depths. Both the depths and the node positions
-// rise, so one walk over the nodes brackets every depth.
-void storeProfile(CaseStore& s, RunStreams& rs, float t) {
+}  // namespace
+
+// Both the table depths and the node positions rise, so one walk over the
+// nodes brackets every depth.
+void storeStrandProfile(CaseStore& s, RunStreams& rs, float t) {
   if (s.ioutgt > kStrandTimes) capacityStop(s, rs);
   const int k = s.ioutgt;
   s.strandTime(k) = t;
@@ -126,8 +127,6 @@ void storeProfile(CaseStore& s, RunStreams& rs, float t) {
         interpolateLinear(depth, s.nodeX(i1), s.nodeX(i2), s.nodeC(i1), s.nodeC(i2));
   }
 }
-
-}  // namespace
 
 void setStrandVelocityFactors(CaseStore& s) {
   const float r = s.vLast / s.sectionDim2;
@@ -174,10 +173,11 @@ void runStrand1d(CaseStore& s, RunStreams& rs, float tSwitch1, float tSwitch2,
   for (int i = 2; i <= nx; ++i) s.nodeX(i) = s.nodeX(i - 1) + dx;
   for (int i = 3; i <= nx - 1; ++i) s.nodeDX(i) = dx;
   s.nodeDX(2) = 1.5f * dx;
-  // A strand region of zero length (strl = 0) has DX = 0; the 1e-20 keeps
-  // the conductances finite, so every node takes the inlet value instead of
-  // not-a-number.
-  for (int i = 2; i <= nx - 1; ++i) s.nodeRDX(i) = 1.0f / (s.nodeDX(i) + 1e-20f);
+  // A strand region of zero length (strl = 0) has no volumes to solve for:
+  // its nodes all lie at the bottom of the box region and take the inlet
+  // value (the scheme's conductances would be infinite).
+  const bool emptyRegion = !(dx > 0.0f);
+  for (int i = 2; i <= nx - 1; ++i) s.nodeRDX(i) = emptyRegion ? 0.0f : 1.0f / s.nodeDX(i);
 
   // Parameters.
   float dtmx = 2.5f;
@@ -213,9 +213,13 @@ void runStrand1d(CaseStore& s, RunStreams& rs, float tSwitch1, float tSwitch2,
   for (;;) {
     float frozenBelow = kNoFront;
     if (s.ibox != 0) frozenBelow = adjustForGrowingBox(s, t, initialFillLength);
-    coefficients(s, u, dt, dx, frozenBelow);
-    solveStep(s);
-    if (t - s.strandTime(s.strandTimeCount) >= dOut) storeProfile(s, rs, t);
+    if (emptyRegion) {
+      for (int i = 2; i <= nx; ++i) s.nodeC(i) = s.nodeC(1);
+    } else {
+      coefficients(s, u, dt, dx, frozenBelow);
+      solveStep(s);
+    }
+    if (t - s.strandTime(s.strandTimeCount) >= dOut) storeStrandProfile(s, rs, t);
     if (t >= tEnd) break;
     if (t >= tSwitch1) dt = dtmx;
     if (t >= tSwitch2) dt = 2.0f * dtmx;

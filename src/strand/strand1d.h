@@ -31,6 +31,13 @@ constexpr int kStrandTimes = 500;   // nta1d
 void runStrand1d(CaseStore& store, RunStreams& rs, float tSwitch1, float tSwitch2,
                  float initialFillLength);
 
+// Stores the node profile (nodeX, nodeC) at time t into column ioutgt of
+// strandConc, interpolated onto strandDepth, and advances ioutgt. When
+// ioutgt already exceeds 500, writes "**** ioutgt exceeds array dimension
+// nta1d" twice to .out and the "ioutgt= " record twice to .dst, then stops the
+// run. Requires strandDepth and nodeX not decreasing.
+void storeStrandProfile(CaseStore& store, RunStreams& rs, float t);
+
 // Effective velocity (m/s) of the steel in the strand at time t: the casting
 // speed times a factor linear in the speed between velocityFactorLow at vcmin
 // and velocityFactorHigh at vcmax. Requires the velocity factors set
