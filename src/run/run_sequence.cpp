@@ -4,8 +4,14 @@
 #include <memory>
 #include <ostream>
 
+#include "kinematics/kinematics.h"
 #include "run/case_store.h"
+#include "run/curves.h"
+#include "run/cut_levels.h"
+#include "run/deck.h"
+#include "run/job_setup.h"
 #include "run/run_streams.h"
+#include "tundish/tundmix1.h"
 
 namespace korva {
 
@@ -15,14 +21,24 @@ namespace {
 // where it is found (FatalStop).
 void runSteps(CaseStore& store, RunStreams& rs) {
   // Steps 1 to 7: job set-up, deck, curve set-up, cast length, echo.
-  (void)store;
-  (void)rs;
+  setUpJob(store, rs);
+  store.runTag.set("KORVA");
+  readCaseDeck(store, rs);
+  setUpSpeedCurve(store, rs);
+  buildCastLengthTable(store);
+  setUpTundishCurve(store);
+  echoCurves(store, rs);
+  // The names of the .min and .max files are formed when they are written
+  // (writeCutLevels).
 
   // Step 8: tundish stage by tundishMode.
+  runTundishStage(store, rs);
 
   // Step 9: dimensionless limits and critical elements.
+  computeCutLevels(store);
 
   // Step 10: header lines of the result files.
+  writeHeaderLines(store, rs);
 
   // Steps 11 to 14: slab and intermix stage, limit files, final summary, stop.
 }

@@ -39,7 +39,9 @@ std::string freeFormatReal(float x) {
     std::snprintf(e, sizeof e, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
     body = digits.substr(0, 1) + "." + digits.substr(1) + e;
   }
-  if (negative) body.insert(0, "-");
+  // The sign goes in front of a fresh string: inserting it into body trips a
+  // false -Wrestrict of GCC 12 at -O3, which breaks the optimised build.
+  if (negative) body = std::string(1, '-').append(body);
   return rightJustify(body, 15);
 }
 

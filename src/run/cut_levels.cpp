@@ -1,0 +1,81 @@
+#include "run/cut_levels.h"
+
+#include <ostream>
+#include <string>
+
+#include "run/job_setup.h"
+#include "textio/free_format.h"
+#include "textio/layout.h"
+
+namespace korva {
+
+DimlessLimits elementDimlessLimits(const ElementSpec& e) {
+  if (e.cNew == e.cOld) {
+    // An unchanged element never leaves the old grade when it lies inside it,
+    // and always meets the new grade when it lies inside that one; outside a
+    // grade it forces the cut to the end of the evaluated length.
+    const bool inOld = e.oldMin <= e.cOld && e.cOld <= e.oldMax;
+    const bool inNew = e.newMin <= e.cNew && e.cNew <= e.newMax;
+    return DimlessLimits{inOld ? 1e20f : -1e20f, inNew ? -1e20f : 1e20f};
+  }
+  const float d = e.cNew - e.cOld + 1e-20f;
+  if (e.cNew > e.cOld) {
+    // Rising: the old grade ends at its upper limit, the new one starts at
+    // its lower limit.
+    return DimlessLimits{(e.oldMax - e.cOld) / d, (e.newMin - e.cOld) / d};
+  }
+  return DimlessLimits{(e.oldMin - e.cOld) / d, (e.newMax - e.cOld) / d};
+}
+
+void computeCutLevels(CaseStore& s) {
+  s.oldCutLevel = 1.0f;
+  s.newCutLevel = 0.0f;
+  s.oldCritIndex = 1;
+  s.newCritIndex = 1;
+  s.oldCritName = s.elements(1).name;
+  s.newCritName = s.elements(1).name;
+  for (int i = 1; i <= s.elementCount; ++i) {
+    const ElementSpec& e = s.elements(i);
+    const DimlessLimits lim = elementDimlessLimits(e);
+    // Ties on the old side go to the later element, on the new side to the
+    // earlier one.
+    if (s.oldCutLevel >= lim.oldLimit) {
+      s.oldCutLevel = lim.oldLimit;
+      s.oldCritIndex = i;
+      s.oldCritName = e.name;
+    }
+    if (s.newCutLevel < lim.newLimit) {
+      s.newCutLevel = lim.newLimit;
+      s.newCritIndex = i;
+      s.newCritName = e.name;
+    }
+  }
+}
+
+void writeCutLevels(CaseStore& s, RunStreams& rs) {
+  const std::string lower = freeFormatLine(std::initializer_list<Value>{
+      "Lower concentration limit for all", " elements is: ", s.oldCutLevel});
+  const std::string upper = freeFormatLine(std::initializer_list<Value>{
+      "Upper concentration limit for all", " elements is: ", s.newCutLevel});
+  spread(rs, {Dest::Dst}, lower + upper);
+  spread(rs, {Dest::Console}, lower + upper);
+
+  static const Layout kMinHead = parseLayout(R"(('# Lower concentration limit for elements'))");
+  static const Layout kMaxHead = parseLayout(R"(('# Upper concentration limit for elements'))");
+
+  const std::string minName = jobFileName(s, ".min");
+  rs.minFile = createFile(rs, minName);
+  if (!rs.minFile) inputError(rs, "Error: Can not create output file " + minName);
+  writeLayout(*rs.minFile, kMinHead);
+  writeFree(*rs.minFile, {s.DS(1), s.oldCutLevel});
+  writeFree(*rs.minFile, {"     0.0       ", s.oldCutLevel});
+
+  const std::string maxName = jobFileName(s, ".max");
+  rs.maxFile = createFile(rs, maxName);
+  if (!rs.maxFile) inputError(rs, "Error: Can not create output file " + maxName);
+  writeLayout(*rs.maxFile, kMaxHead);
+  writeFree(*rs.maxFile, {"     0.0       ", s.newCutLevel});
+  writeFree(*rs.maxFile, {s.DS(60), s.newCutLevel});
+}
+
+}  // namespace korva

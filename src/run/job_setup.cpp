@@ -1,0 +1,148 @@
+#include "run/job_setup.h"
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <system_error>
+
+#include "textio/free_format.h"
+#include "textio/layout.h"
+#include "textio/reader.h"
+
+namespace korva {
+
+namespace {
+
+// The files whose existence triggers the overwrite question, in the order
+// they are listed. .ech, .ckb and .thc only take part in the question.
+constexpr std::string_view kTested[] = {".av1", ".av2", ".cct", ".csf", ".ech", ".cob",
+                                        ".ckb", ".dst", ".rcb", ".thc", ".out"};
+
+bool fileExists(const RunStreams& rs, const std::string& name) {
+  std::error_code ec;
+  return std::filesystem::exists(jobPath(rs, name), ec);
+}
+
+void consoleLine(RunStreams& rs, std::string_view text) {
+  if (rs.console) writeFree(*rs.console, {text});
+}
+
+void flushConsole(RunStreams& rs) {
+  if (rs.console) rs.console->flush();
+}
+
+// Reads the identifier; the end of the console input here ends the run.
+void readJobId(CaseStore& store, RunStreams& rs) {
+  std::string err;
+  if (!readStatement(rs.consoleSource, {store.jobId}, &err)) {
+    inputError(rs, err + " (no job identifier given)");
+  }
+}
+
+// Reads the answer line and returns its first character (blank for an empty
+// line).
+char readAnswer(RunStreams& rs) {
+  std::string line;
+  if (!readRawLine(rs.consoleSource, &line)) {
+    inputError(rs, "Error: " + rs.consoleSource.name +
+                       ": end of input before the answer to the overwrite question");
+  }
+  return line.empty() ? ' ' : line[0];
+}
+
+// The job dialogue: identifier, deck test, overwrite question; repeats after
+// a lower-case "n". Returns once the files may be opened.
+void runDialogue(CaseStore& store, RunStreams& rs) {
+  static const Layout kExistingName = parseLayout(R"((20X,A))");
+  for (;;) {
+    consoleLine(rs, "  ");
+    consoleLine(rs, " KORVA Version 2.3d: Enter a Job-identifier:");
+    consoleLine(rs, " (exactly 4-characters)");
+    consoleLine(rs, " (in quote marks if on a unix system)");
+    consoleLine(rs, "  ");
+    consoleLine(rs, "  ");
+    flushConsole(rs);
+    readJobId(store, rs);
+
+    const std::string deckName = jobFileName(store, ".inp");
+    if (!fileExists(rs, deckName)) {
+      consoleLine(rs, "Error: Can not find input file " + deckName);
+      stopRun(rs);
+    }
+
+    bool anyExists = false;
+    for (std::string_view ext : kTested) {
+      if (fileExists(rs, jobFileName(store, ext))) anyExists = true;
+    }
+    if (!anyExists) return;
+
+    consoleLine(rs, "The following output file(s) EXIST(S)");
+    for (std::string_view ext : kTested) {
+      const std::string name = jobFileName(store, ext);
+      if (fileExists(rs, name) && rs.console) writeLayout(*rs.console, kExistingName, {name});
+    }
+    consoleLine(rs, "Do you want to overwrite this(these) file(s) (y/n)");
+    flushConsole(rs);
+    if (readAnswer(rs) != 'n') return;
+  }
+}
+
+}  // namespace
+
+std::string jobFileName(const CaseStore& store, std::string_view extension) {
+  std::string name(store.jobId.view());
+  name += extension;
+  return name;
+}
+
+void setUpJob(CaseStore& store, RunStreams& rs) {
+  runDialogue(store, rs);
+
+  const std::string deckName = jobFileName(store, ".inp");
+  std::istream* deck = openForReading(rs, deckName);
+  if (!deck) inputError(rs, "Error: Can not open input file " + deckName);
+  rs.deck.in = deck;
+  rs.deck.name = deckName;
+  rs.deck.lineNo = 0;
+
+  struct Opened {
+    std::string_view ext;
+    std::ostream* RunStreams::*slot;
+  };
+  static constexpr Opened kResults[] = {
+      {".av1", &RunStreams::av1}, {".av2", &RunStreams::av2}, {".cct", &RunStreams::cct},
+      {".csf", &RunStreams::csf}, {".cob", &RunStreams::cob}, {".dst", &RunStreams::dst},
+      {".rcb", &RunStreams::rcb}, {".out", &RunStreams::out}};
+  for (const Opened& r : kResults) {
+    const std::string name = jobFileName(store, r.ext);
+    std::ostream* f = createFile(rs, name);
+    if (!f) inputError(rs, "Error: Can not create output file " + name);
+    rs.*(r.slot) = f;
+  }
+}
+
+void writeHeaderLines(const CaseStore& store, RunStreams& rs) {
+  static const Layout kDst = parseLayout(R"((A5,' Intermixing Range and Locations',/))");
+  static const Layout kAv1 =
+      parseLayout(R"(('#',A5,' Average of 16 Points across Slab Thickness',/))");
+  static const Layout kAv2 = parseLayout(R"(('#',A5,' Average of Slab Centerline and Surface',/))");
+  static const Layout kCct = parseLayout(R"(('#',A5,' Slab Centerline Compositions',/))");
+  static const Layout kCsf = parseLayout(R"(('#',A5,'Slab Surface Compositions',/))");
+  static const Layout kCobTundish =
+      parseLayout(R"(('#',A5,' Intermediate Results of Tundish Composition',/))");
+  static const Layout kCobBox =
+      parseLayout(R"(('#',A5,' Intermediate Reults from Backmixing Model',/))");
+
+  auto put = [&](std::ostream* s, const Layout& k) {
+    if (s) writeLayout(*s, k, {store.runTag});
+  };
+  put(rs.dst, kDst);
+  put(rs.av1, kAv1);
+  put(rs.av2, kAv2);
+  put(rs.cct, kCct);
+  put(rs.csf, kCsf);
+  put(rs.cob, kCobTundish);
+  put(rs.cob, kCobBox);
+}
+
+}  // namespace korva
