@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -190,7 +191,7 @@ TEST(BoxModel, CobRecordsInOrderAndLayout) {
   // 501 depths five to a line: 101 lines, the last holding one value.
   EXPECT_EQ(lineOf(cob, 2).substr(0, 16), "     .000000E+00");
   EXPECT_EQ(lineOf(cob, 2).size(), 76u);
-  EXPECT_EQ(lineOf(cob, 102), "     .449550E+01");
+  EXPECT_EQ(lineOf(cob, 102), "     .449549E+01");  // 500 additions of the step
   const char* geometry[] = {
       " ",
       " (tbox(nb),nb=1,nbox)",
@@ -207,14 +208,13 @@ TEST(BoxModel, CobRecordsInOrderAndLayout) {
   };
   for (int k = 0; k < 12; ++k) EXPECT_EQ(lineOf(cob, 103 + k), geometry[k]) << k;
   // First step: inlet record, then box record.
-  const float v = s.boxTime(2);
-  EXPECT_EQ(lineOf(cob, 115).substr(0, 31), " " + std::string("      13.669") + "");
-  (void)v;
-  EXPECT_EQ(lineOf(cob, 115).substr(31), "     .100000E+01     .000000E+00");
-  EXPECT_EQ(lineOf(cob, 116).substr(0, 15), "  2     13.6690");
+  EXPECT_EQ(lineOf(cob, 115), "       13.670540        .227842    .100000E+01    .000000E+00");
+  const std::string box = lineOf(cob, 116);
+  EXPECT_EQ(box.substr(0, 15), "  2     13.6705");
+  EXPECT_EQ(box.substr(15 + 30), "    .300000E+02    .450002E+01");
   // 209 steps of two records each end the file.
-  EXPECT_EQ(lineOf(cob, 114 + 2 * 209 + 1), "<no line>");
-  EXPECT_EQ(lineOf(cob, 114 + 2 * 209).substr(0, 3), "210");
+  EXPECT_EQ(static_cast<int>(std::count(cob.begin(), cob.end(), '\n')), 114 + 2 * 209);
+  EXPECT_EQ(lineOf(cob, 114 + 2 * 209).substr(0, 15), "210   2857.1487");
 }
 
 }  // namespace
