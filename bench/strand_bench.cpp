@@ -84,6 +84,19 @@ void BM_Strand1d(benchmark::State& state) {
 }
 BENCHMARK(BM_Strand1d)->Unit(benchmark::kMillisecond);
 
+// No tundish history: T_end without tendbm and steps of 5 s.
+void BM_Strand1dNoTundish(benchmark::State& state) {
+  auto store = exampleStore();
+  store->tundishFlag = 0;
+  RunStreams rs;
+  runBoxModel(*store, rs, 0.0f);
+  for (auto _ : state) {
+    runStrand1d(*store, rs, 0.0f, 0.0f, 0.0f);
+    benchmark::DoNotOptimize(store->strandConc(302, store->strandTimeCount));
+  }
+}
+BENCHMARK(BM_Strand1dNoTundish)->Unit(benchmark::kMillisecond);
+
 void BM_Strand1dGrowingBox(benchmark::State& state) {
   auto store = exampleStore();
   store->ibox = 1;
