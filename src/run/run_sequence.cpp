@@ -11,6 +11,7 @@
 #include "run/deck.h"
 #include "run/job_setup.h"
 #include "run/run_streams.h"
+#include "tundish/tundmix1.h"
 
 namespace korva {
 
@@ -31,6 +32,7 @@ void runSteps(CaseStore& store, RunStreams& rs) {
   // (writeCutLevels).
 
   // Step 8: tundish stage by tundishMode.
+  runTundishStage(store, rs);
 
   // Step 9: dimensionless limits and critical elements.
   computeCutLevels(store);

@@ -272,7 +272,7 @@ void appendFixed(std::string& out, float x, int w, int d) {
 void appendExp(std::string& out, float x, int w, int d, int k) {
   if (!std::isfinite(x)) return appendNonFinite(out, x, w);
   int sig = k > 0 ? d + 1 : d + k;  // significant digits shown
-  if (sig <= 0 || sig > 40 || k > d + 1) return appendRight(out, "", static_cast<std::size_t>(w) + 1, w);
+  if (sig <= 0 || sig > 41 || k > d + 1) return appendRight(out, "", static_cast<std::size_t>(w) + 1, w);
   char digits[64];
   int exponent = 0;  // x = 0.d1d2... * 10^exponent
   double ax = std::fabs(static_cast<double>(x));
@@ -429,6 +429,7 @@ void renderLayoutInto(std::string& out, const Layout& layout, std::span<const Va
 }  // namespace
 
 std::string renderLayout(const Layout& layout, std::span<const Value> values) {
+  if (!layout.program) throw std::invalid_argument("layout used before parseLayout");
   std::string out;
   out.reserve(128);
   renderLayoutInto(out, layout, values);

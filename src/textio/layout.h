@@ -6,18 +6,25 @@
 //   items      := item (',' item)*
 //   item       := 'text'            quoted text; '' inside stands for '
 //               | [n] 'X'           n blanks (n defaults to 1)
-//               | '/'               ends the line, starts a new one
-//               | 'A' [w]           text in full length, or in w columns
+//               | [n] '/'           ends the line, starts a new one (n times)
+//               | [r] 'A' [w]       text in full length, or in w columns
 //               | [r] 'I' w         integer right-justified in w columns
 //               | [r] 'F' w '.' d   fixed point, d digits after the point
 //               | [r] 'E' w '.' d   mantissa .d1..dd, E, sign, two digits
-//               | [k] 'P'           scale factor (1P) for the E that follow
+//               | [sign] k 'P'      scale factor (1P) for the E that follow
 //               | [r] '(' items ')' group repeated r times
 // Descriptor letters may be upper or lower case; blanks between items are
-// ignored. A value too wide for its numeric field fills it with asterisks; no
-// zero is written before the point, except a single zero in a field that
-// would otherwise hold no digit. When values remain after the last
-// descriptor, a new line starts and the layout is reused from its last
+// ignored; the comma may be left out before and after a '/' and after a kP
+// ("1PE15.6", "'text'/"). A text may also be enclosed in double quotes (""
+// inside stands for "). Counts and widths are at least 1, d at most 40, and
+// groups nest at most 15 deep.
+//
+// A value too wide for its numeric field fills it with asterisks; no zero is
+// written before the point, except a single zero in a field that would
+// otherwise hold no digit ("0." for 0.3 in F3.0). A negative value that
+// rounds to zero, like a negative zero, keeps its minus sign ("-.00"). nX
+// writes its blanks even at the end of a line. When values remain after the
+// last descriptor, a new line starts and the layout is reused from its last
 // top-level group (with that group's repeat count), or from its beginning if
 // it has none. When no values remain, writing stops at the next descriptor
 // that needs a value, or at the closing parenthesis.

@@ -88,6 +88,8 @@ class StatementReader {
       if (c == '/') return true;  // the remaining targets keep their values
       Token tok;
       if (!readToken(tok)) return false;
+      // Copies of a repeat beyond the last target are dropped with the rest of
+      // the line.
       for (int r = 0; r < tok.repeat && t != end; ++r, ++t) {
         if (!tok.null && !store(*t, tok)) return false;
       }
@@ -97,6 +99,7 @@ class StatementReader {
   }
 
  private:
+  // The end of the file is reported at the line that is missing.
   bool nextLine() {
     if (readRawLine(src_, &line_)) {
       pos_ = 0;

@@ -7,7 +7,8 @@
 // comma, by blanks, or by a comma with blanks around it; the end of a line
 // separates like a blank. A text is either delimited by apostrophes or
 // double quotes (a doubled delimiter stands for one; it may run on to the
-// next line) or undelimited, ending at the first blank, comma or slash; it is
+// next line, and must be followed by a blank, comma, slash or line end) or
+// undelimited, ending at the first blank, comma or slash; it is
 // stored left-justified, cut or padded with blanks to its field. r*v stands
 // for r copies of v and r* for r null values. A null value (two successive
 // commas, or a comma first on the statement's first line) leaves its target
@@ -18,7 +19,8 @@
 // digits with an optional point, and an optional exponent introduced by E or
 // D ("12", "-3", "1.5", ".5", "5.", "1e3", "1.5E+03", "2.0d0"). Anything else
 // where a number is expected, including "NaN", "Inf" and values beyond the
-// range of a real, is an error. So is the end of the file inside a statement.
+// range of a real or an integer, is an error (a real too small for the range
+// rounds towards zero). So is the end of the file inside a statement.
 #pragma once
 
 #include <initializer_list>

@@ -10,33 +10,49 @@
 //   6..105  time, c, 1 - c as three free-format reals
 // The reader skips lines 1, 2, 4, 5 whatever they hold and accepts any
 // free-format layout of the numbers; it takes the first two values of each
-// data line.
+// data line. A count outside 1..100 (the rows of ctund0) or a file ending
+// before the announced rows is refused.
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "run/case_store.h"
 #include "run/run_streams.h"
 
 namespace korva {
 
-// The whole stage: raises tendbm, integrates the mixed volumes, applies the
-// outlet delay, checks, and writes the history to rs.tun.
+// The whole stage: raises tendbm to the time of casting 1.5 final tundish
+// contents (lastContent in tonnes), integrates the mixed volumes, applies
+// the outlet delay, checks, and writes the history to rs.tun (skipped when
+// null). Leaves ctund0 (100 rows), ntendtds = 100 and the raised tendbm.
+// Requires the curves set up and buildCastLengthTable run.
 void runTundishModel(CaseStore& store, RunStreams& rs, int nstrand, float sectionDim1,
                      float sectionDim2, float lastContent);
 
-// Integrates both mixed volumes from the model time to t; returns c2.
+// Integrates both mixed volumes from the model time store.tundT to t in 29
+// sub-steps; leaves tundT = t (by sub-step addition) and returns c2. Called
+// with increasing t only.
 float advanceMixedVolumes(CaseStore& store, float t);
 
 // Writes header and the ntendtds rows of ctund0.
 void writeTundishResult(const CaseStore& store, std::ostream& out);
 
-// Reads a stored result into ctund0 and ntds; fatal errors (bad count, rows
-// missing) stop the run with a message naming the file.
+// Reads a stored result from src into ctund0 and ntds; a bad count, a bad
+// number or rows missing stop the run (console, .dst, .out) with a message
+// naming the file and the line.
 void readTundishResult(CaseStore& store, RunStreams& rs, TextSource& src);
 
 // Step 8 of the run: the tundish stage by tundishMode, with the .tun
 // dialogue, opening and reading or writing the file; sets tundishFlag, ntds.
+//   < 0: asks before replacing an existing .tun (an "n" asks for another
+//        name), creates the file in rs.tun, runs the model; ntds = ntendtds.
+//   > 0: reads the job's .tun back (missing: console message and stop);
+//        tendbm keeps the deck value.
+//   0:   tundishFlag = 0, no file touched.
 void runTundishStage(CaseStore& store, RunStreams& rs);
+
+// The name of the job's stored result: the identifier and ".tun".
+std::string tundishFileName(const CaseStore& store);
 
 }  // namespace korva

@@ -92,6 +92,8 @@ TEST(Layout, IntegersTextsLiteralsBlanksSlashes) {
       {"()", {}, "\n"},
       {"(2(I1,2(A1)))", {1, "a", "b", 2, "c", "d"}, "1ab2cd\n"},
       {"(3I2)", {1, 2, 3}, " 1 2 3\n"},
+      {"(/A3,'b'/'c')", {"a"}, "\n  ab\nc\n"},
+      {"( I2 , 2X ,'z' )", {1}, " 1  z\n"},  // blanks between items
   });
 }
 
@@ -180,6 +182,7 @@ TEST(Layout, MismatchedValuesThrow) {
   EXPECT_THROW(renderLayout(parseLayout("(I3)"), real), std::invalid_argument);
   EXPECT_THROW(renderLayout(parseLayout("(A3)"), integer), std::invalid_argument);
   EXPECT_THROW(renderLayout(parseLayout("('abc')"), integer), std::invalid_argument);  // no place for it
+  EXPECT_THROW(renderLayout(Layout{}, integer), std::invalid_argument);
 }
 
 }  // namespace

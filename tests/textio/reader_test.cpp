@@ -145,6 +145,24 @@ TEST(Reader, SeparatorsNullValuesAndSlash) {
   }
 }
 
+TEST(Reader, SeparatorsAcrossLines) {
+  struct Case {
+    const char* deck;
+    int expected[3];
+  } cases[] = {
+      {"1\n,2\n3", {1, 2, 3}},  // a line end then a comma is one separator
+      {"1,\n,2 3", {1, 9, 2}},   // a comma at each end: a null value between
+      {"1,\n2,3", {1, 2, 3}},
+      {"1 2\n/", {1, 2, 9}},
+  };
+  for (const Case& c : cases) {
+    Deck d(c.deck);
+    int v[3] = {9, 9, 9};
+    ASSERT_TRUE(d.read({v[0], v[1], v[2]})) << c.deck << ": " << d.err;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(v[k], c.expected[k]) << c.deck << " target " << k + 1;
+  }
+}
+
 TEST(Reader, StatementsTakeWholeLines) {
   Deck d("1 2\n3 4 commentary\n\n  5\nskipped\n6 7\n");
   int a = 0, b = 0, c = 0, e = 0;

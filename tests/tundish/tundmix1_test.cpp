@@ -1,0 +1,384 @@
+#include "tundish/tundmix1.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "e2e/korva_process.h"
+#include "tundish/tundmix2.h"
+#include "tundish_fixture.h"
+
+namespace korva {
+namespace {
+
+using namespace korva::testing;
+
+// A run whose console and files are memory buffers.
+struct MemoryRun {
+  std::istringstream consoleIn;
+  std::ostringstream console, out, dst, cob, tun;
+  RunStreams rs;
+  explicit MemoryRun(const std::string& typed = "") : consoleIn(typed) {
+    rs.consoleIn = &consoleIn;
+    rs.consoleSource.in = &consoleIn;
+    rs.consoleSource.name = "console";
+    rs.console = &console;
+    rs.out = &out;
+    rs.dst = &dst;
+    rs.cob = &cob;
+    rs.tun = &tun;
+  }
+};
+
+void runModel(CaseStore& s, MemoryRun& run) {
+  runTundishModel(s, run.rs, s.nstrand, s.sectionDim1, s.sectionDim2, s.lastContentTonnes);
+}
+
+// The number after the '=' of the first line of text that contains label.
+float valueAfter(const std::string& text, const std::string& label) {
+  const auto at = text.find(label);
+  EXPECT_NE(at, std::string::npos) << label;
+  if (at == std::string::npos) return NAN;
+  const auto eq = text.find('=', at);
+  return std::stof(text.substr(eq + 1, text.find('\n', eq) - eq - 1));
+}
+
+// Outlet of two equal perfectly mixed volumes of residence time tau each.
+double twoTanks(double t, double tau) {
+  return t <= 0 ? 0 : 1 - (1 + t / tau) * std::exp(-t / tau);
+}
+
+TEST(TundishModel, TwoEqualMixedVolumesGiveTheTwoTankResponse) {
+  const float v = 0.0175f, vol = 8.0f;
+  auto s = steadyStore(v, vol, {0.5f, 0.5f, 0, 0, 0, 0}, 3000);
+  MemoryRun run;
+  runModel(*s, run);
+  const double tau = 0.5 * vol / (v * 2 * 1.32 * 0.23);
+  EXPECT_EQ(s->ntendtds, 100);
+  EXPECT_EQ(s->ctund0(1, 1), 0);
+  EXPECT_EQ(s->ctund0(1, 2), 0);
+  for (int row = 1; row <= 100; ++row) {
+    const float t = s->ctund0(row, 1);
+    EXPECT_NEAR(s->ctund0(row, 2), twoTanks(t, tau), 5e-4) << row;
+    // No outlet plug: the outlet is the mixed-volume history itself.
+    EXPECT_NEAR(s->ctund0(row, 2), s->mixedHistory(row), 1e-6) << row;
+  }
+  EXPECT_NEAR(valueAfter(run.console.str(), "steady mean residence time"), 2 * tau, 0.01);
+  EXPECT_NEAR(valueAfter(run.console.str(), "steady plug flow time"), 0, 1e-4);
+}
+
+TEST(TundishModel, PlugsDelayTheMixedResponse) {
+  const float v = 0.0175f, vol = 8.0f;
+  const double q = v * 2 * 1.32 * 0.23;
+  const double tauM = 0.4 * vol / q, tauP = 0.2 * vol / q;
+  // Outlet plug: the outlet is the mixed history delayed; inlet plug: the
+  // step enters m1 late. Both shift the two-tank response by tauP.
+  for (bool outlet : {true, false}) {
+    const Fractions f = outlet ? Fractions{0.4f, 0.4f, 0, 0.2f, 0, 0} : Fractions{0.4f, 0.4f, 0.2f, 0, 0, 0};
+    auto s = steadyStore(v, vol, f, 3000);
+    MemoryRun run;
+    runModel(*s, run);
+    for (int row = 1; row <= 100; ++row) {
+      const float t = s->ctund0(row, 1);
+      EXPECT_NEAR(s->ctund0(row, 2), twoTanks(t - tauP, tauM), 3e-3) << outlet << " " << row;
+    }
+    EXPECT_NEAR(valueAfter(run.console.str(), "steady plug flow time"), tauP, 0.05) << outlet;
+  }
+}
+
+// The old-grade balance of the console box, (Vout - Vold) / Vold.
+float balanceError(const std::string& con) {
+  const float vOld = valueAfter(con, "volume left in tundish");
+  const float vOut = valueAfter(con, "volume by trapezoid integration");
+  return (vOut - vOld) / vOld;
+}
+
+TEST(TundishModel, OldGradeBalancesWhenNoDeadVolumeChanges) {
+  // The dead volumes hold old steel that the model never lets out: only
+  // when they change does the balance move by more than the integration
+  // error.
+  const Fractions noDead{0.45f, 0.4f, 0.08f, 0.07f, 0, 0};
+  auto steady = steadyStore(0.0175f, 7.857f, {0.35f, 0.35f, 0.08f, 0.07f, 0.08f, 0.07f}, 3000);
+  auto dip = exampleStore();
+  deriveFractionRows(*dip, noDead);
+  for (CaseStore* s : {steady.get(), dip.get()}) {
+    MemoryRun run;
+    runModel(*s, run);
+    EXPECT_LT(std::fabs(balanceError(run.console.str())), 0.005);
+  }
+}
+
+TEST(TundishModel, ExampleCaseBalancesOldGradeAndWarnsNowhere) {
+  auto s = exampleStore();
+  MemoryRun run;
+  runModel(*s, run);
+  const std::string con = run.console.str();
+  EXPECT_EQ(con.find(" =================================================\n Tundmix running\n"), 1u);
+  EXPECT_NE(con.find(" tundmix1 --- dtbm="), std::string::npos);
+  EXPECT_NEAR(valueAfter(con, "volume left in tundish"), 55.0f / 7 * 0.85f, 1e-3);
+  EXPECT_LT(std::fabs(balanceError(con)), 0.05);
+  EXPECT_NE(con.find("  (m3)\n volume by trapezoid integration ="), std::string::npos);
+  EXPECT_GT(s->ctund0(100, 2), 0.98f);
+  EXPECT_EQ(con.find("ctund0(ntds)"), std::string::npos);
+  EXPECT_EQ(con.find("Simulation starting time"), std::string::npos);
+  EXPECT_EQ(run.out.str(), "");
+  EXPECT_EQ(run.dst.str(), "");
+  EXPECT_EQ(run.cob.str(), "");
+  // Concentrations rise from old to new steel and stay in [0, 1].
+  for (int row = 2; row <= 100; ++row) {
+    EXPECT_GE(s->ctund0(row, 2), s->ctund0(row - 1, 2) - 1e-6f) << row;
+    EXPECT_LE(s->ctund0(row, 2), 1.0f + 1e-5f) << row;
+  }
+}
+
+TEST(TundishModel, EndTimeRaisedToOneAndAHalfContentsOrKept) {
+  const float v = 0.0175f;
+  auto s = steadyStore(v, 8, {0.5f, 0.5f, 0, 0, 0, 0}, 100);
+  s->lastContentTonnes = 56;
+  MemoryRun run;
+  runModel(*s, run);
+  const float length = 56 * 1500 / (2 * 7000 * 1.32f * 0.23f);
+  EXPECT_NEAR(s->tendbm, length / v, 0.01);
+  EXPECT_FLOAT_EQ(s->dtbm, s->tendbm / 99);
+
+  auto longer = steadyStore(v, 8, {0.5f, 0.5f, 0, 0, 0, 0}, 3000);
+  MemoryRun run2;
+  runModel(*longer, run2);
+  EXPECT_EQ(longer->tendbm, 3000);
+}
+
+TEST(TundishModel, EveryRowFilledWhereRepeatedAdditionOvershoots) {
+  // With 7136 s the sum of 98 steps passes tendbm + 0.01 before row 100.
+  float t = 7136.0f / 99, dt = t;
+  for (int row = 2; row < 100; ++row) t += dt;
+  ASSERT_GT(t, 7136.01f);
+
+  auto s = steadyStore(0.0175f, 8, {0.5f, 0.5f, 0, 0, 0, 0}, 7136);
+  MemoryRun run;
+  runModel(*s, run);
+  EXPECT_EQ(s->tendbm, 7136);
+  EXPECT_NEAR(s->ctund0(100, 1), 7136, 0.1);
+  EXPECT_GT(s->ctund0(100, 2), 0.99f);
+  for (int row = 2; row <= 100; ++row) EXPECT_GT(s->ctund0(row, 1), s->ctund0(row - 1, 1)) << row;
+}
+
+TEST(TundishModel, ShortEndTimeAndBadBalanceWarnButGoOn) {
+  auto s = steadyStore(0.0175f, 8, {0.5f, 0.5f, 0, 0, 0, 0}, 200);
+  s->lastContentTonnes = 0.1f;  // no raise of the end time
+  MemoryRun run;
+  runModel(*s, run);
+  EXPECT_EQ(s->tendbm, 200);
+  const std::string con = run.console.str(), out = run.out.str(), dst = run.dst.str();
+  EXPECT_NE(con.find(" ctund0(ntds)"), std::string::npos);
+  const std::string endWarning =
+      "\n =================================================\n"
+      " WARNING: The simulation time \"tendbm\" maybe is not\n"
+      "          long enough ( .200E+03 sec). Please check\n"
+      "          to see if rerun is needed.\n"
+      " =================================================\n";
+  const std::string massWarning = " WARNING: >20% mass balance error on old grade in tundish\n";
+  const std::string box = " Mass balance check on old grade in tundish\n";
+  EXPECT_EQ(out.find(endWarning), 0u) << out;
+  // .out: end-time warning, box, mass warning; .dst: box, mass warning;
+  // console: box, mass warning.
+  EXPECT_LT(out.find(endWarning), out.find(box));
+  EXPECT_LT(out.find(box), out.find(massWarning));
+  EXPECT_LT(dst.find(box), dst.find(massWarning));
+  EXPECT_NE(dst.find(massWarning), std::string::npos);
+  EXPECT_EQ(dst.find("tendbm"), std::string::npos);
+  EXPECT_LT(con.find(box), con.find(massWarning));
+  EXPECT_NE(con.find(massWarning), std::string::npos);
+  EXPECT_NE(con.find(" **** Results are not reliable ****\n"), std::string::npos);
+  EXPECT_EQ(run.cob.str(), "");
+}
+
+TEST(TundishResult, WrittenFileReadsBackTheSameRows) {
+  auto s = exampleStore();
+  MemoryRun run;
+  runModel(*s, run);
+  const std::string file = run.tun.str();
+  std::size_t sixthLineEnd = 0;
+  for (int i = 0; i < 6; ++i) sixthLineEnd = file.find('\n', sixthLineEnd) + 1;
+  EXPECT_EQ(file.substr(0, sixthLineEnd),
+            "# Dimensionless concentration out of tundish\n"
+            "\n"
+            "100  ntendtds   Number of data points\n"
+            "\n"
+            "#  t (sec)        Concentration\n"
+            "    0.000000E+00   0.000000E+00       1.000000\n");
+  int lines = 0;
+  for (char ch : file) lines += ch == '\n';
+  EXPECT_EQ(lines, 105);
+
+  auto back = std::make_unique<CaseStore>();
+  std::istringstream in(file);
+  MemoryRun run2;
+  TextSource src{&in, "ab  .tun", 0};
+  readTundishResult(*back, run2.rs, src);
+  EXPECT_EQ(back->ntds, 100);
+  for (int row = 1; row <= 100; ++row) {
+    EXPECT_NEAR(back->ctund0(row, 1), s->ctund0(row, 1), 1e-6 * s->ctund0(row, 1)) << row;
+    EXPECT_NEAR(back->ctund0(row, 2), s->ctund0(row, 2), 1e-6) << row;
+  }
+}
+
+std::string handMadeTun(int count, int rows, const char* sep) {
+  std::ostringstream f;
+  f << "hand-made history\n\n" << count << "  rows\nno blank here\n# t c\n";
+  for (int i = 1; i <= rows; ++i) f << 10 * (i - 1) << sep << 0.025 * (i - 1) << sep << "x\n";
+  return f.str();
+}
+
+TEST(TundishResult, HandMadeFileWithCommasAndFewerRows) {
+  auto s = std::make_unique<CaseStore>();
+  std::istringstream in(handMadeTun(37, 37, " , "));
+  MemoryRun run;
+  TextSource src{&in, "ab  .tun", 0};
+  readTundishResult(*s, run.rs, src);
+  EXPECT_EQ(s->ntds, 37);
+  EXPECT_FLOAT_EQ(s->ctund0(37, 1), 360);
+  EXPECT_FLOAT_EQ(s->ctund0(37, 2), 0.9f);
+  EXPECT_EQ(s->ctund0(38, 1), 0);  // untouched
+}
+
+TEST(TundishResult, BadCountsAndMissingRowsStopNamingTheFile) {
+  const struct {
+    int count, rows;
+    const char* says;
+  } cases[] = {
+      {150, 150, "row count 150"},
+      {0, 3, "row count 0"},
+      {-2, 3, "row count -2"},
+      {10, 5, "(row 6 of 10)"},
+  };
+  for (const auto& c : cases) {
+    auto s = std::make_unique<CaseStore>();
+    std::istringstream in(handMadeTun(c.count, c.rows, " "));
+    MemoryRun run;
+    TextSource src{&in, "ab  .tun", 0};
+    EXPECT_THROW(readTundishResult(*s, run.rs, src), FatalStop) << c.says;
+    const std::string con = run.console.str();
+    EXPECT_NE(con.find("ab  .tun"), std::string::npos) << con;
+    EXPECT_NE(con.find(c.says), std::string::npos) << con;
+    EXPECT_NE(con.find("Stop - Program terminated."), std::string::npos);
+    EXPECT_NE(run.dst.str().find(c.says), std::string::npos);
+    EXPECT_EQ(s->ctund0(101 - 1, 1), c.rows == 150 ? 0 : s->ctund0(100, 1));
+  }
+}
+
+// Step 8 in a temporary folder, console answers scripted.
+struct FolderRun : MemoryRun {
+  TempFolder folder;
+  explicit FolderRun(const std::string& typed) : MemoryRun(typed) {
+    rs.tun = nullptr;
+    rs.folder = folder.path;
+  }
+  void put(const std::string& name, const std::string& text) {
+    std::ofstream(folder.path / name) << text;
+  }
+  std::string get(const std::string& name) {
+    std::ifstream f(folder.path / name);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }
+  bool has(const std::string& name) { return std::filesystem::exists(folder.path / name); }
+};
+
+const char* kQuestion = "\n\n The file ab  .tun  EXISTS.\n Do you want to overwrite this file (y/n)\n";
+
+TEST(TundishStage, ComputeModeCreatesOrAsksBeforeReplacing) {
+  {  // no stored result yet: no question
+    FolderRun run("");
+    auto s = exampleStore();
+    runTundishStage(*s, run.rs);
+    EXPECT_EQ(s->tundishFlag, 1);
+    EXPECT_EQ(s->ntds, 100);
+    run.rs.tun->flush();
+    EXPECT_EQ(run.console.str().find("EXISTS"), std::string::npos);
+    EXPECT_EQ(run.get("ab  .tun").substr(0, 45), "# Dimensionless concentration out of tundish\n");
+  }
+  {  // any answer but a lower-case n replaces it
+    FolderRun run("N\n");
+    run.put("ab  .tun", "old\n");
+    auto s = exampleStore();
+    runTundishStage(*s, run.rs);
+    run.rs.tun->flush();
+    EXPECT_EQ(run.console.str().find(kQuestion), 0u);
+    EXPECT_EQ(run.get("ab  .tun").substr(0, 1), "#");
+  }
+}
+
+TEST(TundishStage, RefusedNameIsRetypedAfterOneSkippedCharacter) {
+  const struct {
+    const char* typed;
+    const char* file;
+  } cases[] = {
+      {" other.tn\n", "other.tn"},   // after one blank: taken whole
+      {"other.tn\n", "ther.tn"},     // without it: first character lost
+      {" longername.tun\n", "longerna"},  // cut at eight
+  };
+  for (const auto& c : cases) {
+    FolderRun run(std::string("no\n") + c.typed);
+    run.put("ab  .tun", "old\n");
+    auto s = exampleStore();
+    runTundishStage(*s, run.rs);
+    run.rs.tun->flush();
+    const std::string con = run.console.str();
+    EXPECT_EQ(con.find(std::string(kQuestion) +
+                       " Please reinput name of the file to store tundish data:\n"),
+              0u)
+        << con.substr(0, 200);
+    EXPECT_EQ(run.get("ab  .tun"), "old\n") << c.typed;
+    EXPECT_TRUE(run.has(c.file)) << c.typed;
+    EXPECT_EQ(run.get(c.file).substr(0, 1), "#") << c.typed;
+  }
+}
+
+TEST(TundishStage, ReuseModeReadsTheStoredHistoryAndKeepsTheDeckEndTime) {
+  FolderRun run("");
+  auto computed = exampleStore();
+  computed->tendbm = 100;  // raised by the model
+  runTundishStage(*computed, run.rs);
+  run.rs.tun->flush();
+  ASSERT_GT(computed->tendbm, 100);
+
+  auto reused = exampleStore();
+  reused->tendbm = 100;
+  reused->tundishMode = 1;
+  runTundishStage(*reused, run.rs);
+  EXPECT_EQ(reused->tundishFlag, 1);
+  EXPECT_EQ(reused->ntds, 100);
+  EXPECT_EQ(reused->tendbm, 100);
+  for (int row = 1; row <= 100; ++row) {
+    EXPECT_NEAR(reused->ctund0(row, 2), computed->ctund0(row, 2), 1e-6) << row;
+  }
+}
+
+TEST(TundishStage, ReuseModeWithoutStoredResultStopsOnTheConsoleOnly) {
+  FolderRun run("");
+  auto s = exampleStore();
+  s->tundishMode = 3;
+  EXPECT_THROW(runTundishStage(*s, run.rs), FatalStop);
+  EXPECT_EQ(run.console.str(),
+            " Error: Can not find data file ab  .tun\nStop - Program terminated.\n");
+  EXPECT_EQ(run.dst.str(), "");
+  EXPECT_EQ(run.out.str(), "");
+}
+
+TEST(TundishStage, NoTundishStageTouchesNothing) {
+  FolderRun run("y\n");
+  auto s = exampleStore();
+  s->tundishMode = 0;
+  runTundishStage(*s, run.rs);
+  EXPECT_EQ(s->tundishFlag, 0);
+  EXPECT_EQ(run.console.str(), "");
+  EXPECT_FALSE(run.has("ab  .tun"));
+  EXPECT_EQ(s->ctund0(2, 1), 0);
+}
+
+}  // namespace
+}  // namespace korva
