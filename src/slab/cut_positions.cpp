@@ -1,0 +1,91 @@
+#include "slab/cut_positions.h"
+
+#include <algorithm>
+
+namespace korva {
+
+namespace {
+
+constexpr int kPoints = 60;
+
+// First point 1..n at which c has reached the level, n + 1 if none.
+template <class Profile>
+int firstReached(int n, float level, Profile c) {
+  int i = 1;
+  while (i <= n && !(c(i) >= level)) ++i;
+  return i;
+}
+
+// Position of the crossing found at point i: the line through points i - 1
+// and i (forced into 1..n) of the curve, in concentration.
+template <class Profile>
+float crossingPosition(int n, int i, float level, const Vec<float, 60>& x, Profile c) {
+  const int lo = std::clamp(i - 1, 1, n);
+  const int hi = std::clamp(i, 1, n);
+  return interpolateLinear(level, c(lo), c(hi), x(lo), x(hi));
+}
+
+float firstCrossing(int n, float level, const Vec<float, 60>& x, const Vec<float, 60>& c) {
+  auto curve = [&](int i) { return c(i); };
+  return crossingPosition(n, firstReached(n, level, curve), level, x, curve);
+}
+
+float positiveDistance(float pNew, float pOld) {
+  const float dist = pNew - pOld;
+  return dist > 0 ? dist : 0;
+}
+
+}  // namespace
+
+Cuts cutPositions(int n, float levelNew, float levelOld, const Vec<float, 60>& x,
+                  const Vec<float, 60>& c) {
+  Cuts cuts{};
+  cuts.pNew = firstCrossing(n, levelNew, x, c);
+  cuts.pOld = firstCrossing(n, levelOld, x, c);
+  cuts.dist = positiveDistance(cuts.pNew, cuts.pOld);
+  return cuts;
+}
+
+Cuts bothSurfaceAndCenterlineCuts(float levelNew, float levelOld, const Vec<float, 60>& x,
+                                  const Vec<float, 60>& surface,
+                                  const Vec<float, 60>& centerline) {
+  Cuts cuts{};
+  const int i = firstReached(kPoints, levelNew, [&](int k) {
+    return std::min(surface(k), centerline(k));
+  });
+  if (i > kPoints) {
+    // Neither curve pair reaches the level: the new cut is at the end of
+    // the domain, as for every other criterion.
+    cuts.pNew = x(kPoints);
+  } else {
+    const Vec<float, 60>& lower = surface(i) > centerline(i) ? centerline : surface;
+    cuts.pNew = crossingPosition(kPoints, i, levelNew, x, [&](int k) { return lower(k); });
+  }
+  cuts.pOld = firstCrossing(kPoints, levelOld, x, centerline);
+  cuts.dist = positiveDistance(cuts.pNew, cuts.pOld);
+  return cuts;
+}
+
+Cuts criterionCuts(const CaseStore& store, int k, float levelNew, float levelOld) {
+  switch (k) {
+    case 1:
+      return cutPositions(kPoints, levelNew, levelOld, store.DS, store.cAVG16);
+    case 2:
+      return cutPositions(kPoints, levelNew, levelOld, store.DS, store.cAVGCS);
+    case 3:
+      return bothSurfaceAndCenterlineCuts(levelNew, levelOld, store.DS, store.cSurface,
+                                          store.cCenterline);
+    case 4:
+      return cutPositions(kPoints, levelNew, levelOld, store.DS, store.cSurface);
+    default:
+      return cutPositions(kPoints, levelNew, levelOld, store.DS, store.cCenterline);
+  }
+}
+
+FixedText<6> problemTag(const CaseStore& store, int e) {
+  if (e == store.oldCritIndex) return FixedText<6>(e == store.newCritIndex ? "s&e" : "s");
+  if (e == store.newCritIndex) return FixedText<6>("e");
+  return FixedText<6>("none");
+}
+
+}  // namespace korva

@@ -1,0 +1,52 @@
+// The cut finder of the intermix evaluation: where a profile of the frozen
+// composition first reaches a level, scanning from the old end of the
+// domain, for each of the five criteria.
+//
+// The five criteria (k):
+//   1 cAVG16 (16-point average across the thickness)
+//   2 cAVGCS (average of centreline and surface)
+//   3 new cut: centreline and surface both; old cut: centreline
+//   4 cSurface
+//   5 cCenterline
+#pragma once
+
+#include "run/case_store.h"
+
+namespace korva {
+
+constexpr int kCriteria = 5;
+
+struct Cuts {
+  float pNew;  // position of the new cut (dnew)
+  float pOld;  // position of the old cut (dold)
+  float dist;  // pNew - pOld, or 0 when that is not positive
+};
+
+// The positions at which profile c (points 1..n on positions x) first
+// reaches levelNew and levelOld, scanning from the old end: the first point
+// i with c(i) >= level, interpolated linearly in concentration between
+// points i - 1 and i (both forced into 1..n). A level reached at point 1
+// gives x(1); a level never reached gives x(n). Requires 1 <= n <= 60.
+Cuts cutPositions(int n, float levelNew, float levelOld, const Vec<float, 60>& x,
+                  const Vec<float, 60>& c);
+
+// Criterion 3. New cut: the first point at which the lower of surface and
+// centreline has reached levelNew, interpolated on the curve that is lower
+// there (the surface on a tie) between that point and the one before, so
+// that the line extends backwards past the point before when that curve had
+// already passed the level there; a level never reached by both gives x(60).
+// Old cut: the first crossing of levelOld by the centreline alone, as in
+// cutPositions.
+Cuts bothSurfaceAndCenterlineCuts(float levelNew, float levelOld, const Vec<float, 60>& x,
+                                  const Vec<float, 60>& surface,
+                                  const Vec<float, 60>& centerline);
+
+// The cuts of criterion k (1..5) with the given levels, on the profiles and
+// DS in the store.
+Cuts criterionCuts(const CaseStore& store, int k, float levelNew, float levelOld);
+
+// Six-character problem tag of element e: "s" for the old-cut critical
+// element, "e" for the new-cut one, "s&e" for both, "none" otherwise.
+FixedText<6> problemTag(const CaseStore& store, int e);
+
+}  // namespace korva

@@ -1,0 +1,71 @@
+#include "slab/profiles.h"
+
+#include <algorithm>
+#include <array>
+#include <ostream>
+#include <span>
+#include <utility>
+
+#include "textio/layout.h"
+
+namespace korva {
+
+namespace {
+
+constexpr int kPoints = 60;
+constexpr int kFiles = 4;
+
+// Room for DS and one value per element.
+using RecordValues = std::array<Value, kMaxElements + 1>;
+
+template <std::size_t... I>
+RecordValues blankValues(std::index_sequence<I...>) {
+  return {{(static_cast<void>(I), Value(0.0f))...}};
+}
+
+void putValues(std::ostream* os, const Layout& layout, const RecordValues& values, int count) {
+  if (os) *os << renderLayout(layout, std::span<const Value>(values.data(), count));
+}
+
+}  // namespace
+
+void writeProfileFiles(const CaseStore& store, RunStreams& rs) {
+  static const Layout kDescription[kFiles] = {
+      parseLayout(
+          R"(('#========================================================',/,'#The composition profiles are obtained by averaging 16',/,'#datum points across slab/bloom thickness.',/,'#"DS" means "Distance down Slab".',/,'#========================================================'))"),
+      parseLayout(
+          R"(('#========================================================',/,'#The composition profiles are obtained by averaging ',/,'#compositions of surface and centerline.',/,'#"DS" means "Distance down Slab".',/,'#========================================================'))"),
+      parseLayout(
+          R"(('#========================================================',/,'#Composition profiles along slab/bloom centerline.',/,'#"DS" means "Distance down Slab".',/,'#========================================================'))"),
+      parseLayout(
+          R"(('#========================================================',/,'#Composition profiles along slab/bloom surface.',/,'#"DS" means "Distance down Slab".',/,'#========================================================'))"),
+  };
+  static const Layout kColumns = parseLayout(R"(('#DS (m)',2X,10(4X,A6)))");
+  static const Layout kRow = parseLayout(R"((10F10.5))");
+
+  std::ostream* const files[kFiles] = {rs.av1, rs.av2, rs.cct, rs.csf};
+  const Vec<float, 60>* const profiles[kFiles] = {&store.cAVG16, &store.cAVGCS,
+                                                  &store.cCenterline, &store.cSurface};
+  const int n = std::min(store.elementCount, kMaxElements);
+
+  RecordValues values = blankValues(std::make_index_sequence<kMaxElements + 1>());
+  for (int e = 1; e <= n; ++e) values[static_cast<std::size_t>(e - 1)] = Value(store.elements(e).name);
+  for (int f = 0; f < kFiles; ++f) {
+    if (files[f]) writeLayout(*files[f], kDescription[f]);
+    putValues(files[f], kColumns, values, n);
+  }
+
+  for (int i = 1; i <= kPoints; ++i) {
+    for (int f = 0; f < kFiles; ++f) {
+      const float c = (*profiles[f])(i);
+      values[0] = Value(store.DS(i));
+      for (int e = 1; e <= n; ++e) {
+        const ElementSpec& el = store.elements(e);
+        values[static_cast<std::size_t>(e)] = Value(el.cOld - (el.cOld - el.cNew) * c);
+      }
+      putValues(files[f], kRow, values, n + 1);
+    }
+  }
+}
+
+}  // namespace korva
