@@ -338,6 +338,18 @@ TEST(TundishStage, RefusedNameIsRetypedAfterOneSkippedCharacter) {
   }
 }
 
+TEST(TundishStage, RetypedNameThatCannotBeCreatedStops) {
+  for (const char* typed : {" no/such\n", "\n", " \n"}) {
+    FolderRun run(std::string("n\n") + typed);
+    run.put("ab  .tun", "old\n");
+    auto s = exampleStore();
+    EXPECT_THROW(runTundishStage(*s, run.rs), FatalStop) << typed;
+    EXPECT_NE(run.console.str().find("Error: Can not create file"), std::string::npos) << typed;
+    EXPECT_NE(run.dst.str().find("Error: Can not create file"), std::string::npos) << typed;
+    EXPECT_EQ(run.get("ab  .tun"), "old\n");
+  }
+}
+
 TEST(TundishStage, ReuseModeReadsTheStoredHistoryAndKeepsTheDeckEndTime) {
   FolderRun run("");
   auto computed = exampleStore();
