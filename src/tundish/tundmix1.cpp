@@ -72,20 +72,12 @@ const Layout& renameLayout() {
   return k;
 }
 
-// First row j of ctund0 (rows 1..n, times not decreasing) whose time is at
-// least te; n + 1 if none is.
+// First row j of ctund0 (rows 1..n) whose time is at least te; n + 1 if
+// none is.
 int firstRowAtOrAfter(const CaseStore& s, int n, float te) {
-  int first = 1;
-  int last = n + 1;
-  while (first < last) {
-    const int mid = first + (last - first) / 2;
-    if (s.ctund0(mid, 1) >= te) {
-      last = mid;
-    } else {
-      first = mid + 1;
-    }
-  }
-  return first;
+  int j = 1;
+  while (j <= n && !(s.ctund0(j, 1) >= te)) ++j;
+  return j;
 }
 
 // One console line typed by the user; the end of the console input leaves
