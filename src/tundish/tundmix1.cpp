@@ -284,6 +284,11 @@ void readTundishResult(CaseStore& s, RunStreams& rs, TextSource& src) {
 void runTundishStage(CaseStore& s, RunStreams& rs) {
   if (s.tundishMode < 0) {
     s.tundishFlag = 1;
+    // Without a volume-fraction row there are no compartments to model.
+    if (s.vfRowCount < 1) {
+      inputError(rs, "Input error: the tundish model needs at least one volume-fraction row; vfRowCount= " +
+                         std::to_string(s.vfRowCount));
+    }
     openTundishFile(s, rs);
     runTundishModel(s, rs, s.nstrand, s.sectionDim1, s.sectionDim2, s.lastContentTonnes);
     s.ntds = s.ntendtds;
