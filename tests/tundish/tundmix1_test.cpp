@@ -381,6 +381,15 @@ TEST(TundishStage, ReuseModeWithoutStoredResultStopsOnTheConsoleOnly) {
   EXPECT_EQ(run.out.str(), "");
 }
 
+TEST(TundishStage, ComputeModeWithoutFractionRowsStopsBeforeAnyFile) {
+  FolderRun run("");
+  auto s = exampleStore();
+  s->vfRowCount = 0;
+  EXPECT_THROW(runTundishStage(*s, run.rs), FatalStop);
+  EXPECT_NE(run.console.str().find("at least one volume-fraction row; vfRowCount= 0"), std::string::npos);
+  EXPECT_FALSE(run.has("ab  .tun"));
+}
+
 TEST(TundishStage, NoTundishStageTouchesNothing) {
   FolderRun run("y\n");
   auto s = exampleStore();
