@@ -11,11 +11,23 @@
 #include "run/deck.h"
 #include "run/job_setup.h"
 #include "run/run_streams.h"
+#include "slab/slab1.h"
+#include "textio/layout.h"
 #include "tundish/tundmix1.h"
 
 namespace korva {
 
 namespace {
+
+// The final results box, to the console only. A new cut before the old one
+// means nothing needs downgrading: the total is then 0.
+void writeFinalSummary(const CaseStore& store, RunStreams& rs) {
+  static const Layout kSummary = parseLayout(
+      R"((/,' ==========================================================',/,' | Final simulation results are:                          |',/,' |                                                        |',/,' | Mixing length is        From old cut= ',F7.2,' m',6X,'  |',/,' | ',F7.3,' m (total)         To new cut= ',F7.2,' m',6X,'  |',/,' |                                                        |',/,' | relative to transition point                           |',/,' =========================================================='))");
+  float total = store.dnew - store.dold;
+  if (total < 0) total = 0;
+  if (rs.console) writeLayout(*rs.console, kSummary, {store.dold, total, store.dnew});
+}
 
 // The run, step by step. Every fatal error on the way ends it inside the step
 // where it is found (FatalStop).
@@ -41,6 +53,10 @@ void runSteps(CaseStore& store, RunStreams& rs) {
   writeHeaderLines(store, rs);
 
   // Steps 11 to 14: slab and intermix stage, limit files, final summary, stop.
+  runSlabAndIntermix(store, rs);
+  writeCutLevels(store, rs);
+  writeFinalSummary(store, rs);
+  if (rs.console) *rs.console << "Stop - Program terminated.\n";
 }
 
 }  // namespace

@@ -1,6 +1,15 @@
 // One-dimensional strand model below the box region: advection-dispersion
 // down to the metallurgical length, stored in strandConc (302 depths by up to
 // 500 times).
+//
+// The channel runs from the bottom of the box region (x = 0, inlet value
+// boxExitConcAt(t)) to the metallurgical length (x = strl, zero gradient) on
+// nx = 500 nodes, with an implicit upwind finite-volume scheme: the first
+// step is 1.0 s, the later ones 2 * dtmx. A profile is stored whenever at
+// least T_end / 499 has passed since the last stored one.
+//
+// Records written to .cob before the time loop: "strl,nx,dx,vcmax", the four
+// values, and "dtmxgt=" with dtmx.
 #pragma once
 
 #include "run/case_store.h"
@@ -8,20 +17,41 @@
 
 namespace korva {
 
-// Runs the model once and fills the strand tables; writes its .cob records.
-// More than 499 profiles to store stops the run (records to .out and .dst).
+constexpr int kStrandNodes = 500;   // nx
+constexpr int kStrandDepths = 302;
+constexpr int kStrandTimes = 500;   // nta1d
+
+// Runs the model once and fills strandDepth, strandTime, strandTimeCount,
+// strandConc, ioutgt, dtmx and the velocity factors; writes its .cob records.
+// tSwitch1 and tSwitch2 are the times from which the step length is dtmx and
+// 2 * dtmx (the slab stage passes 0 for both). More than 499 profiles to
+// store writes its records to .out and .dst and stops the run (FatalStop).
+// Requires runBoxModel finished (boxExitConcAt, boxEndTime,
+// secondBoxFillConc) and strl >= 0.
 void runStrand1d(CaseStore& store, RunStreams& rs, float tSwitch1, float tSwitch2,
                  float initialFillLength);
 
-// Effective velocity of the steel in the strand at time t. Requires the
-// velocity factors set (runStrand1d does, or setStrandVelocityFactors).
+// Stores the node profile (nodeX, nodeC) at time t into column ioutgt of
+// strandConc, interpolated onto strandDepth, and advances ioutgt. When
+// ioutgt already exceeds 500, writes "**** ioutgt exceeds array dimension
+// nta1d" twice to .out and the "ioutgt= " record twice to .dst, then stops the
+// run. Requires strandDepth and nodeX not decreasing.
+void storeStrandProfile(CaseStore& store, RunStreams& rs, float t);
+
+// Effective velocity (m/s) of the steel in the strand at time t: the casting
+// speed times a factor linear in the speed between velocityFactorLow at vcmin
+// and velocityFactorHigh at vcmax. Requires the velocity factors set
+// (runStrand1d does, or setStrandVelocityFactors).
 float strandVelocity(const CaseStore& store, float t);
 
-// Sets velocityFactorHigh and velocityFactorLow from vLast, sectionDim2 and
-// speedVaries.
+// Sets velocityFactorHigh from R = vLast / sectionDim2 (1.3 up to R = 0.004,
+// 1.0 from R = 0.04, falling with the square root of R - 0.004 between) and
+// velocityFactorLow (1.0 when speedVaries is 1, else the high factor).
 void setStrandVelocityFactors(CaseStore& store);
 
-// Flow-dependent dispersion (m2/s) at volume flow Qv (m3/s).
+// Flow-dependent axial dispersion (m2/s) at volume flow Qv (m3/s): 0.0042 up
+// to 0.0024, 0.0075 from 0.01, an S-shaped passage symmetric about the mid
+// point between them (where it is the mean of the two).
 float flowDispersion(float Qv);
 
 }  // namespace korva

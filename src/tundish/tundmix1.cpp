@@ -72,20 +72,12 @@ const Layout& renameLayout() {
   return k;
 }
 
-// First row j of ctund0 (rows 1..n, times not decreasing) whose time is at
-// least te; n + 1 if none is.
+// First row j of ctund0 (rows 1..n) whose time is at least te; n + 1 if
+// none is.
 int firstRowAtOrAfter(const CaseStore& s, int n, float te) {
-  int first = 1;
-  int last = n + 1;
-  while (first < last) {
-    const int mid = first + (last - first) / 2;
-    if (s.ctund0(mid, 1) >= te) {
-      last = mid;
-    } else {
-      first = mid + 1;
-    }
-  }
-  return first;
+  int j = 1;
+  while (j <= n && !(s.ctund0(j, 1) >= te)) ++j;
+  return j;
 }
 
 // One console line typed by the user; the end of the console input leaves
@@ -292,6 +284,11 @@ void readTundishResult(CaseStore& s, RunStreams& rs, TextSource& src) {
 void runTundishStage(CaseStore& s, RunStreams& rs) {
   if (s.tundishMode < 0) {
     s.tundishFlag = 1;
+    // Without a volume-fraction row there are no compartments to model.
+    if (s.vfRowCount < 1) {
+      inputError(rs, "Input error: the tundish model needs at least one volume-fraction row; vfRowCount= " +
+                         std::to_string(s.vfRowCount));
+    }
     openTundishFile(s, rs);
     runTundishModel(s, rs, s.nstrand, s.sectionDim1, s.sectionDim2, s.lastContentTonnes);
     s.ntds = s.ntendtds;

@@ -26,7 +26,7 @@ namespace korva {
 // contents (lastContent in tonnes), integrates the mixed volumes, applies
 // the outlet delay, checks, and writes the history to rs.tun (skipped when
 // null). Leaves ctund0 (100 rows), ntendtds = 100 and the raised tendbm.
-// Requires the curves set up and buildCastLengthTable run.
+// Requires the curves set up, vfRowCount >= 1 and buildCastLengthTable run.
 void runTundishModel(CaseStore& store, RunStreams& rs, int nstrand, float sectionDim1,
                      float sectionDim2, float lastContent);
 
@@ -45,8 +45,9 @@ void readTundishResult(CaseStore& store, RunStreams& rs, TextSource& src);
 
 // Step 8 of the run: the tundish stage by tundishMode, with the .tun
 // dialogue, opening and reading or writing the file; sets tundishFlag, ntds.
-//   < 0: asks before replacing an existing .tun (an "n" asks for another
-//        name), creates the file in rs.tun, runs the model; ntds = ntendtds.
+//   < 0: refuses a case without volume-fraction rows; asks before
+//        replacing an existing .tun (an "n" asks for another name), creates
+//        the file in rs.tun, runs the model; ntds = ntendtds.
 //   > 0: reads the job's .tun back (missing: console message and stop);
 //        tendbm keeps the deck value.
 //   0:   tundishFlag = 0, no file touched.

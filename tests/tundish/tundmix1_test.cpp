@@ -338,6 +338,18 @@ TEST(TundishStage, RefusedNameIsRetypedAfterOneSkippedCharacter) {
   }
 }
 
+TEST(TundishStage, RetypedNameThatCannotBeCreatedStops) {
+  for (const char* typed : {" no/such\n", "\n", " \n"}) {
+    FolderRun run(std::string("n\n") + typed);
+    run.put("ab  .tun", "old\n");
+    auto s = exampleStore();
+    EXPECT_THROW(runTundishStage(*s, run.rs), FatalStop) << typed;
+    EXPECT_NE(run.console.str().find("Error: Can not create file"), std::string::npos) << typed;
+    EXPECT_NE(run.dst.str().find("Error: Can not create file"), std::string::npos) << typed;
+    EXPECT_EQ(run.get("ab  .tun"), "old\n");
+  }
+}
+
 TEST(TundishStage, ReuseModeReadsTheStoredHistoryAndKeepsTheDeckEndTime) {
   FolderRun run("");
   auto computed = exampleStore();
@@ -367,6 +379,15 @@ TEST(TundishStage, ReuseModeWithoutStoredResultStopsOnTheConsoleOnly) {
             " Error: Can not find data file ab  .tun\nStop - Program terminated.\n");
   EXPECT_EQ(run.dst.str(), "");
   EXPECT_EQ(run.out.str(), "");
+}
+
+TEST(TundishStage, ComputeModeWithoutFractionRowsStopsBeforeAnyFile) {
+  FolderRun run("");
+  auto s = exampleStore();
+  s->vfRowCount = 0;
+  EXPECT_THROW(runTundishStage(*s, run.rs), FatalStop);
+  EXPECT_NE(run.console.str().find("at least one volume-fraction row; vfRowCount= 0"), std::string::npos);
+  EXPECT_FALSE(run.has("ab  .tun"));
 }
 
 TEST(TundishStage, NoTundishStageTouchesNothing) {

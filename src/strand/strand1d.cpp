@@ -1,0 +1,231 @@
+#include "strand/strand1d.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <ostream>
+
+#include "kinematics/kinematics.h"
+#include "strand/bmbm.h"
+#include "textio/free_format.h"
+
+namespace korva {
+
+namespace {
+
+constexpr int nx = kStrandNodes;
+
+// Step set-up at time t: the new level becomes the old one, the velocity and
+// the dispersion of the step, the inlet value from the box region.
+float setUpStep(CaseStore& s, float t) {
+  for (int i = 1; i <= nx; ++i) s.nodeCOld(i) = s.nodeC(i);
+  const float u = strandVelocity(s, t);
+  const float qv = s.sectionDim2 * u * s.sectionDim1;
+  const float gamma = (s.baseDispersion + flowDispersion(qv)) * s.rho;
+  for (int i = 1; i <= nx; ++i) s.nodeGamma(i) = gamma;
+  s.nodeC(1) = boxExitConcAt(s, t);
+  return u;
+}
+
+// Growing box: the part of the strand below the filled length xf is still
+// empty. Steel behind the front is raised to at least the first steel that
+// left the full box region, and the empty part disperses at the base rate
+// only. Returns xf; coefficients() freezes the nodes below it.
+float adjustForGrowingBox(CaseStore& s, float t, float initialFillLength) {
+  const float xf =
+      std::max(castLengthBetween(0.0f, t, s.speed) + initialFillLength - s.boxRegionEnd, 0.0f);
+  const float cf = s.secondBoxFillConc;
+  if (s.metLength - s.boxRegionEnd > xf && s.nodeCOld(nx) <= cf) {
+    // The node i just below the front (x(i-1) < xf < x(i)), or all nodes
+    // when the front is past the last one; the nodes above i are raised.
+    int front = 0;
+    if (s.nodeX(nx) < xf) {
+      front = nx;
+    } else {
+      const Bracket b = bracketSorted(nx, xf, [&](int i) { return s.nodeX(i); });
+      const int i = b.hi;
+      if (i >= 2 && s.nodeX(i - 1) < xf && xf < s.nodeX(i)) front = i;
+    }
+    for (int k = 2; k <= front - 1; ++k) s.nodeCOld(k) = std::max(s.nodeCOld(k), cf);
+  }
+  const float baseGamma = s.baseDispersion * s.rho;
+  for (int i = 2; i <= nx; ++i) {
+    if (s.nodeX(i) > xf) {
+      s.nodeGamma(i) = baseGamma;
+      s.nodeGamma(i - 1) = baseGamma;
+    }
+  }
+  return xf;
+}
+
+// Upwind coefficients of the step with velocity u and length dt; nodes
+// deeper than frozenBelow keep their old value (old-time weight 1e10).
+void coefficients(CaseStore& s, float u, float dt, float dx, float frozenBelow) {
+  const float flux = u * s.rho;
+  const float upFlux = std::max(flux, 0.0f);
+  s.nodeAW(2) = std::max(s.nodeGamma(2) * s.nodeRDX(2) + flux, 0.0f);
+  for (int i = 2; i <= nx - 2; ++i) {
+    const float d = (s.nodeGamma(i) + s.nodeGamma(i + 1)) * 0.5f * s.nodeRDX(i + 1);
+    s.nodeAW(i + 1) = d + upFlux;
+    s.nodeAE(i) = d + upFlux - flux;
+  }
+  s.nodeAE(nx - 1) = 0.0f;
+  const float a0 = s.rho * dx / (dt + 1e-10f);
+  for (int i = 2; i <= nx - 1; ++i) {
+    const float a0i = s.nodeX(i) > frozenBelow ? 1e10f : a0;
+    s.nodeB(i) = a0i * s.nodeCOld(i);
+    s.nodeAP(i) = s.nodeAE(i) + s.nodeAW(i) + a0i;
+  }
+}
+
+// Tridiagonal elimination with its guards: near-zero pivots become 1e-10,
+// tiny right-hand sides 0; the 1e-30 terms keep P and Q off exact zero.
+void solveStep(CaseStore& s) {
+  s.nodeP(1) = 0.0f;
+  s.nodeQ(1) = s.nodeC(1);
+  for (int i = 2; i <= nx - 1; ++i) {
+    float den = s.nodeAP(i) - s.nodeP(i - 1) * s.nodeAW(i);
+    if (std::fabs(den) <= 1e-10f) den = 1e-10f;
+    s.nodeP(i) = s.nodeAE(i) / den + 1e-30f;
+    float q = s.nodeQ(i - 1) * s.nodeAW(i) + s.nodeB(i) + 1e-30f;
+    if (std::fabs(q) <= 1e-10f) q = 0.0f;
+    s.nodeQ(i) = q / den;
+  }
+  // c(nx) still holds the previous step's value here.
+  s.nodeC(nx - 1) = s.nodeC(nx) * s.nodeP(nx - 1) + s.nodeQ(nx - 1);
+  for (int i = nx - 2; i >= 2; --i) s.nodeC(i) = s.nodeC(i + 1) * s.nodeP(i) + s.nodeQ(i);
+  s.nodeC(nx) = s.nodeC(nx - 1);
+}
+
+[[noreturn]] void capacityStop(CaseStore& s, RunStreams& rs) {
+  for (int n = 0; n < 2; ++n) {
+    if (rs.out != nullptr) writeFree(*rs.out, {"**** ioutgt exceeds array dimension nta1d"});
+  }
+  for (int n = 0; n < 2; ++n) {
+    if (rs.dst != nullptr) writeFree(*rs.dst, {"ioutgt= ", s.ioutgt, "nta1d= ", kStrandTimes});
+  }
+  stopRun(rs);
+}
+
+}  // namespace
+
+// Both the table depths and the node positions rise, so one walk over the
+// nodes brackets every depth.
+void storeStrandProfile(CaseStore& s, RunStreams& rs, float t) {
+  if (s.ioutgt > kStrandTimes) capacityStop(s, rs);
+  const int k = s.ioutgt;
+  s.strandTime(k) = t;
+  s.strandTimeCount = k;
+  s.ioutgt = k + 1;
+  int m = 1;  // first node deeper than the table depth
+  for (int j = 1; j <= kStrandDepths; ++j) {
+    const float depth = s.strandDepth(j);
+    while (m <= nx && !(s.nodeX(m) > depth)) ++m;
+    const int i1 = std::clamp(m - 1, 1, nx);
+    const int i2 = std::clamp(m, 1, nx);
+    s.strandConc(j, k) =
+        interpolateLinear(depth, s.nodeX(i1), s.nodeX(i2), s.nodeC(i1), s.nodeC(i2));
+  }
+}
+
+void setStrandVelocityFactors(CaseStore& s) {
+  const float r = s.vLast / s.sectionDim2;
+  float high;
+  if (r <= 0.004f) {
+    high = 1.3f;
+  } else if (r >= 0.04f) {
+    high = 1.0f;
+  } else {
+    high = 1.3f + (1.0f - 1.3f) * std::sqrt(r - 0.004f) / std::sqrt(0.04f - 0.004f);
+  }
+  s.velocityFactorHigh = high;
+  s.velocityFactorLow = s.speedVaries == 1 ? 1.0f : high;
+}
+
+float strandVelocity(const CaseStore& s, float t) {
+  const float v = castingSpeedAt(s, t);
+  return v * (s.velocityFactorLow + (s.velocityFactorHigh - s.velocityFactorLow) /
+                                        (s.vcmax - s.vcmin + 1e-20f) * (v - s.vcmin));
+}
+
+float flowDispersion(float qv) {
+  constexpr float kLow = 0.0042f;
+  constexpr float kHigh = 0.0075f;
+  constexpr float kQLow = 0.0024f;
+  constexpr float kQHigh = 0.01f;
+  if (qv <= kQLow) return kLow;
+  if (qv >= kQHigh) return kHigh;
+  const float qm = (kQLow + kQHigh) / 2.0f;
+  // At the mid point the curve's own formula is 0 times infinity; its limit
+  // there is the mean of the two plateaus.
+  if (qv == qm) return (kHigh + kLow) * 0.5f;
+  const float p = -0.6f;
+  return (qv - qm) * std::pow(std::fabs(qv - qm), p) * (kHigh - kLow) * 0.5f /
+             std::pow(kQHigh - qm, p + 1.0f) +
+         (kHigh + kLow) * 0.5f;
+}
+
+void runStrand1d(CaseStore& s, RunStreams& rs, float tSwitch1, float tSwitch2,
+                 float initialFillLength) {
+  // Grid. The control volume of node 2 reaches up to the inlet.
+  const float dx = s.strl / (static_cast<float>(nx - 1) + 1e-20f);
+  s.nodeX(1) = 0.0f;
+  for (int i = 2; i <= nx; ++i) s.nodeX(i) = s.nodeX(i - 1) + dx;
+  for (int i = 3; i <= nx - 1; ++i) s.nodeDX(i) = dx;
+  s.nodeDX(2) = 1.5f * dx;
+  // A strand region of zero length (strl = 0) has no volumes to solve for:
+  // its nodes all lie at the bottom of the box region and take the inlet
+  // value (the scheme's conductances would be infinite).
+  const bool emptyRegion = !(dx > 0.0f);
+  for (int i = 2; i <= nx - 1; ++i) s.nodeRDX(i) = emptyRegion ? 0.0f : 1.0f / s.nodeDX(i);
+
+  // Parameters.
+  float dtmx = 2.5f;
+  if (s.tundishFlag != 0) dtmx = std::max(2.5f, s.tendbm * 0.1f / 99.0f);
+  s.dtmx = dtmx;
+  setStrandVelocityFactors(s);
+  const float tEnd = mixingEndTime(s);
+  const float dOut = tEnd / 499.0f;
+
+  const float depthStep = s.strl / 301.0f;
+  s.strandDepth(1) = 0.0f;
+  for (int j = 2; j <= kStrandDepths; ++j) s.strandDepth(j) = s.strandDepth(j - 1) + depthStep;
+
+  for (int i = 1; i <= nx; ++i) {
+    s.nodeC(i) = 0.0f;
+    s.nodeCOld(i) = 0.0f;
+  }
+  for (int j = 1; j <= kStrandDepths; ++j) s.strandConc(j, 1) = 0.0f;
+  s.strandTime(1) = 0.0f;
+  s.strandTimeCount = 1;
+  s.ioutgt = 2;
+
+  if (rs.cob != nullptr) {
+    writeFree(*rs.cob, {"strl,nx,dx,vcmax"});
+    writeFree(*rs.cob, {s.strl, nx, dx, s.vcmax});
+    writeFree(*rs.cob, {"dtmxgt=", dtmx});
+  }
+
+  constexpr float kNoFront = std::numeric_limits<float>::infinity();
+  float u = setUpStep(s, 0.0f);
+  float dt = 1.0f;
+  float t = dt;
+  for (;;) {
+    float frozenBelow = kNoFront;
+    if (s.ibox != 0) frozenBelow = adjustForGrowingBox(s, t, initialFillLength);
+    if (emptyRegion) {
+      for (int i = 2; i <= nx; ++i) s.nodeC(i) = s.nodeC(1);
+    } else {
+      coefficients(s, u, dt, dx, frozenBelow);
+      solveStep(s);
+    }
+    if (t - s.strandTime(s.strandTimeCount) >= dOut) storeStrandProfile(s, rs, t);
+    if (t >= tEnd) break;
+    if (t >= tSwitch1) dt = dtmx;
+    if (t >= tSwitch2) dt = 2.0f * dtmx;
+    t = t + dt;
+    u = setUpStep(s, t);
+  }
+}
+
+}  // namespace korva

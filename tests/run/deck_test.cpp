@@ -1,0 +1,203 @@
+#include "run/deck.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "e2e/korva_process.h"
+#include "run/case_input_support.h"
+
+namespace korva {
+namespace {
+
+using testing::DeckBuilder;
+using testing::MemoryRun;
+using testing::TempFolder;
+
+TEST(CaseDeck, ReadsEveryField) {
+  DeckBuilder d;
+  MemoryRun m(d.deck());
+  readCaseDeck(*m.store, m.rs);
+  const CaseStore& s = *m.store;
+  EXPECT_EQ(s.elementCount, 2);
+  EXPECT_EQ(s.elements(2).name, FixedText<6>("Mn"));
+  EXPECT_EQ(s.elements(2).marker, '*');
+  EXPECT_FLOAT_EQ(s.elements(1).cOld, 0.18f);
+  EXPECT_FLOAT_EQ(s.elements(2).newMax, 1.55f);
+  EXPECT_EQ(s.speed.count, 4);
+  EXPECT_FLOAT_EQ(s.speed(2, 2), 1.0f / 60);
+  EXPECT_EQ(s.tundVolume.count, 3);
+  EXPECT_FLOAT_EQ(s.ladleOpenTime, 10 * 3600 + 30 * 60);
+  EXPECT_EQ(s.nstrand, 2);
+  EXPECT_FLOAT_EQ(s.rnstrand, 2.0f);
+  EXPECT_FLOAT_EQ(s.sectionDim1, 0.23f);
+  EXPECT_FLOAT_EQ(s.sectionDim2, 1.32f);
+  EXPECT_EQ(s.tundishMode, -1);
+  EXPECT_EQ(s.ibox, 1);
+  EXPECT_FLOAT_EQ(s.initialFillLength, 0.5f);
+  EXPECT_EQ(s.criterionChoice, 3);
+  EXPECT_FLOAT_EQ(s.tendbm, 3000);
+  EXPECT_EQ(s.posM1, 2);
+  EXPECT_EQ(s.posD2, 6);
+  EXPECT_EQ(s.vfRowCount, 3);
+  EXPECT_FLOAT_EQ(s.boxLen1, 1.5f);
+  EXPECT_FLOAT_EQ(s.boxLen2, 2.0f);
+  EXPECT_FLOAT_EQ(s.akshll, 0.003f);
+  EXPECT_FLOAT_EQ(s.fracsh, 0.7f);
+  EXPECT_FLOAT_EQ(s.domainLeadLength, 5);
+  EXPECT_FLOAT_EQ(s.domainLength, 25);
+  EXPECT_FLOAT_EQ(s.baseDispersion, 0.001f);
+  EXPECT_FLOAT_EQ(s.rho, 7000);
+  EXPECT_FLOAT_EQ(s.heatBoundaryOption, -1);
+  EXPECT_FLOAT_EQ(s.tperm, 7000.0f / 1000.0f * 1.32f * 0.23f);
+  EXPECT_GT(s.heatb, 0);
+  // The element echo: row number, marker, name and the six values.
+  EXPECT_NE(m.console.str().find("           2*Mn       7.500000E-01"), std::string::npos)
+      << m.console.str();
+}
+
+TEST(CaseDeck, SplitRowAndCommentsAfterValues) {
+  DeckBuilder d;
+  d.vfRowCount = "1";
+  d.vfRows = {"0.0  0.40 0.15 0.15", "  0.05 0.15 0.10  rest of the row on its own line"};
+  d.tendbm = "2500.0  seconds, anything after the value is commentary";
+  MemoryRun m(d.deck());
+  readCaseDeck(*m.store, m.rs);
+  EXPECT_EQ(m.store->vfRowCount, 1);
+  EXPECT_FLOAT_EQ(m.store->vf(1, m.store->posD2), 0.10f);
+  EXPECT_FLOAT_EQ(m.store->tendbm, 2500);
+  EXPECT_FLOAT_EQ(m.store->akshll, 0.003f);  // the items after the row stay in step
+}
+
+// The model-section fields of two stores are the same.
+void expectSameModel(const CaseStore& a, const CaseStore& b) {
+  EXPECT_EQ(a.tundishMode, b.tundishMode);
+  EXPECT_EQ(a.ibox, b.ibox);
+  EXPECT_EQ(a.initialFillLength, b.initialFillLength);
+  EXPECT_EQ(a.criterionChoice, b.criterionChoice);
+  EXPECT_EQ(a.tendbm, b.tendbm);
+  const int pa[] = {a.posM1, a.posM2, a.posP1, a.posP2, a.posD1, a.posD2};
+  const int pb[] = {b.posM1, b.posM2, b.posP1, b.posP2, b.posD1, b.posD2};
+  EXPECT_EQ(std::memcmp(pa, pb, sizeof pa), 0);
+  EXPECT_EQ(a.vfRowCount, b.vfRowCount);
+  EXPECT_EQ(a.vf.v, b.vf.v);
+  EXPECT_EQ(a.boxLen1, b.boxLen1);
+  EXPECT_EQ(a.boxLen2, b.boxLen2);
+  EXPECT_EQ(a.akshll, b.akshll);
+  EXPECT_EQ(a.expn1, b.expn1);
+  EXPECT_EQ(a.expn2, b.expn2);
+  EXPECT_EQ(a.fracsh, b.fracsh);
+  EXPECT_EQ(a.domainLeadLength, b.domainLeadLength);
+  EXPECT_EQ(a.domainLength, b.domainLength);
+  EXPECT_EQ(a.baseDispersion, b.baseDispersion);
+  EXPECT_EQ(a.rho, b.rho);
+  EXPECT_EQ(a.heatBoundaryOption, b.heatBoundaryOption);
+  EXPECT_EQ(a.heatb, b.heatb);
+  EXPECT_EQ(a.tperm, b.tperm);
+}
+
+TEST(CaseDeck, ModelSectionFromDeckOrFromDataFile) {
+  DeckBuilder d;
+  MemoryRun inDeck(d.deck());
+  readCaseDeck(*inDeck.store, inDeck.rs);
+
+  TempFolder tmp;
+  testing::writeFile(tmp.path / "model.dat", d.modelSection());
+  DeckBuilder split = d;
+  split.dataFile = "model.dat";
+  // Whatever follows the data-file name in the deck is not read.
+  MemoryRun fromFile(split.firstPart() + "garbage that is never read\n");
+  fromFile.rs.folder = tmp.path;
+  readCaseDeck(*fromFile.store, fromFile.rs);
+  EXPECT_EQ(fromFile.rs.dataFile.name, "model.dat");
+  expectSameModel(*inDeck.store, *fromFile.store);
+  EXPECT_EQ(inDeck.console.str(), fromFile.console.str());
+}
+
+TEST(CaseDeck, MissingDataFileStops) {
+  for (const char* name : {"NO", "No", "'model file.dat'"}) {
+    SCOPED_TRACE(name);
+    TempFolder tmp;
+    DeckBuilder d;
+    d.dataFile = name;
+    MemoryRun m(d.deck());
+    m.rs.folder = tmp.path;
+    EXPECT_THROW(readCaseDeck(*m.store, m.rs), FatalStop);
+    std::string shown = name;
+    if (shown[0] == '\'') shown = shown.substr(1, shown.size() - 2);
+    const std::string line =
+        " Error: Can not find input file " + shown + std::string(20 - shown.size(), ' ') + "\n";
+    EXPECT_EQ(m.dst.str(), line);
+    EXPECT_EQ(m.out.str(), line);
+    EXPECT_NE(m.console.str().find(line + "Stop - Program terminated.\n"), std::string::npos);
+  }
+}
+
+TEST(CaseDeck, FatalInputErrors) {
+  struct Case {
+    const char* name;
+    void (*change)(DeckBuilder&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no '*' within 20 element lines",
+       [](DeckBuilder& d) { d.elements.assign(21, ">  C   0.18 0.16 0.20  0.06 0.04 0.08"); },
+       "no '*' line within 20 element lines"},
+      {"no '*' within 20 speed lines", [](DeckBuilder& d) { d.speeds.assign(21, ">  1000 1.1"); },
+       "no '*' line within 20 casting-speed lines"},
+      {"no '*' within 20 content lines",
+       [](DeckBuilder& d) { d.contents.assign(21, ">  1030 55"); },
+       "no '*' line within 20 tundish-content lines"},
+      {"no strand", [](DeckBuilder& d) { d.nstrand = "0"; },
+       " Input error: no more than 1 strandcan be stopped!, rnstrand=    0.000000E+00\n"},
+      {"criterion 0", [](DeckBuilder& d) { d.criterion = "0"; },
+       "the criterion choice must be 1 to 5; read           0"},
+      {"criterion 6", [](DeckBuilder& d) { d.criterion = "6"; },
+       "the criterion choice must be 1 to 5; read           6"},
+      {"position twice", [](DeckBuilder& d) { d.positions = {"2", "5", "1", "4", "3", "5"}; },
+       "each once; read           2          5          1          4          3          5"},
+      {"position 7", [](DeckBuilder& d) { d.positions = {"2", "5", "1", "4", "3", "7"}; },
+       "must be 1 to 6"},
+      {"position 0", [](DeckBuilder& d) { d.positions = {"0", "5", "1", "4", "3", "6"}; },
+       "must be 1 to 6"},
+      {"101 volume-fraction rows", [](DeckBuilder& d) { d.vfRowCount = "101"; },
+       "at most 100 volume-fraction rows; vfRowCount=         101"},
+      {"not a number", [](DeckBuilder& d) { d.tendbm = "abc"; }, "test.inp line"},
+      {"end of file", [](DeckBuilder& d) { d.heatBoundary = ""; }, "test.inp line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeckBuilder d;
+    c.change(d);
+    std::string deck = d.deck();
+    if (std::string(c.name) == "end of file") deck = deck.substr(0, deck.rfind("heat boundary"));
+    MemoryRun m(deck);
+    EXPECT_THROW(readCaseDeck(*m.store, m.rs), FatalStop);
+    EXPECT_NE(m.console.str().find(c.message), std::string::npos) << m.console.str();
+    EXPECT_NE(m.dst.str().find(c.message), std::string::npos) << m.dst.str();
+    EXPECT_NE(m.out.str().find(c.message), std::string::npos);
+  }
+}
+
+TEST(CaseDeck, OverlongFractionCountStoresNoRow) {
+  DeckBuilder d;
+  d.vfRowCount = "500";
+  MemoryRun m(d.deck());
+  EXPECT_THROW(readCaseDeck(*m.store, m.rs), FatalStop);
+  for (int i = 1; i <= kCurveRows; ++i) EXPECT_EQ(m.store->vf(i, 1), 0.0f);
+}
+
+TEST(CaseDeck, SolidificationLawZeroStopsOnTheConsole) {
+  DeckBuilder d;
+  d.akshll = "0.0";
+  MemoryRun m(d.deck());
+  EXPECT_THROW(readCaseDeck(*m.store, m.rs), FatalStop);
+  EXPECT_NE(m.console.str().find(" ERROR: akshll,expn1,expn2,fracsh cannot = 0!!    0.000000E+00"),
+            std::string::npos)
+      << m.console.str();
+  EXPECT_EQ(m.dst.str().find("akshll"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korva

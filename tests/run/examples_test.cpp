@@ -1,0 +1,101 @@
+// The shipped example decks read as their comments say.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "e2e/korva_process.h"
+#include "kinematics/kinematics.h"
+#include "run/case_input_support.h"
+#include "run/curves.h"
+#include "run/deck.h"
+#include "run/job_setup.h"
+
+namespace korva {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::MemoryRun;
+using testing::TempFolder;
+
+struct ExampleRun {
+  TempFolder tmp;
+  MemoryRun m;
+  explicit ExampleRun(const std::string& job) : m("", "'" + job + "'\n") {
+    for (const char* f : {"slb1.inp", "slb2.inp", "slb2model.dat"}) {
+      fs::copy_file(testing::sourcePath(std::string("examples/") + f), tmp.path / f);
+    }
+    m.rs.folder = tmp.path;
+    setUpJob(*m.store, m.rs);
+    readCaseDeck(*m.store, m.rs);
+    setUpSpeedCurve(*m.store, m.rs);
+    buildCastLengthTable(*m.store);
+    setUpTundishCurve(*m.store);
+  }
+};
+
+TEST(Examples, Slb1ReadsTheCaseItDescribes) {
+  ExampleRun r("slb1");
+  const CaseStore& s = *r.m.store;
+  EXPECT_EQ(s.elementCount, 4);
+  EXPECT_EQ(s.elements(4).name, FixedText<6>("Cr"));
+  EXPECT_EQ(s.nstrand, 2);
+  EXPECT_FLOAT_EQ(s.sectionDim1, 0.23f);
+  EXPECT_FLOAT_EQ(s.sectionDim2, 1.32f);
+  EXPECT_EQ(s.tundishMode, -1);
+  EXPECT_EQ(s.criterionChoice, 3);
+  EXPECT_FLOAT_EQ(s.tendbm, 3000);
+  EXPECT_EQ(s.vfRowCount, s.tundVolume.count);
+  EXPECT_FLOAT_EQ(s.boxLen1, 1.5f);
+  EXPECT_FLOAT_EQ(s.boxLen2, 2.0f);
+  EXPECT_FLOAT_EQ(s.akshll, 0.003f);
+  EXPECT_FLOAT_EQ(s.fracsh, 0.7f);
+  EXPECT_FLOAT_EQ(s.domainLeadLength, 5);
+  EXPECT_FLOAT_EQ(s.domainLength, 25);
+  EXPECT_FLOAT_EQ(s.rho, 7000);
+  EXPECT_FLOAT_EQ(s.heatBoundaryOption, -1);
+  EXPECT_FLOAT_EQ(s.lastContentTonnes, 55);
+  EXPECT_FLOAT_EQ(s.vcmax, 1.1f / 60);
+  EXPECT_EQ(s.speedVaries, 0);
+  EXPECT_FLOAT_EQ(s.speed(s.ladleOpenPoint, 1), 0.0f);
+  // Full solidification at 0.003 t^0.5 for the half thickness of 0.115 m
+  // takes about 1470 s: a metallurgical length of tens of metres, well
+  // beyond the box region.
+  const float tSolid = (0.115f / 0.003f) * (0.115f / 0.003f);
+  EXPECT_GT(tSolid * s.vcmax, 20.0f);
+  EXPECT_GT(tSolid * s.vcmax, s.boxLen1 + s.boxLen2);
+  const std::string con = r.m.console.str();
+  EXPECT_EQ(con.find("Input error"), std::string::npos) << con;
+  EXPECT_EQ(con.find("ERROR"), std::string::npos);
+}
+
+TEST(Examples, Slb2KeepsTheSameModelSectionInItsDataFile) {
+  ExampleRun a("slb1");
+  ExampleRun b("slb2");
+  const CaseStore& x = *a.m.store;
+  const CaseStore& y = *b.m.store;
+  EXPECT_EQ(b.m.rs.dataFile.name, "slb2model.dat");
+  EXPECT_EQ(x.elementCount, y.elementCount);
+  EXPECT_EQ(x.speed.row.v, y.speed.row.v);
+  EXPECT_EQ(x.tundVolume.row.v, y.tundVolume.row.v);
+  EXPECT_EQ(x.vf.v, y.vf.v);
+  EXPECT_EQ(x.tendbm, y.tendbm);
+  EXPECT_EQ(x.akshll, y.akshll);
+  EXPECT_EQ(x.baseDispersion, y.baseDispersion);
+  EXPECT_EQ(x.heatb, y.heatb);
+}
+
+TEST(Examples, Slb1RunsAsTheReadmeSays) {
+  TempFolder tmp;
+  fs::copy_file(testing::sourcePath("examples/slb1.inp"), tmp.path / "slb1.inp");
+  const testing::ProgramResult r = testing::runKorva(tmp.path, "'slb1'\n");
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(r.console.find(" Element 'Cr    ' in old heat is always in spec"), std::string::npos);
+  EXPECT_NE(r.console.find(" time (sec)   casting speed (m/sec)\n"), std::string::npos);
+  EXPECT_EQ(r.console.find("Input error"), std::string::npos) << r.console;
+  const std::string dst = testing::readFile(tmp.path / "slb1.dst");
+  EXPECT_NE(dst.find("KORVA Intermixing Range and Locations\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korva

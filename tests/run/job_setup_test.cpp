@@ -1,0 +1,183 @@
+#include "run/job_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "e2e/korva_process.h"
+#include "run/case_input_support.h"
+
+namespace korva {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::MemoryRun;
+using testing::readFile;
+using testing::TempFolder;
+using testing::writeFile;
+
+const char* const kPrompt =
+    "   \n"
+    "  KORVA Version 2.3d: Enter a Job-identifier:\n"
+    "  (exactly 4-characters)\n"
+    "  (in quote marks if on a unix system)\n"
+    "   \n"
+    "   \n";
+
+const char* const kResults[] = {".av1", ".av2", ".cct", ".csf", ".cob", ".dst", ".rcb", ".out"};
+
+// A console-driven set-up in a temporary folder; the message files are
+// those setUpJob opens, not memory buffers.
+struct Dialogue {
+  TempFolder tmp;
+  MemoryRun m;
+  explicit Dialogue(const std::string& answers) : m("", answers) {
+    m.rs.folder = tmp.path;
+    m.rs.dst = m.rs.out = m.rs.cob = nullptr;
+  }
+  bool run() {
+    try {
+      setUpJob(*m.store, m.rs);
+      return true;
+    } catch (const FatalStop&) {
+      return false;
+    }
+  }
+  std::string console() const { return m.console.str(); }
+};
+
+int countOf(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+  return n;
+}
+
+TEST(JobSetUp, NewJobGetsNoQuestionAndOpensEveryFile) {
+  Dialogue d("'ab12'\n");
+  writeFile(d.tmp.path / "ab12.inp", "deck line 1\n");
+  ASSERT_TRUE(d.run());
+  EXPECT_EQ(d.console(), kPrompt);
+  EXPECT_EQ(d.m.store->jobId, FixedText<4>("ab12"));
+  EXPECT_EQ(d.m.rs.deck.name, "ab12.inp");
+  std::string line;
+  ASSERT_TRUE(readRawLine(d.m.rs.deck, &line));
+  EXPECT_EQ(line, "deck line 1");
+  for (const char* ext : kResults)
+    EXPECT_TRUE(fs::exists(d.tmp.path / ("ab12" + std::string(ext)))) << ext;
+  EXPECT_FALSE(fs::exists(d.tmp.path / "ab12.tun"));
+  for (std::ostream* s : {d.m.rs.av1, d.m.rs.av2, d.m.rs.cct, d.m.rs.csf, d.m.rs.cob, d.m.rs.dst,
+                          d.m.rs.rcb, d.m.rs.out}) {
+    EXPECT_NE(s, nullptr);
+  }
+}
+
+TEST(JobSetUp, MissingDeckStopsBeforeAnyFileIsCreated) {
+  Dialogue d("'ab12'\n");
+  EXPECT_FALSE(d.run());
+  EXPECT_EQ(d.console(), std::string(kPrompt) +
+                             " Error: Can not find input file ab12.inp\n"
+                             "Stop - Program terminated.\n");
+  EXPECT_TRUE(fs::is_empty(d.tmp.path));
+}
+
+TEST(JobSetUp, LeftoverFileTriggersTheQuestionAndStaysUntouched) {
+  Dialogue d("'ab12'\nY\n");
+  writeFile(d.tmp.path / "ab12.inp", "deck\n");
+  writeFile(d.tmp.path / "ab12.ech", "old echo\n");
+  writeFile(d.tmp.path / "ab12.dst", "old report\n");
+  ASSERT_TRUE(d.run());
+  EXPECT_EQ(d.console(), std::string(kPrompt) +
+                             " The following output file(s) EXIST(S)\n"
+                             "                    ab12.ech\n"
+                             "                    ab12.dst\n"
+                             " Do you want to overwrite this(these) file(s) (y/n)\n");
+  EXPECT_EQ(readFile(d.tmp.path / "ab12.ech"), "old echo\n");
+  d.m.rs.dst->flush();
+  EXPECT_EQ(readFile(d.tmp.path / "ab12.dst"), "");  // replaced
+}
+
+TEST(JobSetUp, AnswersOnlyALowerCaseNRepeats) {
+  struct Case {
+    const char* answers;
+    int prompts;
+    const char* job;
+  };
+  const Case cases[] = {
+      {"'ab12'\ny\n", 1, "ab12"},
+      {"'ab12'\n\n", 1, "ab12"},    // an empty answer is a blank
+      {"'ab12'\nNo\n", 1, "ab12"},  // upper-case N overwrites
+      {"'ab12'\nno\n'ab12'\nN\n", 2, "ab12"},
+      {"'ab12'\nn\n'cd34'\n", 2, "cd34"},  // a new job without results
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    Dialogue d(c.answers);
+    writeFile(d.tmp.path / "ab12.inp", "deck\n");
+    writeFile(d.tmp.path / "cd34.inp", "deck\n");
+    writeFile(d.tmp.path / "ab12.thc", "");
+    ASSERT_TRUE(d.run());
+    EXPECT_EQ(countOf(d.console(), "Enter a Job-identifier:"), c.prompts);
+    EXPECT_EQ(d.m.store->jobId, FixedText<4>(c.job));
+  }
+}
+
+TEST(JobSetUp, RepeatedDialogueTestsTheNewDeck) {
+  Dialogue d("'ab12'\nn\n'zz99'\n");
+  writeFile(d.tmp.path / "ab12.inp", "deck\n");
+  writeFile(d.tmp.path / "ab12.ckb", "");
+  EXPECT_FALSE(d.run());
+  EXPECT_NE(d.console().find(" Error: Can not find input file zz99.inp\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(d.tmp.path / "ab12.dst"));
+}
+
+TEST(JobSetUp, ShortIdentifierLeavesBlanksInTheNames) {
+  Dialogue d("ab\n");
+  writeFile(d.tmp.path / "ab  .inp", "deck\n");
+  ASSERT_TRUE(d.run());
+  EXPECT_EQ(d.m.rs.deck.name, "ab  .inp");
+  EXPECT_TRUE(fs::exists(d.tmp.path / "ab  .out"));
+}
+
+TEST(JobSetUp, LongIdentifierIsCut) {
+  Dialogue d("'slb1x'\n");
+  writeFile(d.tmp.path / "slb1.inp", "deck\n");
+  ASSERT_TRUE(d.run());
+  EXPECT_EQ(d.m.rs.deck.name, "slb1.inp");
+}
+
+TEST(JobSetUp, EndOfConsoleInputStops) {
+  {
+    Dialogue d("");
+    EXPECT_FALSE(d.run());
+    EXPECT_NE(d.console().find("no job identifier given"), std::string::npos) << d.console();
+  }
+  {
+    Dialogue d("'ab12'\n");
+    writeFile(d.tmp.path / "ab12.inp", "deck\n");
+    writeFile(d.tmp.path / "ab12.out", "old\n");
+    EXPECT_FALSE(d.run());
+    EXPECT_NE(d.console().find("end of input before the answer"), std::string::npos);
+    EXPECT_EQ(readFile(d.tmp.path / "ab12.out"), "old\n");
+  }
+}
+
+TEST(JobSetUp, HeaderLines) {
+  MemoryRun m;
+  std::ostringstream av1, av2, cct, csf;
+  m.rs.av1 = &av1, m.rs.av2 = &av2, m.rs.cct = &cct, m.rs.csf = &csf;
+  m.store->runTag.set("KORVA");
+  m.dst << "message before\n";
+  writeHeaderLines(*m.store, m.rs);
+  EXPECT_EQ(m.dst.str(), "message before\nKORVA Intermixing Range and Locations\n\n");
+  EXPECT_EQ(av1.str(), "#KORVA Average of 16 Points across Slab Thickness\n\n");
+  EXPECT_EQ(av2.str(), "#KORVA Average of Slab Centerline and Surface\n\n");
+  EXPECT_EQ(cct.str(), "#KORVA Slab Centerline Compositions\n\n");
+  EXPECT_EQ(csf.str(), "#KORVASlab Surface Compositions\n\n");
+  EXPECT_EQ(m.cob.str(),
+            "#KORVA Intermediate Results of Tundish Composition\n\n"
+            "#KORVA Intermediate Reults from Backmixing Model\n\n");
+}
+
+}  // namespace
+}  // namespace korva
