@@ -176,8 +176,8 @@ bool readTimeLine(CaseStore& store, RunStreams& rs, TimeList list, int i, char m
 void checkStrandCount(const CaseStore& store, RunStreams& rs) {
   if (store.nstrand <= 0) {
     spread(rs, {Dest::Console, Dest::Dst, Dest::Out},
-           freeLine({"Input error: no more than 1 strand", "can be stopped!, rnstrand= ",
-                     store.rnstrand}));
+           freeLine({"Input error: no more than 1 strand",
+                     "can be stopped!, rnstrand= ", store.rnstrand}));
     stopRun(rs);
   }
 }
@@ -231,10 +231,10 @@ void buildVolumeFractions(CaseStore& s, RunStreams& rs) {
     s.vf(i, s.posP1) = s.vf(1, s.posP1) + s.vf(1, s.posP2) - s.vf(i, s.posP2);
     s.vf(i, s.posD2) = s.vf(1, s.posD2) * v1 / vi;
     s.vf(i, s.posD1) = s.vf(1, s.posD2) + s.vf(1, s.posD1) - s.vf(i, s.posD2);
-    spread(rs, {Dest::Cob},
-           layoutText(vfRowLayout(), {s.vf(i, 0), s.vf(i, s.posM1), s.vf(i, s.posM2),
-                                      s.vf(i, s.posP1), s.vf(i, s.posP2), s.vf(i, s.posD1),
-                                      s.vf(i, s.posD2)}));
+    spread(
+        rs, {Dest::Cob},
+        layoutText(vfRowLayout(), {s.vf(i, 0), s.vf(i, s.posM1), s.vf(i, s.posM2), s.vf(i, s.posP1),
+                                   s.vf(i, s.posP2), s.vf(i, s.posD1), s.vf(i, s.posD2)}));
     checkFractionSum(s, rs, i);
   }
 }

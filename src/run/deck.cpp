@@ -34,8 +34,9 @@ void skip(RunStreams& rs, TextSource& src, int lines) {
 }
 
 [[noreturn]] void noEndMarker(RunStreams& rs, const TextSource& src, std::string_view list) {
-  fatal(rs, {"Input error: " + src.name + " line " + std::to_string(src.lineNo) + ": no '*' line within " +
-                 std::to_string(kMaxListLines) + " " + std::string(list) + " lines"});
+  fatal(rs, {"Input error: " + src.name + " line " + std::to_string(src.lineNo) +
+             ": no '*' line within " + std::to_string(kMaxListLines) + " " + std::string(list) +
+             " lines"});
 }
 
 void readElements(CaseStore& s, RunStreams& rs) {
@@ -43,9 +44,9 @@ void readElements(CaseStore& s, RunStreams& rs) {
     ElementSpec& e = s.elements(i);
     read(rs, rs.deck, {e.marker, e.name, e.cOld, e.oldMin, e.oldMax, e.cNew, e.newMin, e.newMax});
     spread(rs, {Dest::Console},
-           freeFormatLine(std::initializer_list<Value>{
-               i, std::string_view(&e.marker, 1), e.name, e.cOld, e.oldMin, e.oldMax, e.cNew,
-               e.newMin, e.newMax}));
+           freeFormatLine(std::initializer_list<Value>{i, std::string_view(&e.marker, 1), e.name,
+                                                       e.cOld, e.oldMin, e.oldMax, e.cNew, e.newMin,
+                                                       e.newMax}));
     checkElement(s, rs, i);
     if (e.marker == '*') {
       s.elementCount = i;

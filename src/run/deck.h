@@ -37,10 +37,15 @@
 namespace korva {
 
 // Reads the whole deck (rs.deck open at its first line) and, where the deck
-// names one, the second data file, with the element echo and checks, the time
+// names one, the second data file (opened from rs.folder into rs.dataFile;
+// exactly "no" keeps the model section in the deck), with the element echo and checks, the time
 // lines, the strand count, the volume fractions, the solidification-law check
 // and the heat boundary at their points. Returns only when everything was
-// read and accepted; every fatal input error stops the run inside it.
+// read and accepted; every fatal input error stops the run inside it: a read
+// error (with the reader's message naming file, line and text), a list
+// without its "*" line within 20 lines, a missing data file, a criterion
+// choice outside 1 to 5, positions that are not 1 to 6 each once, more than
+// 100 volume-fraction rows, and the checks of the time curves.
 void readCaseDeck(CaseStore& store, RunStreams& rs);
 
 }  // namespace korva

@@ -109,10 +109,10 @@ void setUpJob(CaseStore& store, RunStreams& rs) {
     std::string_view ext;
     std::ostream* RunStreams::*slot;
   };
-  static constexpr Opened kResults[] = {
-      {".av1", &RunStreams::av1}, {".av2", &RunStreams::av2}, {".cct", &RunStreams::cct},
-      {".csf", &RunStreams::csf}, {".cob", &RunStreams::cob}, {".dst", &RunStreams::dst},
-      {".rcb", &RunStreams::rcb}, {".out", &RunStreams::out}};
+  static constexpr Opened kResults[] = {{".av1", &RunStreams::av1}, {".av2", &RunStreams::av2},
+                                        {".cct", &RunStreams::cct}, {".csf", &RunStreams::csf},
+                                        {".cob", &RunStreams::cob}, {".dst", &RunStreams::dst},
+                                        {".rcb", &RunStreams::rcb}, {".out", &RunStreams::out}};
   for (const Opened& r : kResults) {
     const std::string name = jobFileName(store, r.ext);
     std::ostream* f = createFile(rs, name);

@@ -54,7 +54,8 @@ struct DeckBuilder {
   std::string heatBoundary = "-1";
 
   static void skip(std::string& s, int n, const char* what) {
-    for (int k = 1; k <= n; ++k) s += std::string("comment line ") + std::to_string(k) + " " + what + "\n";
+    for (int k = 1; k <= n; ++k)
+      s += std::string("comment line ") + std::to_string(k) + " " + what + "\n";
   }
   static void add(std::string& s, const std::string& v, const char* what) {
     s += v + "   " + what + "\n";

@@ -40,24 +40,41 @@ constexpr TimeList S = TimeList::Speed;
 constexpr TimeList T = TimeList::Tundish;
 
 const TimeCase kTimeCases[] = {
-    {"no adjustment within the hour", {{S, '>', 1150}, {S, '>', 1159.5f}, {S, '*', 1205}}, false,
-     "", 12 * 3600 + 5 * 60},
+    {"no adjustment within the hour",
+     {{S, '>', 1150}, {S, '>', 1159.5f}, {S, '*', 1205}},
+     false,
+     "",
+     12 * 3600 + 5 * 60},
     {"11:50 then 0:05 is 12:05", {{S, '>', 1150}, {S, '*', 5}}, false, "", 12 * 3600 + 5 * 60},
     {"12:50 then 1:05 is 13:05", {{S, '>', 1250}, {S, '*', 105}}, false, "", 13 * 3600 + 5 * 60},
-    {"11:50 then 1:05 is two hours", {{S, '>', 1150}, {S, '*', 105}}, true,
-     "Input error: more than 1 hour time change", 0},
+    {"11:50 then 1:05 is two hours",
+     {{S, '>', 1150}, {S, '*', 105}},
+     true,
+     "Input error: more than 1 hour time change",
+     0},
     {"forward jump accepted", {{S, '>', 900}, {S, '*', 1400}}, false, "", 14 * 3600},
     {"12:60 rejected", {{S, '*', 1260}}, true, "Input error: Minutes must be <60.", 0},
-    {"tundish hour 12 below the speed hour passes",
-     {{S, '>', 1130}, {S, '*', 1200}, {T, '*', 5}}, false, "", 12 * 3600 + 5 * 60},
-    {"tundish hour 13 below the speed hour passes",
-     {{S, '>', 1230}, {S, '*', 1300}, {T, '*', 5}}, false, "", 12 * 3600 + 5 * 60},
-    {"tundish hour below by more stops", {{S, '>', 1030}, {S, '*', 1100}, {T, '*', 5}}, true,
-     "Input error: more than 1 hour time change", 0},
-    {"tundish list starts from the first speed hour, not its own",
-     {{S, '>', 1130}, {S, '*', 1300}, {T, '*', 1140}}, false, "", 11 * 3600 + 40 * 60},
-    {"wrong marker", {{S, 'x', 1000}}, true, "Input error: Expecting data line to begin with >",
+    {"tundish 0:05 after speed from 11:30 is 12:05, one hour on",
+     {{S, '>', 1130}, {S, '*', 1200}, {T, '*', 5}},
+     false,
+     "",
+     12 * 3600 + 5 * 60},
+    {"tundish 0:05 after speed from 12:30 is 12:05, the same hour",
+     {{S, '>', 1230}, {S, '*', 1300}, {T, '*', 5}},
+     false,
+     "",
+     12 * 3600 + 5 * 60},
+    {"tundish 0:05 after speed from 10:30 is two hours on",
+     {{S, '>', 1030}, {S, '*', 1100}, {T, '*', 5}},
+     true,
+     "Input error: more than 1 hour time change",
      0},
+    {"tundish list starts from the first speed hour, not its own",
+     {{S, '>', 1130}, {S, '*', 1300}, {T, '*', 1140}},
+     false,
+     "",
+     11 * 3600 + 40 * 60},
+    {"wrong marker", {{S, 'x', 1000}}, true, "Input error: Expecting data line to begin with >", 0},
 };
 
 TEST(TimeLine, TableOfRules) {
@@ -121,8 +138,9 @@ TEST(TimeLine, HourChangeMessagesGoWhereTheyBelong) {
     MemoryRun m;
     readTimeLine(*m.store, m.rs, S, 1, '*', 1030, 1);
     EXPECT_THROW(readTimeLine(*m.store, m.rs, T, 1, '*', 5, 1), FatalStop);
-    const std::string pair = " Input error: more than 1 hour time change\n"
-                             " tundish:  thour, thour0=       12.000000      10.000000\n";
+    const std::string pair =
+        " Input error: more than 1 hour time change\n"
+        " tundish:  thour, thour0=       12.000000      10.000000\n";
     EXPECT_EQ(m.dst.str(), pair);
     EXPECT_EQ(m.out.str(), pair);
     EXPECT_TRUE(m.cob.str().empty());
@@ -152,8 +170,7 @@ const ElementCase kElementCases[] = {
     {"rising, old heat above its grade, no always", 0.5f, 0.1f, 0.4f, 1.0f, 0.8f, 1.2f, 1, 0, 0, 0,
      0},
     {"rising, new heat below its grade", 0.5f, 0.4f, 0.6f, 1.0f, 1.1f, 1.2f, 0, 0, 1, 0, 0},
-    {"rising, new heat outside both new limits", 0.5f, 0.4f, 0.6f, 1.0f, 1.1f, 0.9f, 0, 0, 2, 0,
-     0},
+    {"rising, new heat outside both new limits", 0.5f, 0.4f, 0.6f, 1.0f, 1.1f, 0.9f, 0, 0, 2, 0, 0},
     {"falling, inside both grades", 0.18f, 0.16f, 0.20f, 0.06f, 0.04f, 0.08f, 0, 0, 0, 0, 0},
     {"falling, old grade covers the new heat", 0.18f, 0.05f, 0.20f, 0.06f, 0.04f, 0.08f, 0, 1, 0, 0,
      0},
@@ -193,11 +210,11 @@ TEST(ElementCheck, MessageLayout) {
   MemoryRun m;
   ElementSpec& e = m.store->elements(1);
   e.name.set("Cr");
-  e.cOld = 0.05f, e.oldMin = 0, e.oldMax = 0.3f, e.cNew = 0.25f, e.newMin = 0.15f,
-  e.newMax = 0.35f;
+  e.cOld = 0.05f, e.oldMin = 0, e.oldMax = 0.3f, e.cNew = 0.25f, e.newMin = 0.15f, e.newMax = 0.35f;
   checkElement(*m.store, m.rs, 1);
   const std::string bar = " ==================================================\n";
-  EXPECT_EQ(m.console.str(), "\n" + bar + " Element 'Cr    ' in old heat is always in spec\n" + bar);
+  EXPECT_EQ(m.console.str(),
+            "\n" + bar + " Element 'Cr    ' in old heat is always in spec\n" + bar);
   EXPECT_EQ(m.dst.str(), m.console.str());
   EXPECT_EQ(m.out.str(), m.console.str());
 }
@@ -223,8 +240,9 @@ TEST(VolumeFractions, DerivedTableKeepsEachPairsSum) {
   EXPECT_NEAR(s.vf(3, s.posM2), 0.15f * 55 / 35, 1e-6f);
   EXPECT_NEAR(s.vf(3, s.posD2), 0.10f * 55 / 35, 1e-6f);
   EXPECT_EQ(countOf(m.cob.str(), "\n"), 4);
-  EXPECT_NE(m.cob.str().find("   .240E+03      .367      .183      .139      .061      .128      .122\n"),
-            std::string::npos)
+  EXPECT_NE(
+      m.cob.str().find("   .240E+03      .367      .183      .139      .061      .128      .122\n"),
+      std::string::npos)
       << m.cob.str();
 }
 
@@ -256,8 +274,9 @@ TEST(VolumeFractions, ExplicitRowsInMinutesAndTheirSums) {
                        "   .120E+03      .400      .150      .150      .050      .150"),
               std::string::npos)
         << con;
-    EXPECT_TRUE(con.find(" ERROR: the sum of all volume fractions =     .98\n") != std::string::npos ||
-                con.find(" ERROR: the sum of all volume fractions =    1.02\n") != std::string::npos)
+    EXPECT_TRUE(
+        con.find(" ERROR: the sum of all volume fractions =     .98\n") != std::string::npos ||
+        con.find(" ERROR: the sum of all volume fractions =    1.02\n") != std::string::npos)
         << con;
     EXPECT_NE(con.find(" It must be 1! Please check the input file.\n"), std::string::npos);
     EXPECT_EQ(m.dst.str().find("ERROR"), std::string::npos);  // console only

@@ -35,8 +35,8 @@ TEST(DimlessLimits, RisingFallingAndEqualCompositions) {
       {"falling", element("C", 0.18f, 0.16f, 0.20f, 0.08f, 0.06f, 0.10f), 0.2f, 0.8f},
       {"equal, inside both grades", element("Ni", 0.1f, 0.0f, 0.2f, 0.1f, 0.05f, 0.15f), 1e20f,
        -1e20f},
-      {"equal, outside the old grade", element("Ni", 0.1f, 0.15f, 0.2f, 0.1f, 0.05f, 0.15f),
-       -1e20f, -1e20f},
+      {"equal, outside the old grade", element("Ni", 0.1f, 0.15f, 0.2f, 0.1f, 0.05f, 0.15f), -1e20f,
+       -1e20f},
       {"equal, outside the new grade", element("Ni", 0.1f, 0.0f, 0.2f, 0.1f, 0.12f, 0.15f), 1e20f,
        1e20f},
       {"equal, on the limits", element("Ni", 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f), 1e20f, -1e20f},
@@ -57,7 +57,7 @@ struct LevelCase {
 };
 
 TEST(CutLevels, LevelsAndCriticalElements) {
-  const ElementSpec mn = element("Mn", 0.8f, 0.7f, 0.9f, 1.3f, 1.2f, 1.4f);     // 0.2 / 0.8
+  const ElementSpec mn = element("Mn", 0.8f, 0.7f, 0.9f, 1.3f, 1.2f, 1.4f);      // 0.2 / 0.8
   const ElementSpec si = element("Si", 0.25f, 0.15f, 0.35f, 0.05f, 0.0f, 0.1f);  // 0.5 / 0.75
   const ElementSpec cr = element("Cr", 0.05f, 0.0f, 0.3f, 0.25f, 0.0f, 0.35f);   // 1.25 / -0.25
   const ElementSpec one = element("Cu", 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 2.0f);     // 1 / 0
@@ -70,14 +70,19 @@ TEST(CutLevels, LevelsAndCriticalElements) {
       {"old grade covering the transition leaves the level at 1", {cr, cr}, 1.0f, 0.0f, 1, 1},
       {"old limit exactly 1 is critical", {cr, one}, 1.0f, 0.0f, 2, 1},
       {"unchanged element inside its grades moves nothing", {si, same, mn}, 0.2f, 0.8f, 3, 3},
-      {"unchanged element outside its old grade forces the old cut", {si, sameOut}, -1e20f, 0.75f,
-       2, 1},
+      {"unchanged element outside its old grade forces the old cut",
+       {si, sameOut},
+       -1e20f,
+       0.75f,
+       2,
+       1},
   };
   for (const LevelCase& c : cases) {
     SCOPED_TRACE(c.name);
     CaseStore s;
     s.elementCount = static_cast<int>(c.elements.size());
-    for (int i = 1; i <= s.elementCount; ++i) s.elements(i) = c.elements[static_cast<size_t>(i - 1)];
+    for (int i = 1; i <= s.elementCount; ++i)
+      s.elements(i) = c.elements[static_cast<size_t>(i - 1)];
     computeCutLevels(s);
     EXPECT_NEAR(s.oldCutLevel, c.oldLevel, 1e-5f * std::max(1.0f, std::fabs(c.oldLevel)));
     EXPECT_NEAR(s.newCutLevel, c.newLevel, 1e-5f);

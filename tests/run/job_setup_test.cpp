@@ -63,7 +63,8 @@ TEST(JobSetUp, NewJobGetsNoQuestionAndOpensEveryFile) {
   std::string line;
   ASSERT_TRUE(readRawLine(d.m.rs.deck, &line));
   EXPECT_EQ(line, "deck line 1");
-  for (const char* ext : kResults) EXPECT_TRUE(fs::exists(d.tmp.path / ("ab12" + std::string(ext)))) << ext;
+  for (const char* ext : kResults)
+    EXPECT_TRUE(fs::exists(d.tmp.path / ("ab12" + std::string(ext)))) << ext;
   EXPECT_FALSE(fs::exists(d.tmp.path / "ab12.tun"));
   for (std::ostream* s : {d.m.rs.av1, d.m.rs.av2, d.m.rs.cct, d.m.rs.csf, d.m.rs.cob, d.m.rs.dst,
                           d.m.rs.rcb, d.m.rs.out}) {
@@ -104,8 +105,8 @@ TEST(JobSetUp, AnswersOnlyALowerCaseNRepeats) {
   };
   const Case cases[] = {
       {"'ab12'\ny\n", 1, "ab12"},
-      {"'ab12'\n\n", 1, "ab12"},           // an empty answer is a blank
-      {"'ab12'\nNo\n", 1, "ab12"},         // upper-case N overwrites
+      {"'ab12'\n\n", 1, "ab12"},    // an empty answer is a blank
+      {"'ab12'\nNo\n", 1, "ab12"},  // upper-case N overwrites
       {"'ab12'\nno\n'ab12'\nN\n", 2, "ab12"},
       {"'ab12'\nn\n'cd34'\n", 2, "cd34"},  // a new job without results
   };
