@@ -1,0 +1,133 @@
+// The slab stage on the example deck: the evaluation of the frozen
+// composition with the intermix report and profile files, the whole stage
+// with its box and strand models, and a complete run of the program.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "kinematics/kinematics.h"
+#include "run/case_store.h"
+#include "run/curves.h"
+#include "run/cut_levels.h"
+#include "run/deck.h"
+#include "run/run_sequence.h"
+#include "run/run_streams.h"
+#include "slab/composition.h"
+#include "slab/intermix.h"
+#include "slab/slab1.h"
+#include "slab/solidification.h"
+#include "tundish/tundmix1.h"
+
+namespace korva {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Swallows everything written to it.
+struct NullBuffer : std::streambuf {
+  int overflow(int c) override { return c; }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// Memory streams for every file the slab stage writes.
+struct SlabStreams {
+  std::ostringstream console, dst, out, cob, rcb, av1, av2, cct, csf;
+  RunStreams rs;
+  SlabStreams() {
+    rs.console = &console;
+    rs.dst = &dst;
+    rs.out = &out;
+    rs.cob = &cob;
+    rs.rcb = &rcb;
+    rs.av1 = &av1;
+    rs.av2 = &av2;
+    rs.cct = &cct;
+    rs.csf = &csf;
+  }
+};
+
+// The example deck set up as the run does before the slab stage, with its
+// tundish history computed.
+std::unique_ptr<CaseStore> exampleBeforeSlabStage() {
+  auto store = std::make_unique<CaseStore>();
+  std::ifstream deck(KORVA_SOURCE_DIR "/examples/slb1.inp");
+  SlabStreams m;
+  m.rs.deck = {&deck, "slb1.inp", 0};
+  m.rs.folder = KORVA_SOURCE_DIR "/examples";
+  std::ostringstream tun;
+  m.rs.tun = &tun;
+  store->jobId.set("slb1");
+  readCaseDeck(*store, m.rs);
+  setUpSpeedCurve(*store, m.rs);
+  buildCastLengthTable(*store);
+  setUpTundishCurve(*store);
+  store->tundishFlag = 1;
+  runTundishModel(*store, m.rs, store->nstrand, store->sectionDim1, store->sectionDim2,
+                  store->lastContentTonnes);
+  store->ntds = store->ntendtds;
+  computeCutLevels(*store);
+  return store;
+}
+
+// The evaluation along the product from the strand tables, then the
+// criteria, the report and the profile files.
+void BM_SlabEvaluationAndReport(benchmark::State& state) {
+  auto store = exampleBeforeSlabStage();
+  {
+    SlabStreams m;
+    runSlabAndIntermix(*store, m.rs);
+  }
+  for (auto _ : state) {
+    SlabStreams m;
+    evaluateSlabComposition(*store, m.rs, store->xbend);
+    intermixReport(*store, m.rs);
+    benchmark::DoNotOptimize(store->dnew);
+  }
+}
+BENCHMARK(BM_SlabEvaluationAndReport)->Unit(benchmark::kMicrosecond);
+
+// The whole stage: curve echo, box model, strand model, evaluation, report.
+void BM_SlabAndIntermixStage(benchmark::State& state) {
+  auto initial = exampleBeforeSlabStage();
+  auto store = std::make_unique<CaseStore>();
+  for (auto _ : state) {
+    *store = *initial;
+    SlabStreams m;
+    runSlabAndIntermix(*store, m.rs);
+    benchmark::DoNotOptimize(store->dnew);
+  }
+}
+BENCHMARK(BM_SlabAndIntermixStage)->Unit(benchmark::kMillisecond);
+
+// A complete run of the example job through the program entry: every stage,
+// every file written to a temporary folder, the console to nowhere. The
+// answers accept the overwrite questions of the repeated runs.
+void BM_WholeRun(benchmark::State& state) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("korva_bench_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  fs::copy_file(KORVA_SOURCE_DIR "/examples/slb1.inp", folder / "slb1.inp",
+                fs::copy_options::overwrite_existing);
+  NullBuffer nothing;
+  std::ostream console(&nothing);
+  auto runOnce = [&] {
+    std::istringstream answers("'slb1'\ny\ny\n");
+    return runProgram(answers, console, folder);
+  };
+  if (runOnce() != 0) state.SkipWithError("the example run did not complete");
+  for (auto _ : state) benchmark::DoNotOptimize(runOnce());
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace korva
