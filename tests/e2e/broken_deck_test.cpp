@@ -71,6 +71,8 @@ const BrokenDeck kCorpus[] = {
     {"reuse_150_rows", Reach::Reports,
      {" Error: case.tun line 3: row count 150 outside 1 to 100"}},
     {"reuse_missing_tun", Reach::ConsoleOnly, {" Error: Can not find data file case.tun"}},
+    {"reuse_nan_row", Reach::Reports,
+     {" Error: case.tun line 10: expected a number, found 'NaN' (row 5 of 37)"}},
     {"nan_value", Reach::Reports,
      {" Error: case.inp line 98: expected a number, found 'NaN'"}},
     {"beyond_single_precision", Reach::Reports,
