@@ -77,6 +77,7 @@ TEST(Reader, BadValuesNameFileLineAndText) {
       {false, "-", "Error: t.inp line 2: expected a number, found '-'"},
       {false, "0x10", "Error: t.inp line 2: expected a number, found '0x10'"},
       {false, "0*5", "Error: t.inp line 2: expected a repeat count of at least 1, found '0*'"},
+      {false, "12345678901*5", "Error: t.inp line 2: repeat count out of range, found '12345678901*'"},
       {false, "'ab'c", "Error: t.inp line 2: expected a blank, comma or slash after 'ab', found 'c'"},
   };
   for (const Case& c : cases) {
