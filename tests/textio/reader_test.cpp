@@ -155,6 +155,8 @@ TEST(Reader, SeparatorsAcrossLines) {
       {"1,\n,2 3", {1, 9, 2}},   // a comma at each end: a null value between
       {"1,\n2,3", {1, 2, 3}},
       {"1 2\n/", {1, 2, 9}},
+      {"1,\n\n,3", {1, 9, 3}},  // a blank line between two commas is no value
+      {"2*\n3", {9, 9, 3}},
   };
   for (const Case& c : cases) {
     Deck d(c.deck);
