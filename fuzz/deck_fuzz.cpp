@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace korva;
-  auto store = std::make_unique<CaseStore>();
+  CaseStore& store = freshStore();
   std::istringstream deck(std::string(reinterpret_cast<const char*>(data), size));
   std::istringstream console("");
   std::ostringstream sink;
@@ -24,12 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rs.deck.in = &deck;
   rs.deck.name = "fuzz.inp";
   try {
-    readCaseDeck(*store, rs);
-    setUpSpeedCurve(*store, rs);
-    buildCastLengthTable(*store);
-    setUpTundishCurve(*store);
-    echoCurves(*store, rs);
-    computeCutLevels(*store);
+    readCaseDeck(store, rs);
+    setUpSpeedCurve(store, rs);
+    buildCastLengthTable(store);
+    setUpTundishCurve(store);
+    echoCurves(store, rs);
+    computeCutLevels(store);
   } catch (const FatalStop&) {
   }
   return 0;

@@ -24,6 +24,16 @@ inline const std::filesystem::path& fuzzFolder() {
   return folder;
 }
 
+// A case store as the program creates it at start, for one input. The store is
+// large; allocating it anew for every input would spend most of the run
+// mapping and zeroing pages, so one block is kept and value-initialized again.
+inline CaseStore& freshStore() {
+  static CaseStore* const store = new CaseStore();
+  std::destroy_at(store);
+  std::construct_at(store);
+  return *store;
+}
+
 inline void pointAllStreamsAt(RunStreams& rs, std::ostream& sink) {
   rs.console = &sink;
   rs.av1 = rs.av2 = rs.cct = rs.csf = rs.cob = rs.dst = rs.rcb = rs.out = &sink;

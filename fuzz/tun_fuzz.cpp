@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace korva;
-  auto store = std::make_unique<CaseStore>();
+  CaseStore& store = freshStore();
   std::istringstream tun(std::string(reinterpret_cast<const char*>(data), size));
   std::ostringstream sink;
   RunStreams rs;
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rs.tunIn.in = &tun;
   rs.tunIn.name = "fuzz.tun";
   try {
-    readTundishResult(*store, rs, rs.tunIn);
+    readTundishResult(store, rs, rs.tunIn);
   } catch (const FatalStop&) {
   }
   return 0;

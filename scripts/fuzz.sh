@@ -22,12 +22,14 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 for target in deck tun; do
   work="$build/corpus-$target"
   mkdir -p "$work"
-  seeds=("$root/fuzz/seeds/$target")
+  # Seed folders that exist (git keeps no empty folder).
+  seeds=()
+  [ -d "$root/fuzz/seeds/$target" ] && seeds+=("$root/fuzz/seeds/$target")
   if [ "$target" = deck ]; then seeds+=("$root/examples"); fi
   echo "fuzz: $target for ${seconds}s"
   set +e
   (cd "$build" && "./${target}_fuzz" -max_total_time="$seconds" -timeout=10 \
-    -rss_limit_mb=4096 -print_final_stats=1 "$work" "${seeds[@]}" >"$build/fuzz-$target.log" 2>&1)
+    -rss_limit_mb=4096 -print_final_stats=1 "$work" ${seeds[@]+"${seeds[@]}"} >"$build/fuzz-$target.log" 2>&1)
   status=$?
   set -e
   tail -n 12 "$build/fuzz-$target.log"

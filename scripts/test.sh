@@ -19,3 +19,5 @@ cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build "$root/build-asan" -j "$jobs"
 ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure
 
+# A bounded fuzz run of each target (skipped when clang++ is missing).
+bash "$root/scripts/fuzz.sh" "${KORVA_FUZZ_SECONDS:-60}"

@@ -165,6 +165,22 @@ float flowDispersion(float qv) {
          (kHigh + kLow) * 0.5f;
 }
 
+void checkStrandStepCount(RunStreams& rs, float tEnd, float dtmx) {
+  // A speed curve ending at a standstill, or a domain far longer than the
+  // speeds can cast, puts the end time out of reach: the time loop would run
+  // for hours or, once t + dt rounds back to t, for ever.
+  const float steps = tEnd / (2.0f * dtmx);
+  if (steps <= static_cast<float>(kMaxStrandSteps)) return;
+  spread(rs, {Dest::Console, Dest::Dst, Dest::Out},
+         freeFormatLine(std::initializer_list<Value>{
+             "Error: the strand model cannot reach its end time of ", tEnd, " s"}) +
+             freeFormatLine(std::initializer_list<Value>{
+                 "in at most ", kMaxStrandSteps, " steps of ", 2.0f * dtmx, " s;"}) +
+             freeFormatLine(std::initializer_list<Value>{
+                 "check the casting speed at the end of the speed curve and the domain length"}));
+  stopRun(rs);
+}
+
 void runStrand1d(CaseStore& s, RunStreams& rs, float tSwitch1, float tSwitch2,
                  float initialFillLength) {
   // Grid. The control volume of node 2 reaches up to the inlet.
@@ -186,6 +202,7 @@ void runStrand1d(CaseStore& s, RunStreams& rs, float tSwitch1, float tSwitch2,
   setStrandVelocityFactors(s);
   const float tEnd = mixingEndTime(s);
   const float dOut = tEnd / 499.0f;
+  checkStrandStepCount(rs, tEnd, dtmx);
 
   const float depthStep = s.strl / 301.0f;
   s.strandDepth(1) = 0.0f;

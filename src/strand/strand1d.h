@@ -38,6 +38,14 @@ void runStrand1d(CaseStore& store, RunStreams& rs, float tSwitch1, float tSwitch
 // run. Requires strandDepth and nodeX not decreasing.
 void storeStrandProfile(CaseStore& store, RunStreams& rs, float t);
 
+// Most time steps the strand model may take to reach its end time.
+constexpr int kMaxStrandSteps = 1000000;
+
+// Stops the run with a message naming the end time when the strand model
+// would need more than kMaxStrandSteps steps of 2 x dtmx to reach it (or the
+// end time is not a number).
+void checkStrandStepCount(RunStreams& rs, float tEnd, float dtmx);
+
 // Effective velocity (m/s) of the steel in the strand at time t: the casting
 // speed times a factor linear in the speed between velocityFactorLow at vcmin
 // and velocityFactorHigh at vcmax. Requires the velocity factors set

@@ -106,7 +106,7 @@ TEST(BothSurfaceAndCenterline, LineExtendsBackwardsWhenTheLowerCurveHadPassedBef
   EXPECT_NEAR(cuts.pOld, x(28) + (x(29) - x(28)) * (0.5f / 0.55f), 1e-4f);
 }
 
-TEST(BothSurfaceAndCenterline, TieTakesTheSurfaceAndNeverReachedGivesTheEnd) {
+TEST(BothSurfaceAndCenterline, TieTakesTheSurface) {
   const Profile x = positions();
   // At point 31 both curves stand at 0.55 and first have both reached 0.52;
   // at point 30 the surface was at 0.5, the centreline at 0.3. The tie takes
@@ -116,13 +116,36 @@ TEST(BothSurfaceAndCenterline, TieTakesTheSurfaceAndNeverReachedGivesTheEnd) {
   const Profile centre = profileOf([](int i) { return i == 30 ? 0.3f : ramp(i); });
   const Cuts tie = bothSurfaceAndCenterlineCuts(0.52f, 0.0f, x, surface, centre);
   EXPECT_NEAR(tie.pNew, x(30) + 0.4f * (x(31) - x(30)), 1e-4f);
+}
 
-  // Neither reaches the level together: the end of the domain, as for the
-  // other criteria, not a line extended past the last two points.
-  const Profile low = profileOf([](int i) { return 0.01f * static_cast<float>(i); });
-  const Cuts never = bothSurfaceAndCenterlineCuts(0.95f, 0.2f, x, low, low);
-  EXPECT_FLOAT_EQ(never.pNew, x(60));
-  EXPECT_NEAR(never.pOld, x(20), 1e-4f);
+TEST(BothSurfaceAndCenterline, LevelNeverReachedByBoth) {
+  const Profile x = positions();
+  // The surface reaches the level; the centreline ends below it, its last
+  // two points 0.59 and 0.60 (rising), 0.60 and 0.60 (flat) or 0.61 and 0.60
+  // (falling).
+  const Profile high = profileOf([](int) { return 1.0f; });
+  struct Case {
+    float centre59;
+    float pNew;
+  };
+  const Case cases[] = {
+      // Rising: the line through points 59 and 60 meets 0.95 35 steps beyond
+      // x(60).
+      {0.59f, x(60) + 35 * (x(60) - x(59))},
+      // Flat: the line gives x(59); falling: a point before x(59). Both lie
+      // inside the domain where the level was never met: x(60).
+      {0.60f, x(60)},
+      {0.61f, x(60)},
+  };
+  for (const Case& k : cases) {
+    const Profile centre = profileOf([&](int i) {
+      return i == 59 ? k.centre59 : (i == 60 ? 0.60f : 0.01f * static_cast<float>(i));
+    });
+    const Cuts never = bothSurfaceAndCenterlineCuts(0.95f, 0.2f, x, high, centre);
+    EXPECT_NEAR(never.pNew, k.pNew, 2e-3f) << k.centre59;
+    EXPECT_GE(never.pNew, x(60)) << k.centre59;
+    EXPECT_NEAR(never.pOld, x(20), 1e-4f);
+  }
 }
 
 TEST(ProblemTags, StartEndBothNone) {

@@ -110,6 +110,14 @@ TEST(BoxModel, GrowingBoxFillsFromTheTopAndStartsBoxTwoOnce) {
       for (int i = 1; i <= 501; ++i) {
         ASSERT_EQ(s.boxConc(i, w), s.xbm(i) < grown ? s.boxC(1, w) : 0.0f) << i << " " << w;
       }
+    } else if (grown < s.xb(2)) {
+      // Box 1 full, box 2 filling: box 1's value down to its bottom, box 2's
+      // down to the filled length, the still empty depths below at 0.
+      for (int i = 1; i <= 501; ++i) {
+        const float expected =
+            s.xbm(i) < s.xb(1) ? s.boxC(1, w) : (s.xbm(i) < grown ? s.boxC(2, w) : 0.0f);
+        ASSERT_EQ(s.boxConc(i, w), expected) << i << " " << w;
+      }
     }
     if (started == 0 && grown >= s.xbox(1)) started = w - 1;
   }

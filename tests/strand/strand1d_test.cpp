@@ -282,5 +282,38 @@ TEST(Strand1d, MoreThan499ProfilesStopsTheRun) {
   EXPECT_EQ(s.strandTimeCount, 500);
 }
 
+TEST(Strand1d, EndTimeOutOfReachStopsTheRunInsteadOfRunningOnForEver) {
+  // Casting stops at the end of the speed curve: the product never reaches
+  // the end of the evaluated length, and without a tundish history the steps
+  // stay 5 s long.
+  StrandCase c;
+  setUpSteadyCase(c);
+  CaseStore& s = c.s();
+  s.speed(3, 1) = 600.0f;  // 5 m cast after ladle open, then a standstill
+  s.speed(3, 2) = 0.0f;
+  buildCastLengthTable(s);
+  runBoxModel(s, c.rs, 0.0f);
+  try {
+    runStrand1d(s, c.rs, 0.0f, 0.0f, 0.0f);
+    FAIL() << "no stop";
+  } catch (const FatalStop&) {
+  }
+  const std::string console = c.console.str();
+  EXPECT_NE(console.find(" Error: the strand model cannot reach its end time of "), std::string::npos)
+      << console;
+  EXPECT_NE(console.find("check the casting speed at the end of the speed curve"), std::string::npos);
+  EXPECT_NE(c.dst.str().find("cannot reach its end time"), std::string::npos);
+  EXPECT_NE(c.out.str().find("cannot reach its end time"), std::string::npos);
+  EXPECT_NE(console.find("Stop - Program terminated."), std::string::npos);
+
+  // A long but reachable end time still runs.
+  StrandCase ok;
+  setUpSteadyCase(ok);
+  ok.s().domainLength = 400.0f;
+  runBoxModel(ok.s(), ok.rs, 0.0f);
+  runStrand1d(ok.s(), ok.rs, 0.0f, 0.0f, 0.0f);
+  EXPECT_GT(ok.s().strandTimeCount, 400);
+}
+
 }  // namespace
 }  // namespace korva

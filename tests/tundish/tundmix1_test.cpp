@@ -165,6 +165,29 @@ TEST(TundishModel, EveryRowFilledWhereRepeatedAdditionOvershoots) {
   for (int row = 2; row <= 100; ++row) EXPECT_GT(s->ctund0(row, 1), s->ctund0(row - 1, 1)) << row;
 }
 
+TEST(TundishModel, SpeedCurveStartingLateWarnsAtEachEarlierStepAndGoesOn) {
+  // dtbm = 1 s; the speed curve starts at 3.5 s, after the steps at 1, 2, 3 s.
+  auto s = steadyStore(0.0175f, 8, {0.5f, 0.5f, 0, 0, 0, 0}, 99);
+  setCurve(s->speed, {{3.5f, 0.0175f}, {20000, 0.0175f}});
+  buildCastLengthTable(*s);
+  s->lastContentTonnes = 0.001f;  // no raise of the end time
+  MemoryRun run;
+  runModel(*s, run);
+  ASSERT_EQ(s->dtbm, 1.0f);
+  const std::string con = run.console.str();
+  const std::string warning =
+      "Simulation starting time is less than the first time point\n"
+      "of the casting speed curve. Simulation failed!\n";
+  int count = 0;
+  for (auto at = con.find(warning); at != std::string::npos; at = con.find(warning, at + 1)) ++count;
+  EXPECT_EQ(count, 3) << con;
+  EXPECT_LT(con.find(" tundmix1 --- dtbm="), con.find(warning));
+  EXPECT_LT(con.rfind(warning), con.find(" Mass balance check"));
+  EXPECT_EQ(run.out.str().find("Simulation"), std::string::npos);
+  EXPECT_EQ(run.dst.str().find("Simulation"), std::string::npos);
+  EXPECT_NEAR(s->ctund0(100, 1), 99, 1e-3);
+}
+
 TEST(TundishModel, ShortEndTimeAndBadBalanceWarnButGoOn) {
   auto s = steadyStore(0.0175f, 8, {0.5f, 0.5f, 0, 0, 0, 0}, 200);
   s->lastContentTonnes = 0.1f;  // no raise of the end time

@@ -1,0 +1,168 @@
+// The broken-deck corpus: the real program on each deck of tests/corpus/ in a
+// folder of its own. Every broken deck must end the run with its message,
+// "Stop - Program terminated." and status 1; never with a crash, a sanitizer
+// report or a summary box; and files that were there before the run keep
+// their content.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e/korva_process.h"
+
+namespace korva::testing {
+namespace {
+
+// Where a case's message goes besides the console.
+enum class Reach {
+  Reports,      // also to .dst and .out
+  ConsoleOnly,  // to the console alone
+};
+
+struct BrokenDeck {
+  const char* name;  // tests/corpus/<name>.inp, and <name>.tun if the case has one
+  Reach reach;
+  std::vector<std::string> messages;  // console lines, in this order; the first
+                                      // is the one checked in .dst and .out
+};
+
+std::ostream& operator<<(std::ostream& os, const BrokenDeck& c) { return os << c.name; }
+
+const BrokenDeck kCorpus[] = {
+    {"truncated", Reach::Reports,
+     {" Error: case.inp line 9: end of file inside a read statement"}},
+    {"non_numeric", Reach::Reports,
+     {" Error: case.inp line 32: expected a number, found 'abc'"}},
+    {"text_for_integer", Reach::Reports,
+     {" Error: case.inp line 30: expected a number, found 'two'"}},
+    {"no_end_marker", Reach::Reports,
+     {" Input error: case.inp line 26: no '*' line within 20 element lines"}},
+    {"too_many_fraction_rows", Reach::Reports,
+     {" Input error: at most 100 volume-fraction rows; vfRowCount=         101"}},
+    {"bad_positions", Reach::Reports,
+     {" Input error: the positions of vf_m1 .. vf_d2 must be 1 to 6, each once; read "
+      "          2          5          1          4          3          5"}},
+    {"missing_data_file", Reach::Reports,
+     {" Error: Can not find input file model.dat           \n"}},
+    {"minutes_60", Reach::Reports, {" Input error: Minutes must be <60.      60.000000"}},
+    {"hour_step_two", Reach::Reports,
+     {" Input error: more than 1 hour time change",
+      " speed:  thour, thour0=       13.000000      11.000000"}},
+    {"wrong_marker", Reach::Reports, {" Input error: Expecting data line to begin with >"}},
+    {"zero_strands", Reach::Reports,
+     {" Input error: no more than 1 strandcan be stopped!, rnstrand=    0.000000E+00"}},
+    {"fractions_not_one", Reach::ConsoleOnly,
+     {" time (sec)   vf_m1     vf_m2     vf_p1     vf_p2     vf_d1     vf_d2",
+      "   .000E+00      .400      .150      .150      .050      .150      .080",
+      " ERROR: the sum of all volume fractions =     .98",
+      " It must be 1! Please check the input file."}},
+    {"zero_law_constant", Reach::ConsoleOnly,
+     {" ERROR: akshll,expn1,expn2,fracsh cannot = 0!!    0.000000E+00   5.000000E-01"}},
+    {"ladle_open_after_speed", Reach::ConsoleOnly,
+     {" Input Error: casting speed time data does not bracket ladle open time",
+      " first time for speed data:    36000.000000 s",
+      " last time for speed data:    41400.000000 s",
+      " ladle open time=    41700.000000 s"}},
+    {"box_region_too_long", Reach::Reports,
+     {" |ERROR:   Box model region exceeds metallurgical length! |",
+      " |         The metallurgical length is     26.940 m       |",
+      " |         The box model region is up to   52.000 m       |"}},
+    {"reuse_150_rows", Reach::Reports,
+     {" Error: case.tun line 3: row count 150 outside 1 to 100"}},
+    {"reuse_missing_tun", Reach::ConsoleOnly, {" Error: Can not find data file case.tun"}},
+    {"nan_value", Reach::Reports,
+     {" Error: case.inp line 98: expected a number, found 'NaN'"}},
+    {"beyond_single_precision", Reach::Reports,
+     {" Error: case.inp line 71: real out of range, found '1e99'"}},
+};
+
+// The text of a sanitizer report, or empty.
+std::string sanitizerReport(const std::string& console) {
+  for (const char* mark : {"runtime error", "AddressSanitizer", "LeakSanitizer"}) {
+    const std::size_t at = console.find(mark);
+    if (at != std::string::npos) return console.substr(at > 200 ? at - 200 : 0, 2000);
+  }
+  return "";
+}
+
+class BrokenDeckRun : public ::testing::TestWithParam<BrokenDeck> {};
+
+TEST_P(BrokenDeckRun, StopsWithItsMessageAndLeavesEarlierFilesAlone) {
+  const BrokenDeck& c = GetParam();
+  TempFolder dir;
+  const fs::path corpus = sourcePath("tests/corpus");
+
+  // Files of the folder before the run: the deck, a stored history where the
+  // case has one (or an earlier run's where it does not), results of an
+  // earlier run that a stopped run must not touch, and an unrelated file.
+  std::map<std::string, std::string> before;
+  before["case.inp"] = readFile(corpus / (std::string(c.name) + ".inp"));
+  ASSERT_FALSE(before["case.inp"].empty()) << "missing corpus deck " << c.name;
+  const fs::path tun = corpus / (std::string(c.name) + ".tun");
+  const bool tunMissing = std::string(c.name) == "reuse_missing_tun";
+  if (fs::exists(tun)) {
+    before["case.tun"] = readFile(tun);
+  } else if (!tunMissing) {
+    before["case.tun"] = "# history of an earlier run\n";
+  }
+  before["case.ech"] = "left over\n";  // asks the overwrite question
+  before["case.min"] = "# Lower concentration limit of an earlier run\n";
+  before["case.max"] = "# Upper concentration limit of an earlier run\n";
+  before["sentinel.txt"] = "not korva's\n";
+  for (const auto& [name, text] : before) writeFile(dir.path / name, text);
+
+  const ProgramResult r = runKorva(dir.path, "'case'\ny\n");
+
+  EXPECT_EQ(sanitizerReport(r.console), "");
+  EXPECT_EQ(r.status, 1) << r.console;
+  const std::string stop = "Stop - Program terminated.\n";
+  ASSERT_GE(r.console.size(), stop.size()) << r.console;
+  EXPECT_EQ(r.console.substr(r.console.size() - stop.size()), stop) << r.console;
+  EXPECT_EQ(r.console.find("Final simulation results"), std::string::npos);
+
+  std::size_t from = 0;
+  for (const std::string& m : c.messages) {
+    const std::size_t at = r.console.find(m, from);
+    ASSERT_NE(at, std::string::npos) << "console lacks, in order: [" << m << "]\n" << r.console;
+    from = at + m.size();
+  }
+  const std::string& first = c.messages.front();
+  for (const char* report : {"case.dst", "case.out"}) {
+    const std::string text = readFile(dir.path / report);
+    if (c.reach == Reach::Reports) {
+      EXPECT_NE(text.find(first), std::string::npos) << report << " lacks [" << first << "]";
+    } else {
+      EXPECT_EQ(text.find(first), std::string::npos) << report << " holds [" << first << "]";
+    }
+  }
+
+  for (const auto& [name, text] : before) {
+    EXPECT_EQ(readFile(dir.path / name), text) << name << " changed";
+  }
+  if (tunMissing) {
+    EXPECT_FALSE(fs::exists(dir.path / "case.tun"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, BrokenDeckRun, ::testing::ValuesIn(kCorpus),
+                         [](const ::testing::TestParamInfo<BrokenDeck>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Every deck in the corpus folder has its case in the table.
+TEST(BrokenDeckCorpus, EveryDeckHasItsCase) {
+  std::vector<std::string> decks;
+  for (const auto& entry : fs::directory_iterator(sourcePath("tests/corpus"))) {
+    if (entry.path().extension() == ".inp") decks.push_back(entry.path().stem().string());
+  }
+  for (const std::string& deck : decks) {
+    bool found = false;
+    for (const BrokenDeck& c : kCorpus) found = found || deck == c.name;
+    EXPECT_TRUE(found) << deck << ".inp has no case";
+  }
+  EXPECT_EQ(decks.size(), std::size(kCorpus));
+}
+
+}  // namespace
+}  // namespace korva::testing
