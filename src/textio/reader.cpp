@@ -149,7 +149,7 @@ class StatementReader {
       }
       if (r < 1 || r > INT_MAX) {
         tok.text = std::string(line_, start, i + 1 - start);
-        return failFound("expected a repeat count of at least 1", tok);
+        return failFound(r < 1 ? "expected a repeat count of at least 1" : "repeat count out of range", tok);
       }
       tok.repeat = static_cast<int>(r);
       pos_ = i + 1;

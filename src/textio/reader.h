@@ -11,8 +11,8 @@
 // undelimited, ending at the first blank, comma or slash; it is
 // stored left-justified, cut or padded with blanks to its field. r*v stands
 // for r copies of v and r* for r null values. A null value (two successive
-// commas, or a comma first on the statement's first line) leaves its target
-// unchanged. A slash ends the statement and leaves the remaining targets
+// commas, even with blanks or line ends between them, or a comma before the
+// statement's first value) leaves its target unchanged. A slash ends the statement and leaves the remaining targets
 // unchanged.
 //
 // Numbers: integers are an optional sign and digits; reals an optional sign,

@@ -24,6 +24,13 @@ TEST(FreeFormat, RealsInFifteenColumns) {
       {123.456f, "     123.456000"},
       {-0.001f, "  -1.000000E-03"},
       {7000.0f, "    7000.000000"},
+      // The ends of the fixed range, denormals and the largest reals.
+      {0.99999997f, "   9.999999E-01"},  // the real just below 1
+      {9999999.0f, " 9999999.000000"},   // the real just below 1e7
+      {-9999999.0f, "-9999999.000000"},
+      {1e-40f, "   9.999946E-41"},
+      {-3.4028235e38f, "  -3.402823E+38"},
+      {-0.0f, "  -0.000000E+00"},  // keeps its sign, like a negative zero in a layout
   };
   for (const Case& c : cases) EXPECT_EQ(freeFormatReal(c.x), c.text) << c.x;
 }

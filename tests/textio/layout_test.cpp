@@ -44,6 +44,9 @@ TEST(Layout, FixedPoint) {
       {"(F4.2)", {-1.0}, "****\n"},
       {"(F12.1)", {3.0e8}, " 300000000.0\n"},
       {"(F8.3)", {-0.0004}, "   -.000\n"},
+      {"(F7.3)", {9.9996}, " 10.000\n"},  // rounding up adds a digit before the point
+      {"(F6.4)", {0.00001}, " .0000\n"},  // no zero even where the field has room for it
+      {"(F7.2)", {-999.996}, "*******\n"},  // too wide only once rounded
   });
 }
 

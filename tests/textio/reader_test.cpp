@@ -86,6 +86,7 @@ TEST(Reader, BadValuesNameFileLineAndText) {
       {false, "-", "Error: t.inp line 2: expected a number, found '-'"},
       {false, "0x10", "Error: t.inp line 2: expected a number, found '0x10'"},
       {false, "0*5", "Error: t.inp line 2: expected a repeat count of at least 1, found '0*'"},
+      {false, "12345678901*5", "Error: t.inp line 2: repeat count out of range, found '12345678901*'"},
       {false, "'ab'c", "Error: t.inp line 2: expected a blank, comma or slash after 'ab', found 'c'"},
   };
   for (const Case& c : cases) {
@@ -163,6 +164,8 @@ TEST(Reader, SeparatorsAcrossLines) {
       {"1,\n,2 3", {1, 9, 2}},   // a comma at each end: a null value between
       {"1,\n2,3", {1, 2, 3}},
       {"1 2\n/", {1, 2, 9}},
+      {"1,\n\n,3", {1, 9, 3}},  // a blank line between two commas is no value
+      {"2*\n3", {9, 9, 3}},
   };
   for (const Case& c : cases) {
     Deck d(c.deck);
