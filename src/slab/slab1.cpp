@@ -1,6 +1,7 @@
 #include "slab/slab1.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ostream>
 
 #include "slab/composition.h"
@@ -71,7 +72,26 @@ void runSlabAndIntermix(CaseStore& store, RunStreams& rs) {
   }
 
   runSlabModel(store, rs);
+  checkProfilesAreNumbers(store, rs);
   intermixReport(store, rs);
+}
+
+void checkProfilesAreNumbers(const CaseStore& store, RunStreams& rs) {
+  for (int i = 1; i <= 60; ++i) {
+    const float values[] = {store.DS(i), store.cAVG16(i), store.cAVGCS(i), store.cCenterline(i),
+                            store.cSurface(i)};
+    for (float v : values) {
+      if (std::isfinite(v)) continue;
+      spread(rs, {Dest::Console, Dest::Dst, Dest::Out},
+             freeFormatLine(std::initializer_list<Value>{
+                 "Error: the composition profiles hold values that are not numbers at point ", i}) +
+                 freeFormatLine(std::initializer_list<Value>{
+                     "check the deck: density, section dimensions, casting speeds,"}) +
+                 freeFormatLine(std::initializer_list<Value>{
+                     "solidification law, end time and domain lengths"}));
+      stopRun(rs);
+    }
+  }
 }
 
 }  // namespace korva

@@ -28,4 +28,11 @@ void runSlabModel(CaseStore& store, RunStreams& rs);
 // selected criterion in the store.
 void runSlabAndIntermix(CaseStore& store, RunStreams& rs);
 
+// Stops the run with a message to the console, .dst and .out when a position
+// or a profile value along the product is not a finite number (deck values
+// such as a zero density or section dimension, or a shell law that never
+// solidifies the section, lead there): a report built on it would show cuts
+// nobody can trust.
+void checkProfilesAreNumbers(const CaseStore& store, RunStreams& rs);
+
 }  // namespace korva

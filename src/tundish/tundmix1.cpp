@@ -247,6 +247,21 @@ void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim
     spread(rs, {Dest::Out, Dest::Dst, Dest::Console}, warning);
   }
 
+  // An end time or a content far outside what the model was made for
+  // (tendbm of 1e30 s, say) gives rows that are not numbers; such a history
+  // would pass silently through the strand stages into the cuts.
+  for (int row = 1; row <= kRows; ++row) {
+    if (std::isfinite(s.ctund0(row, 1)) && std::isfinite(s.ctund0(row, 2))) continue;
+    spread(rs, {Dest::Console, Dest::Dst, Dest::Out},
+           freeFormatLine(std::initializer_list<Value>{
+               "Error: the tundish outlet history holds values that are not numbers at row ",
+               row}) +
+               freeFormatLine(std::initializer_list<Value>{
+                   "check the deck: end time tendbm, tundish contents, volume fractions"}) +
+               freeFormatLine(std::initializer_list<Value>{"and casting speeds"}));
+    stopRun(rs);
+  }
+
   if (rs.tun) writeTundishResult(s, *rs.tun);
 }
 

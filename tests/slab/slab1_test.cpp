@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -129,6 +130,28 @@ TEST(SlabModel, BoxRegionBeyondTheMetallurgicalLengthStopsBeforeTheBanners) {
   EXPECT_NE(c.mem.dst.str().find("|ERROR:"), std::string::npos);
   EXPECT_EQ(c.mem.rcb.str(), "");
   EXPECT_EQ(c.mem.cob.str().find("xbm"), std::string::npos);
+}
+
+TEST(SlabModel, ProfilesThatAreNotNumbersStopTheRunBeforeTheReport) {
+  // A density of 0 with the heat boundary computed from the tundish content
+  // spreads that content over strands of no weight: the heat boundary, and
+  // with it every distance from it, is infinite.
+  ExampleCase c;
+  c.s.heatb = std::numeric_limits<float>::infinity();
+  EXPECT_THROW(runSlabAndIntermix(c.s, c.mem.rs), FatalStop);
+  const std::string console = c.mem.console.str();
+  EXPECT_NE(console.find(" Error: the composition profiles hold values that are not numbers"),
+            std::string::npos)
+      << console;
+  EXPECT_NE(c.mem.dst.str().find("are not numbers"), std::string::npos);
+  EXPECT_NE(c.mem.out.str().find("are not numbers"), std::string::npos);
+  EXPECT_EQ(c.mem.dst.str().find("Mixing length is"), std::string::npos);
+  EXPECT_NE(console.find("Stop - Program terminated.\n"), std::string::npos);
+
+  // The example itself passes the check.
+  ExampleCase ok;
+  runSlabModel(ok.s, ok.mem.rs);
+  checkProfilesAreNumbers(ok.s, ok.mem.rs);
 }
 
 }  // namespace

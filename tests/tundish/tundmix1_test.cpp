@@ -150,6 +150,19 @@ TEST(TundishModel, EndTimeRaisedToOneAndAHalfContentsOrKept) {
   EXPECT_EQ(longer->tendbm, 3000);
 }
 
+TEST(TundishModel, HistoryThatIsNotNumbersStopsBeforeTheFileIsWritten) {
+  auto s = steadyStore(0.0175f, 8, {0.5f, 0.5f, 0, 0, 0, 0}, 1e30f);
+  MemoryRun run;
+  EXPECT_THROW(runModel(*s, run), FatalStop);
+  EXPECT_NE(run.console.str().find(" Error: the tundish outlet history holds values that are not "
+                                   "numbers at row "),
+            std::string::npos)
+      << run.console.str();
+  EXPECT_NE(run.dst.str().find("are not numbers"), std::string::npos);
+  EXPECT_NE(run.out.str().find("are not numbers"), std::string::npos);
+  EXPECT_EQ(run.tun.str(), "");
+}
+
 TEST(TundishModel, EveryRowFilledWhereRepeatedAdditionOvershoots) {
   // With 7136 s the sum of 98 steps passes tendbm + 0.01 before row 100.
   float t = 7136.0f / 99, dt = t;
