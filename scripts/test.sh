@@ -10,14 +10,18 @@ jobs="$(nproc)"
 cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVA_CHECKED=ON >/dev/null
 cmake --build "$root/build-test" -j "$jobs"
-ctest --test-dir "$root/build-test" -j "$jobs" --output-on-failure
+ctest --test-dir "$root/build-test" -j "$jobs" --output-on-failure 2>&1 | tee "$root/build-test/ctest.log"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DKORVA_CHECKED=ON -DKORVA_SANITIZE=ON >/dev/null
 cmake --build "$root/build-asan" -j "$jobs"
-ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure
+ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure 2>&1 | tee "$root/build-asan/ctest.log"
 
 # A bounded fuzz run of each target (skipped when clang++ is missing).
 bash "$root/scripts/fuzz.sh" "${KORVA_FUZZ_SECONDS:-60}"
+
+# One closing line for both suites (a failure has stopped the script before).
+count() { grep -o 'tests failed out of [0-9]*' "$1" | grep -o '[0-9]*$' || echo 0; }
+echo "tests: $(( $(count "$root/build-test/ctest.log") + $(count "$root/build-asan/ctest.log") )) passed, 0 failed"
