@@ -70,6 +70,20 @@ TEST(CaseDeck, SplitRowAndCommentsAfterValues) {
   EXPECT_FLOAT_EQ(m.store->akshll, 0.003f);  // the items after the row stay in step
 }
 
+TEST(CaseDeck, SingleElementEndsItsListOnItsOwnLine) {
+  DeckBuilder d;
+  d.elements = {"*  C   0.18 0.16 0.20  0.06 0.04 0.08"};
+  MemoryRun m(d.deck());
+  readCaseDeck(*m.store, m.rs);
+  EXPECT_EQ(m.store->elementCount, 1);
+  EXPECT_EQ(m.store->elements(1).name, FixedText<6>("C"));
+  EXPECT_FLOAT_EQ(m.store->elements(1).newMax, 0.08f);
+  // The lists after it are read from their own lines.
+  EXPECT_EQ(m.store->speed.count, 4);
+  EXPECT_FLOAT_EQ(m.store->speed(1, 2), 1.1f / 60);
+  EXPECT_EQ(m.store->tundVolume.count, 3);
+}
+
 // The model-section fields of two stores are the same.
 void expectSameModel(const CaseStore& a, const CaseStore& b) {
   EXPECT_EQ(a.tundishMode, b.tundishMode);

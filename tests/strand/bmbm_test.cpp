@@ -58,6 +58,33 @@ TEST(BoxModel, FullBoxesWashOutAsTwoMixedTanksInSeries) {
   for (int i = 1; i <= 501; ++i) ASSERT_EQ(s.boxConc(i, 1), 0.0f);
 }
 
+TEST(BoxModel, FirstBoxWashesOutWithTheLengthCastNotTheTime) {
+  // The speed triples over the first 600 s after ladle open: box 1 follows
+  // 1 - exp(-L / xbox(1)) with L the length cast since ladle open.
+  StrandCase c;
+  setUpSteadyCase(c);
+  CaseStore& s = c.s();
+  s.speed(1, 1) = -600.0f, s.speed(1, 2) = 0.01f;
+  s.speed(2, 1) = 0.0f, s.speed(2, 2) = 0.01f;
+  s.speed(3, 1) = 600.0f, s.speed(3, 2) = 0.03f;
+  s.speed(4, 1) = 1.0e5f, s.speed(4, 2) = 0.03f;
+  s.speed.count = 4;
+  buildCastLengthTable(s);
+  s.vcmin = 0.01f;
+  s.vcmax = s.vLast = 0.03f;
+  s.speedVaries = 1;
+  runBoxModel(s, c.rs, 0.0f);
+  int checked = 0;
+  for (int w = 2; w <= 210; ++w) {
+    const double t = s.boxTime(w);
+    const double L = t < 600 ? 0.01 * t + 0.5 * (0.02 / 600) * t * t : 12.0 + 0.03 * (t - 600);
+    ASSERT_NEAR(s.boxC(1, w), 1.0 - std::exp(-L / 1.5), 2e-3) << w;
+    ASSERT_LT(s.boxC(2, w), s.boxC(1, w)) << w;
+    checked += t < 600;
+  }
+  EXPECT_GT(checked, 10);  // the ramp is sampled, not only the steady end
+}
+
 TEST(BoxModel, InflowFollowsTheHistoryAndJumpsToOneAtItsLastRow) {
   StrandCase c;
   setUpSteadyCase(c);
