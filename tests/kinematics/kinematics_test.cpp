@@ -96,6 +96,21 @@ TEST(CastLengthTable, SignedLengthFromLadleOpen) {
   }
 }
 
+TEST(CastLengthTable, RowsSeveralPiecesBeforeLadleOpen) {
+  // The same curve with ladle open at its standstill's end: the step, the
+  // ramp and the standstill all lie before time 0.
+  Rows shifted = kCurve;
+  for (auto& r : shifted) r.first -= 150;
+  auto s = storeWith(shifted, 6);
+  for (int i = 1; i <= 7; ++i) {
+    const double t = shifted[static_cast<std::size_t>(i - 1)].first;
+    EXPECT_NEAR(s->cumulativeCastLength(i), -exactLength(shifted, t, 0), 1e-6) << i;
+  }
+  EXPECT_EQ(s->cumulativeCastLength(6), 0.0f);
+  EXPECT_NEAR(timeAtCastLength(*s, -0.25f), -100.0f, 1e-3);  // the later row of the step
+  EXPECT_EQ(timeAtCastLength(*s, 0.0f), 0.0f);               // the standstill's end
+}
+
 TEST(CastLengthTable, LadleOpenAtFirstSpeedPoint) {
   const Rows rows = {{0, 0.018f}, {0, 0.018f}, {60, 0.018f}, {180, 0.015f}};
   auto s = storeWith(rows, 2);

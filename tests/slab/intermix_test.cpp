@@ -201,6 +201,7 @@ TEST(IntermixReport, NewCutBeforeOldCutGivesANegativeTotal) {
   const auto rows = criterionTable(m.dst.str(), 1, 1);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].tag, "s&e   ");
+  EXPECT_EQ(rows[0].dist, 0.0f);  // the element's own row
   EXPECT_EQ(rows[1].dist, 0.0f);
 }
 
