@@ -162,6 +162,11 @@ TEST(Strand1d, FirstStepIsOneSecondThenTwiceDtmx) {
     EXPECT_EQ(s.strandTime(4) - s.strandTime(3), k.spacing) << k.tendbm;
     // The last step ends at or beyond T_end.
     EXPECT_GE(s.strandTime(s.strandTimeCount) + k.spacing, s.boxEndTime) << k.tendbm;
+    // The first step runs on the inlet value set up for time 0.
+    if (k.secondStored == 1.0f) {
+      ASSERT_GT(boxExitConcAt(s, 1.0f), 0.0f);
+      EXPECT_EQ(s.strandConc(1, 2), boxExitConcAt(s, 0.0f));
+    }
   }
 }
 
