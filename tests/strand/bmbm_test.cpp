@@ -97,10 +97,14 @@ TEST(BoxModel, InflowFollowsTheHistoryAndJumpsToOneAtItsLastRow) {
                {150.0f, 0.65f}, {199.0f, 0.797f}, {200.0f, 1.0f}, {1e4f, 1.0f}};
   for (const Case& k : cases) EXPECT_NEAR(boxInflowConc(s, 1, k.t, 0, 0, 0, 0), k.conc, 1e-6f) << k.t;
 
-  // Without a history the new steel arrives at ladle open.
-  s.tundishFlag = 0;
-  EXPECT_EQ(boxInflowConc(s, 1, 0.0f, 0, 0, 0, 0), 0.0f);
-  EXPECT_EQ(boxInflowConc(s, 1, 1e-3f, 0, 0, 0, 0), 1.0f);
+  // Without a history, or with one of no rows, the new steel arrives at
+  // ladle open.
+  for (int flag : {0, 1}) {
+    s.tundishFlag = flag;
+    s.ntds = flag == 0 ? 3 : 0;
+    EXPECT_EQ(boxInflowConc(s, 1, 0.0f, 0, 0, 0, 0), 0.0f) << flag;
+    EXPECT_EQ(boxInflowConc(s, 1, 1e-3f, 0, 0, 0, 0), 1.0f) << flag;
+  }
   // Box 2 takes box 1's straight line over the sub-step.
   EXPECT_FLOAT_EQ(boxInflowConc(s, 2, 12.0f, 10.0f, 14.0f, 0.2f, 0.6f), 0.4f);
 }
