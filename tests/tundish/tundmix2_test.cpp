@@ -94,6 +94,12 @@ TEST(CompartmentVolumes, FollowTundishAndHoldFirstRowRate) {
   EXPECT_FLOAT_EQ(compartmentInflow(*s, 300, 1), q0);
   EXPECT_NEAR(compartmentInflow(*s, 300, m1 + 1), q0 - 0.1f / 400, 1e-9);
   EXPECT_NEAR(compartmentInflow(*s, 300, s->posM2 + 1), q0, 1e-9);
+
+  // A filling tundish: the ladle also delivers the growth of the content.
+  setCurve(s->tundVolume, {{0, 10}, {1000, 10.4f}});
+  buildVolumeSplines(*s);
+  ASSERT_NEAR(tundishVolumeRate(*s, 300), 0.0004f, 1e-9);
+  EXPECT_NEAR(compartmentInflow(*s, 300, 1), q0 + 0.0004f, 1e-9);
 }
 
 TEST(PlugEntryTime, ZeroPlugSteadyPlugAndUnfilledPlug) {
