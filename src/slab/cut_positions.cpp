@@ -53,15 +53,15 @@ Cuts bothSurfaceAndCenterlineCuts(float levelNew, float levelOld, const Vec<floa
   const int i = firstReached(kPoints, levelNew, [&](int k) {
     return std::min(surface(k), centerline(k));
   });
-  // A level that the two curves never reach together is extrapolated on the
-  // last two points of the curve that is lower at the last point.
   const int at = std::min(i, kPoints);
   const Vec<float, 60>& lower = surface(at) > centerline(at) ? centerline : surface;
   cuts.pNew = crossingPosition(kPoints, at, levelNew, x, [&](int k) { return lower(k); });
-  // On a flat or falling end that line meets the level inside the domain,
-  // where the level was never met: the cut is then the end of the domain.
-  // On a rising end it lies beyond the last point and stands.
-  if (i > kPoints && cuts.pNew < x(kPoints)) cuts.pNew = x(kPoints);
+  // A level that the two curves never reach together puts the cut at the
+  // end of the domain, as for every other criterion. The line through the
+  // last two points of the lower curve would meet the level inside the
+  // domain on a flat or falling end, where it was never met, and hundreds of
+  // metres beyond it on a nearly flat rising one.
+  if (i > kPoints) cuts.pNew = x(kPoints);
   cuts.pOld = firstCrossing(kPoints, levelOld, x, centerline);
   cuts.dist = positiveDistance(cuts.pNew, cuts.pOld);
   return cuts;

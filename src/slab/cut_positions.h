@@ -34,10 +34,8 @@ Cuts cutPositions(int n, float levelNew, float levelOld, const Vec<float, 60>& x
 // centreline has reached levelNew, interpolated on the curve that is lower
 // there (the surface on a tie) between that point and the one before, so
 // that the line extends backwards past the point before when that curve had
-// already passed the level there. A level never reached by both is
-// extrapolated on points 59 and 60 of the curve lower at point 60: beyond
-// x(60) on a rising end, x(60) itself when that line would put the cut
-// before x(60) (a flat or falling end).
+// already passed the level there. A level never reached by both gives
+// x(60), as in cutPositions.
 // Old cut: the first crossing of levelOld by the centreline alone, as in
 // cutPositions.
 Cuts bothSurfaceAndCenterlineCuts(float levelNew, float levelOld, const Vec<float, 60>& x,

@@ -128,12 +128,11 @@ TEST(BothSurfaceAndCenterline, LevelNeverReachedByBoth) {
     float centre59;
     float pNew;
   };
+  // Whatever the end of the lower curve does, the cut is x(60): the line
+  // through points 59 and 60 would meet 0.95 35 steps beyond x(60) on the
+  // rising end, at x(59) on the flat one and before it on the falling one.
   const Case cases[] = {
-      // Rising: the line through points 59 and 60 meets 0.95 35 steps beyond
-      // x(60).
-      {0.59f, x(60) + 35 * (x(60) - x(59))},
-      // Flat: the line gives x(59); falling: a point before x(59). Both lie
-      // inside the domain where the level was never met: x(60).
+      {0.59f, x(60)},
       {0.60f, x(60)},
       {0.61f, x(60)},
   };
