@@ -14,14 +14,6 @@ namespace korva {
 
 namespace {
 
-std::string freeLine(std::initializer_list<Value> values) {
-  return freeFormatLine(std::span<const Value>(values.begin(), values.size()));
-}
-
-std::string layoutText(const Layout& k, std::initializer_list<Value> values) {
-  return renderLayout(k, std::span<const Value>(values.begin(), values.size()));
-}
-
 void toConsole(RunStreams& rs, std::string_view text) { spread(rs, {Dest::Console}, text); }
 
 // Element messages, each with the element name as its A6 value.
@@ -62,7 +54,7 @@ const Layout& vfRowLayout() {
 void checkElement(const CaseStore& store, RunStreams& rs, int i) {
   const ElementSpec& e = store.elements(i);
   auto message = [&](const Layout& k) {
-    spread(rs, {Dest::Out, Dest::Dst, Dest::Console}, layoutText(k, {e.name}));
+    spread(rs, {Dest::Out, Dest::Dst, Dest::Console}, renderLayout(k, {e.name}));
   };
   int oldNever = 0;
   int newNever = 0;
@@ -131,14 +123,14 @@ bool readTimeLine(CaseStore& store, RunStreams& rs, TimeList list, int i, char m
     const float change = thour - store.thour0;
     if (change > 1.01f || change < -0.01f) {
       store.thour = thour;
-      const std::string msg = freeLine({"Input error: more than 1 hour time change"});
+      const std::string msg = freeFormatLine({"Input error: more than 1 hour time change"});
       if (speedList) {
         spread(rs, {Dest::Console, Dest::Dst, Dest::Out}, msg);
         spread(rs, {Dest::Console, Dest::Cob, Dest::Out},
-               freeLine({"speed:  thour, thour0= ", thour, store.thour0}));
+               freeFormatLine({"speed:  thour, thour0= ", thour, store.thour0}));
       } else {
         spread(rs, {Dest::Console, Dest::Dst, Dest::Out},
-               msg + freeLine({"tundish:  thour, thour0= ", thour, store.thour0}));
+               msg + freeFormatLine({"tundish:  thour, thour0= ", thour, store.thour0}));
       }
       stopRun(rs);
     }
@@ -148,13 +140,13 @@ bool readTimeLine(CaseStore& store, RunStreams& rs, TimeList list, int i, char m
   const float minutes = std::fmod(clockTime, 100.0f);
   if (minutes >= 60.0f) {
     spread(rs, {Dest::Console, Dest::Dst, Dest::Out},
-           freeLine({"Input error: Minutes must be <60.", minutes}));
+           freeFormatLine({"Input error: Minutes must be <60.", minutes}));
     stopRun(rs);
   }
   const float hourSeconds = thour * 3600.0f;
   const float minuteSeconds = minutes * 60.0f;
   const float seconds = hourSeconds + minuteSeconds;
-  toConsole(rs, freeLine({"hour,min,sec", thour, minutes, seconds}));
+  toConsole(rs, freeFormatLine({"hour,min,sec", thour, minutes, seconds}));
 
   TimeCurve& curve = speedList ? store.speed : store.tundVolume;
   curve(i, 1) = seconds;
@@ -167,7 +159,7 @@ bool readTimeLine(CaseStore& store, RunStreams& rs, TimeList list, int i, char m
   }
   if (marker != '>') {
     spread(rs, {Dest::Console, Dest::Dst, Dest::Out},
-           freeLine({"Input error: Expecting data line to begin with >"}));
+           freeFormatLine({"Input error: Expecting data line to begin with >"}));
     stopRun(rs);
   }
   return false;
@@ -176,8 +168,8 @@ bool readTimeLine(CaseStore& store, RunStreams& rs, TimeList list, int i, char m
 void checkStrandCount(const CaseStore& store, RunStreams& rs) {
   if (store.nstrand <= 0) {
     spread(rs, {Dest::Console, Dest::Dst, Dest::Out},
-           freeLine({"Input error: no more than 1 strand",
-                     "can be stopped!, rnstrand= ", store.rnstrand}));
+           freeFormatLine({"Input error: no more than 1 strand",
+                           "can be stopped!, rnstrand= ", store.rnstrand}));
     stopRun(rs);
   }
 }
@@ -200,9 +192,9 @@ void checkFractionSum(CaseStore& s, RunStreams& rs, int i) {
         R"((/,' time (sec)   vf_m1     vf_m2     vf_p1     vf_p2     ','vf_d1     vf_d2'))");
     static const Layout kError = parseLayout(
         R"((/,' ===================================================',/,' ERROR: the sum of all volume fractions =',F8.2,/,' It must be 1! Please check the input file.',/,' ===================================================',/))");
-    toConsole(rs, layoutText(kHead, {}));
-    toConsole(rs, layoutText(vfRowLayout(), {s.vf(i, 0), m1, m2, p1, p2, d1, d2}));
-    toConsole(rs, layoutText(kError, {sum}));
+    toConsole(rs, renderLayout(kHead, {}));
+    toConsole(rs, renderLayout(vfRowLayout(), {s.vf(i, 0), m1, m2, p1, p2, d1, d2}));
+    toConsole(rs, renderLayout(kError, {sum}));
     stopRun(rs);
   }
 }
@@ -231,10 +223,10 @@ void buildVolumeFractions(CaseStore& s, RunStreams& rs) {
     s.vf(i, s.posP1) = s.vf(1, s.posP1) + s.vf(1, s.posP2) - s.vf(i, s.posP2);
     s.vf(i, s.posD2) = s.vf(1, s.posD2) * v1 / vi;
     s.vf(i, s.posD1) = s.vf(1, s.posD2) + s.vf(1, s.posD1) - s.vf(i, s.posD2);
-    spread(
-        rs, {Dest::Cob},
-        layoutText(vfRowLayout(), {s.vf(i, 0), s.vf(i, s.posM1), s.vf(i, s.posM2), s.vf(i, s.posP1),
-                                   s.vf(i, s.posP2), s.vf(i, s.posD1), s.vf(i, s.posD2)}));
+    spread(rs, {Dest::Cob},
+           renderLayout(vfRowLayout(),
+                        {s.vf(i, 0), s.vf(i, s.posM1), s.vf(i, s.posM2), s.vf(i, s.posP1),
+                         s.vf(i, s.posP2), s.vf(i, s.posD1), s.vf(i, s.posD2)}));
     checkFractionSum(s, rs, i);
   }
 }
@@ -244,8 +236,8 @@ void checkSolidificationLaw(const CaseStore& s, RunStreams& rs) {
   product = product * s.expn2;
   product = product * s.fracsh;
   if (product == 0.0f) {
-    toConsole(rs, freeLine({"ERROR: akshll,expn1,expn2,fracsh cannot = 0!! ", s.akshll, s.expn1,
-                            s.expn2, s.fracsh}));
+    toConsole(rs, freeFormatLine({"ERROR: akshll,expn1,expn2,fracsh cannot = 0!! ", s.akshll,
+                                  s.expn1, s.expn2, s.fracsh}));
     stopRun(rs);
   }
 }
@@ -259,10 +251,10 @@ void setHeatBoundary(CaseStore& s, RunStreams& rs) {
     s.heatb = h;
   }
   if (s.heatb == 0.0f) {
-    toConsole(rs, freeLine({"Output distances are relative to", " meniscus at ladle open"}));
+    toConsole(rs, freeFormatLine({"Output distances are relative to", " meniscus at ladle open"}));
   } else {
-    toConsole(rs, freeLine({"Output distances are relative to heat boundary"}));
-    toConsole(rs, freeLine({s.heatb, " m offset above meniscus at ladle open"}));
+    toConsole(rs, freeFormatLine({"Output distances are relative to heat boundary"}));
+    toConsole(rs, freeFormatLine({s.heatb, " m offset above meniscus at ladle open"}));
   }
 }
 
@@ -281,14 +273,14 @@ void setUpSpeedCurve(CaseStore& s, RunStreams& rs) {
 
   if (s.vLast < 0.000333f || s.vLast > 0.0417f) {
     spread(rs, {Dest::Console, Dest::Dst, Dest::Out},
-           freeLine({"Input error: casting speed exceeds range of model scope"}) +
-               freeLine({"please restrict casting speed between 0.02 to 2.5 m/min"}));
+           freeFormatLine({"Input error: casting speed exceeds range of model scope"}) +
+               freeFormatLine({"please restrict casting speed between 0.02 to 2.5 m/min"}));
   }
   const float lastContent = s.tundVolume(s.tundVolume.count, 2);
   if (lastContent > 80.0f || lastContent < 2.0f) {
     spread(rs, {Dest::Console, Dest::Dst, Dest::Out},
-           freeLine({"Input error: tundish volume exceeds range of model scope"}) +
-               freeLine({"please restrict tundish volume between 2 to 80 tonnes"}));
+           freeFormatLine({"Input error: tundish volume exceeds range of model scope"}) +
+               freeFormatLine({"please restrict tundish volume between 2 to 80 tonnes"}));
   }
 
   // The first segment of the speed lines that holds the ladle-open time.
@@ -303,11 +295,11 @@ void setUpSpeedCurve(CaseStore& s, RunStreams& rs) {
     }
   }
   if (s.ladleOpenPoint == 0) {
-    toConsole(rs, freeLine({"Input Error: casting speed time data does not",
-                            " bracket ladle open time"}));
-    toConsole(rs, freeLine({"first time for speed data: ", sp(1, 1), " s"}));
-    toConsole(rs, freeLine({"last time for speed data: ", sp(lines, 1), " s"}));
-    toConsole(rs, freeLine({"ladle open time= ", open, " s"}));
+    toConsole(rs, freeFormatLine({"Input Error: casting speed time data does not",
+                                  " bracket ladle open time"}));
+    toConsole(rs, freeFormatLine({"first time for speed data: ", sp(1, 1), " s"}));
+    toConsole(rs, freeFormatLine({"last time for speed data: ", sp(lines, 1), " s"}));
+    toConsole(rs, freeFormatLine({"ladle open time= ", open, " s"}));
     stopRun(rs);
   }
 
@@ -336,11 +328,11 @@ void setUpTundishCurve(CaseStore& s) {
 }
 
 void echoCurves(const CaseStore& s, RunStreams& rs) {
-  std::string text = freeLine({"time (sec)   casting speed (m/sec)"});
-  for (int i = 1; i <= s.speed.count; ++i) text += freeLine({s.speed(i, 1), s.speed(i, 2)});
-  text += freeLine({"time (sec)    tundish volume (m3)"});
+  std::string text = freeFormatLine({"time (sec)   casting speed (m/sec)"});
+  for (int i = 1; i <= s.speed.count; ++i) text += freeFormatLine({s.speed(i, 1), s.speed(i, 2)});
+  text += freeFormatLine({"time (sec)    tundish volume (m3)"});
   for (int i = 1; i <= s.tundVolume.count; ++i) {
-    text += freeLine({s.tundVolume(i, 1), s.tundVolume(i, 2)});
+    text += freeFormatLine({s.tundVolume(i, 1), s.tundVolume(i, 2)});
   }
   toConsole(rs, text);
 }

@@ -53,10 +53,10 @@ void computeCutLevels(CaseStore& s) {
 }
 
 void writeCutLevels(CaseStore& s, RunStreams& rs) {
-  const std::string lower = freeFormatLine(std::initializer_list<Value>{
-      "Lower concentration limit for all", " elements is: ", s.oldCutLevel});
-  const std::string upper = freeFormatLine(std::initializer_list<Value>{
-      "Upper concentration limit for all", " elements is: ", s.newCutLevel});
+  const std::string lower =
+      freeFormatLine({"Lower concentration limit for all", " elements is: ", s.oldCutLevel});
+  const std::string upper =
+      freeFormatLine({"Upper concentration limit for all", " elements is: ", s.newCutLevel});
   spread(rs, {Dest::Dst}, lower + upper);
   spread(rs, {Dest::Console}, lower + upper);
 

@@ -29,7 +29,7 @@ void skip(RunStreams& rs, TextSource& src, int lines) {
 // A fatal input error whose free-format line holds several values.
 [[noreturn]] void fatal(RunStreams& rs, std::initializer_list<Value> values) {
   spread(rs, {Dest::Console, Dest::Dst, Dest::Out},
-         freeFormatLine(std::span<const Value>(values.begin(), values.size())));
+         freeFormatLine(values));
   stopRun(rs);
 }
 
@@ -44,9 +44,8 @@ void readElements(CaseStore& s, RunStreams& rs) {
     ElementSpec& e = s.elements(i);
     read(rs, rs.deck, {e.marker, e.name, e.cOld, e.oldMin, e.oldMax, e.cNew, e.newMin, e.newMax});
     spread(rs, {Dest::Console},
-           freeFormatLine(std::initializer_list<Value>{i, std::string_view(&e.marker, 1), e.name,
-                                                       e.cOld, e.oldMin, e.oldMax, e.cNew, e.newMin,
-                                                       e.newMax}));
+           freeFormatLine({i, std::string_view(&e.marker, 1), e.name, e.cOld, e.oldMin, e.oldMax,
+                           e.cNew, e.newMin, e.newMax}));
     checkElement(s, rs, i);
     if (e.marker == '*') {
       s.elementCount = i;

@@ -76,7 +76,7 @@ void intermixReport(CaseStore& store, RunStreams& rs) {
 
   if (store.DS(1) >= dold || store.DS(kPoints) <= dnew) {
     const std::string warning =
-        renderRecord(kDomainWarning, {store.DS(1), store.DS(kPoints), dold, dnew});
+        renderLayout(kDomainWarning, {store.DS(1), store.DS(kPoints), dold, dnew});
     spread(rs, {Dest::Out, Dest::Console, Dest::Dst}, warning);
   }
 

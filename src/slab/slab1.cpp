@@ -82,13 +82,12 @@ void checkProfilesAreNumbers(const CaseStore& store, RunStreams& rs) {
                             store.cSurface(i)};
     for (float v : values) {
       if (std::isfinite(v)) continue;
-      spread(rs, {Dest::Console, Dest::Dst, Dest::Out},
-             freeFormatLine(std::initializer_list<Value>{
-                 "Error: the composition profiles hold values that are not numbers at point ", i}) +
-                 freeFormatLine(std::initializer_list<Value>{
-                     "check the deck: density, section dimensions, casting speeds,"}) +
-                 freeFormatLine(std::initializer_list<Value>{
-                     "solidification law, end time and domain lengths"}));
+      spread(
+          rs, {Dest::Console, Dest::Dst, Dest::Out},
+          freeFormatLine(
+              {"Error: the composition profiles hold values that are not numbers at point ", i}) +
+              freeFormatLine({"check the deck: density, section dimensions, casting speeds,"}) +
+              freeFormatLine({"solidification law, end time and domain lengths"}));
       stopRun(rs);
     }
   }

@@ -47,7 +47,7 @@ void setUpSlabGeometry(CaseStore& store, RunStreams& rs) {
   store.boxRegionEnd = store.boxLen1 + store.boxLen2;
   store.strl = store.metLength - store.boxRegionEnd;
   if (store.strl < 0) {
-    const std::string box = renderRecord(kRegionError, {store.metLength, store.boxRegionEnd});
+    const std::string box = renderLayout(kRegionError, {store.metLength, store.boxRegionEnd});
     spread(rs, {Dest::Console, Dest::Out, Dest::Dst}, box);
     stopRun(rs);
   }

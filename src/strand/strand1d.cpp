@@ -172,12 +172,10 @@ void checkStrandStepCount(RunStreams& rs, float tEnd, float dtmx) {
   const float steps = tEnd / (2.0f * dtmx);
   if (steps <= static_cast<float>(kMaxStrandSteps)) return;
   spread(rs, {Dest::Console, Dest::Dst, Dest::Out},
-         freeFormatLine(std::initializer_list<Value>{
-             "Error: the strand model cannot reach its end time of ", tEnd, " s"}) +
-             freeFormatLine(std::initializer_list<Value>{
-                 "in at most ", kMaxStrandSteps, " steps of ", 2.0f * dtmx, " s;"}) +
-             freeFormatLine(std::initializer_list<Value>{
-                 "check the casting speed at the end of the speed curve and the domain length"}));
+         freeFormatLine({"Error: the strand model cannot reach its end time of ", tEnd, " s"}) +
+             freeFormatLine({"in at most ", kMaxStrandSteps, " steps of ", 2.0f * dtmx, " s;"}) +
+             freeFormatLine(
+                 {"check the casting speed at the end of the speed curve and the domain length"}));
   stopRun(rs);
 }
 

@@ -66,6 +66,10 @@ std::string freeFormatLine(std::span<const Value> values) {
   return line;
 }
 
+std::string freeFormatLine(std::initializer_list<Value> values) {
+  return freeFormatLine(std::span<const Value>(values.begin(), values.size()));
+}
+
 void writeFree(std::ostream& out, std::initializer_list<Value> values) {
   out << freeFormatLine(std::span<const Value>(values.begin(), values.size()));
 }

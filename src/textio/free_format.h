@@ -26,6 +26,7 @@ std::string freeFormatInt(int x);
 // One free-format line, ending in '\n'. No values give a line with the
 // single leading blank.
 std::string freeFormatLine(std::span<const Value> values);
+std::string freeFormatLine(std::initializer_list<Value> values);
 
 void writeFree(std::ostream& out, std::initializer_list<Value> values = {});
 

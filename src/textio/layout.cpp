@@ -436,6 +436,10 @@ std::string renderLayout(const Layout& layout, std::span<const Value> values) {
   return out;
 }
 
+std::string renderLayout(const Layout& layout, std::initializer_list<Value> values) {
+  return renderLayout(layout, std::span<const Value>(values.begin(), values.size()));
+}
+
 void writeLayout(std::ostream& out, const Layout& layout, std::initializer_list<Value> values) {
   out << renderLayout(layout, std::span<const Value>(values.begin(), values.size()));
 }

@@ -57,6 +57,7 @@ Layout parseLayout(std::string_view text);
 // A value whose kind does not fit its descriptor (a text for an F) is a fault
 // of the program: it throws std::invalid_argument.
 std::string renderLayout(const Layout& layout, std::span<const Value> values);
+std::string renderLayout(const Layout& layout, std::initializer_list<Value> values);
 
 // Renders and writes to the stream.
 void writeLayout(std::ostream& out, const Layout& layout,

@@ -239,11 +239,11 @@ void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim
     qPrev = q;
   }
   const float err = (vOut - vOld) / vOld;
-  const std::string box = renderLayout(massBalanceLayout(), std::initializer_list<Value>{vOld, vOut});
+  const std::string box = renderLayout(massBalanceLayout(), {vOld, vOut});
   spread(rs, {Dest::Console}, box);
   if (std::fabs(err) > 0.2f) {
     spread(rs, {Dest::Out, Dest::Dst}, box);
-    const std::string warning = renderLayout(massWarningLayout(), std::initializer_list<Value>{err});
+    const std::string warning = renderLayout(massWarningLayout(), {err});
     spread(rs, {Dest::Out, Dest::Dst, Dest::Console}, warning);
   }
 
@@ -252,13 +252,13 @@ void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim
   // would pass silently through the strand stages into the cuts.
   for (int row = 1; row <= kRows; ++row) {
     if (std::isfinite(s.ctund0(row, 1)) && std::isfinite(s.ctund0(row, 2))) continue;
-    spread(rs, {Dest::Console, Dest::Dst, Dest::Out},
-           freeFormatLine(std::initializer_list<Value>{
-               "Error: the tundish outlet history holds values that are not numbers at row ",
-               row}) +
-               freeFormatLine(std::initializer_list<Value>{
-                   "check the deck: end time tendbm, tundish contents, volume fractions"}) +
-               freeFormatLine(std::initializer_list<Value>{"and casting speeds"}));
+    spread(
+        rs, {Dest::Console, Dest::Dst, Dest::Out},
+        freeFormatLine(
+            {"Error: the tundish outlet history holds values that are not numbers at row ", row}) +
+            freeFormatLine(
+                {"check the deck: end time tendbm, tundish contents, volume fractions"}) +
+            freeFormatLine({"and casting speeds"}));
     stopRun(rs);
   }
 
