@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "kinematics/kinematics.h"
@@ -80,6 +81,10 @@ int firstRowAtOrAfter(const CaseStore& s, int n, float te) {
   return j;
 }
 
+[[noreturn]] void cannotCreate(RunStreams& rs, const std::string& name) {
+  inputError(rs, "Error: Can not create file '" + name + "' for the tundish data");
+}
+
 // One console line typed by the user; the end of the console input leaves
 // nothing to decide with and ends the run.
 std::string consoleLine(RunStreams& rs) {
@@ -92,8 +97,9 @@ std::string consoleLine(RunStreams& rs) {
   return line;
 }
 
-// The .tun file for the compute mode, after the overwrite dialogue.
-void openTundishFile(CaseStore& s, RunStreams& rs) {
+// The name of the .tun file for the compute mode, after the overwrite
+// dialogue (trailing blanks of the typed field dropped).
+std::string tundishFileChoice(CaseStore& s, RunStreams& rs) {
   std::string name = tundishFileName(s);
   std::error_code ec;
   if (std::filesystem::exists(jobPath(rs, name), ec)) {
@@ -111,8 +117,8 @@ void openTundishFile(CaseStore& s, RunStreams& rs) {
   // Trailing blanks of the name are padding, not part of the file's name.
   std::string fileName = name;
   fileName.erase(fileName.find_last_not_of(' ') + 1);
-  rs.tun = fileName.empty() ? nullptr : createFile(rs, fileName);
-  if (!rs.tun) inputError(rs, "Error: Can not create file '" + name + "' for the tundish data");
+  if (fileName.empty()) cannotCreate(rs, name);
+  return fileName;
 }
 
 }  // namespace
@@ -304,8 +310,20 @@ void runTundishStage(CaseStore& s, RunStreams& rs) {
       inputError(rs, "Input error: the tundish model needs at least one volume-fraction row; vfRowCount= " +
                          std::to_string(s.vfRowCount));
     }
-    openTundishFile(s, rs);
-    runTundishModel(s, rs, s.nstrand, s.sectionDim1, s.sectionDim2, s.lastContentTonnes);
+    const std::string fileName = tundishFileChoice(s, rs);
+    // The history is written to the file only once it is complete, so that a
+    // run stopped inside the model leaves an earlier stored result intact.
+    std::ostringstream history;
+    rs.tun = &history;
+    try {
+      runTundishModel(s, rs, s.nstrand, s.sectionDim1, s.sectionDim2, s.lastContentTonnes);
+    } catch (...) {
+      rs.tun = nullptr;
+      throw;
+    }
+    rs.tun = createFile(rs, fileName);
+    if (!rs.tun) cannotCreate(rs, fileName);
+    *rs.tun << history.str();
     s.ntds = s.ntendtds;
   } else if (s.tundishMode > 0) {
     s.tundishFlag = 1;

@@ -374,6 +374,17 @@ TEST(TundishStage, RefusedNameIsRetypedAfterOneSkippedCharacter) {
   }
 }
 
+TEST(TundishStage, StopInsideTheModelLeavesTheStoredResultIntact) {
+  FolderRun run("y\n");
+  run.put("ab  .tun", "old\n");
+  auto s = exampleStore();
+  s->tendbm = 1e30f;  // a history of values that are not numbers
+  EXPECT_THROW(runTundishStage(*s, run.rs), FatalStop);
+  EXPECT_NE(run.console.str().find("are not numbers"), std::string::npos);
+  EXPECT_EQ(run.get("ab  .tun"), "old\n");
+  EXPECT_EQ(run.rs.tun, nullptr);
+}
+
 TEST(TundishStage, RetypedNameThatCannotBeCreatedStops) {
   for (const char* typed : {" no/such\n", "\n", " \n"}) {
     FolderRun run(std::string("n\n") + typed);
