@@ -14,17 +14,17 @@
 #include <unistd.h>
 
 #include "kinematics/kinematics.h"
-#include "run/case_store.h"
+#include "store/case_store.h"
 #include "run/curves.h"
 #include "run/cut_levels.h"
 #include "run/deck.h"
 #include "run/run_sequence.h"
-#include "run/run_streams.h"
+#include "store/run_streams.h"
 #include "slab/composition.h"
 #include "slab/intermix.h"
-#include "slab/slab1.h"
+#include "slab/slab_stage.h"
 #include "slab/solidification.h"
-#include "tundish/tundmix1.h"
+#include "tundish/tundish_model.h"
 
 namespace korva {
 namespace {

@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "kinematics/kinematics.h"
-#include "run/case_store.h"
-#include "run/run_streams.h"
-#include "strand/bmbm.h"
-#include "strand/strand1d.h"
+#include "store/case_store.h"
+#include "store/run_streams.h"
+#include "strand/box_model.h"
+#include "strand/strand_model.h"
 
 namespace korva {
 namespace {

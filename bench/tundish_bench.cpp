@@ -8,12 +8,12 @@
 #include <sstream>
 
 #include "kinematics/kinematics.h"
-#include "run/case_store.h"
+#include "store/case_store.h"
 #include "run/curves.h"
 #include "run/deck.h"
-#include "run/run_streams.h"
-#include "tundish/tundmix1.h"
-#include "tundish/tundmix2.h"
+#include "store/run_streams.h"
+#include "tundish/tundish_model.h"
+#include "tundish/compartments.h"
 
 namespace korva {
 namespace {

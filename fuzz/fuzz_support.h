@@ -9,8 +9,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "run/case_store.h"
-#include "run/run_streams.h"
+#include "store/case_store.h"
+#include "store/run_streams.h"
 
 namespace korva {
 

@@ -6,7 +6,7 @@
 // not decrease (two rows may share a time: a step in speed).
 #pragma once
 
-#include "run/case_store.h"
+#include "store/case_store.h"
 
 namespace korva {
 

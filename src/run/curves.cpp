@@ -6,7 +6,6 @@
 #include <span>
 #include <string>
 
-#include "kinematics/kinematics.h"
 #include "textio/free_format.h"
 #include "textio/layout.h"
 

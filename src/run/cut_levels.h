@@ -2,20 +2,10 @@
 // levels with their critical elements, and the limit files.
 #pragma once
 
-#include "run/case_store.h"
-#include "run/run_streams.h"
+#include "store/case_store.h"
+#include "store/run_streams.h"
 
 namespace korva {
-
-// The dimensionless concentrations at which element e leaves the old grade
-// and enters the new grade. For equal old and new compositions: +1e20 / -1e20
-// when the composition lies within the grade (never leaves / always meets),
-// -1e20 / +1e20 otherwise.
-struct DimlessLimits {
-  float oldLimit;
-  float newLimit;
-};
-DimlessLimits elementDimlessLimits(const ElementSpec& e);
 
 // Sets oldCutLevel (the smallest old-grade limit, starting from 1) and
 // newCutLevel (the largest new-grade limit, starting from 0) over elements 1

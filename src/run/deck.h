@@ -31,8 +31,8 @@
 // Nothing after item 43 is read.
 #pragma once
 
-#include "run/case_store.h"
-#include "run/run_streams.h"
+#include "store/case_store.h"
+#include "store/run_streams.h"
 
 namespace korva {
 

@@ -5,15 +5,15 @@
 #include <ostream>
 
 #include "kinematics/kinematics.h"
-#include "run/case_store.h"
+#include "store/case_store.h"
 #include "run/curves.h"
 #include "run/cut_levels.h"
 #include "run/deck.h"
 #include "run/job_setup.h"
-#include "run/run_streams.h"
-#include "slab/slab1.h"
+#include "store/run_streams.h"
+#include "slab/slab_stage.h"
 #include "textio/layout.h"
-#include "tundish/tundmix1.h"
+#include "tundish/tundish_model.h"
 
 namespace korva {
 

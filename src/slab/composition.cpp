@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "kinematics/kinematics.h"
-#include "slab/slab2.h"
+#include "slab/table_lookup.h"
 #include "slab/solidification.h"
 #include "slab/write_helpers.h"
 #include "textio/layout.h"

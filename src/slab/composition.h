@@ -3,8 +3,8 @@
 // the depth and time at which the solidification front reached each point.
 #pragma once
 
-#include "run/case_store.h"
-#include "run/run_streams.h"
+#include "store/case_store.h"
+#include "store/run_streams.h"
 
 namespace korva {
 

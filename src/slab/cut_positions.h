@@ -10,7 +10,7 @@
 //   5 cCenterline
 #pragma once
 
-#include "run/case_store.h"
+#include "store/case_store.h"
 
 namespace korva {
 

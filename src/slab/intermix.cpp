@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "run/cut_levels.h"
+#include "store/element_spec.h"
 #include "slab/cut_positions.h"
 #include "slab/profiles.h"
 #include "slab/write_helpers.h"

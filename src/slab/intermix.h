@@ -14,8 +14,8 @@
 //   5 "Cct"  cCenterline
 #pragma once
 
-#include "run/case_store.h"
-#include "run/run_streams.h"
+#include "store/case_store.h"
+#include "store/run_streams.h"
 #include "slab/cut_positions.h"
 
 namespace korva {

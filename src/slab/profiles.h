@@ -13,8 +13,8 @@
 // line.
 #pragma once
 
-#include "run/case_store.h"
-#include "run/run_streams.h"
+#include "store/case_store.h"
+#include "store/run_streams.h"
 
 namespace korva {
 

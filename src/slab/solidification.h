@@ -7,8 +7,8 @@
 // same thickness and growth rate (K = akshll, p = expn1, q = expn2).
 #pragma once
 
-#include "run/case_store.h"
-#include "run/run_streams.h"
+#include "store/case_store.h"
+#include "store/run_streams.h"
 
 namespace korva {
 

@@ -27,7 +27,7 @@
 #include <istream>
 #include <string>
 
-#include "run/tables.h"
+#include "textio/fixed_text.h"
 
 namespace korva {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/tables.h"
+#include "textio/fixed_text.h"
 
 namespace korva {
 

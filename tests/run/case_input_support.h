@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "run/case_store.h"
-#include "run/run_streams.h"
+#include "store/case_store.h"
+#include "store/run_streams.h"
 
 namespace korva::testing {
 

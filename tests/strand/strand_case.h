@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "kinematics/kinematics.h"
-#include "run/case_store.h"
-#include "run/run_streams.h"
+#include "store/case_store.h"
+#include "store/run_streams.h"
 
 namespace korva::testing {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "kinematics/kinematics.h"
-#include "run/case_store.h"
+#include "store/case_store.h"
 
 namespace korva::testing {
 

@@ -1,4 +1,4 @@
-#include "slab/slab1.h"
+#include "slab/slab_stage.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 // points along the product by 16 points across the half thickness.
 #pragma once
 
-#include "run/case_store.h"
-#include "run/run_streams.h"
+#include "store/case_store.h"
+#include "store/run_streams.h"
 #include "slab/composition.h"
 #include "slab/intermix.h"
 #include "slab/profiles.h"

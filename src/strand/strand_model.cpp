@@ -1,4 +1,4 @@
-#include "strand/strand1d.h"
+#include "strand/strand_model.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "kinematics/kinematics.h"
-#include "strand/bmbm.h"
+#include "strand/box_model.h"
 #include "textio/free_format.h"
 
 namespace korva {

@@ -12,8 +12,8 @@
 // values, and "dtmxgt=" with dtmx.
 #pragma once
 
-#include "run/case_store.h"
-#include "run/run_streams.h"
+#include "store/case_store.h"
+#include "store/run_streams.h"
 
 namespace korva {
 

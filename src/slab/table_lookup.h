@@ -12,7 +12,7 @@
 // bisection.
 #pragma once
 
-#include "run/case_store.h"
+#include "store/case_store.h"
 
 namespace korva {
 

@@ -1,4 +1,4 @@
-#include "slab/slab2.h"
+#include "slab/table_lookup.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "strand/strand1d.h"
+#include "strand/strand_model.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "strand/bmbm.h"
+#include "strand/box_model.h"
 #include "strand/strand_case.h"
 
 namespace korva {

@@ -12,7 +12,7 @@
 // table is chosen by the lower bracketing row of its time column.
 #pragma once
 
-#include "run/case_store.h"
+#include "store/case_store.h"
 
 namespace korva {
 

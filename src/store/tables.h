@@ -1,5 +1,5 @@
-// Fixed-size 1-based tables, fixed-length texts, the linear interpolation and
-// the bracketing rule that every table lookup of the model uses.
+// Fixed-size 1-based tables, the linear interpolation and the bracketing
+// rule that every table lookup of the model uses.
 //
 // Tables are indexed as the model's formulas write them: speed(i, 1),
 // vf(l, 0), boxConc(i, w). In a build with KORVA_CHECKED every access is
@@ -11,6 +11,8 @@
 #include <array>
 #include <cmath>
 #include <string_view>
+
+#include "textio/fixed_text.h"
 
 namespace korva {
 
@@ -80,24 +82,6 @@ struct Mat {
     if (j < CLo || j > colHi) tableIndexFault(j, CLo, colHi);
 #endif
   }
-};
-
-// Text of exactly N characters, blank-padded, as names and identifiers are
-// held by the model ("Mn    ", job identifiers such as "ab  ").
-template <int N>
-struct FixedText {
-  std::array<char, N> c;
-  FixedText() { c.fill(' '); }
-  explicit FixedText(std::string_view s) { set(s); }
-  // Cut to N characters or pad with blanks.
-  void set(std::string_view s) {
-    c.fill(' ');
-    std::copy_n(s.begin(), std::min<std::size_t>(s.size(), N), c.begin());
-  }
-  std::string_view view() const { return std::string_view(c.data(), N); }
-  char* data() { return c.data(); }
-  static constexpr int size() { return N; }
-  friend bool operator==(const FixedText&, const FixedText&) = default;
 };
 
 // The straight line through (x1, y1) and (x2, y2) at x, not clamped: y1 when

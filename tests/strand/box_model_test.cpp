@@ -1,4 +1,4 @@
-#include "strand/bmbm.h"
+#include "strand/box_model.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 // the two header records; per box step an inlet record and a box record.
 #pragma once
 
-#include "run/case_store.h"
-#include "run/run_streams.h"
+#include "store/case_store.h"
+#include "store/run_streams.h"
 
 namespace korva {
 

@@ -1,4 +1,4 @@
-#include "slab/slab1.h"
+#include "slab/slab_stage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include "slab/intermix.h"
 #include "slab/solidification.h"
 #include "slab/write_helpers.h"
-#include "strand/bmbm.h"
-#include "strand/strand1d.h"
+#include "strand/box_model.h"
+#include "strand/strand_model.h"
 #include "textio/free_format.h"
 #include "textio/layout.h"
 

@@ -1,4 +1,4 @@
-#include "run/run_streams.h"
+#include "store/run_streams.h"
 
 #include <fstream>
 #include <ostream>

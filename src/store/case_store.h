@@ -10,26 +10,13 @@
 // heat, 1 = new heat).
 #pragma once
 
-#include "run/tables.h"
+#include "store/element_spec.h"
+#include "store/tables.h"
 
 namespace korva {
 
-constexpr int kMaxElements = 20;
 constexpr int kCurveRows = 100;
 constexpr int kHistoryRows = 100;
-
-// One alloying element of the case, in the deck's composition unit.
-struct ElementSpec {
-  char marker = ' ';          // "*" marks the last element line (reading only)
-  FixedText<6> name;
-  float cOld = 0;             // composition of the old heat
-  float oldMin = 0, oldMax = 0;  // old-grade limits
-  float cNew = 0;             // composition of the new heat
-  float newMin = 0, newMax = 0;  // new-grade limits
-  // Dimensionless grade limits, left here by the intermix report.
-  float oldLimitDimless = 0;
-  float newLimitDimless = 0;
-};
 
 // A table of (time, value) rows with the count of rows in use; times do not
 // decrease. row(i, 1) is the time, row(i, 2) the value.

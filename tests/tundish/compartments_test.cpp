@@ -1,4 +1,4 @@
-#include "tundish/tundmix2.h"
+#include "tundish/compartments.h"
 
 #include <gtest/gtest.h>
 

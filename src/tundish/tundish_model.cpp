@@ -1,4 +1,4 @@
-#include "tundish/tundmix1.h"
+#include "tundish/tundish_model.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "textio/free_format.h"
 #include "textio/layout.h"
 #include "textio/reader.h"
-#include "tundish/tundmix2.h"
+#include "tundish/compartments.h"
 
 namespace korva {
 

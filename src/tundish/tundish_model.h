@@ -17,8 +17,8 @@
 #include <ostream>
 #include <string>
 
-#include "run/case_store.h"
-#include "run/run_streams.h"
+#include "store/case_store.h"
+#include "store/run_streams.h"
 
 namespace korva {
 

@@ -1,4 +1,4 @@
-#include "run/tables.h"
+#include "store/tables.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "tundish/tundmix1.h"
+#include "tundish/tundish_model.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "e2e/korva_process.h"
-#include "tundish/tundmix2.h"
+#include "tundish/compartments.h"
 #include "tundish_fixture.h"
 
 namespace korva {
