@@ -1,50 +1,13 @@
-// Time curves and input checks made while the deck is read, and the set-up
-// of the casting-speed and tundish-content curves on the ladle-open axis.
-//
-// Clock times in the deck are hour x 100 + minutes (935 is 9 h 35 min, 1250.5
-// is 12 h 50.5 min). An hour lower than the previous line's is a pass of
-// twelve o'clock; the hour may then stay or advance by one, never more.
-// Every function here either returns normally (warnings included) or ends
-// the run through stopRun with its message written first.
+// The heat boundary and the set-up of the casting-speed and tundish-content
+// curves on the ladle-open axis, once the deck is read. Every function here
+// either returns normally (warnings included) or ends the run through
+// stopWith.
 #pragma once
 
 #include "store/case_store.h"
 #include "store/run_streams.h"
 
 namespace korva {
-
-// Element messages for element row i, right after its echo (warnings): to
-// .out, .dst and the console, in that order, one message per test that holds.
-void checkElement(const CaseStore& store, RunStreams& rs, int i);
-
-// Which list a time line belongs to.
-enum class TimeList { Speed, Tundish };
-
-// Converts and checks time line i of a list (marker, clock time, value) into
-// speed (m/s) or tundVolume (tonnes), times in clock seconds; keeps thour,
-// thour0 and, for the first speed line, firstSpeedHour. Returns true when the
-// marker was "*" (the list ends with this line; speed.count becomes i + 1,
-// tundVolume.count i). Fatal: an hour change of more than one, minutes of 60
-// or more, a marker other than ">" or "*". Requires 1 <= i <= 20.
-bool readTimeLine(CaseStore& store, RunStreams& rs, TimeList list, int i, char marker,
-                  float clockTime, float value);
-
-// The strand-count check after nstrand is read (rnstrand set): fatal when
-// nstrand <= 0.
-void checkStrandCount(const CaseStore& store, RunStreams& rs);
-
-// Volume-fraction table once its rows are read. Requires each row's fractions
-// stored at their position columns and, for vfRowCount >= 0, the rows' times
-// in minutes in column 0. vfRowCount >= 0: times to seconds, sum check of
-// every row. vfRowCount < 0: row 1 holds the ladle-open fractions; vfRowCount
-// becomes tundVolumeCount and one row per tundish-content point is derived
-// (tundVolume still in clock seconds and tonnes), each written to .cob and
-// checked. A row whose sum lies outside 0.99 .. 1.01 ends the run.
-void buildVolumeFractions(CaseStore& store, RunStreams& rs);
-
-// The solidification-law check after fracsh is read: fatal when
-// akshll x expn1 x expn2 x fracsh is 0.
-void checkSolidificationLaw(const CaseStore& store, RunStreams& rs);
 
 // Turns the heat-boundary option into heatb and tperm, with its console line.
 // Requires tundVolume in tonnes.

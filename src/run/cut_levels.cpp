@@ -4,7 +4,6 @@
 #include <string>
 
 #include "run/job_setup.h"
-#include "textio/free_format.h"
 #include "textio/layout.h"
 
 namespace korva {
@@ -35,12 +34,10 @@ void computeCutLevels(CaseStore& s) {
 }
 
 void writeCutLevels(CaseStore& s, RunStreams& rs) {
-  const std::string lower =
-      freeFormatLine({"Lower concentration limit for all", " elements is: ", s.oldCutLevel});
-  const std::string upper =
-      freeFormatLine({"Upper concentration limit for all", " elements is: ", s.newCutLevel});
-  spread(rs, {Dest::Dst}, lower + upper);
-  spread(rs, {Dest::Console}, lower + upper);
+  for (Dest d : {Dest::Dst, Dest::Console}) {
+    writeLine(rs, {d}, {"Lower concentration limit for all", " elements is: ", s.oldCutLevel});
+    writeLine(rs, {d}, {"Upper concentration limit for all", " elements is: ", s.newCutLevel});
+  }
 
   static const Layout kMinHead = parseLayout(R"(('# Lower concentration limit for elements'))");
   static const Layout kMaxHead = parseLayout(R"(('# Upper concentration limit for elements'))");
@@ -48,16 +45,16 @@ void writeCutLevels(CaseStore& s, RunStreams& rs) {
   const std::string minName = jobFileName(s, ".min");
   rs.minFile = createFile(rs, minName);
   if (!rs.minFile) inputError(rs, "Error: Can not create output file " + minName);
-  writeLayout(*rs.minFile, kMinHead);
-  writeFree(*rs.minFile, {s.DS(1), s.oldCutLevel});
-  writeFree(*rs.minFile, {"     0.0       ", s.oldCutLevel});
+  writeRecord(rs, {Dest::Min}, kMinHead);
+  writeLine(rs, {Dest::Min}, {s.DS(1), s.oldCutLevel});
+  writeLine(rs, {Dest::Min}, {"     0.0       ", s.oldCutLevel});
 
   const std::string maxName = jobFileName(s, ".max");
   rs.maxFile = createFile(rs, maxName);
   if (!rs.maxFile) inputError(rs, "Error: Can not create output file " + maxName);
-  writeLayout(*rs.maxFile, kMaxHead);
-  writeFree(*rs.maxFile, {"     0.0       ", s.newCutLevel});
-  writeFree(*rs.maxFile, {s.DS(60), s.newCutLevel});
+  writeRecord(rs, {Dest::Max}, kMaxHead);
+  writeLine(rs, {Dest::Max}, {"     0.0       ", s.newCutLevel});
+  writeLine(rs, {Dest::Max}, {s.DS(60), s.newCutLevel});
 }
 
 }  // namespace korva

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "run/curves.h"
+#include "run/deck_checks.h"
 #include "textio/free_format.h"
 #include "textio/reader.h"
 
@@ -26,26 +27,18 @@ void skip(RunStreams& rs, TextSource& src, int lines) {
   for (int k = 0; k < lines; ++k) read(rs, src, {});
 }
 
-// A fatal input error whose free-format line holds several values.
-[[noreturn]] void fatal(RunStreams& rs, std::initializer_list<Value> values) {
-  spread(rs, {Dest::Console, Dest::Dst, Dest::Out},
-         freeFormatLine(values));
-  stopRun(rs);
-}
-
 [[noreturn]] void noEndMarker(RunStreams& rs, const TextSource& src, std::string_view list) {
-  fatal(rs, {"Input error: " + src.name + " line " + std::to_string(src.lineNo) +
-             ": no '*' line within " + std::to_string(kMaxListLines) + " " + std::string(list) +
-             " lines"});
+  inputError(rs, {"Input error: " + src.where() + ": no '*' line within " +
+                  std::to_string(kMaxListLines) + " " + std::string(list) + " lines"});
 }
 
 void readElements(CaseStore& s, RunStreams& rs) {
   for (int i = 1; i <= kMaxListLines; ++i) {
     ElementSpec& e = s.elements(i);
     read(rs, rs.deck, {e.marker, e.name, e.cOld, e.oldMin, e.oldMax, e.cNew, e.newMin, e.newMax});
-    spread(rs, {Dest::Console},
-           freeFormatLine({i, std::string_view(&e.marker, 1), e.name, e.cOld, e.oldMin, e.oldMax,
-                           e.cNew, e.newMin, e.newMax}));
+    writeLine(rs, {Dest::Console},
+              {i, std::string_view(&e.marker, 1), e.name, e.cOld, e.oldMin, e.oldMax, e.cNew,
+               e.newMin, e.newMax});
     checkElement(s, rs, i);
     if (e.marker == '*') {
       s.elementCount = i;
@@ -80,14 +73,14 @@ void checkPositions(const CaseStore& s, RunStreams& rs) {
     seen[p] = true;
   }
   if (!ok) {
-    fatal(rs, {"Input error: the positions of vf_m1 .. vf_d2 must be 1 to 6, each once; read ",
-               pos[0], pos[1], pos[2], pos[3], pos[4], pos[5]});
+    inputError(rs, {"Input error: the positions of vf_m1 .. vf_d2 must be 1 to 6, each once; read ",
+                    pos[0], pos[1], pos[2], pos[3], pos[4], pos[5]});
   }
 }
 
 void readFractionRows(CaseStore& s, RunStreams& rs, TextSource& src) {
   if (s.vfRowCount > kCurveRows) {
-    fatal(rs, {"Input error: at most 100 volume-fraction rows; vfRowCount= ", s.vfRowCount});
+    inputError(rs, {"Input error: at most 100 volume-fraction rows; vfRowCount= ", s.vfRowCount});
   }
   const int rows = s.vfRowCount < 0 ? 1 : s.vfRowCount;
   for (int i = 1; i <= rows; ++i) {
@@ -107,9 +100,8 @@ void readModelSection(CaseStore& s, RunStreams& rs, TextSource& src) {
   skip(rs, src, 1);
   read(rs, src, {s.criterionChoice});
   if (s.criterionChoice < 1 || s.criterionChoice > 5) {
-    fatal(rs, {"Input error: " + src.name + " line " + std::to_string(src.lineNo) +
-                   ": the criterion choice must be 1 to 5; read ",
-               s.criterionChoice});
+    inputError(rs, {"Input error: " + src.where() + ": the criterion choice must be 1 to 5; read ",
+                    s.criterionChoice});
   }
   skip(rs, src, 12);
   read(rs, src, {s.tendbm});

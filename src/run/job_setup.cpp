@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "textio/free_format.h"
+#include "run/console_answer.h"
 #include "textio/layout.h"
 #include "textio/reader.h"
 
@@ -23,14 +23,6 @@ bool fileExists(const RunStreams& rs, const std::string& name) {
   return std::filesystem::exists(jobPath(rs, name), ec);
 }
 
-void consoleLine(RunStreams& rs, std::string_view text) {
-  if (rs.console) writeFree(*rs.console, {text});
-}
-
-void flushConsole(RunStreams& rs) {
-  if (rs.console) rs.console->flush();
-}
-
 // Reads the identifier; the end of the console input here ends the run.
 void readJobId(CaseStore& store, RunStreams& rs) {
   std::string err;
@@ -42,11 +34,9 @@ void readJobId(CaseStore& store, RunStreams& rs) {
 // Reads the answer line and returns its first character (blank for an empty
 // line).
 char readAnswer(RunStreams& rs) {
-  std::string line;
-  if (!readRawLine(rs.consoleSource, &line)) {
-    inputError(rs, "Error: " + rs.consoleSource.name +
-                       ": end of input before the answer to the overwrite question");
-  }
+  const std::string line =
+      readConsoleAnswer(rs, "Error: " + rs.consoleSource.name +
+                                ": end of input before the answer to the overwrite question");
   return line.empty() ? ' ' : line[0];
 }
 
@@ -55,19 +45,18 @@ char readAnswer(RunStreams& rs) {
 void runDialogue(CaseStore& store, RunStreams& rs) {
   static const Layout kExistingName = parseLayout(R"((20X,A))");
   for (;;) {
-    consoleLine(rs, "  ");
-    consoleLine(rs, " KORVA Version 2.3d: Enter a Job-identifier:");
-    consoleLine(rs, " (exactly 4-characters)");
-    consoleLine(rs, " (in quote marks if on a unix system)");
-    consoleLine(rs, "  ");
-    consoleLine(rs, "  ");
+    writeLine(rs, {Dest::Console}, {"  "});
+    writeLine(rs, {Dest::Console}, {" KORVA Version 2.3d: Enter a Job-identifier:"});
+    writeLine(rs, {Dest::Console}, {" (exactly 4-characters)"});
+    writeLine(rs, {Dest::Console}, {" (in quote marks if on a unix system)"});
+    writeLine(rs, {Dest::Console}, {"  "});
+    writeLine(rs, {Dest::Console}, {"  "});
     flushConsole(rs);
     readJobId(store, rs);
 
     const std::string deckName = jobFileName(store, ".inp");
     if (!fileExists(rs, deckName)) {
-      consoleLine(rs, "Error: Can not find input file " + deckName);
-      stopRun(rs);
+      stopWith(rs, {Dest::Console}, {"Error: Can not find input file " + deckName});
     }
 
     bool anyExists = false;
@@ -76,13 +65,12 @@ void runDialogue(CaseStore& store, RunStreams& rs) {
     }
     if (!anyExists) return;
 
-    consoleLine(rs, "The following output file(s) EXIST(S)");
+    writeLine(rs, {Dest::Console}, {"The following output file(s) EXIST(S)"});
     for (std::string_view ext : kTested) {
       const std::string name = jobFileName(store, ext);
-      if (fileExists(rs, name) && rs.console) writeLayout(*rs.console, kExistingName, {name});
+      if (fileExists(rs, name)) writeRecord(rs, {Dest::Console}, kExistingName, {name});
     }
-    consoleLine(rs, "Do you want to overwrite this(these) file(s) (y/n)");
-    flushConsole(rs);
+    writeLine(rs, {Dest::Console}, {"Do you want to overwrite this(these) file(s) (y/n)"});
     if (readAnswer(rs) != 'n') return;
   }
 }
@@ -133,16 +121,13 @@ void writeHeaderLines(const CaseStore& store, RunStreams& rs) {
   static const Layout kCobBox =
       parseLayout(R"(('#',A5,' Intermediate Reults from Backmixing Model',/))");
 
-  auto put = [&](std::ostream* s, const Layout& k) {
-    if (s) writeLayout(*s, k, {store.runTag});
-  };
-  put(rs.dst, kDst);
-  put(rs.av1, kAv1);
-  put(rs.av2, kAv2);
-  put(rs.cct, kCct);
-  put(rs.csf, kCsf);
-  put(rs.cob, kCobTundish);
-  put(rs.cob, kCobBox);
+  writeRecord(rs, {Dest::Dst}, kDst, {store.runTag});
+  writeRecord(rs, {Dest::Av1}, kAv1, {store.runTag});
+  writeRecord(rs, {Dest::Av2}, kAv2, {store.runTag});
+  writeRecord(rs, {Dest::Cct}, kCct, {store.runTag});
+  writeRecord(rs, {Dest::Csf}, kCsf, {store.runTag});
+  writeRecord(rs, {Dest::Cob}, kCobTundish, {store.runTag});
+  writeRecord(rs, {Dest::Cob}, kCobBox, {store.runTag});
 }
 
 }  // namespace korva

@@ -5,15 +5,15 @@
 #include <ostream>
 
 #include "kinematics/kinematics.h"
-#include "store/case_store.h"
 #include "run/curves.h"
 #include "run/cut_levels.h"
 #include "run/deck.h"
 #include "run/job_setup.h"
-#include "store/run_streams.h"
+#include "run/tundish_choice.h"
 #include "slab/slab_stage.h"
+#include "store/case_store.h"
+#include "store/run_streams.h"
 #include "textio/layout.h"
-#include "tundish/tundish_model.h"
 
 namespace korva {
 
@@ -26,13 +26,14 @@ void writeFinalSummary(const CaseStore& store, RunStreams& rs) {
       R"((/,' ==========================================================',/,' | Final simulation results are:                          |',/,' |                                                        |',/,' | Mixing length is        From old cut= ',F7.2,' m',6X,'  |',/,' | ',F7.3,' m (total)         To new cut= ',F7.2,' m',6X,'  |',/,' |                                                        |',/,' | relative to transition point                           |',/,' =========================================================='))");
   float total = store.dnew - store.dold;
   if (total < 0) total = 0;
-  if (rs.console) writeLayout(*rs.console, kSummary, {store.dold, total, store.dnew});
+  writeRecord(rs, {Dest::Console}, kSummary, {store.dold, total, store.dnew});
 }
 
-// The run, step by step. Every fatal error on the way ends it inside the step
+// The run, stage by stage. Every fatal error on the way ends it inside the step
 // where it is found (FatalStop).
 void runSteps(CaseStore& store, RunStreams& rs) {
-  // Steps 1 to 7: job set-up, deck, curve set-up, cast length, echo.
+  // Job set-up, the deck, the curves on the ladle-open axis, the cast length
+  // table and the echo of the curves.
   setUpJob(store, rs);
   store.runTag.set("KORVA");
   readCaseDeck(store, rs);
@@ -43,20 +44,20 @@ void runSteps(CaseStore& store, RunStreams& rs) {
   // The names of the .min and .max files are formed when they are written
   // (writeCutLevels).
 
-  // Step 8: tundish stage by tundishMode.
+  // The tundish stage, as tundishMode chooses it.
   runTundishStage(store, rs);
 
-  // Step 9: dimensionless limits and critical elements.
+  // Dimensionless limits and critical elements.
   computeCutLevels(store);
 
-  // Step 10: header lines of the result files.
+  // Header lines of the result files.
   writeHeaderLines(store, rs);
 
-  // Steps 11 to 14: slab and intermix stage, limit files, final summary, stop.
+  // The slab and intermix stage, the limit files, the final summary, the end.
   runSlabAndIntermix(store, rs);
   writeCutLevels(store, rs);
   writeFinalSummary(store, rs);
-  if (rs.console) *rs.console << "Stop - Program terminated.\n";
+  writeText(rs, {Dest::Console}, "Stop - Program terminated.\n");
 }
 
 }  // namespace

@@ -6,8 +6,6 @@ namespace korva {
 
 namespace {
 
-constexpr int kPoints = 60;
-
 // First point 1..n at which c has reached the level, n + 1 if none.
 template <class Profile>
 int firstReached(int n, float level, Profile c) {
@@ -19,13 +17,14 @@ int firstReached(int n, float level, Profile c) {
 // Position of the crossing found at point i: the line through points i - 1
 // and i (forced into 1..n) of the curve, in concentration.
 template <class Profile>
-float crossingPosition(int n, int i, float level, const Vec<float, 60>& x, Profile c) {
+float crossingPosition(int n, int i, float level, const Vec<float, kSlabPoints>& x, Profile c) {
   const int lo = std::clamp(i - 1, 1, n);
   const int hi = std::clamp(i, 1, n);
   return interpolateLinear(level, c(lo), c(hi), x(lo), x(hi));
 }
 
-float firstCrossing(int n, float level, const Vec<float, 60>& x, const Vec<float, 60>& c) {
+float firstCrossing(int n, float level, const Vec<float, kSlabPoints>& x,
+                    const Vec<float, kSlabPoints>& c) {
   auto curve = [&](int i) { return c(i); };
   return crossingPosition(n, firstReached(n, level, curve), level, x, curve);
 }
@@ -37,8 +36,8 @@ float positiveDistance(float pNew, float pOld) {
 
 }  // namespace
 
-Cuts cutPositions(int n, float levelNew, float levelOld, const Vec<float, 60>& x,
-                  const Vec<float, 60>& c) {
+Cuts cutPositions(int n, float levelNew, float levelOld, const Vec<float, kSlabPoints>& x,
+                  const Vec<float, kSlabPoints>& c) {
   Cuts cuts{};
   cuts.pNew = firstCrossing(n, levelNew, x, c);
   cuts.pOld = firstCrossing(n, levelOld, x, c);
@@ -46,23 +45,22 @@ Cuts cutPositions(int n, float levelNew, float levelOld, const Vec<float, 60>& x
   return cuts;
 }
 
-Cuts bothSurfaceAndCenterlineCuts(float levelNew, float levelOld, const Vec<float, 60>& x,
-                                  const Vec<float, 60>& surface,
-                                  const Vec<float, 60>& centerline) {
+Cuts bothSurfaceAndCenterlineCuts(float levelNew, float levelOld, const Vec<float, kSlabPoints>& x,
+                                  const Vec<float, kSlabPoints>& surface,
+                                  const Vec<float, kSlabPoints>& centerline) {
   Cuts cuts{};
-  const int i = firstReached(kPoints, levelNew, [&](int k) {
-    return std::min(surface(k), centerline(k));
-  });
-  const int at = std::min(i, kPoints);
-  const Vec<float, 60>& lower = surface(at) > centerline(at) ? centerline : surface;
-  cuts.pNew = crossingPosition(kPoints, at, levelNew, x, [&](int k) { return lower(k); });
+  const int i = firstReached(kSlabPoints, levelNew,
+                             [&](int k) { return std::min(surface(k), centerline(k)); });
+  const int at = std::min(i, kSlabPoints);
+  const Vec<float, kSlabPoints>& lower = surface(at) > centerline(at) ? centerline : surface;
+  cuts.pNew = crossingPosition(kSlabPoints, at, levelNew, x, [&](int k) { return lower(k); });
   // A level that the two curves never reach together puts the cut at the
   // end of the domain, as for every other criterion. The line through the
   // last two points of the lower curve would meet the level inside the
   // domain on a flat or falling end, where it was never met, and hundreds of
   // metres beyond it on a nearly flat rising one.
-  if (i > kPoints) cuts.pNew = x(kPoints);
-  cuts.pOld = firstCrossing(kPoints, levelOld, x, centerline);
+  if (i > kSlabPoints) cuts.pNew = x(kSlabPoints);
+  cuts.pOld = firstCrossing(kSlabPoints, levelOld, x, centerline);
   cuts.dist = positiveDistance(cuts.pNew, cuts.pOld);
   return cuts;
 }
@@ -70,16 +68,16 @@ Cuts bothSurfaceAndCenterlineCuts(float levelNew, float levelOld, const Vec<floa
 Cuts criterionCuts(const CaseStore& store, int k, float levelNew, float levelOld) {
   switch (k) {
     case 1:
-      return cutPositions(kPoints, levelNew, levelOld, store.DS, store.cAVG16);
+      return cutPositions(kSlabPoints, levelNew, levelOld, store.DS, store.cAVG16);
     case 2:
-      return cutPositions(kPoints, levelNew, levelOld, store.DS, store.cAVGCS);
+      return cutPositions(kSlabPoints, levelNew, levelOld, store.DS, store.cAVGCS);
     case 3:
       return bothSurfaceAndCenterlineCuts(levelNew, levelOld, store.DS, store.cSurface,
                                           store.cCenterline);
     case 4:
-      return cutPositions(kPoints, levelNew, levelOld, store.DS, store.cSurface);
+      return cutPositions(kSlabPoints, levelNew, levelOld, store.DS, store.cSurface);
     default:
-      return cutPositions(kPoints, levelNew, levelOld, store.DS, store.cCenterline);
+      return cutPositions(kSlabPoints, levelNew, levelOld, store.DS, store.cCenterline);
   }
 }
 

@@ -27,8 +27,8 @@ struct Cuts {
 // i with c(i) >= level, interpolated linearly in concentration between
 // points i - 1 and i (both forced into 1..n). A level reached at point 1
 // gives x(1); a level never reached gives x(n). Requires 1 <= n <= 60.
-Cuts cutPositions(int n, float levelNew, float levelOld, const Vec<float, 60>& x,
-                  const Vec<float, 60>& c);
+Cuts cutPositions(int n, float levelNew, float levelOld, const Vec<float, kSlabPoints>& x,
+                  const Vec<float, kSlabPoints>& c);
 
 // Criterion 3. New cut: the first point at which the lower of surface and
 // centreline has reached levelNew, interpolated on the curve that is lower
@@ -38,9 +38,9 @@ Cuts cutPositions(int n, float levelNew, float levelOld, const Vec<float, 60>& x
 // x(60), as in cutPositions.
 // Old cut: the first crossing of levelOld by the centreline alone, as in
 // cutPositions.
-Cuts bothSurfaceAndCenterlineCuts(float levelNew, float levelOld, const Vec<float, 60>& x,
-                                  const Vec<float, 60>& surface,
-                                  const Vec<float, 60>& centerline);
+Cuts bothSurfaceAndCenterlineCuts(float levelNew, float levelOld, const Vec<float, kSlabPoints>& x,
+                                  const Vec<float, kSlabPoints>& surface,
+                                  const Vec<float, kSlabPoints>& centerline);
 
 // The cuts of criterion k (1..5) with the given levels, on the profiles and
 // DS in the store.

@@ -3,17 +3,14 @@
 #include <ostream>
 #include <string>
 
-#include "store/element_spec.h"
 #include "slab/cut_positions.h"
 #include "slab/profiles.h"
-#include "slab/write_helpers.h"
+#include "store/element_spec.h"
 #include "textio/layout.h"
 
 namespace korva {
 
 namespace {
-
-constexpr int kPoints = 60;
 
 struct Criterion {
   const char* label;
@@ -31,11 +28,13 @@ const Criterion& criterion(int k) {
       {"Ccs",
        parseLayout(
            R"((/,'Criterion 3 (satisfy criterion for both surface and',' centerline):',/,11X,'    dold(m)       dnew(m)       dist(m)    Problem?'))")},
-      {"Csf", parseLayout(
-                  R"((/,'Criterion 4 (surface only):',/,11X,'    dold(m)       dnew(m)       dist(m)    Problem?'))")},
+      {"Csf",
+       parseLayout(
+           R"((/,'Criterion 4 (surface only):',/,11X,'    dold(m)       dnew(m)       dist(m)    Problem?'))")},
       // The centreline-only criterion has its own label.
-      {"Cct", parseLayout(
-                  R"((/,'Criterion 5 (centerline only):',/,11X,'    dold(m)       dnew(m)       dist(m)    Problem?'))")},
+      {"Cct",
+       parseLayout(
+           R"((/,'Criterion 5 (centerline only):',/,11X,'    dold(m)       dnew(m)       dist(m)    Problem?'))")},
   };
   return kTable[k - 1];
 }
@@ -66,33 +65,32 @@ void intermixReport(CaseStore& store, RunStreams& rs) {
   }
 
   // The deck reader admits 1..5 only; anything else reads as the last one.
-  const int chosen =
-      store.criterionChoice >= 1 && store.criterionChoice <= kCriteria ? store.criterionChoice
-                                                                       : kCriteria;
+  const int chosen = store.criterionChoice >= 1 && store.criterionChoice <= kCriteria
+                         ? store.criterionChoice
+                         : kCriteria;
   const float dnew = overall[chosen - 1].pNew;
   const float dold = overall[chosen - 1].pOld;
   // Negative when the new cut lies before the old one; the legend explains.
   const float total = dnew - dold;
 
-  if (store.DS(1) >= dold || store.DS(kPoints) <= dnew) {
-    const std::string warning =
-        renderLayout(kDomainWarning, {store.DS(1), store.DS(kPoints), dold, dnew});
-    spread(rs, {Dest::Out, Dest::Console, Dest::Dst}, warning);
+  if (store.DS(1) >= dold || store.DS(kSlabPoints) <= dnew) {
+    writeRecord(rs, {Dest::Out, Dest::Console, Dest::Dst}, kDomainWarning,
+                {store.DS(1), store.DS(kSlabPoints), dold, dnew});
   }
 
   const FixedText<24> label(store.heatb == 0 ? "(meniscus at ladle open)" : "(heat boundary)");
-  putRecord(rs.dst, kDstBox,
-            {dold, total, dnew, label, store.oldCritName, store.newCritName});
-  putRecord(rs.out, kOutBox,
-            {dold, total, dnew, label, store.oldCritName, store.newCritName});
-  putRecord(rs.dst, kDiagram);
-  putRecord(rs.out, kDiagram);
+  writeRecord(rs, {Dest::Dst}, kDstBox,
+              {dold, total, dnew, label, store.oldCritName, store.newCritName});
+  writeRecord(rs, {Dest::Out}, kOutBox,
+              {dold, total, dnew, label, store.oldCritName, store.newCritName});
+  writeRecord(rs, {Dest::Dst}, kDiagram);
+  writeRecord(rs, {Dest::Out}, kDiagram);
   if (store.heatb != 0) {
-    putRecord(rs.dst, kMeniscusBox,
-              {dold + store.heatb, dnew + store.heatb, store.tperm, store.heatb});
+    writeRecord(rs, {Dest::Dst}, kMeniscusBox,
+                {dold + store.heatb, dnew + store.heatb, store.tperm, store.heatb});
   }
-  putRecord(rs.dst, kLegend1);
-  putRecord(rs.dst, kLegend2);
+  writeRecord(rs, {Dest::Dst}, kLegend1);
+  writeRecord(rs, {Dest::Dst}, kLegend2);
 
   // Every element's own levels, by the same mapping the cut levels use.
   for (int e = 1; e <= store.elementCount; ++e) {
@@ -104,14 +102,15 @@ void intermixReport(CaseStore& store, RunStreams& rs) {
 
   for (int k = 1; k <= kCriteria; ++k) {
     const Criterion& c = criterion(k);
-    putRecord(rs.dst, c.header);
+    writeRecord(rs, {Dest::Dst}, c.header);
     for (int e = 1; e <= store.elementCount; ++e) {
       const ElementSpec& el = store.elements(e);
       const Cuts cuts = criterionCuts(store, k, el.newLimitDimless, el.oldLimitDimless);
-      putRecord(rs.dst, kRow, {el.name, cuts.pOld, cuts.pNew, cuts.dist, problemTag(store, e)});
+      writeRecord(rs, {Dest::Dst}, kRow,
+                  {el.name, cuts.pOld, cuts.pNew, cuts.dist, problemTag(store, e)});
     }
     const Cuts& all = overall[k - 1];
-    putRecord(rs.dst, kRow, {c.label, all.pOld, all.pNew, all.dist});
+    writeRecord(rs, {Dest::Dst}, kRow, {c.label, all.pOld, all.pNew, all.dist});
   }
 
   writeProfileFiles(store, rs);

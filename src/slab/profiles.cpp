@@ -12,7 +12,6 @@ namespace korva {
 
 namespace {
 
-constexpr int kPoints = 60;
 constexpr int kFiles = 4;
 
 // Room for DS and one value per element.
@@ -21,10 +20,6 @@ using RecordValues = std::array<Value, kMaxElements + 1>;
 template <std::size_t... I>
 RecordValues blankValues(std::index_sequence<I...>) {
   return {{(static_cast<void>(I), Value(0.0f))...}};
-}
-
-void putValues(std::ostream* os, const Layout& layout, const RecordValues& values, int count) {
-  if (os) *os << renderLayout(layout, std::span<const Value>(values.data(), count));
 }
 
 }  // namespace
@@ -43,19 +38,20 @@ void writeProfileFiles(const CaseStore& store, RunStreams& rs) {
   static const Layout kColumns = parseLayout(R"(('#DS (m)',2X,10(4X,A6)))");
   static const Layout kRow = parseLayout(R"((10F10.5))");
 
-  std::ostream* const files[kFiles] = {rs.av1, rs.av2, rs.cct, rs.csf};
-  const Vec<float, 60>* const profiles[kFiles] = {&store.cAVG16, &store.cAVGCS,
-                                                  &store.cCenterline, &store.cSurface};
+  const Dest files[kFiles] = {Dest::Av1, Dest::Av2, Dest::Cct, Dest::Csf};
+  const Vec<float, kSlabPoints>* const profiles[kFiles] = {&store.cAVG16, &store.cAVGCS,
+                                                           &store.cCenterline, &store.cSurface};
   const int n = std::min(store.elementCount, kMaxElements);
 
   RecordValues values = blankValues(std::make_index_sequence<kMaxElements + 1>());
-  for (int e = 1; e <= n; ++e) values[static_cast<std::size_t>(e - 1)] = Value(store.elements(e).name);
+  for (int e = 1; e <= n; ++e)
+    values[static_cast<std::size_t>(e - 1)] = Value(store.elements(e).name);
   for (int f = 0; f < kFiles; ++f) {
-    if (files[f]) writeLayout(*files[f], kDescription[f]);
-    putValues(files[f], kColumns, values, n);
+    writeRecord(rs, {files[f]}, kDescription[f]);
+    writeRecord(rs, {files[f]}, kColumns, std::span<const Value>(values.data(), n));
   }
 
-  for (int i = 1; i <= kPoints; ++i) {
+  for (int i = 1; i <= kSlabPoints; ++i) {
     for (int f = 0; f < kFiles; ++f) {
       const float c = (*profiles[f])(i);
       values[0] = Value(store.DS(i));
@@ -63,7 +59,7 @@ void writeProfileFiles(const CaseStore& store, RunStreams& rs) {
         const ElementSpec& el = store.elements(e);
         values[static_cast<std::size_t>(e)] = Value(el.cOld - (el.cOld - el.cNew) * c);
       }
-      putValues(files[f], kRow, values, n + 1);
+      writeRecord(rs, {files[f]}, kRow, std::span<const Value>(values.data(), n + 1));
     }
   }
 }

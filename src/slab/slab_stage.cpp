@@ -2,24 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ostream>
 
 #include "slab/composition.h"
 #include "slab/intermix.h"
 #include "slab/solidification.h"
-#include "slab/write_helpers.h"
 #include "strand/box_model.h"
 #include "strand/strand_model.h"
-#include "textio/free_format.h"
 #include "textio/layout.h"
 
 namespace korva {
-
-namespace {
-
-void writeBanner(RunStreams& rs, const Layout& banner) { putRecord(rs.console, banner); }
-
-}  // namespace
 
 void runSlabModel(CaseStore& store, RunStreams& rs) {
   static const Layout kBoxBanner = parseLayout(
@@ -31,44 +22,39 @@ void runSlabModel(CaseStore& store, RunStreams& rs) {
 
   setUpSlabGeometry(store, rs);
 
-  if (rs.console) writeFree(*rs.console);
-  writeBanner(rs, kBoxBanner);
+  writeLine(rs, {Dest::Console});
+  writeRecord(rs, {Dest::Console}, kBoxBanner);
   const float xbend = runBoxModel(store, rs, store.initialFillLength);
 
-  writeBanner(rs, kStrandBanner);
+  writeRecord(rs, {Dest::Console}, kStrandBanner);
   runStrand1d(store, rs, 0, 0, store.initialFillLength);
 
-  writeBanner(rs, kSlabBanner);
+  writeRecord(rs, {Dest::Console}, kSlabBanner);
   evaluateSlabComposition(store, rs, xbend);
 }
 
 void runSlabAndIntermix(CaseStore& store, RunStreams& rs) {
-  if (rs.cob) {
-    std::ostream& cob = *rs.cob;
-    writeFree(cob);
-    writeFree(cob, {"uofil -- speed(i,1),speed(i,2)"});
-    for (int i = 1; i <= store.speed.count; ++i) {
-      writeFree(cob, {i, store.speed(i, 1), store.speed(i, 2)});
-    }
-    writeFree(cob);
+  writeLine(rs, {Dest::Cob});
+  writeLine(rs, {Dest::Cob}, {"uofil -- speed(i,1),speed(i,2)"});
+  for (int i = 1; i <= store.speed.count; ++i) {
+    writeLine(rs, {Dest::Cob}, {i, store.speed(i, 1), store.speed(i, 2)});
   }
+  writeLine(rs, {Dest::Cob});
 
   if (store.tundishFlag != 0) {
     // The inlet history of the box model: the rows of the outlet history
     // that exist (ntds of them), so that the last computed or stored row
     // stays the last one the box model sees.
     const int rows = std::clamp(store.ntds, 0, kHistoryRows);
-    if (rs.cob) {
-      writeFree(*rs.cob);
-      writeFree(*rs.cob, {"uofil -- tundv(i,1),tundv(i,2)"});
-    }
+    writeLine(rs, {Dest::Cob});
+    writeLine(rs, {Dest::Cob}, {"uofil -- tundv(i,1),tundv(i,2)"});
     for (int i = 1; i <= rows; ++i) {
       store.tundv(i, 1) = store.ctund0(i, 1);
       store.tundv(i, 2) = store.ctund0(i, 2);
-      if (rs.cob) writeFree(*rs.cob, {i, store.tundv(i, 1), store.tundv(i, 2)});
+      writeLine(rs, {Dest::Cob}, {i, store.tundv(i, 1), store.tundv(i, 2)});
     }
     store.tundv.count = rows;
-    if (rs.cob) writeFree(*rs.cob);
+    writeLine(rs, {Dest::Cob});
   }
 
   runSlabModel(store, rs);
@@ -77,18 +63,16 @@ void runSlabAndIntermix(CaseStore& store, RunStreams& rs) {
 }
 
 void checkProfilesAreNumbers(const CaseStore& store, RunStreams& rs) {
-  for (int i = 1; i <= 60; ++i) {
+  for (int i = 1; i <= kSlabPoints; ++i) {
     const float values[] = {store.DS(i), store.cAVG16(i), store.cAVGCS(i), store.cCenterline(i),
                             store.cSurface(i)};
     for (float v : values) {
       if (std::isfinite(v)) continue;
-      spread(
-          rs, {Dest::Console, Dest::Dst, Dest::Out},
-          freeFormatLine(
-              {"Error: the composition profiles hold values that are not numbers at point ", i}) +
-              freeFormatLine({"check the deck: density, section dimensions, casting speeds,"}) +
-              freeFormatLine({"solidification law, end time and domain lengths"}));
-      stopRun(rs);
+      const std::initializer_list<Dest> kTo = {Dest::Console, Dest::Dst, Dest::Out};
+      writeLine(rs, kTo,
+                {"Error: the composition profiles hold values that are not numbers at point ", i});
+      writeLine(rs, kTo, {"check the deck: density, section dimensions, casting speeds,"});
+      stopWith(rs, kTo, {"solidification law, end time and domain lengths"});
     }
   }
 }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "slab/write_helpers.h"
 #include "textio/layout.h"
 
 namespace korva {
@@ -47,9 +46,8 @@ void setUpSlabGeometry(CaseStore& store, RunStreams& rs) {
   store.boxRegionEnd = store.boxLen1 + store.boxLen2;
   store.strl = store.metLength - store.boxRegionEnd;
   if (store.strl < 0) {
-    const std::string box = renderLayout(kRegionError, {store.metLength, store.boxRegionEnd});
-    spread(rs, {Dest::Console, Dest::Out, Dest::Dst}, box);
-    stopRun(rs);
+    stopWith(rs, {Dest::Console, Dest::Out, Dest::Dst}, kRegionError,
+             {store.metLength, store.boxRegionEnd});
   }
 
   store.slabConc.fill(0);
@@ -62,9 +60,9 @@ void setUpSlabGeometry(CaseStore& store, RunStreams& rs) {
   const float dy = (dimWidth * 0.5f) / 33;
   const float dz = (dimThick * 0.5f) / 15;
   store.widthGrid(1) = 0;
-  for (int k = 2; k <= nWidthPoints; ++k) store.widthGrid(k) = store.widthGrid(k - 1) + dy;
+  for (int k = 2; k <= kWidthPoints; ++k) store.widthGrid(k) = store.widthGrid(k - 1) + dy;
   store.thickGrid(1) = 0;
-  for (int j = 2; j <= nThickPoints; ++j) store.thickGrid(j) = store.thickGrid(j - 1) + dz;
+  for (int j = 2; j <= kThickPoints; ++j) store.thickGrid(j) = store.thickGrid(j - 1) + dz;
 }
 
 }  // namespace korva

@@ -12,10 +12,6 @@
 
 namespace korva {
 
-constexpr int nSlabPoints = 60;
-constexpr int nWidthPoints = 34;
-constexpr int nThickPoints = 16;
-
 // Time (s) for the shell to grow to thickness s (m): (s / K)^(1/p) while
 // shellBreak > s, otherwise (|s - A| / B)^(1/q) (the break point itself takes
 // the second regime). Requires setUpSlabGeometry.

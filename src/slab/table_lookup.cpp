@@ -21,16 +21,17 @@ float bilinearLookup(int nd, int nt, DepthKey D, TimeKey T, Table C, float depth
 
 float boxTableLookup(const CaseStore& store, float depth, float time) {
   return bilinearLookup(
-      501, 210, [&](int i) { return store.xbm(i); }, [&](int w) { return store.boxTime(w); },
-      [&](int i, int w) { return store.boxConc(i, w); }, depth, time);
+      kBoxDepths, kBoxTimes, [&](int i) { return store.xbm(i); },
+      [&](int w) { return store.boxTime(w); }, [&](int i, int w) { return store.boxConc(i, w); },
+      depth, time);
 }
 
 float strandTableLookup(const CaseStore& store, float depth, float time) {
   // The table holds at least two columns after a run; a store the strand
   // model has not filled reads its first column.
-  const int nt = std::clamp(store.strandTimeCount, 1, 500);
+  const int nt = std::clamp(store.strandTimeCount, 1, kStrandTimes);
   return bilinearLookup(
-      302, nt, [&](int j) { return store.strandDepth(j); },
+      kStrandDepths, nt, [&](int j) { return store.strandDepth(j); },
       [&](int k) { return store.strandTime(k); },
       [&](int j, int k) { return store.strandConc(j, k); }, depth, time);
 }

@@ -15,8 +15,18 @@
 
 namespace korva {
 
-constexpr int kCurveRows = 100;
-constexpr int kHistoryRows = 100;
+// The sizes of the store's tables.
+constexpr int kCurveRows = 100;     // rows of a time curve and of the volume-fraction table
+constexpr int kHistoryRows = 100;   // rows of the tundish outlet history
+constexpr int kPlugPoints = 3100;   // points of one plug-entry integration
+constexpr int kBoxDepths = 501;     // depths of the box-model table (nxabm)
+constexpr int kBoxTimes = 210;      // times of the box-model table
+constexpr int kStrandDepths = 302;  // depths of the strand-model table
+constexpr int kStrandTimes = 500;   // times of the strand-model table (nta1d)
+constexpr int kStrandNodes = 500;   // nodes of the strand grid (nx)
+constexpr int kSlabPoints = 60;     // points along the product
+constexpr int kWidthPoints = 34;    // slab grid across the width
+constexpr int kThickPoints = 16;    // slab grid across the thickness
 
 // A table of (time, value) rows with the count of rows in use; times do not
 // decrease. row(i, 1) is the time, row(i, 2) the value.
@@ -67,10 +77,10 @@ struct CaseStore {
   float vcmax = 0, vcmin = 0, vLast = 0;
   int speedVaries = 0;
   float thour = 0, thour0 = 0;
-  float firstSpeedHour = 0;       // first hour of the speed list
-  float lastContentTonnes = 0;    // last tundish content before conversion
-  float tperm = 0;                // tonnes per metre of one strand
-  float heatb = 0;                // heat boundary offset above the meniscus
+  float firstSpeedHour = 0;     // first hour of the speed list
+  float lastContentTonnes = 0;  // last tundish content before conversion
+  float tperm = 0;              // tonnes per metre of one strand
+  float heatb = 0;              // heat boundary offset above the meniscus
 
   // ---- Dimensionless limits and critical elements -----------------------
   float oldCutLevel = 1.0f;
@@ -94,45 +104,45 @@ struct CaseStore {
   float tundT = 0, tundC1 = 0, tundC2 = 0;  // model time and mixed volumes
   Vec<float, kHistoryRows> mixedHistory;
   int inletLatch = 0;
-  Mat<float, kCurveRows, 3> tundCoef;  // (a, b, c) per tundVolume row
+  Mat<float, kCurveRows, 3> tundCoef;    // (a, b, c) per tundVolume row
   Mat<float, kCurveRows, 6> compVolume;  // W(l, k)
   Mat<float, kCurveRows, 6> compA, compB, compC;
-  Vec<float, 3100> plugX, plugF, plugS;  // plugEntryTime work storage
+  Vec<float, kPlugPoints> plugX, plugF, plugS;  // plugEntryTime work storage
 
   // ---- Backmixing box model ---------------------------------------------
   Vec<float, 2> xbox, boxInitLength, xb, tbox;
   float xbend = 0;
-  Mat<float, 2, 210> boxC;  // C(nb, w)
-  Vec<float, 501> xbm;
-  Vec<float, 210> boxTime;
-  Mat<float, 501, 210> boxConc;
+  Mat<float, 2, kBoxTimes> boxC;  // C(nb, w)
+  Vec<float, kBoxDepths> xbm;
+  Vec<float, kBoxTimes> boxTime;
+  Mat<float, kBoxDepths, kBoxTimes> boxConc;
   float secondBoxFillConc = 0;
-  Vec<float, 210> metLengthHistory, growingBoxLength;
+  Vec<float, kBoxTimes> metLengthHistory, growingBoxLength;
   float boxEndTime = 0;  // T_end of the strand stages
 
   // ---- One-dimensional strand model -------------------------------------
-  Vec<float, 302> strandDepth;
-  Vec<float, 500> strandTime;
+  Vec<float, kStrandDepths> strandDepth;
+  Vec<float, kStrandTimes> strandTime;
   int strandTimeCount = 0;
-  Mat<float, 302, 500> strandConc;
+  Mat<float, kStrandDepths, kStrandTimes> strandConc;
   int ioutgt = 0;
   float dtmx = 0;
   float velocityFactorHigh = 0, velocityFactorLow = 0;
-  // Node arrays of the strand grid (500 nodes).
-  Vec<float, 500> nodeX, nodeC, nodeCOld, nodeGamma, nodeAW, nodeAE, nodeAP,
-      nodeB, nodeP, nodeQ, nodeDX, nodeRDX;
+  // Node arrays of the strand grid.
+  Vec<float, kStrandNodes> nodeX, nodeC, nodeCOld, nodeGamma, nodeAW, nodeAE, nodeAP, nodeB, nodeP,
+      nodeQ, nodeDX, nodeRDX;
 
   // ---- Slab grid and solidification law ---------------------------------
   float halfThick = 0, shellBreak = 0, shellOffsetA = 0, shellCoefB = 0;
   float tSolidFull = 0, metLength = 0, boxRegionEnd = 0, strl = 0;
-  Vec<float, 34> widthGrid;
-  Vec<float, 16> thickGrid;
+  Vec<float, kWidthPoints> widthGrid;
+  Vec<float, kThickPoints> thickGrid;
 
   // ---- Slab composition field -------------------------------------------
   TimeCurve tundv;  // the box model's copy of ctund0 (ntds rows)
-  Vec<float, 60> DS;
-  Mat<float, 60, 16> slabConc;
-  Vec<float, 60> cAVG16, cAVGCS, cCenterline, cSurface;
+  Vec<float, kSlabPoints> DS;
+  Mat<float, kSlabPoints, kThickPoints> slabConc;
+  Vec<float, kSlabPoints> cAVG16, cAVGCS, cCenterline, cSurface;
 };
 
 }  // namespace korva

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "textio/free_format.h"
+#include "textio/layout.h"
 
 namespace korva {
 
@@ -17,14 +18,50 @@ std::ostream* streamOf(RunStreams& rs, Dest d) {
       return rs.out;
     case Dest::Cob:
       return rs.cob;
+    case Dest::Av1:
+      return rs.av1;
+    case Dest::Av2:
+      return rs.av2;
+    case Dest::Cct:
+      return rs.cct;
+    case Dest::Csf:
+      return rs.csf;
+    case Dest::Rcb:
+      return rs.rcb;
+    case Dest::Tun:
+      return rs.tun;
+    case Dest::Min:
+      return rs.minFile;
+    case Dest::Max:
+      return rs.maxFile;
   }
   return nullptr;
 }
 
-void spread(RunStreams& rs, std::initializer_list<Dest> order, std::string_view text) {
-  for (Dest d : order) {
+void writeText(RunStreams& rs, std::initializer_list<Dest> to, std::string_view text) {
+  for (Dest d : to) {
     if (std::ostream* s = streamOf(rs, d)) *s << text;
   }
+}
+
+void writeRecord(RunStreams& rs, std::initializer_list<Dest> to, const Layout& layout,
+                 std::span<const Value> values) {
+  if (to.size() == 1) {
+    // One destination: rendered only when its stream is there.
+    if (std::ostream* s = streamOf(rs, *to.begin())) *s << renderLayout(layout, values);
+    return;
+  }
+  writeText(rs, to, renderLayout(layout, values));
+}
+
+void writeRecord(RunStreams& rs, std::initializer_list<Dest> to, const Layout& layout,
+                 std::initializer_list<Value> values) {
+  writeRecord(rs, to, layout, std::span<const Value>(values.begin(), values.size()));
+}
+
+void writeLine(RunStreams& rs, std::initializer_list<Dest> to,
+               std::initializer_list<Value> values) {
+  writeText(rs, to, freeFormatLine(values));
 }
 
 std::filesystem::path jobPath(const RunStreams& rs, std::string_view name) {
@@ -48,6 +85,10 @@ std::istream* openForReading(RunStreams& rs, std::string_view name) {
   return p;
 }
 
+void flushConsole(RunStreams& rs) {
+  if (rs.console) rs.console->flush();
+}
+
 void flushAll(RunStreams& rs) {
   for (std::ostream* s : {rs.console, rs.av1, rs.av2, rs.cct, rs.csf, rs.cob, rs.dst, rs.rcb,
                           rs.out, rs.tun, rs.minFile, rs.maxFile}) {
@@ -56,16 +97,33 @@ void flushAll(RunStreams& rs) {
 }
 
 void stopRun(RunStreams& rs) {
-  if (rs.console) *rs.console << "Stop - Program terminated.\n";
+  writeText(rs, {Dest::Console}, "Stop - Program terminated.\n");
   flushAll(rs);
   throw FatalStop(1);
 }
 
-void inputError(RunStreams& rs, std::string_view message) {
-  Value v(message);
-  std::string line = freeFormatLine(std::span<const Value>(&v, 1));
-  spread(rs, {Dest::Console, Dest::Dst, Dest::Out}, line);
+void stopWith(RunStreams& rs, std::initializer_list<Dest> to, std::initializer_list<Value> values) {
+  writeLine(rs, to, values);
   stopRun(rs);
+}
+
+void stopWith(RunStreams& rs, std::initializer_list<Dest> to, const Layout& layout,
+              std::initializer_list<Value> values) {
+  writeRecord(rs, to, layout, values);
+  stopRun(rs);
+}
+
+void stopWithText(RunStreams& rs, std::initializer_list<Dest> to, std::string_view text) {
+  writeText(rs, to, text);
+  stopRun(rs);
+}
+
+void inputError(RunStreams& rs, std::string_view message) {
+  stopWith(rs, {Dest::Console, Dest::Dst, Dest::Out}, {message});
+}
+
+void inputError(RunStreams& rs, std::initializer_list<Value> message) {
+  stopWith(rs, {Dest::Console, Dest::Dst, Dest::Out}, message);
 }
 
 }  // namespace korva

@@ -20,12 +20,15 @@
 #include <initializer_list>
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "textio/layout.h"
 #include "textio/reader.h"
+#include "textio/value.h"
 
 namespace korva {
 
@@ -59,15 +62,25 @@ struct RunStreams {
   std::vector<std::unique_ptr<std::ios>> owned;
 };
 
-// Where a message goes.
-enum class Dest { Console, Dst, Out, Cob };
+// Where a record goes: the console or one file of the run.
+enum class Dest { Console, Dst, Out, Cob, Av1, Av2, Cct, Csf, Rcb, Tun, Min, Max };
 
 // The stream of a destination (may be null).
 std::ostream* streamOf(RunStreams& rs, Dest d);
 
-// Writes text (already rendered, with its line ends) to each destination in
-// the order given. Null streams are skipped.
-void spread(RunStreams& rs, std::initializer_list<Dest> order, std::string_view text);
+// The one way to write to a run stream. Each writes the same text to every
+// destination in the order given; a destination whose stream is absent is
+// skipped.
+//   writeRecord: a record through a layout (rendered once);
+//   writeLine:   one free-format line of the values;
+//   writeText:   text already rendered, with its line ends.
+void writeRecord(RunStreams& rs, std::initializer_list<Dest> to, const Layout& layout,
+                 std::initializer_list<Value> values = {});
+void writeRecord(RunStreams& rs, std::initializer_list<Dest> to, const Layout& layout,
+                 std::span<const Value> values);
+void writeLine(RunStreams& rs, std::initializer_list<Dest> to,
+               std::initializer_list<Value> values = {});
+void writeText(RunStreams& rs, std::initializer_list<Dest> to, std::string_view text);
 
 // The path of a job file in the run's folder.
 std::filesystem::path jobPath(const RunStreams& rs, std::string_view name);
@@ -90,12 +103,27 @@ struct FatalStop : std::runtime_error {
 // The fatal stop: writes "Stop - Program terminated." on the console, flushes
 // every file so that what it received stays in it, and ends the run with
 // status 1 (by throwing FatalStop, which the entry turns into the exit
-// status). Messages are written by the caller before.
+// status). Messages are written by the caller before, with stopWith.
 [[noreturn]] void stopRun(RunStreams& rs);
+
+// The one way to stop with a message: the message to every destination in
+// the order given (absent ones skipped), then the fatal stop. The message is
+// one free-format line of the values, a record through a layout, or text
+// already rendered.
+[[noreturn]] void stopWith(RunStreams& rs, std::initializer_list<Dest> to,
+                           std::initializer_list<Value> values);
+[[noreturn]] void stopWith(RunStreams& rs, std::initializer_list<Dest> to, const Layout& layout,
+                           std::initializer_list<Value> values);
+[[noreturn]] void stopWithText(RunStreams& rs, std::initializer_list<Dest> to,
+                               std::string_view text);
 
 // An input error: the message as one free-format line to the console, .dst
 // and .out (those that are open), then the fatal stop.
 [[noreturn]] void inputError(RunStreams& rs, std::string_view message);
+[[noreturn]] void inputError(RunStreams& rs, std::initializer_list<Value> message);
+
+// Flushes the console, so that a question is seen before the answer is read.
+void flushConsole(RunStreams& rs);
 
 // Flushes the console and every open file.
 void flushAll(RunStreams& rs);

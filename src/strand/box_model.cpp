@@ -1,11 +1,11 @@
 #include "strand/box_model.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <ostream>
+#include <span>
 
 #include "kinematics/kinematics.h"
-#include "textio/free_format.h"
 #include "textio/layout.h"
 
 namespace korva {
@@ -15,52 +15,29 @@ namespace {
 constexpr int kSubSteps = 19;
 constexpr int kProbeRow = 60;  // second probe depth of the box record
 
-void cobFree(RunStreams& rs, std::initializer_list<Value> values) {
-  if (rs.cob != nullptr) writeFree(*rs.cob, values);
-}
-
-void cobLayout(RunStreams& rs, const Layout& layout, std::initializer_list<Value> values) {
-  if (rs.cob != nullptr) writeLayout(*rs.cob, layout, values);
-}
-
 // Records of the geometry: the table depths, then the fill times, lengths
 // and bottoms of the boxes.
 void writeGeometryRecords(const CaseStore& s, RunStreams& rs) {
   static const Layout kDepths = parseLayout(R"((1X,5E15.6))");
-  cobFree(rs, {"xbm(i),i=1,nxabm"});
-  if (rs.cob != nullptr) {
-    // One write statement of 501 values: five to a line, the layout reused
-    // from its start for every line, so each group of five is one line.
-    for (int i = 1; i <= kBoxDepths; i += 5) {
-      switch (std::min(5, kBoxDepths - i + 1)) {
-        case 5:
-          writeLayout(*rs.cob, kDepths,
-                      {s.xbm(i), s.xbm(i + 1), s.xbm(i + 2), s.xbm(i + 3), s.xbm(i + 4)});
-          break;
-        case 4:
-          writeLayout(*rs.cob, kDepths, {s.xbm(i), s.xbm(i + 1), s.xbm(i + 2), s.xbm(i + 3)});
-          break;
-        case 3:
-          writeLayout(*rs.cob, kDepths, {s.xbm(i), s.xbm(i + 1), s.xbm(i + 2)});
-          break;
-        case 2:
-          writeLayout(*rs.cob, kDepths, {s.xbm(i), s.xbm(i + 1)});
-          break;
-        default:
-          writeLayout(*rs.cob, kDepths, {s.xbm(i)});
-          break;
-      }
-    }
+  writeLine(rs, {Dest::Cob}, {"xbm(i),i=1,nxabm"});
+  // One write statement of 501 values: five to a line, the layout reused
+  // from its start for every line, so each group of five is one line.
+  std::array<Value, 5> row = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  for (int i = 1; i <= kBoxDepths; i += 5) {
+    const int n = std::min(5, kBoxDepths - i + 1);
+    for (int k = 0; k < n; ++k) row[static_cast<std::size_t>(k)] = Value(s.xbm(i + k));
+    writeRecord(rs, {Dest::Cob}, kDepths,
+                std::span<const Value>(row.data(), static_cast<std::size_t>(n)));
   }
-  cobFree(rs, {});
-  cobFree(rs, {"(tbox(nb),nb=1,nbox)"});
-  cobFree(rs, {s.tbox(1), s.tbox(2)});
-  cobFree(rs, {"(xbox(nb),nb=1,nbox)"});
-  cobFree(rs, {s.xbox(1), s.xbox(2)});
-  cobFree(rs, {"(xb(nb),nb=1,nbox)"});
-  cobFree(rs, {s.xb(1), s.xb(2)});
-  cobFree(rs, {"xbend"});
-  cobFree(rs, {s.xbend});
+  writeLine(rs, {Dest::Cob}, {});
+  writeLine(rs, {Dest::Cob}, {"(tbox(nb),nb=1,nbox)"});
+  writeLine(rs, {Dest::Cob}, {s.tbox(1), s.tbox(2)});
+  writeLine(rs, {Dest::Cob}, {"(xbox(nb),nb=1,nbox)"});
+  writeLine(rs, {Dest::Cob}, {s.xbox(1), s.xbox(2)});
+  writeLine(rs, {Dest::Cob}, {"(xb(nb),nb=1,nbox)"});
+  writeLine(rs, {Dest::Cob}, {s.xb(1), s.xb(2)});
+  writeLine(rs, {Dest::Cob}, {"xbend"});
+  writeLine(rs, {Dest::Cob}, {s.xbend});
 }
 
 void writeHeaderRecords(RunStreams& rs) {
@@ -69,9 +46,9 @@ void writeHeaderRecords(RunStreams& rs) {
   static const Layout kBoxNumbers = parseLayout(R"(('#           nb=',10I15))");
   static const Layout kBoxHeader = parseLayout(
       R"(('#       t (sec)','  c (first box)',' c (second box)',' metll. lnth(m)',' growing box(m)'))");
-  cobLayout(rs, kInletHeader, {});
-  cobLayout(rs, kBoxNumbers, {1, 2});
-  cobLayout(rs, kBoxHeader, {});
+  writeRecord(rs, {Dest::Cob}, kInletHeader);
+  writeRecord(rs, {Dest::Cob}, kBoxNumbers, {1, 2});
+  writeRecord(rs, {Dest::Cob}, kBoxHeader);
 }
 
 // Depth profile of column w from the box concentrations c1, c2 and the
@@ -124,13 +101,12 @@ float boxLength(const CaseStore& s, int nb, float t) {
   return s.xbox(2);
 }
 
-float boxFlowSpeed(const CaseStore& s, float t, int nb) {
+float boxFlowSpeed(const CaseStore& s, int nb, float t) {
   if (nb == 2 && t < s.tbox(1)) return 0.0f;
   return castingSpeedAt(s, t);
 }
 
-float boxInflowConc(const CaseStore& s, int nb, float t, float tA, float tB, float cA,
-                    float cB) {
+float boxInflowConc(const CaseStore& s, int nb, float t, float tA, float tB, float cA, float cB) {
   if (nb == 2) return interpolateLinear(t, tA, tB, cA, cB);
   // Without a history (or with an empty one) the new steel arrives at ladle
   // open.
@@ -164,8 +140,8 @@ float boxExitConcAt(const CaseStore& s, float t) {
   auto key = [&](int i) { return s.boxTime(i); };
   // A positive end time gives a rising time axis over all 210 columns;
   // otherwise only column 2 was filled and the axis is scanned as it stands.
-  const Bracket b = s.boxEndTime > 0.0f ? bracketSorted(kBoxTimes, t, key)
-                                        : bracketScan(kBoxTimes, t, key);
+  const Bracket b =
+      s.boxEndTime > 0.0f ? bracketSorted(kBoxTimes, t, key) : bracketScan(kBoxTimes, t, key);
   return interpolateLinear(t, s.boxTime(b.lo), s.boxTime(b.hi), s.boxConc(kBoxDepths, b.lo),
                            s.boxConc(kBoxDepths, b.hi));
 }
@@ -197,8 +173,8 @@ float runBoxModel(CaseStore& s, RunStreams& rs, float initialFillLength) {
   for (int i = 2; i <= kBoxDepths; ++i) s.xbm(i) = s.xbm(i - 1) + depthStep;
 
   s.tbox(1) = timeAtCastLengthExact(s, s.xbox(1) - s.boxInitLength(1));
-  s.tbox(2) = timeAtCastLengthExact(
-      s, s.xbox(2) - s.boxInitLength(2) + s.xbox(1) - s.boxInitLength(1));
+  s.tbox(2) =
+      timeAtCastLengthExact(s, s.xbox(2) - s.boxInitLength(2) + s.xbox(1) - s.boxInitLength(1));
 
   writeGeometryRecords(s, rs);
   writeHeaderRecords(rs);
@@ -235,9 +211,9 @@ float runBoxModel(CaseStore& s, RunStreams& rs, float initialFillLength) {
       const float tB = tA + h;
 
       // Box 1, fed by the mould inlet.
-      const float rA1 = boxFlowSpeed(s, tA, 1) * h / (boxLength(s, 1, tA) + 1e-20f);
-      const float rM1 = boxFlowSpeed(s, tM, 1) * h / (boxLength(s, 1, tM) + 1e-20f);
-      const float rB1 = boxFlowSpeed(s, tB, 1) * h / (boxLength(s, 1, tB) + 1e-20f);
+      const float rA1 = boxFlowSpeed(s, 1, tA) * h / (boxLength(s, 1, tA) + 1e-20f);
+      const float rM1 = boxFlowSpeed(s, 1, tM) * h / (boxLength(s, 1, tM) + 1e-20f);
+      const float rB1 = boxFlowSpeed(s, 1, tB) * h / (boxLength(s, 1, tB) + 1e-20f);
       const float inA1 = boxInflowConc(s, 1, tA, tA, tB, 0.0f, 0.0f);
       const float inM1 = boxInflowConc(s, 1, tM, tA, tB, 0.0f, 0.0f);
       const float inB1 = boxInflowConc(s, 1, tB, tA, tB, 0.0f, 0.0f);
@@ -249,9 +225,9 @@ float runBoxModel(CaseStore& s, RunStreams& rs, float initialFillLength) {
       c0 = inB1;
 
       // Box 2, fed by box 1 along the straight line over the sub-step.
-      const float rA2 = boxFlowSpeed(s, tA, 2) * h / (boxLength(s, 2, tA) + 1e-20f);
-      const float rM2 = boxFlowSpeed(s, tM, 2) * h / (boxLength(s, 2, tM) + 1e-20f);
-      const float rB2 = boxFlowSpeed(s, tB, 2) * h / (boxLength(s, 2, tB) + 1e-20f);
+      const float rA2 = boxFlowSpeed(s, 2, tA) * h / (boxLength(s, 2, tA) + 1e-20f);
+      const float rM2 = boxFlowSpeed(s, 2, tM) * h / (boxLength(s, 2, tM) + 1e-20f);
+      const float rB2 = boxFlowSpeed(s, 2, tB) * h / (boxLength(s, 2, tB) + 1e-20f);
       const float inA2 = boxInflowConc(s, 2, tA, tA, tB, y1, y1New);
       const float inM2 = boxInflowConc(s, 2, tM, tA, tB, y1, y1New);
       const float inB2 = boxInflowConc(s, 2, tB, tA, tB, y1, y1New);
@@ -266,7 +242,7 @@ float runBoxModel(CaseStore& s, RunStreams& rs, float initialFillLength) {
       y2 = y2New;
     }
 
-    cobLayout(rs, kInletRecord, {v, v / 60.0f, c0, 1.0f - c0});
+    writeRecord(rs, {Dest::Cob}, kInletRecord, {v, v / 60.0f, c0, 1.0f - c0});
 
     s.boxC(1, w) = y1;
     s.boxC(2, w) = y2;
@@ -274,9 +250,9 @@ float runBoxModel(CaseStore& s, RunStreams& rs, float initialFillLength) {
     fillDepthProfile(s, w, y1, y2, grown);
     if (u <= s.tbox(2) && s.tbox(2) <= v) s.secondBoxFillConc = s.boxC(2, w);
 
-    cobLayout(rs, kBoxRecord,
-              {w, v, s.boxConc(1, w), s.boxConc(kProbeRow, w), s.metLengthHistory(w),
-               s.growingBoxLength(w)});
+    writeRecord(rs, {Dest::Cob}, kBoxRecord,
+                {w, v, s.boxConc(1, w), s.boxConc(kProbeRow, w), s.metLengthHistory(w),
+                 s.growingBoxLength(w)});
 
     if (!(tEnd > v && w < kBoxTimes)) break;
     u = v;

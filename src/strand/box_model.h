@@ -17,9 +17,6 @@
 
 namespace korva {
 
-constexpr int kBoxDepths = 501;  // nxabm
-constexpr int kBoxTimes = 210;
-
 // End time T_end of the strand stages (s): the time at which the length cast
 // since ladle open reaches domainLength - domainLeadLength + metLength, plus
 // tendbm when tundishFlag is set. Requires buildCastLengthTable and metLength.
@@ -41,7 +38,7 @@ float boxLength(const CaseStore& store, int nb, float t);
 
 // Speed (m/s) of the flow into box nb at time t: the casting speed; for box 2
 // zero until box 1 is full.
-float boxFlowSpeed(const CaseStore& store, float t, int nb);
+float boxFlowSpeed(const CaseStore& store, int nb, float t);
 
 // Concentration flowing into box nb at time t. Box 2: the straight line in
 // time through box 1's values cA at tA and cB at tB. Box 1: the unit step at

@@ -99,12 +99,10 @@ void solveStep(CaseStore& s) {
 
 [[noreturn]] void capacityStop(CaseStore& s, RunStreams& rs) {
   for (int n = 0; n < 2; ++n) {
-    if (rs.out != nullptr) writeFree(*rs.out, {"**** ioutgt exceeds array dimension nta1d"});
+    writeLine(rs, {Dest::Out}, {"**** ioutgt exceeds array dimension nta1d"});
   }
-  for (int n = 0; n < 2; ++n) {
-    if (rs.dst != nullptr) writeFree(*rs.dst, {"ioutgt= ", s.ioutgt, "nta1d= ", kStrandTimes});
-  }
-  stopRun(rs);
+  writeLine(rs, {Dest::Dst}, {"ioutgt= ", s.ioutgt, "nta1d= ", kStrandTimes});
+  stopWith(rs, {Dest::Dst}, {"ioutgt= ", s.ioutgt, "nta1d= ", kStrandTimes});
 }
 
 }  // namespace
@@ -171,12 +169,11 @@ void checkStrandStepCount(RunStreams& rs, float tEnd, float dtmx) {
   // for hours or, once t + dt rounds back to t, for ever.
   const float steps = tEnd / (2.0f * dtmx);
   if (steps <= static_cast<float>(kMaxStrandSteps)) return;
-  spread(rs, {Dest::Console, Dest::Dst, Dest::Out},
-         freeFormatLine({"Error: the strand model cannot reach its end time of ", tEnd, " s"}) +
-             freeFormatLine({"in at most ", kMaxStrandSteps, " steps of ", 2.0f * dtmx, " s;"}) +
-             freeFormatLine(
-                 {"check the casting speed at the end of the speed curve and the domain length"}));
-  stopRun(rs);
+  const std::initializer_list<Dest> kTo = {Dest::Console, Dest::Dst, Dest::Out};
+  writeLine(rs, kTo, {"Error: the strand model cannot reach its end time of ", tEnd, " s"});
+  writeLine(rs, kTo, {"in at most ", kMaxStrandSteps, " steps of ", 2.0f * dtmx, " s;"});
+  stopWith(rs, kTo,
+           {"check the casting speed at the end of the speed curve and the domain length"});
 }
 
 void runStrand1d(CaseStore& s, RunStreams& rs, float tSwitch1, float tSwitch2,
@@ -215,11 +212,9 @@ void runStrand1d(CaseStore& s, RunStreams& rs, float tSwitch1, float tSwitch2,
   s.strandTimeCount = 1;
   s.ioutgt = 2;
 
-  if (rs.cob != nullptr) {
-    writeFree(*rs.cob, {"strl,nx,dx,vcmax"});
-    writeFree(*rs.cob, {s.strl, nx, dx, s.vcmax});
-    writeFree(*rs.cob, {"dtmxgt=", dtmx});
-  }
+  writeLine(rs, {Dest::Cob}, {"strl,nx,dx,vcmax"});
+  writeLine(rs, {Dest::Cob}, {s.strl, nx, dx, s.vcmax});
+  writeLine(rs, {Dest::Cob}, {"dtmxgt=", dtmx});
 
   constexpr float kNoFront = std::numeric_limits<float>::infinity();
   float u = setUpStep(s, 0.0f);

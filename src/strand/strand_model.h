@@ -17,10 +17,6 @@
 
 namespace korva {
 
-constexpr int kStrandNodes = 500;   // nx
-constexpr int kStrandDepths = 302;
-constexpr int kStrandTimes = 500;   // nta1d
-
 // Runs the model once and fills strandDepth, strandTime, strandTimeCount,
 // strandConc, ioutgt, dtmx and the velocity factors; writes its .cob records.
 // tSwitch1 and tSwitch2 are the times from which the step length is dtmx and

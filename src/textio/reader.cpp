@@ -110,7 +110,7 @@ class StatementReader {
 
   bool fail(int lineNo, std::string_view what) {
     if (err_ != nullptr) {
-      *err_ = "Error: " + src_.name + " line " + std::to_string(lineNo) + ": ";
+      *err_ = "Error: " + src_.where(lineNo) + ": ";
       *err_ += what;
     }
     return false;
@@ -149,7 +149,8 @@ class StatementReader {
       }
       if (r < 1 || r > INT_MAX) {
         tok.text = std::string(line_, start, i + 1 - start);
-        return failFound(r < 1 ? "expected a repeat count of at least 1" : "repeat count out of range", tok);
+        return failFound(
+            r < 1 ? "expected a repeat count of at least 1" : "repeat count out of range", tok);
       }
       tok.repeat = static_cast<int>(r);
       pos_ = i + 1;
@@ -219,7 +220,8 @@ class StatementReader {
         long long v = 0;
         for (; i < tok.text.size(); ++i) {
           v = v * 10 + (tok.text[i] - '0');
-          if (v > static_cast<long long>(INT_MAX) + 1) return failFound("integer out of range", tok);
+          if (v > static_cast<long long>(INT_MAX) + 1)
+            return failFound("integer out of range", tok);
         }
         if (negative) v = -v;
         if (v > INT_MAX || v < INT_MIN) return failFound("integer out of range", tok);

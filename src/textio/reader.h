@@ -12,8 +12,8 @@
 // stored left-justified, cut or padded with blanks to its field. r*v stands
 // for r copies of v and r* for r null values. A null value (two successive
 // commas, even with blanks or line ends between them, or a comma before the
-// statement's first value) leaves its target unchanged. A slash ends the statement and leaves the remaining targets
-// unchanged.
+// statement's first value) leaves its target unchanged. A slash ends the statement and leaves the
+// remaining targets unchanged.
 //
 // Numbers: integers are an optional sign and digits; reals an optional sign,
 // digits with an optional point, and an optional exponent introduced by E or
@@ -37,6 +37,11 @@ struct TextSource {
   std::istream* in = nullptr;
   std::string name;
   int lineNo = 0;
+
+  // "NAME line N": where a message about line N of this source points; by
+  // default the last line taken.
+  std::string where(int line) const { return name + " line " + std::to_string(line); }
+  std::string where() const { return where(lineNo); }
 };
 
 // One target of a read statement.
@@ -62,8 +67,7 @@ struct ReadTarget {
 //   "Error: sl2s.inp line 70: expected a number, found 'abc'"
 //   "Error: sl2s.inp line 71: end of file inside a read statement"
 // Targets filled before the error keep their new values.
-bool readStatement(TextSource& src, std::initializer_list<ReadTarget> targets,
-                   std::string* err);
+bool readStatement(TextSource& src, std::initializer_list<ReadTarget> targets, std::string* err);
 
 // Takes the next line as it stands, without its line end. Returns false at
 // the end of the stream.

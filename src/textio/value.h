@@ -1,4 +1,10 @@
 // One value of a write statement: an integer, a real or a text.
+//
+// A text Value borrows the characters it shows: it holds a view, not a copy.
+// Render it within the statement that makes it, as in
+//   writeLine(rs, {Dest::Console}, {"file " + name});
+// where the temporary string lives to the end of the call; a Value kept past
+// that statement points at freed text.
 #pragma once
 
 #include <string>

@@ -50,9 +50,7 @@ inline float compartmentRateIn(const CaseStore& s, float x, int l, int k) {
 }
 
 // x held at the first vf time before it.
-inline float vfClampedTime(const CaseStore& s, float t) {
-  return t < s.vf(1, 0) ? s.vf(1, 0) : t;
-}
+inline float vfClampedTime(const CaseStore& s, float t) { return t < s.vf(1, 0) ? s.vf(1, 0) : t; }
 
 }  // namespace
 
@@ -124,24 +122,23 @@ PlugEntry plugEntryTime(CaseStore& s, float t, int k) {
   const float vp = tundishVolumeAt(s, t) * volumeFractionAt(s, t, k);
   if (vp <= 0.0f) return PlugEntry{t, 0.0f};
 
-  constexpr int kPoints = 3100;
   float* x = s.plugX.at(1);
   float* f = s.plugF.at(1);
   float* acc = s.plugS.at(1);
-  const float delta = (t - s.speed(1, 1)) / (static_cast<float>(kPoints - 1) + 1e-20f);
+  const float delta = (t - s.speed(1, 1)) / (static_cast<float>(kPlugPoints - 1) + 1e-20f);
   x[0] = t;
   f[0] = compartmentInflow(s, t, k);
   acc[0] = 0.0f;
   int i = 2;  // 1-based row of the first accumulated volume above vp
-  for (; i <= kPoints; ++i) {
+  for (; i <= kPlugPoints; ++i) {
     const int p = i - 1;  // 0-based slot of row i
     x[p] = x[p - 1] - delta;
     f[p] = compartmentInflow(s, x[p], k);
     acc[p] = acc[p - 1] + 0.5f * (f[p - 1] + f[p]) * delta;
     if (acc[p] > vp) break;
   }
-  const int i1 = std::clamp(i - 1, 1, kPoints);
-  const int i2 = std::clamp(i, 1, kPoints);
+  const int i1 = std::clamp(i - 1, 1, kPlugPoints);
+  const int i2 = std::clamp(i, 1, kPlugPoints);
   const float tin = interpolateLinear(vp, acc[i1 - 1], acc[i2 - 1], x[i1 - 1], x[i2 - 1]);
   return PlugEntry{tin < 0.0f ? 0.0f : tin, t - tin};
 }

@@ -61,18 +61,6 @@ const Layout& tunHeaderLayout() {
   return k;
 }
 
-const Layout& existsLayout() {
-  static const Layout k = parseLayout(
-      R"((/,/,' The file ',A,'  EXISTS.',/,' Do you want to overwrite this file (y/n)'))");
-  return k;
-}
-
-const Layout& renameLayout() {
-  static const Layout k =
-      parseLayout(R"((' Please reinput name of the',' file to store tundish data:'))");
-  return k;
-}
-
 // First row j of ctund0 (rows 1..n) whose time is at least te; n + 1 if
 // none is.
 int firstRowAtOrAfter(const CaseStore& s, int n, float te) {
@@ -81,49 +69,7 @@ int firstRowAtOrAfter(const CaseStore& s, int n, float te) {
   return j;
 }
 
-[[noreturn]] void cannotCreate(RunStreams& rs, const std::string& name) {
-  inputError(rs, "Error: Can not create file '" + name + "' for the tundish data");
-}
-
-// One console line typed by the user; the end of the console input leaves
-// nothing to decide with and ends the run.
-std::string consoleLine(RunStreams& rs) {
-  if (rs.console) rs.console->flush();
-  std::string line;
-  if (!readRawLine(rs.consoleSource, &line)) {
-    if (rs.console) writeFree(*rs.console, {"Error: console input ended before an answer"});
-    stopRun(rs);
-  }
-  return line;
-}
-
-// The name of the .tun file for the compute mode, after the overwrite
-// dialogue (trailing blanks of the typed field dropped).
-std::string tundishFileChoice(CaseStore& s, RunStreams& rs) {
-  std::string name = tundishFileName(s);
-  std::error_code ec;
-  if (std::filesystem::exists(jobPath(rs, name), ec)) {
-    if (rs.console) writeLayout(*rs.console, existsLayout(), {name});
-    const std::string answer = consoleLine(rs);
-    if (!answer.empty() && answer[0] == 'n') {
-      if (rs.console) writeLayout(*rs.console, renameLayout());
-      // "(1X,A)": the first character is skipped, the next eight are the
-      // name, padded with blanks.
-      const std::string typed = consoleLine(rs);
-      FixedText<8> field(typed.size() > 1 ? std::string_view(typed).substr(1) : std::string_view());
-      name.assign(field.view());
-    }
-  }
-  // Trailing blanks of the name are padding, not part of the file's name.
-  std::string fileName = name;
-  fileName.erase(fileName.find_last_not_of(' ') + 1);
-  if (fileName.empty()) cannotCreate(rs, name);
-  return fileName;
-}
-
 }  // namespace
-
-std::string tundishFileName(const CaseStore& s) { return std::string(s.jobId.view()) + ".tun"; }
 
 float advanceMixedVolumes(CaseStore& s, float t) {
   const float h = (t - s.tundT) / (static_cast<float>(kSubPoints - 1) + 1e-20f);
@@ -180,11 +126,12 @@ void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim
   const float rnstrand = static_cast<float>(nstrand);
 
   // End time: long enough to cast 1.5 final tundish contents.
-  const float lengthOfContents = lastContent * 1500.0f / (rnstrand * s.rho * sectionDim2 * sectionDim1);
+  const float lengthOfContents =
+      lastContent * 1500.0f / (rnstrand * s.rho * sectionDim2 * sectionDim1);
   const float tE = timeAtCastLength(s, lengthOfContents);
   if (tE > s.tendbm) s.tendbm = tE;
 
-  if (rs.console) writeLayout(*rs.console, bannerLayout());
+  writeRecord(rs, {Dest::Console}, bannerLayout());
 
   s.strandArea = rnstrand * sectionDim2 * sectionDim1;
   buildVolumeSplines(s);
@@ -193,7 +140,7 @@ void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim
   const float tau2 = plugEntryTime(s, s.tendbm, s.posP2).tauP;
   const float plugTime = tau1 + tau2;
   const float residence = tundishVolumeAt(s, s.tendbm) / outflowRateAt(s, s.tendbm);
-  if (rs.console) writeLayout(*rs.console, steadyLayout(), {residence, plugTime});
+  writeRecord(rs, {Dest::Console}, steadyLayout(), {residence, plugTime});
 
   s.tundT = 0.0f;
   s.tundC1 = 0.0f;
@@ -201,13 +148,13 @@ void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim
   s.dtbm = s.tendbm / 99.0f;
   s.ctund0(1, 1) = 0.0f;
   s.mixedHistory(1) = 0.0f;
-  if (rs.console) writeFree(*rs.console, {"tundmix1 --- dtbm=", s.dtbm});
+  writeLine(rs, {Dest::Console}, {"tundmix1 --- dtbm=", s.dtbm});
   s.inletLatch = 0;
 
   // Rows 2..100 by count; the time advances by repeated addition of dtbm.
   float t = s.dtbm;
   for (int row = 2;; ++row) {
-    if (s.speed(1, 1) > t && rs.console) writeLayout(*rs.console, lateStartLayout());
+    if (s.speed(1, 1) > t) writeRecord(rs, {Dest::Console}, lateStartLayout());
     if (row > kRows) break;
     s.mixedHistory(row) = advanceMixedVolumes(s, t);
     s.ctund0(row, 1) = t;
@@ -225,8 +172,8 @@ void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim
   }
 
   if (s.ctund0(kRows, 2) < 0.98f) {
-    if (rs.console) writeFree(*rs.console, {"ctund0(ntds)", s.ctund0(kRows, 2)});
-    if (rs.out) writeLayout(*rs.out, endTimeLayout(), {s.tendbm});
+    writeLine(rs, {Dest::Console}, {"ctund0(ntds)", s.ctund0(kRows, 2)});
+    writeRecord(rs, {Dest::Out}, endTimeLayout(), {s.tendbm});
   }
 
   // Mass balance of the old grade: the old steel at ladle open (dead
@@ -245,12 +192,10 @@ void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim
     qPrev = q;
   }
   const float err = (vOut - vOld) / vOld;
-  const std::string box = renderLayout(massBalanceLayout(), {vOld, vOut});
-  spread(rs, {Dest::Console}, box);
+  writeRecord(rs, {Dest::Console}, massBalanceLayout(), {vOld, vOut});
   if (std::fabs(err) > 0.2f) {
-    spread(rs, {Dest::Out, Dest::Dst}, box);
-    const std::string warning = renderLayout(massWarningLayout(), {err});
-    spread(rs, {Dest::Out, Dest::Dst, Dest::Console}, warning);
+    writeRecord(rs, {Dest::Out, Dest::Dst}, massBalanceLayout(), {vOld, vOut});
+    writeRecord(rs, {Dest::Out, Dest::Dst, Dest::Console}, massWarningLayout(), {err});
   }
 
   // An end time or a content far outside what the model was made for
@@ -258,24 +203,21 @@ void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim
   // would pass silently through the strand stages into the cuts.
   for (int row = 1; row <= kRows; ++row) {
     if (std::isfinite(s.ctund0(row, 1)) && std::isfinite(s.ctund0(row, 2))) continue;
-    spread(
-        rs, {Dest::Console, Dest::Dst, Dest::Out},
-        freeFormatLine(
-            {"Error: the tundish outlet history holds values that are not numbers at row ", row}) +
-            freeFormatLine(
-                {"check the deck: end time tendbm, tundish contents, volume fractions"}) +
-            freeFormatLine({"and casting speeds"}));
-    stopRun(rs);
+    const std::initializer_list<Dest> to = {Dest::Console, Dest::Dst, Dest::Out};
+    writeLine(rs, to,
+              {"Error: the tundish outlet history holds values that are not numbers at row ", row});
+    writeLine(rs, to, {"check the deck: end time tendbm, tundish contents, volume fractions"});
+    stopWith(rs, to, {"and casting speeds"});
   }
 
-  if (rs.tun) writeTundishResult(s, *rs.tun);
+  writeTundishResult(s, rs);
 }
 
-void writeTundishResult(const CaseStore& s, std::ostream& out) {
-  writeLayout(out, tunHeaderLayout(), {s.ntendtds});
+void writeTundishResult(const CaseStore& s, RunStreams& rs) {
+  writeRecord(rs, {Dest::Tun}, tunHeaderLayout(), {s.ntendtds});
   for (int row = 1; row <= s.ntendtds; ++row) {
     const float c = s.ctund0(row, 2);
-    writeFree(out, {s.ctund0(row, 1), c, 1.0f - c});
+    writeLine(rs, {Dest::Tun}, {s.ctund0(row, 1), c, 1.0f - c});
   }
 }
 
@@ -289,8 +231,8 @@ void readTundishResult(CaseStore& s, RunStreams& rs, TextSource& src) {
   int count = 0;
   if (!readStatement(src, {count}, &err)) inputError(rs, err);
   if (count < 1 || count > kHistoryRows) {
-    inputError(rs, "Error: " + src.name + " line " + std::to_string(src.lineNo) + ": row count " +
-                       std::to_string(count) + " outside 1 to " + std::to_string(kHistoryRows));
+    inputError(rs, "Error: " + src.where() + ": row count " + std::to_string(count) +
+                       " outside 1 to " + std::to_string(kHistoryRows));
   }
   skip();
   skip();
@@ -300,47 +242,6 @@ void readTundishResult(CaseStore& s, RunStreams& rs, TextSource& src) {
     }
   }
   s.ntds = count;
-}
-
-void runTundishStage(CaseStore& s, RunStreams& rs) {
-  if (s.tundishMode < 0) {
-    s.tundishFlag = 1;
-    // Without a volume-fraction row there are no compartments to model.
-    if (s.vfRowCount < 1) {
-      inputError(rs, "Input error: the tundish model needs at least one volume-fraction row; vfRowCount= " +
-                         std::to_string(s.vfRowCount));
-    }
-    const std::string fileName = tundishFileChoice(s, rs);
-    // The history is written to the file only once it is complete, so that a
-    // run stopped inside the model leaves an earlier stored result intact.
-    std::ostringstream history;
-    rs.tun = &history;
-    try {
-      runTundishModel(s, rs, s.nstrand, s.sectionDim1, s.sectionDim2, s.lastContentTonnes);
-    } catch (...) {
-      rs.tun = nullptr;
-      throw;
-    }
-    rs.tun = createFile(rs, fileName);
-    if (!rs.tun) cannotCreate(rs, fileName);
-    *rs.tun << history.str();
-    s.ntds = s.ntendtds;
-  } else if (s.tundishMode > 0) {
-    s.tundishFlag = 1;
-    const std::string name = tundishFileName(s);
-    std::error_code ec;
-    std::istream* in = std::filesystem::exists(jobPath(rs, name), ec) ? openForReading(rs, name) : nullptr;
-    if (!in) {
-      if (rs.console) writeFree(*rs.console, {"Error: Can not find data file ", name});
-      stopRun(rs);
-    }
-    rs.tunIn.in = in;
-    rs.tunIn.name = name;
-    rs.tunIn.lineNo = 0;
-    readTundishResult(s, rs, rs.tunIn);
-  } else {
-    s.tundishFlag = 0;
-  }
 }
 
 }  // namespace korva

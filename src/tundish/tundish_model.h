@@ -35,27 +35,13 @@ void runTundishModel(CaseStore& store, RunStreams& rs, int nstrand, float sectio
 // with increasing t only.
 float advanceMixedVolumes(CaseStore& store, float t);
 
-// Writes header and the ntendtds rows of ctund0.
-void writeTundishResult(const CaseStore& store, std::ostream& out);
+// Writes the header and the ntendtds rows of ctund0 to rs.tun (skipped when
+// absent).
+void writeTundishResult(const CaseStore& store, RunStreams& rs);
 
 // Reads a stored result from src into ctund0 and ntds; a bad count, a bad
 // number or rows missing stop the run (console, .dst, .out) with a message
 // naming the file and the line.
 void readTundishResult(CaseStore& store, RunStreams& rs, TextSource& src);
-
-// Step 8 of the run: the tundish stage by tundishMode, with the .tun
-// dialogue, opening and reading or writing the file; sets tundishFlag, ntds.
-//   < 0: refuses a case without volume-fraction rows; asks before
-//        replacing an existing .tun (an "n" asks for another name), runs the
-//        model, then creates (or replaces) the file in rs.tun with the
-//        complete history; ntds = ntendtds. A stop inside the model leaves
-//        an existing file untouched.
-//   > 0: reads the job's .tun back (missing: console message and stop);
-//        tendbm keeps the deck value.
-//   0:   tundishFlag = 0, no file touched.
-void runTundishStage(CaseStore& store, RunStreams& rs);
-
-// The name of the job's stored result: the identifier and ".tun".
-std::string tundishFileName(const CaseStore& store);
 
 }  // namespace korva

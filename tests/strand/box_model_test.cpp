@@ -179,9 +179,9 @@ TEST(BoxModel, BoxLengthAndFlowWhileGrowing) {
   EXPECT_FLOAT_EQ(boxLength(s, 2, 25.0f), 0.0f);
   EXPECT_FLOAT_EQ(boxLength(s, 2, 100.0f), 1.0f);
   EXPECT_FLOAT_EQ(boxLength(s, 2, 500.0f), 3.0f);
-  EXPECT_EQ(boxFlowSpeed(s, 25.0f, 2), 0.0f);
-  EXPECT_FLOAT_EQ(boxFlowSpeed(s, 25.0f, 1), 0.02f);
-  EXPECT_FLOAT_EQ(boxFlowSpeed(s, 60.0f, 2), 0.02f);
+  EXPECT_EQ(boxFlowSpeed(s, 2, 25.0f), 0.0f);
+  EXPECT_FLOAT_EQ(boxFlowSpeed(s, 1, 25.0f), 0.02f);
+  EXPECT_FLOAT_EQ(boxFlowSpeed(s, 2, 60.0f), 0.02f);
 }
 
 TEST(TimeAtCastLengthExact, InvertsTheCastLengthWithinEachPiece) {

@@ -1,0 +1,101 @@
+#include "run/tundish_choice.h"
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+#include "run/console_answer.h"
+#include "textio/layout.h"
+#include "tundish/tundish_model.h"
+
+namespace korva {
+
+namespace {
+
+const Layout& existsLayout() {
+  static const Layout k = parseLayout(
+      R"((/,/,' The file ',A,'  EXISTS.',/,' Do you want to overwrite this file (y/n)'))");
+  return k;
+}
+
+const Layout& renameLayout() {
+  static const Layout k =
+      parseLayout(R"((' Please reinput name of the',' file to store tundish data:'))");
+  return k;
+}
+
+[[noreturn]] void cannotCreate(RunStreams& rs, const std::string& name) {
+  inputError(rs, "Error: Can not create file '" + name + "' for the tundish data");
+}
+
+// The name of the .tun file for the compute mode, after the overwrite
+// dialogue (trailing blanks of the typed field dropped).
+std::string tundishFileChoice(CaseStore& s, RunStreams& rs) {
+  std::string name = tundishFileName(s);
+  std::error_code ec;
+  if (std::filesystem::exists(jobPath(rs, name), ec)) {
+    writeRecord(rs, {Dest::Console}, existsLayout(), {name});
+    const std::string answer = readConsoleAnswer(rs);
+    if (!answer.empty() && answer[0] == 'n') {
+      writeRecord(rs, {Dest::Console}, renameLayout());
+      // "(1X,A)": the first character is skipped, the next eight are the
+      // name, padded with blanks.
+      const std::string typed = readConsoleAnswer(rs);
+      FixedText<8> field(typed.size() > 1 ? std::string_view(typed).substr(1) : std::string_view());
+      name.assign(field.view());
+    }
+  }
+  // Trailing blanks of the name are padding, not part of the file's name.
+  std::string fileName = name;
+  fileName.erase(fileName.find_last_not_of(' ') + 1);
+  if (fileName.empty()) cannotCreate(rs, name);
+  return fileName;
+}
+
+}  // namespace
+
+std::string tundishFileName(const CaseStore& s) { return std::string(s.jobId.view()) + ".tun"; }
+
+void runTundishStage(CaseStore& s, RunStreams& rs) {
+  if (s.tundishMode < 0) {
+    s.tundishFlag = 1;
+    // Without a volume-fraction row there are no compartments to model.
+    if (s.vfRowCount < 1) {
+      inputError(
+          rs,
+          "Input error: the tundish model needs at least one volume-fraction row; vfRowCount= " +
+              std::to_string(s.vfRowCount));
+    }
+    const std::string fileName = tundishFileChoice(s, rs);
+    // The history is written to the file only once it is complete, so that a
+    // run stopped inside the model leaves an earlier stored result intact.
+    std::ostringstream history;
+    rs.tun = &history;
+    try {
+      runTundishModel(s, rs, s.nstrand, s.sectionDim1, s.sectionDim2, s.lastContentTonnes);
+    } catch (...) {
+      rs.tun = nullptr;
+      throw;
+    }
+    rs.tun = createFile(rs, fileName);
+    if (!rs.tun) cannotCreate(rs, fileName);
+    writeText(rs, {Dest::Tun}, history.str());
+    s.ntds = s.ntendtds;
+  } else if (s.tundishMode > 0) {
+    s.tundishFlag = 1;
+    const std::string name = tundishFileName(s);
+    std::error_code ec;
+    std::istream* in =
+        std::filesystem::exists(jobPath(rs, name), ec) ? openForReading(rs, name) : nullptr;
+    if (!in) stopWith(rs, {Dest::Console}, {"Error: Can not find data file ", name});
+    rs.tunIn.in = in;
+    rs.tunIn.name = name;
+    rs.tunIn.lineNo = 0;
+    readTundishResult(s, rs, rs.tunIn);
+  } else {
+    s.tundishFlag = 0;
+  }
+}
+
+}  // namespace korva

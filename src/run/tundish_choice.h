@@ -1,0 +1,28 @@
+// The tundish stage as the run chooses it: compute the outlet history and
+// store it in the job's .tun (with the question before an existing one is
+// replaced), reuse a stored one, or run without the tundish.
+#pragma once
+
+#include <string>
+
+#include "store/case_store.h"
+#include "store/run_streams.h"
+
+namespace korva {
+
+// The tundish stage by tundishMode, with the .tun
+// dialogue, opening and reading or writing the file; sets tundishFlag, ntds.
+//   < 0: refuses a case without volume-fraction rows; asks before
+//        replacing an existing .tun (an "n" asks for another name), runs the
+//        model, then creates (or replaces) the file in rs.tun with the
+//        complete history; ntds = ntendtds. A stop inside the model leaves
+//        an existing file untouched.
+//   > 0: reads the job's .tun back (missing: console message and stop);
+//        tendbm keeps the deck value.
+//   0:   tundishFlag = 0, no file touched.
+void runTundishStage(CaseStore& store, RunStreams& rs);
+
+// The name of the job's stored result: the identifier and ".tun".
+std::string tundishFileName(const CaseStore& store);
+
+}  // namespace korva

@@ -1,0 +1,180 @@
+#include "run/tundish_choice.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "e2e/korva_process.h"
+#include "tundish/tundish_fixture.h"
+
+namespace korva {
+namespace {
+
+using namespace korva::testing;
+
+// A run whose console and files are memory buffers.
+struct MemoryRun {
+  std::istringstream consoleIn;
+  std::ostringstream console, out, dst, cob, tun;
+  RunStreams rs;
+  explicit MemoryRun(const std::string& typed = "") : consoleIn(typed) {
+    rs.consoleIn = &consoleIn;
+    rs.consoleSource.in = &consoleIn;
+    rs.consoleSource.name = "console";
+    rs.console = &console;
+    rs.out = &out;
+    rs.dst = &dst;
+    rs.cob = &cob;
+    rs.tun = &tun;
+  }
+};
+
+// The tundish stage in a temporary folder, console answers scripted.
+struct FolderRun : MemoryRun {
+  TempFolder folder;
+  explicit FolderRun(const std::string& typed) : MemoryRun(typed) {
+    rs.tun = nullptr;
+    rs.folder = folder.path;
+  }
+  void put(const std::string& name, const std::string& text) {
+    std::ofstream(folder.path / name) << text;
+  }
+  std::string get(const std::string& name) {
+    std::ifstream f(folder.path / name);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }
+  bool has(const std::string& name) { return std::filesystem::exists(folder.path / name); }
+};
+
+const char* kQuestion =
+    "\n\n The file ab  .tun  EXISTS.\n Do you want to overwrite this file (y/n)\n";
+
+TEST(TundishStage, ComputeModeCreatesOrAsksBeforeReplacing) {
+  {  // no stored result yet: no question
+    FolderRun run("");
+    auto s = exampleStore();
+    runTundishStage(*s, run.rs);
+    EXPECT_EQ(s->tundishFlag, 1);
+    EXPECT_EQ(s->ntds, 100);
+    run.rs.tun->flush();
+    EXPECT_EQ(run.console.str().find("EXISTS"), std::string::npos);
+    EXPECT_EQ(run.get("ab  .tun").substr(0, 45), "# Dimensionless concentration out of tundish\n");
+  }
+  {  // any answer but a lower-case n replaces it
+    FolderRun run("N\n");
+    run.put("ab  .tun", "old\n");
+    auto s = exampleStore();
+    runTundishStage(*s, run.rs);
+    run.rs.tun->flush();
+    EXPECT_EQ(run.console.str().find(kQuestion), 0u);
+    EXPECT_EQ(run.get("ab  .tun").substr(0, 1), "#");
+  }
+}
+
+TEST(TundishStage, RefusedNameIsRetypedAfterOneSkippedCharacter) {
+  const struct {
+    const char* typed;
+    const char* file;
+  } cases[] = {
+      {" other.tn\n", "other.tn"},        // after one blank: taken whole
+      {"other.tn\n", "ther.tn"},          // without it: first character lost
+      {" longername.tun\n", "longerna"},  // cut at eight
+  };
+  for (const auto& c : cases) {
+    FolderRun run(std::string("no\n") + c.typed);
+    run.put("ab  .tun", "old\n");
+    auto s = exampleStore();
+    runTundishStage(*s, run.rs);
+    run.rs.tun->flush();
+    const std::string con = run.console.str();
+    EXPECT_EQ(con.find(std::string(kQuestion) +
+                       " Please reinput name of the file to store tundish data:\n"),
+              0u)
+        << con.substr(0, 200);
+    EXPECT_EQ(run.get("ab  .tun"), "old\n") << c.typed;
+    EXPECT_TRUE(run.has(c.file)) << c.typed;
+    EXPECT_EQ(run.get(c.file).substr(0, 1), "#") << c.typed;
+  }
+}
+
+TEST(TundishStage, StopInsideTheModelLeavesTheStoredResultIntact) {
+  FolderRun run("y\n");
+  run.put("ab  .tun", "old\n");
+  auto s = exampleStore();
+  s->tendbm = 1e30f;  // a history of values that are not numbers
+  EXPECT_THROW(runTundishStage(*s, run.rs), FatalStop);
+  EXPECT_NE(run.console.str().find("are not numbers"), std::string::npos);
+  EXPECT_EQ(run.get("ab  .tun"), "old\n");
+  EXPECT_EQ(run.rs.tun, nullptr);
+}
+
+TEST(TundishStage, RetypedNameThatCannotBeCreatedStops) {
+  for (const char* typed : {" no/such\n", "\n", " \n"}) {
+    FolderRun run(std::string("n\n") + typed);
+    run.put("ab  .tun", "old\n");
+    auto s = exampleStore();
+    EXPECT_THROW(runTundishStage(*s, run.rs), FatalStop) << typed;
+    EXPECT_NE(run.console.str().find("Error: Can not create file"), std::string::npos) << typed;
+    EXPECT_NE(run.dst.str().find("Error: Can not create file"), std::string::npos) << typed;
+    EXPECT_EQ(run.get("ab  .tun"), "old\n");
+  }
+}
+
+TEST(TundishStage, ReuseModeReadsTheStoredHistoryAndKeepsTheDeckEndTime) {
+  FolderRun run("");
+  auto computed = exampleStore();
+  computed->tendbm = 100;  // raised by the model
+  runTundishStage(*computed, run.rs);
+  run.rs.tun->flush();
+  ASSERT_GT(computed->tendbm, 100);
+
+  auto reused = exampleStore();
+  reused->tendbm = 100;
+  reused->tundishMode = 1;
+  runTundishStage(*reused, run.rs);
+  EXPECT_EQ(reused->tundishFlag, 1);
+  EXPECT_EQ(reused->ntds, 100);
+  EXPECT_EQ(reused->tendbm, 100);
+  for (int row = 1; row <= 100; ++row) {
+    EXPECT_NEAR(reused->ctund0(row, 2), computed->ctund0(row, 2), 1e-6) << row;
+  }
+}
+
+TEST(TundishStage, ReuseModeWithoutStoredResultStopsOnTheConsoleOnly) {
+  FolderRun run("");
+  auto s = exampleStore();
+  s->tundishMode = 3;
+  EXPECT_THROW(runTundishStage(*s, run.rs), FatalStop);
+  EXPECT_EQ(run.console.str(),
+            " Error: Can not find data file ab  .tun\nStop - Program terminated.\n");
+  EXPECT_EQ(run.dst.str(), "");
+  EXPECT_EQ(run.out.str(), "");
+}
+
+TEST(TundishStage, ComputeModeWithoutFractionRowsStopsBeforeAnyFile) {
+  FolderRun run("");
+  auto s = exampleStore();
+  s->vfRowCount = 0;
+  EXPECT_THROW(runTundishStage(*s, run.rs), FatalStop);
+  EXPECT_NE(run.console.str().find("at least one volume-fraction row; vfRowCount= 0"),
+            std::string::npos);
+  EXPECT_FALSE(run.has("ab  .tun"));
+}
+
+TEST(TundishStage, NoTundishStageTouchesNothing) {
+  FolderRun run("y\n");
+  auto s = exampleStore();
+  s->tundishMode = 0;
+  runTundishStage(*s, run.rs);
+  EXPECT_EQ(s->tundishFlag, 0);
+  EXPECT_EQ(run.console.str(), "");
+  EXPECT_FALSE(run.has("ab  .tun"));
+  EXPECT_EQ(s->ctund0(2, 1), 0);
+}
+
+}  // namespace
+}  // namespace korva
