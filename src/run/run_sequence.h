@@ -5,7 +5,18 @@
 #include <filesystem>
 #include <iosfwd>
 
+#include "run/deck_edit.h"
+#include "store/case_store.h"
+#include "store/run_streams.h"
+
 namespace korva {
+
+// The run once the job's files are open (rs.deck at the deck's first line):
+// the deck (with the edit, when one is given), the curves, the tundish stage,
+// the cut levels, the header lines, the slab and intermix stage, the limit
+// files, the final summary and the closing line. A fatal error ends it with
+// FatalStop.
+void runCase(CaseStore& store, RunStreams& rs, const DeckEdit* edit = nullptr);
 
 // Runs one job with the given console, in the given folder (empty: the
 // current one). Returns the exit status: 0 for a complete run, 1 for a fatal

@@ -2,6 +2,8 @@
 
 #include <fstream>
 #include <ostream>
+#include <sstream>
+#include <system_error>
 
 #include "textio/free_format.h"
 #include "textio/layout.h"
@@ -69,7 +71,56 @@ std::filesystem::path jobPath(const RunStreams& rs, std::string_view name) {
   return rs.folder / std::filesystem::path(name);
 }
 
+namespace {
+
+// A stream that drops everything written to it.
+struct DiscardBuffer : std::streambuf {
+  int overflow(int c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+struct DiscardStream : std::ostream {
+  DiscardBuffer buffer;
+  DiscardStream() : std::ostream(nullptr) { rdbuf(&buffer); }
+};
+
+std::ostream* createInMemory(RunStreams& rs, std::string_view name) {
+  MemoryFiles& m = *rs.memory;
+  if (!m.keepWritten) {
+    auto f = std::make_unique<DiscardStream>();
+    std::ostream* p = f.get();
+    rs.owned.push_back(std::move(f));
+    return p;
+  }
+  auto& slot = m.written[std::string(name)];
+  slot = std::make_unique<std::ostringstream>();
+  return slot.get();
+}
+
+std::istream* openInMemory(RunStreams& rs, std::string_view name) {
+  MemoryFiles& m = *rs.memory;
+  const std::string* text = nullptr;
+  if (m.inputs) {
+    auto it = m.inputs->find(name);
+    if (it == m.inputs->end()) return nullptr;
+    text = &it->second;
+  } else {
+    std::ifstream in(jobPath(rs, name), std::ios::binary);
+    if (!in) return nullptr;
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = &(m.read[std::string(name)] = all.str());
+  }
+  auto f = std::make_unique<std::istringstream>(*text);
+  std::istream* p = f.get();
+  rs.owned.push_back(std::move(f));
+  return p;
+}
+
+}  // namespace
+
 std::ostream* createFile(RunStreams& rs, std::string_view name) {
+  if (rs.memory) return createInMemory(rs, name);
   auto f = std::make_unique<std::ofstream>(jobPath(rs, name), std::ios::out | std::ios::trunc);
   if (!*f) return nullptr;
   std::ostream* p = f.get();
@@ -78,11 +129,24 @@ std::ostream* createFile(RunStreams& rs, std::string_view name) {
 }
 
 std::istream* openForReading(RunStreams& rs, std::string_view name) {
+  if (rs.memory) return openInMemory(rs, name);
   auto f = std::make_unique<std::ifstream>(jobPath(rs, name));
   if (!*f) return nullptr;
   std::istream* p = f.get();
   rs.owned.push_back(std::move(f));
   return p;
+}
+
+bool inputFileExists(const RunStreams& rs, std::string_view name) {
+  if (rs.memory && rs.memory->inputs) return rs.memory->inputs->contains(name);
+  std::error_code ec;
+  return std::filesystem::exists(jobPath(rs, name), ec);
+}
+
+bool resultFileExists(const RunStreams& rs, std::string_view name) {
+  if (rs.memory) return rs.memory->written.contains(name);
+  std::error_code ec;
+  return std::filesystem::exists(jobPath(rs, name), ec);
 }
 
 void flushConsole(RunStreams& rs) {
@@ -96,26 +160,30 @@ void flushAll(RunStreams& rs) {
   }
 }
 
-void stopRun(RunStreams& rs) {
+namespace {
+
+[[noreturn]] void stopAfter(RunStreams& rs, std::string message) {
   writeText(rs, {Dest::Console}, "Stop - Program terminated.\n");
   flushAll(rs);
-  throw FatalStop(1);
+  throw FatalStop(1, std::move(message));
 }
 
+}  // namespace
+
+void stopRun(RunStreams& rs) { stopAfter(rs, {}); }
+
 void stopWith(RunStreams& rs, std::initializer_list<Dest> to, std::initializer_list<Value> values) {
-  writeLine(rs, to, values);
-  stopRun(rs);
+  stopWithText(rs, to, freeFormatLine(values));
 }
 
 void stopWith(RunStreams& rs, std::initializer_list<Dest> to, const Layout& layout,
               std::initializer_list<Value> values) {
-  writeRecord(rs, to, layout, values);
-  stopRun(rs);
+  stopWithText(rs, to, renderLayout(layout, values));
 }
 
 void stopWithText(RunStreams& rs, std::initializer_list<Dest> to, std::string_view text) {
   writeText(rs, to, text);
-  stopRun(rs);
+  stopAfter(rs, std::string(text));
 }
 
 void inputError(RunStreams& rs, std::string_view message) {
