@@ -1,7 +1,9 @@
 #include "run/tundish_choice.h"
 
+#include <filesystem>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "run/console_answer.h"
 #include "textio/layout.h"
@@ -31,7 +33,8 @@ const Layout& renameLayout() {
 // dialogue (trailing blanks of the typed field dropped).
 std::string tundishFileChoice(CaseStore& s, RunStreams& rs) {
   std::string name = tundishFileName(s);
-  if (resultFileExists(rs, name)) {
+  std::error_code ec;
+  if (std::filesystem::exists(jobPath(rs, name), ec)) {
     writeRecord(rs, {Dest::Console}, existsLayout(), {name});
     const std::string answer = readConsoleAnswer(rs);
     if (!answer.empty() && answer[0] == 'n') {
@@ -82,7 +85,9 @@ void runTundishStage(CaseStore& s, RunStreams& rs) {
   } else if (s.tundishMode > 0) {
     s.tundishFlag = 1;
     const std::string name = tundishFileName(s);
-    std::istream* in = inputFileExists(rs, name) ? openForReading(rs, name) : nullptr;
+    std::error_code ec;
+    std::istream* in =
+        std::filesystem::exists(jobPath(rs, name), ec) ? openForReading(rs, name) : nullptr;
     if (!in) stopWith(rs, {Dest::Console}, {"Error: Can not find data file ", name});
     rs.tunIn.in = in;
     rs.tunIn.name = name;

@@ -2,8 +2,6 @@
 
 #include <fstream>
 #include <ostream>
-#include <sstream>
-#include <system_error>
 
 #include "textio/free_format.h"
 #include "textio/layout.h"
@@ -71,56 +69,7 @@ std::filesystem::path jobPath(const RunStreams& rs, std::string_view name) {
   return rs.folder / std::filesystem::path(name);
 }
 
-namespace {
-
-// A stream that drops everything written to it.
-struct DiscardBuffer : std::streambuf {
-  int overflow(int c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
-struct DiscardStream : std::ostream {
-  DiscardBuffer buffer;
-  DiscardStream() : std::ostream(nullptr) { rdbuf(&buffer); }
-};
-
-std::ostream* createInMemory(RunStreams& rs, std::string_view name) {
-  MemoryFiles& m = *rs.memory;
-  if (!m.keepWritten) {
-    auto f = std::make_unique<DiscardStream>();
-    std::ostream* p = f.get();
-    rs.owned.push_back(std::move(f));
-    return p;
-  }
-  auto& slot = m.written[std::string(name)];
-  slot = std::make_unique<std::ostringstream>();
-  return slot.get();
-}
-
-std::istream* openInMemory(RunStreams& rs, std::string_view name) {
-  MemoryFiles& m = *rs.memory;
-  const std::string* text = nullptr;
-  if (m.inputs) {
-    auto it = m.inputs->find(name);
-    if (it == m.inputs->end()) return nullptr;
-    text = &it->second;
-  } else {
-    std::ifstream in(jobPath(rs, name), std::ios::binary);
-    if (!in) return nullptr;
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = &(m.read[std::string(name)] = all.str());
-  }
-  auto f = std::make_unique<std::istringstream>(*text);
-  std::istream* p = f.get();
-  rs.owned.push_back(std::move(f));
-  return p;
-}
-
-}  // namespace
-
 std::ostream* createFile(RunStreams& rs, std::string_view name) {
-  if (rs.memory) return createInMemory(rs, name);
   auto f = std::make_unique<std::ofstream>(jobPath(rs, name), std::ios::out | std::ios::trunc);
   if (!*f) return nullptr;
   std::ostream* p = f.get();
@@ -129,24 +78,11 @@ std::ostream* createFile(RunStreams& rs, std::string_view name) {
 }
 
 std::istream* openForReading(RunStreams& rs, std::string_view name) {
-  if (rs.memory) return openInMemory(rs, name);
   auto f = std::make_unique<std::ifstream>(jobPath(rs, name));
   if (!*f) return nullptr;
   std::istream* p = f.get();
   rs.owned.push_back(std::move(f));
   return p;
-}
-
-bool inputFileExists(const RunStreams& rs, std::string_view name) {
-  if (rs.memory && rs.memory->inputs) return rs.memory->inputs->contains(name);
-  std::error_code ec;
-  return std::filesystem::exists(jobPath(rs, name), ec);
-}
-
-bool resultFileExists(const RunStreams& rs, std::string_view name) {
-  if (rs.memory) return rs.memory->written.contains(name);
-  std::error_code ec;
-  return std::filesystem::exists(jobPath(rs, name), ec);
 }
 
 void flushConsole(RunStreams& rs) {
@@ -160,30 +96,26 @@ void flushAll(RunStreams& rs) {
   }
 }
 
-namespace {
-
-[[noreturn]] void stopAfter(RunStreams& rs, std::string message) {
+void stopRun(RunStreams& rs) {
   writeText(rs, {Dest::Console}, "Stop - Program terminated.\n");
   flushAll(rs);
-  throw FatalStop(1, std::move(message));
+  throw FatalStop(1);
 }
 
-}  // namespace
-
-void stopRun(RunStreams& rs) { stopAfter(rs, {}); }
-
 void stopWith(RunStreams& rs, std::initializer_list<Dest> to, std::initializer_list<Value> values) {
-  stopWithText(rs, to, freeFormatLine(values));
+  writeLine(rs, to, values);
+  stopRun(rs);
 }
 
 void stopWith(RunStreams& rs, std::initializer_list<Dest> to, const Layout& layout,
               std::initializer_list<Value> values) {
-  stopWithText(rs, to, renderLayout(layout, values));
+  writeRecord(rs, to, layout, values);
+  stopRun(rs);
 }
 
 void stopWithText(RunStreams& rs, std::initializer_list<Dest> to, std::string_view text) {
   writeText(rs, to, text);
-  stopAfter(rs, std::string(text));
+  stopRun(rs);
 }
 
 void inputError(RunStreams& rs, std::string_view message) {

@@ -14,18 +14,12 @@
 // A stream pointer left null (file not open yet) swallows what is written to
 // it, so a message issued before the result files exist reaches the console
 // alone.
-//
-// A run held in memory (a sweep's variant) names a MemoryFiles: it then reads
-// its input files from it and writes its result files into it, and touches no
-// file of its folder.
 #pragma once
 
 #include <filesystem>
 #include <initializer_list>
 #include <iosfwd>
-#include <map>
 #include <memory>
-#include <sstream>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -37,22 +31,6 @@
 #include "textio/value.h"
 
 namespace korva {
-
-// File texts by name.
-using FileTexts = std::map<std::string, std::string, std::less<>>;
-
-// The files of a run held in memory.
-struct MemoryFiles {
-  // What the run may read, by name; shared, read only. Null: the run reads
-  // its inputs from its folder and keeps a copy of each in `read`, so that
-  // later runs of the same case can take them from there.
-  const FileTexts* inputs = nullptr;
-  FileTexts read;
-  // What the run wrote, by file name. With `keepWritten` false what the run
-  // writes to its files is dropped as it is written.
-  bool keepWritten = true;
-  std::map<std::string, std::unique_ptr<std::ostringstream>, std::less<>> written;
-};
 
 struct RunStreams {
   std::istream* consoleIn = nullptr;
@@ -82,9 +60,6 @@ struct RunStreams {
 
   // Streams this run opened itself; they live until the run ends.
   std::vector<std::unique_ptr<std::ios>> owned;
-
-  // Set for a run held in memory.
-  MemoryFiles* memory = nullptr;
 };
 
 // Where a record goes: the console or one file of the run.
@@ -111,29 +86,18 @@ void writeText(RunStreams& rs, std::initializer_list<Dest> to, std::string_view 
 std::filesystem::path jobPath(const RunStreams& rs, std::string_view name);
 
 // Creates, or replaces, a file in the run's folder for writing. Returns null
-// when it cannot be created. In memory: a buffer of rs.memory->written.
+// when it cannot be created.
 std::ostream* createFile(RunStreams& rs, std::string_view name);
 
 // Opens an existing file of the run's folder for reading. Returns null when
-// it cannot be opened. In memory: the text of that name among the inputs.
+// it cannot be opened.
 std::istream* openForReading(RunStreams& rs, std::string_view name);
 
-// Whether an input file of that name is there to be read.
-bool inputFileExists(const RunStreams& rs, std::string_view name);
-
-// Whether creating a result file of that name would replace one. In memory
-// only the files this run wrote count: a run held in memory starts with no
-// results and never asks before it writes.
-bool resultFileExists(const RunStreams& rs, std::string_view name);
-
 // Thrown by stopRun once the stop has been written; the program entry turns
-// it into the exit status. `message` is the text of the message that caused
-// the stop, as written (empty for a stop without one).
+// it into the exit status.
 struct FatalStop : std::runtime_error {
   int status;
-  std::string message;
-  explicit FatalStop(int s, std::string m = {})
-      : std::runtime_error("run stopped"), status(s), message(std::move(m)) {}
+  explicit FatalStop(int s) : std::runtime_error("run stopped"), status(s) {}
 };
 
 // The fatal stop: writes "Stop - Program terminated." on the console, flushes
