@@ -10,8 +10,6 @@ namespace korva {
 MemoryRun runInMemory(const MemoryJob& job, const DeckEdit* edit) {
   MemoryRun run;
   run.store = std::make_unique<CaseStore>();
-  run.files.inputs = job.inputs;
-  run.files.keepWritten = job.keepFiles;
   std::istringstream noAnswers;
   std::ostringstream console;
   RunStreams rs;
@@ -20,15 +18,21 @@ MemoryRun runInMemory(const MemoryJob& job, const DeckEdit* edit) {
   rs.consoleSource.in = &noAnswers;
   rs.consoleSource.name = "console";
   rs.folder = job.folder;
-  rs.memory = &run.files;
+  rs.inMemory = true;
+  rs.givenFiles = job.inputs;
+  rs.askBeforeReplacing = false;
   try {
     run.store->jobId.set(job.jobId);
     openJobFiles(*run.store, rs);
-    runCase(*run.store, rs, edit);
+    readCase(*run.store, rs, edit);
+    run.deckRead = true;
+    runStages(*run.store, rs);
   } catch (const FatalStop& stop) {
     run.status = stop.status;
-    run.stopMessage = stop.message;
+    run.stopMessage = rs.stopMessage;
   }
+  run.warnings = std::move(rs.warnings);
+  run.files = std::move(rs.memoryFiles);
   run.console = console.str();
   return run;
 }

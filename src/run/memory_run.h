@@ -5,9 +5,12 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/deck_edit.h"
 #include "store/case_store.h"
@@ -17,22 +20,23 @@ namespace korva {
 
 struct MemoryRun {
   int status = 0;           // 0 complete, 1 stopped by an error
-  std::string stopMessage;  // the message that stopped it, as written
+  bool deckRead = false;    // the whole deck was read and accepted
+  std::string stopMessage;  // the message that stopped it, without its frame
+  std::vector<RunWarning> warnings;
   std::unique_ptr<CaseStore> store;
   std::string console;
-  MemoryFiles files;        // what it read (when gathered) and wrote
+  // The files it wrote, by name.
+  std::map<std::string, std::unique_ptr<std::ostringstream>> files;
 };
 
 // What a run held in memory reads.
 struct MemoryJob {
   std::string jobId;  // the identifier, cut or padded to four characters
-  // The case's input files by name (deck "slb1.inp", second data file,
-  // stored tundish result). Null: they are read from `folder` and copies
-  // are kept in the run's files.read, to serve as the inputs of later runs.
-  const FileTexts* inputs = nullptr;
+  // The case's input files as text, by name (the deck "slb1.inp", a second
+  // data file, a stored tundish result); a file not among them is read from
+  // `folder`.
+  std::map<std::string, std::string> inputs;
   std::filesystem::path folder;
-  // Whether the result files' texts are kept (false: dropped as written).
-  bool keepFiles = false;
 };
 
 // Runs the job's case in memory with the edit (none: the deck as written).

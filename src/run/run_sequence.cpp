@@ -31,11 +31,14 @@ void writeFinalSummary(const CaseStore& store, RunStreams& rs) {
 
 }  // namespace
 
-void runCase(CaseStore& store, RunStreams& rs, const DeckEdit* edit) {
-  // The deck, the curves on the ladle-open axis, the cast length table and
-  // the echo of the curves.
+void readCase(CaseStore& store, RunStreams& rs, const DeckEdit* edit) {
   store.runTag.set("KORVA");
   readCaseDeck(store, rs, edit);
+}
+
+void runStages(CaseStore& store, RunStreams& rs) {
+  // The curves on the ladle-open axis, the cast length table and the echo of
+  // the curves.
   setUpSpeedCurve(store, rs);
   buildCastLengthTable(store);
   setUpTundishCurve(store);
@@ -65,7 +68,8 @@ namespace {
 // where it is found (FatalStop).
 void runSteps(CaseStore& store, RunStreams& rs) {
   setUpJob(store, rs);
-  runCase(store, rs);
+  readCase(store, rs);
+  runStages(store, rs);
 }
 
 }  // namespace
