@@ -16,6 +16,22 @@ namespace {
 
 constexpr int kMaxListLines = 20;
 
+// The edit of a run without one.
+const DeckEdit kNoEdit{};
+
+// An edited value replaces the one just read: rounded once to single
+// precision (or, for a whole quantity, taken as the integer it is).
+void put(const std::optional<double>& v, float& field) {
+  if (v) field = static_cast<float>(*v);
+}
+void put(const std::optional<double>& v, int& field) {
+  if (v) field = static_cast<int>(*v);
+}
+// A value as read, multiplied in double precision and rounded once.
+float scaled(float asRead, double scale) {
+  return static_cast<float>(static_cast<double>(asRead) * scale);
+}
+
 // One read statement; a read error (bad number, end of file) ends the run
 // with the reader's message naming the file, the line and the text.
 void read(RunStreams& rs, TextSource& src, std::initializer_list<ReadTarget> targets) {
@@ -48,12 +64,30 @@ void readElements(CaseStore& s, RunStreams& rs) {
   noEndMarker(rs, rs.deck, "element");
 }
 
-void readTimeList(CaseStore& s, RunStreams& rs, TimeList list) {
+// The factor an edit puts on every value of the list, or none; for
+// openContent it follows from the first line's content as read.
+std::optional<double> listScale(RunStreams& rs, const DeckEdit& e, TimeList list, float first) {
+  if (list == TimeList::Speed) return e.speedScale;
+  if (e.openContent) {
+    if (first == 0) {
+      inputError(rs, {"Input error: " + rs.deck.where() +
+                      ": openContent needs a first tundish content other than 0; read ",
+                      first});
+    }
+    return *e.openContent / static_cast<double>(first);
+  }
+  return e.tundishScale;
+}
+
+void readTimeList(CaseStore& s, RunStreams& rs, TimeList list, const DeckEdit& e) {
+  std::optional<double> scale;
   for (int i = 1; i <= kMaxListLines; ++i) {
     char marker = ' ';
     float clockTime = 0;
     float value = 0;
     read(rs, rs.deck, {marker, clockTime, value});
+    if (i == 1) scale = listScale(rs, e, list, value);
+    if (scale) value = scaled(value, *scale);
     if (readTimeLine(s, rs, list, i, marker, clockTime, value)) return;
   }
   noEndMarker(rs, rs.deck, list == TimeList::Speed ? "casting-speed" : "tundish-content");
@@ -91,20 +125,23 @@ void readFractionRows(CaseStore& s, RunStreams& rs, TextSource& src) {
   buildVolumeFractions(s, rs);
 }
 
-void readModelSection(CaseStore& s, RunStreams& rs, TextSource& src) {
+void readModelSection(CaseStore& s, RunStreams& rs, TextSource& src, const DeckEdit& e) {
   skip(rs, src, 16);
   read(rs, src, {s.tundishMode});
   skip(rs, src, 1);
   read(rs, src, {s.ibox});
   read(rs, src, {s.initialFillLength});
+  put(e.initialFillLength, s.initialFillLength);
   skip(rs, src, 1);
   read(rs, src, {s.criterionChoice});
+  put(e.criterionChoice, s.criterionChoice);
   if (s.criterionChoice < 1 || s.criterionChoice > 5) {
     inputError(rs, {"Input error: " + src.where() + ": the criterion choice must be 1 to 5; read ",
                     s.criterionChoice});
   }
   skip(rs, src, 12);
   read(rs, src, {s.tendbm});
+  put(e.tendbm, s.tendbm);
   read(rs, src, {s.posM1});
   read(rs, src, {s.posM2});
   read(rs, src, {s.posP1});
@@ -118,18 +155,28 @@ void readModelSection(CaseStore& s, RunStreams& rs, TextSource& src) {
   readFractionRows(s, rs, src);
   skip(rs, src, 4);
   read(rs, src, {s.boxLen1});
+  put(e.boxLen1, s.boxLen1);
   read(rs, src, {s.boxLen2});
+  put(e.boxLen2, s.boxLen2);
   read(rs, src, {s.akshll});
+  put(e.akshll, s.akshll);
   read(rs, src, {s.expn1});
+  put(e.expn1, s.expn1);
   read(rs, src, {s.expn2});
+  put(e.expn2, s.expn2);
   read(rs, src, {s.fracsh});
+  put(e.fracsh, s.fracsh);
   checkSolidificationLaw(s, rs);
   read(rs, src, {s.domainLeadLength});
+  put(e.domainLeadLength, s.domainLeadLength);
   skip(rs, src, 1);
   read(rs, src, {s.domainLength});
+  put(e.domainLength, s.domainLength);
   skip(rs, src, 3);
   read(rs, src, {s.baseDispersion});
+  put(e.baseDispersion, s.baseDispersion);
   read(rs, src, {s.rho});
+  put(e.rho, s.rho);
   skip(rs, src, 2);
   read(rs, src, {s.heatBoundaryOption});
   setHeatBoundary(s, rs);
@@ -142,28 +189,32 @@ std::string_view trimRight(std::string_view t) {
 
 }  // namespace
 
-void readCaseDeck(CaseStore& s, RunStreams& rs) {
+void readCaseDeck(CaseStore& s, RunStreams& rs, const DeckEdit* edit) {
+  const DeckEdit& e = edit ? *edit : kNoEdit;
   TextSource& deck = rs.deck;
   skip(rs, deck, 6);
   readElements(s, rs);
   skip(rs, deck, 3);
-  readTimeList(s, rs, TimeList::Speed);
+  readTimeList(s, rs, TimeList::Speed, e);
   skip(rs, deck, 3);
-  readTimeList(s, rs, TimeList::Tundish);
+  readTimeList(s, rs, TimeList::Tundish, e);
   s.ladleOpenTime = s.tundVolume(1, 1);
   skip(rs, deck, 1);
   read(rs, deck, {s.nstrand});
+  put(e.nstrand, s.nstrand);
   s.rnstrand = static_cast<float>(s.nstrand);
   checkStrandCount(s, rs);
   skip(rs, deck, 1);
   read(rs, deck, {s.sectionDim1});
+  put(e.sectionDim1, s.sectionDim1);
   read(rs, deck, {s.sectionDim2});
+  put(e.sectionDim2, s.sectionDim2);
   skip(rs, deck, 1);
   read(rs, deck, {s.dataFileName});
   skip(rs, deck, 1);
 
   if (s.dataFileName == FixedText<20>("no")) {
-    readModelSection(s, rs, deck);
+    readModelSection(s, rs, deck, e);
     return;
   }
   // The model section comes from the named file, from its first line; the
@@ -176,7 +227,7 @@ void readCaseDeck(CaseStore& s, RunStreams& rs) {
   rs.dataFile.in = in;
   rs.dataFile.name = name;
   rs.dataFile.lineNo = 0;
-  readModelSection(s, rs, rs.dataFile);
+  readModelSection(s, rs, rs.dataFile, e);
 }
 
 }  // namespace korva

@@ -31,6 +31,7 @@
 // Nothing after item 43 is read.
 #pragma once
 
+#include "run/deck_edit.h"
 #include "store/case_store.h"
 #include "store/run_streams.h"
 
@@ -46,6 +47,9 @@ namespace korva {
 // without its "*" line within 20 lines, a missing data file, a criterion
 // choice outside 1 to 5, positions that are not 1 to 6 each once, more than
 // 100 volume-fraction rows, and the checks of the time curves.
-void readCaseDeck(CaseStore& store, RunStreams& rs);
+// With an edit, each value it sets replaces the deck's as soon as that is
+// read (see deck_edit.h); openContent with a first content of 0 is an input
+// error.
+void readCaseDeck(CaseStore& store, RunStreams& rs, const DeckEdit* edit = nullptr);
 
 }  // namespace korva

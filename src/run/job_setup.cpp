@@ -85,7 +85,10 @@ std::string jobFileName(const CaseStore& store, std::string_view extension) {
 
 void setUpJob(CaseStore& store, RunStreams& rs) {
   runDialogue(store, rs);
+  openJobFiles(store, rs);
+}
 
+void openJobFiles(CaseStore& store, RunStreams& rs) {
   const std::string deckName = jobFileName(store, ".inp");
   std::istream* deck = openForReading(rs, deckName);
   if (!deck) inputError(rs, "Error: Can not open input file " + deckName);

@@ -25,6 +25,12 @@ namespace korva {
 // during the dialogue, and a file that cannot be opened or created.
 void setUpJob(CaseStore& store, RunStreams& rs);
 
+// The part of setUpJob after the dialogue, for the identifier in
+// store.jobId: opens the deck and creates the eight result files (through
+// the run streams, so in memory for a run held there). A deck that cannot be
+// opened, or a file that cannot be created, ends the run.
+void openJobFiles(CaseStore& store, RunStreams& rs);
+
 // The eight-character name of a job file: identifier plus extension (".inp").
 std::string jobFileName(const CaseStore& store, std::string_view extension);
 

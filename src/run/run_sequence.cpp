@@ -29,14 +29,16 @@ void writeFinalSummary(const CaseStore& store, RunStreams& rs) {
   writeRecord(rs, {Dest::Console}, kSummary, {store.dold, total, store.dnew});
 }
 
-// The run, stage by stage. Every fatal error on the way ends it inside the step
-// where it is found (FatalStop).
-void runSteps(CaseStore& store, RunStreams& rs) {
-  // Job set-up, the deck, the curves on the ladle-open axis, the cast length
-  // table and the echo of the curves.
-  setUpJob(store, rs);
+}  // namespace
+
+void readCase(CaseStore& store, RunStreams& rs, const DeckEdit* edit) {
   store.runTag.set("KORVA");
-  readCaseDeck(store, rs);
+  readCaseDeck(store, rs, edit);
+}
+
+void runStages(CaseStore& store, RunStreams& rs) {
+  // The curves on the ladle-open axis, the cast length table and the echo of
+  // the curves.
   setUpSpeedCurve(store, rs);
   buildCastLengthTable(store);
   setUpTundishCurve(store);
@@ -58,6 +60,16 @@ void runSteps(CaseStore& store, RunStreams& rs) {
   writeCutLevels(store, rs);
   writeFinalSummary(store, rs);
   writeText(rs, {Dest::Console}, "Stop - Program terminated.\n");
+}
+
+namespace {
+
+// The run, stage by stage. Every fatal error on the way ends it inside the step
+// where it is found (FatalStop).
+void runSteps(CaseStore& store, RunStreams& rs) {
+  setUpJob(store, rs);
+  readCase(store, rs);
+  runStages(store, rs);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ const Layout& renameLayout() {
 std::string tundishFileChoice(CaseStore& s, RunStreams& rs) {
   std::string name = tundishFileName(s);
   std::error_code ec;
-  if (std::filesystem::exists(jobPath(rs, name), ec)) {
+  if (rs.askBeforeReplacing && std::filesystem::exists(jobPath(rs, name), ec)) {
     writeRecord(rs, {Dest::Console}, existsLayout(), {name});
     const std::string answer = readConsoleAnswer(rs);
     if (!answer.empty() && answer[0] == 'n') {

@@ -79,7 +79,9 @@ struct CaseStore {
   float thour = 0, thour0 = 0;
   float firstSpeedHour = 0;     // first hour of the speed list
   float lastContentTonnes = 0;  // last tundish content before conversion
-  float tperm = 0;              // tonnes per metre of one strand
+  float tperm = 0;              // tonnes per metre of one strand (heat boundary only)
+  float strandWeight = 0;       // tonnes per metre of one strand, every case
+  Vec<float, kCurveRows> tundContentTonnes;  // tundVolume's contents before conversion
   float heatb = 0;              // heat boundary offset above the meniscus
 
   // ---- Dimensionless limits and critical elements -----------------------

@@ -1,0 +1,40 @@
+#include "run/deck_edit.h"
+
+namespace korva {
+
+namespace {
+
+constexpr DeckQuantity kQuantities[] = {
+    {"speedScale", &DeckEdit::speedScale, EditKind::Scale},
+    {"tundishScale", &DeckEdit::tundishScale, EditKind::Scale},
+    {"openContent", &DeckEdit::openContent, EditKind::Content},
+    {"nstrand", &DeckEdit::nstrand, EditKind::Whole},
+    {"sectionDim1", &DeckEdit::sectionDim1, EditKind::Real},
+    {"sectionDim2", &DeckEdit::sectionDim2, EditKind::Real},
+    {"initialFillLength", &DeckEdit::initialFillLength, EditKind::Real},
+    {"criterionChoice", &DeckEdit::criterionChoice, EditKind::Whole},
+    {"tendbm", &DeckEdit::tendbm, EditKind::Real},
+    {"boxLen1", &DeckEdit::boxLen1, EditKind::Real},
+    {"boxLen2", &DeckEdit::boxLen2, EditKind::Real},
+    {"akshll", &DeckEdit::akshll, EditKind::Real},
+    {"expn1", &DeckEdit::expn1, EditKind::Real},
+    {"expn2", &DeckEdit::expn2, EditKind::Real},
+    {"fracsh", &DeckEdit::fracsh, EditKind::Real},
+    {"domainLeadLength", &DeckEdit::domainLeadLength, EditKind::Real},
+    {"domainLength", &DeckEdit::domainLength, EditKind::Real},
+    {"baseDispersion", &DeckEdit::baseDispersion, EditKind::Real},
+    {"rho", &DeckEdit::rho, EditKind::Real},
+};
+
+}  // namespace
+
+std::span<const DeckQuantity> deckQuantities() { return kQuantities; }
+
+const DeckQuantity* findDeckQuantity(std::string_view name) {
+  for (const DeckQuantity& q : kQuantities) {
+    if (q.name == name) return &q;
+  }
+  return nullptr;
+}
+
+}  // namespace korva
