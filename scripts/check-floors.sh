@@ -10,7 +10,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 # docs/architecture.md.
 declare -A floor=(
   [textio]=1 [store]=2 [kinematics]=3 [tundish]=4 [strand]=5 [slab]=6
-  [result]=7 [plot]=7 [report]=8 [run]=9 [sweep]=10 [fit]=10 [cli]=11 [main.cpp]=12
+  [result]=7 [plot]=7 [report]=8 [run]=9 [sweep]=10 [fit]=10 [calibrate]=11 [cli]=12 [main.cpp]=13
 )
 
 bad=0

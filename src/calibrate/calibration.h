@@ -1,0 +1,80 @@
+// Calibration of a deck against plant samples: the parameters named with
+// --fit are adjusted until korva's profiles of the deck pass as close as they
+// can to compositions analysed along real transition product.
+//
+// The misfit is the sum of squared differences between each sample and the
+// profile it stands for at its position (interpolated linearly along the
+// product), each difference divided by its element's change of composition
+// (new minus old) so that every element weighs alike. Every evaluation is a
+// complete in-memory run of the deck with the parameters written in, as a
+// sweep runs its variants. The fit is derivative-free and bounded (NLopt's
+// subplex on the parameters scaled to their bounds).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "calibrate/fit_parameters.h"
+#include "calibrate/samples.h"
+#include "run/memory_run.h"
+
+namespace korva {
+
+// The profiles of one run that the samples are compared with.
+struct ProfileView {
+  std::vector<double> positions;  // along the product, from the transition point
+  std::vector<double> avg16, avgcs, centreline, surface;  // dimensionless
+  double heatb = 0;
+};
+ProfileView profileViewOf(const CaseStore& s);
+
+// The dimensionless profile value at `position` (clamped to the ends).
+double profileAt(const ProfileView& v, ProfileKind kind, double position);
+
+// Refuses samples that cannot be fitted against this case (as read from the
+// deck as written): an element not in the deck, an element whose old and new
+// compositions are equal, a position outside the evaluated domain, fewer
+// samples than parameters. The message names the file's row.
+std::string checkSamples(const std::vector<Sample>& samples, const CaseStore& asRead,
+                         const std::string& fileName, std::size_t parameterCount);
+
+// The scaled differences (sample minus profile, over the element's change)
+// of every sample against a run. A sample's position stays where the deck as
+// written puts it: a run whose heat boundary moved is read at the shifted
+// place (`heatb0` is the deck's own offset).
+std::vector<double> scaledResiduals(const std::vector<Sample>& samples, const CaseStore& run,
+                                    double heatb0);
+
+struct ElementMisfit {
+  std::string element;
+  double rmsBefore = 0, rmsAfter = 0;  // in the element's own unit
+};
+
+struct SelectedCuts {
+  double dold = 0, dnew = 0, dist = 0;
+};
+
+struct CalibrationResult {
+  std::string error;  // why nothing was fitted; empty on success
+  std::vector<FitParameter> parameters;
+  std::vector<double> values;          // the fitted values
+  std::vector<double> standardErrors;  // approximate, from the curvature at the optimum
+  double rmsBefore = 0, rmsAfter = 0;  // scaled misfit
+  std::vector<ElementMisfit> elements;
+  int runs = 0;  // complete runs of the deck the fit made
+  SelectedCuts cutsBefore, cutsAfter;
+  ProfileView profilesBefore, profilesAfter;
+  bool ok() const { return error.empty(); }
+};
+
+struct CalibrationCase {
+  MemoryJob job;
+  std::vector<FitParameter> parameters;
+  std::vector<Sample> samples;
+  std::string samplesName = "samples.csv";
+  int maxRuns = 400;
+};
+
+CalibrationResult calibrate(const CalibrationCase& c);
+
+}  // namespace korva
