@@ -27,6 +27,11 @@ void put(const std::optional<double>& v, float& field) {
 void put(const std::optional<double>& v, int& field) {
   if (v) field = static_cast<int>(*v);
 }
+// Where the value just read stands in its file.
+void notePlace(CaseStore& s, const TextSource& src, const char* name) {
+  s.readPlaces.push_back({name, src.name, src.lineNo});
+}
+
 // A value as read, multiplied in double precision and rounded once.
 float scaled(float asRead, double scale) {
   return static_cast<float>(static_cast<double>(asRead) * scale);
@@ -86,6 +91,7 @@ void readTimeList(CaseStore& s, RunStreams& rs, TimeList list, const DeckEdit& e
     float clockTime = 0;
     float value = 0;
     read(rs, rs.deck, {marker, clockTime, value});
+    notePlace(s, rs.deck, list == TimeList::Speed ? "speedLine" : "contentLine");
     if (i == 1) scale = listScale(rs, e, list, value);
     if (scale) value = scaled(value, *scale);
     if (readTimeLine(s, rs, list, i, marker, clockTime, value)) return;
@@ -132,9 +138,11 @@ void readModelSection(CaseStore& s, RunStreams& rs, TextSource& src, const DeckE
   read(rs, src, {s.ibox});
   read(rs, src, {s.initialFillLength});
   put(e.initialFillLength, s.initialFillLength);
+  notePlace(s, src, "initialFillLength");
   skip(rs, src, 1);
   read(rs, src, {s.criterionChoice});
   put(e.criterionChoice, s.criterionChoice);
+  notePlace(s, src, "criterionChoice");
   if (s.criterionChoice < 1 || s.criterionChoice > 5) {
     inputError(rs, {"Input error: " + src.where() + ": the criterion choice must be 1 to 5; read ",
                     s.criterionChoice});
@@ -142,6 +150,7 @@ void readModelSection(CaseStore& s, RunStreams& rs, TextSource& src, const DeckE
   skip(rs, src, 12);
   read(rs, src, {s.tendbm});
   put(e.tendbm, s.tendbm);
+  notePlace(s, src, "tendbm");
   read(rs, src, {s.posM1});
   read(rs, src, {s.posM2});
   read(rs, src, {s.posP1});
@@ -156,27 +165,37 @@ void readModelSection(CaseStore& s, RunStreams& rs, TextSource& src, const DeckE
   skip(rs, src, 4);
   read(rs, src, {s.boxLen1});
   put(e.boxLen1, s.boxLen1);
+  notePlace(s, src, "boxLen1");
   read(rs, src, {s.boxLen2});
   put(e.boxLen2, s.boxLen2);
+  notePlace(s, src, "boxLen2");
   read(rs, src, {s.akshll});
   put(e.akshll, s.akshll);
+  notePlace(s, src, "akshll");
   read(rs, src, {s.expn1});
   put(e.expn1, s.expn1);
+  notePlace(s, src, "expn1");
   read(rs, src, {s.expn2});
   put(e.expn2, s.expn2);
+  notePlace(s, src, "expn2");
   read(rs, src, {s.fracsh});
   put(e.fracsh, s.fracsh);
+  notePlace(s, src, "fracsh");
   checkSolidificationLaw(s, rs);
   read(rs, src, {s.domainLeadLength});
   put(e.domainLeadLength, s.domainLeadLength);
+  notePlace(s, src, "domainLeadLength");
   skip(rs, src, 1);
   read(rs, src, {s.domainLength});
   put(e.domainLength, s.domainLength);
+  notePlace(s, src, "domainLength");
   skip(rs, src, 3);
   read(rs, src, {s.baseDispersion});
   put(e.baseDispersion, s.baseDispersion);
+  notePlace(s, src, "baseDispersion");
   read(rs, src, {s.rho});
   put(e.rho, s.rho);
+  notePlace(s, src, "rho");
   skip(rs, src, 2);
   read(rs, src, {s.heatBoundaryOption});
   setHeatBoundary(s, rs);
@@ -202,13 +221,16 @@ void readCaseDeck(CaseStore& s, RunStreams& rs, const DeckEdit* edit) {
   skip(rs, deck, 1);
   read(rs, deck, {s.nstrand});
   put(e.nstrand, s.nstrand);
+  notePlace(s, deck, "nstrand");
   s.rnstrand = static_cast<float>(s.nstrand);
   checkStrandCount(s, rs);
   skip(rs, deck, 1);
   read(rs, deck, {s.sectionDim1});
   put(e.sectionDim1, s.sectionDim1);
+  notePlace(s, deck, "sectionDim1");
   read(rs, deck, {s.sectionDim2});
   put(e.sectionDim2, s.sectionDim2);
+  notePlace(s, deck, "sectionDim2");
   skip(rs, deck, 1);
   read(rs, deck, {s.dataFileName});
   skip(rs, deck, 1);

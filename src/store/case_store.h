@@ -10,6 +10,9 @@
 // heat, 1 = new heat).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "store/element_spec.h"
 #include "store/tables.h"
 
@@ -71,6 +74,16 @@ struct CaseStore {
   float baseDispersion = 0;
   float rho = 0;
   float heatBoundaryOption = 0;  // -1 compute, 0 meniscus, else the offset
+  // Where the deck's values were read: the file and line of each scalar (by
+  // its name in the deck documentation) and of every casting-speed line
+  // ("speedLine") and tundish-content line ("contentLine"), in the order
+  // read, for a tool that writes an edited copy of the deck.
+  struct ReadPlace {
+    std::string name;
+    std::string file;
+    int line = 0;
+  };
+  std::vector<ReadPlace> readPlaces;
 
   // ---- Time curves and checks -------------------------------------------
   int ladleOpenPoint = 0;  // row of speed holding the inserted time-0 point

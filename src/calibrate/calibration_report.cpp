@@ -1,0 +1,294 @@
+#include "calibrate/calibration_report.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string_view>
+
+#include "plot/chart.h"
+#include "plot/svg_text.h"
+
+namespace korva {
+
+namespace {
+
+// The fewest digits that read back to the same single-precision value.
+std::string shortest(float v) {
+  char buf[32];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  (void)ec;
+  return std::string(buf, end);
+}
+
+// A number for the reader: six significant digits.
+std::string g(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6g", v);
+  return buf;
+}
+
+// The lines of a text, without their line ends.
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// Start and length of the index-th value of a free-format line (values are
+// separated by blanks or commas); false when the line has fewer.
+bool tokenAt(const std::string& line, int index, std::size_t& start, std::size_t& length) {
+  std::size_t i = 0;
+  for (int k = 0; k <= index; ++k) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == ',')) ++i;
+    if (i >= line.size()) return false;
+    start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != ',') ++i;
+    length = i - start;
+  }
+  return true;
+}
+
+std::string withToken(const std::string& line, int index, const std::string& text) {
+  std::size_t start = 0, length = 0;
+  if (!tokenAt(line, index, start, length)) return line;
+  std::string out = line.substr(0, start) + text;
+  std::string rest = line.substr(start + length);
+  // Keep the comment where it stood when the new value is no longer.
+  std::size_t pad = 0;
+  while (text.size() > length + pad && pad < rest.size() && rest[pad] == ' ' && pad + 1 < rest.size() &&
+         rest[pad + 1] == ' ')
+    ++pad;
+  rest.erase(0, pad);
+  if (text.size() < length) rest.insert(0, length - text.size(), ' ');
+  return out + rest;
+}
+
+const std::string* textOf(const std::vector<std::pair<std::string, std::string>>& files,
+                          const std::string& name) {
+  for (const auto& [n, t] : files)
+    if (n == name) return &t;
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<DeckLineChange> deckChanges(const CalibrationResult& r, const CaseStore& asRead,
+                                        const std::vector<std::pair<std::string, std::string>>& fileText) {
+  std::vector<DeckLineChange> changes;
+  auto lineOf = [&](const std::string& file, int line) -> std::string {
+    const std::string* text = textOf(fileText, file);
+    if (!text) return {};
+    const std::vector<std::string> lines = linesOf(*text);
+    return line >= 1 && line <= static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(line - 1)]
+                                                                : std::string();
+  };
+  for (std::size_t i = 0; i < r.parameters.size() && i < r.values.size(); ++i) {
+    const FitParameter& p = r.parameters[i];
+    const double v = r.values[i];
+    const EditKind kind = p.quantity->kind;
+    if (kind == EditKind::Real) {
+      for (const CaseStore::ReadPlace& place : asRead.readPlaces) {
+        if (place.name != p.name) continue;
+        const std::string before = lineOf(place.file, place.line);
+        changes.push_back({p.name, place.file, place.line, before,
+                           withToken(before, 0, shortest(static_cast<float>(v)))});
+      }
+      continue;
+    }
+    // A scale on a curve: every line of it, its value (the third) times the factor.
+    const bool speed = p.name == "speedScale";
+    const char* curve = speed ? "speedLine" : "contentLine";
+    double factor = v;
+    if (kind == EditKind::Content) factor = v / static_cast<double>(asRead.tundContentTonnes(1));
+    for (const CaseStore::ReadPlace& place : asRead.readPlaces) {
+      if (place.name != curve) continue;
+      const std::string before = lineOf(place.file, place.line);
+      std::size_t start = 0, length = 0;
+      if (!tokenAt(before, 2, start, length)) continue;
+      const float asReadValue = std::strtof(before.substr(start, length).c_str(), nullptr);
+      const float scaled = static_cast<float>(static_cast<double>(asReadValue) * factor);
+      changes.push_back({p.name, place.file, place.line, before, withToken(before, 2, shortest(scaled))});
+    }
+  }
+  return changes;
+}
+
+std::string changedText(const std::string& text, const std::string& file,
+                        const std::vector<DeckLineChange>& changes) {
+  std::vector<std::string> lines = linesOf(text);
+  for (const DeckLineChange& c : changes)
+    if (c.file == file && c.line >= 1 && c.line <= static_cast<int>(lines.size()))
+      lines[static_cast<std::size_t>(c.line - 1)] = c.after;
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  if (!text.empty() && text.back() != '\n' && !out.empty()) out.pop_back();
+  return out;
+}
+
+std::string reportText(const CalibrationResult& r, const std::string& job, const std::string& samplesName,
+                       std::size_t sampleCount, const std::vector<DeckLineChange>& changes) {
+  std::ostringstream o;
+  o << "korva calibrate: job '" << job << "' against " << samplesName << " (" << sampleCount
+    << " samples, " << r.runs << " runs)\n\n";
+  o << "Fitted parameters:\n";
+  char row[256];
+  std::snprintf(row, sizeof row, "  %-18s %14s %14s %12s   %s\n", "parameter", "deck", "fitted", "std. error",
+                "bounds");
+  o << row;
+  for (std::size_t i = 0; i < r.parameters.size(); ++i) {
+    const FitParameter& p = r.parameters[i];
+    std::snprintf(row, sizeof row, "  %-18s %14s %14s %12s   %s to %s\n", p.name.c_str(), g(p.deckValue).c_str(),
+                  g(r.values[i]).c_str(), g(r.standardErrors[i]).c_str(), g(p.low).c_str(), g(p.high).c_str());
+    o << row;
+  }
+  o << "\nMisfit (RMS of sample minus profile over each element's change):\n";
+  o << "  before " << g(r.rmsBefore) << ", after " << g(r.rmsAfter) << "\n";
+  for (const ElementMisfit& e : r.elements)
+    o << "  " << e.element << ": before " << g(e.rmsBefore) << ", after " << g(e.rmsAfter)
+      << " (in the deck's composition unit)\n";
+  o << "\nCuts of the selected criterion (m from the transition point):\n";
+  std::snprintf(row, sizeof row, "  before: old cut %8.2f, new cut %8.2f, intermixed %8.3f\n", r.cutsBefore.dold,
+                r.cutsBefore.dnew, r.cutsBefore.dist);
+  o << row;
+  std::snprintf(row, sizeof row, "  after:  old cut %8.2f, new cut %8.2f, intermixed %8.3f\n", r.cutsAfter.dold,
+                r.cutsAfter.dnew, r.cutsAfter.dist);
+  o << row;
+  o << "\nDeck lines to change:\n";
+  if (changes.empty()) o << "  (none found)\n";
+  for (const DeckLineChange& c : changes) {
+    o << "  " << c.file << " line " << c.line << " (" << c.parameter << "):\n";
+    o << "    - " << c.before << "\n    + " << c.after << "\n";
+  }
+  return o.str();
+}
+
+std::string reportJson(const CalibrationResult& r, const std::string& job, const std::string& samplesName,
+                       const std::vector<Sample>& samples, const std::vector<DeckLineChange>& changes) {
+  using nlohmann::json;
+  json j;
+  j["job"] = job;
+  j["samples"] = {{"file", samplesName}, {"count", samples.size()}};
+  json params = json::array();
+  for (std::size_t i = 0; i < r.parameters.size(); ++i) {
+    const FitParameter& p = r.parameters[i];
+    params.push_back({{"name", p.name},
+                      {"deck", p.deckValue},
+                      {"start", p.start},
+                      {"low", p.low},
+                      {"high", p.high},
+                      {"fitted", r.values[i]},
+                      {"standardError", std::isfinite(r.standardErrors[i]) ? json(r.standardErrors[i]) : json()}});
+  }
+  j["parameters"] = params;
+  json elements = json::array();
+  for (const ElementMisfit& e : r.elements)
+    elements.push_back({{"element", e.element}, {"rmsBefore", e.rmsBefore}, {"rmsAfter", e.rmsAfter}});
+  j["misfit"] = {{"scaledRmsBefore", r.rmsBefore}, {"scaledRmsAfter", r.rmsAfter}, {"elements", elements}};
+  j["runs"] = r.runs;
+  auto cuts = [](const SelectedCuts& c) { return json{{"dold", c.dold}, {"dnew", c.dnew}, {"dist", c.dist}}; };
+  j["selectedCriterion"] = {{"before", cuts(r.cutsBefore)}, {"after", cuts(r.cutsAfter)}};
+  json lines = json::array();
+  for (const DeckLineChange& c : changes)
+    lines.push_back({{"parameter", c.parameter}, {"file", c.file}, {"line", c.line}, {"before", c.before},
+                     {"after", c.after}});
+  j["deckLines"] = lines;
+  return j.dump(2) + "\n";
+}
+
+std::string reportPage(const CalibrationResult& r, const std::string& job, const std::vector<Sample>& samples,
+                       const CaseStore& asRead) {
+  using plot::escapeXml;
+  std::ostringstream h;
+  h << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
+    << "<title>korva calibration: " << escapeXml(job) << "</title>\n"
+    << "<style>body{font-family:sans-serif;max-width:60em;margin:1em auto;padding:0 1em;color:#111}"
+       "table{border-collapse:collapse}td,th{padding:.2em .6em;border-bottom:1px solid #ccc;text-align:right}"
+       "th:first-child,td:first-child{text-align:left}figure{margin:1em 0;break-inside:avoid}"
+       "@page{size:A4;margin:15mm}</style>\n</head>\n<body>\n";
+  h << "<h1>Calibration of job " << escapeXml(job) << "</h1>\n";
+  h << "<table><tr><th>parameter</th><th>deck</th><th>fitted</th><th>std. error</th></tr>\n";
+  for (std::size_t i = 0; i < r.parameters.size(); ++i)
+    h << "<tr><td>" << escapeXml(r.parameters[i].name) << "</td><td>" << g(r.parameters[i].deckValue)
+      << "</td><td>" << g(r.values[i]) << "</td><td>" << g(r.standardErrors[i]) << "</td></tr>\n";
+  h << "</table>\n<p>Misfit (RMS over each element's change): before " << g(r.rmsBefore) << ", after "
+    << g(r.rmsAfter) << ". Selected criterion: intermixed " << g(r.cutsBefore.dist) << " m before, "
+    << g(r.cutsAfter.dist) << " m after.</p>\n";
+
+  const ProfileKind kinds[] = {ProfileKind::Avg16, ProfileKind::AvgCS, ProfileKind::Centreline,
+                               ProfileKind::Surface};
+  for (int e = 1; e <= asRead.elementCount; ++e) {
+    const ElementSpec& el = asRead.elements(e);
+    std::string name(el.name.view());
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+    bool any = false;
+    for (const Sample& s : samples) any = any || s.element == name;
+    if (!any) continue;
+    for (ProfileKind k : kinds) {
+      bool here = false;
+      for (const Sample& s : samples) here = here || (s.element == name && s.where == k);
+      if (!here) continue;
+      plot::Chart c;
+      c.title = name + ", " + profileKindName(k) + ": samples and profiles";
+      c.x = {"distance from the transition point", "m", {}, {}};
+      c.y = {name, "deck unit", {}, {}};
+      auto composition = [&](const ProfileView& v, double shift) {
+        plot::Series s;
+        for (std::size_t i = 0; i < v.positions.size(); ++i) {
+          const double x = v.positions[i] - shift;
+          const double cd = profileAt(v, k, v.positions[i]);
+          s.x.push_back(x);
+          s.y.push_back(el.cOld - (static_cast<double>(el.cOld) - el.cNew) * cd);
+        }
+        return s;
+      };
+      plot::Series before = composition(r.profilesBefore, 0);
+      before.label = "before calibration";
+      before.style = 1;
+      plot::Series after = composition(r.profilesAfter, r.profilesBefore.heatb - r.profilesAfter.heatb);
+      after.label = "after calibration";
+      after.style = 0;
+      c.series.push_back(before);
+      c.series.push_back(after);
+      // Each sample a small cross, its arms a hundredth of the plot's spans.
+      double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+      for (const plot::Series* s : {&before, &after})
+        for (std::size_t i = 0; i < s->x.size(); ++i) {
+          x0 = std::min(x0, s->x[i]), x1 = std::max(x1, s->x[i]);
+          y0 = std::min(y0, s->y[i]), y1 = std::max(y1, s->y[i]);
+        }
+      const double dx = 0.008 * (x1 - x0), dy = 0.02 * std::max(y1 - y0, 1e-9);
+      plot::Series points;
+      points.label = "samples";
+      points.style = 2;
+      auto segment = [&](double xa, double ya, double xb, double yb) {
+        points.x.insert(points.x.end(), {xa, xb, std::nan("")});
+        points.y.insert(points.y.end(), {ya, yb, std::nan("")});
+      };
+      for (const Sample& s : samples) {
+        if (s.element != name || s.where != k) continue;
+        segment(s.position - dx, s.value, s.position + dx, s.value);
+        segment(s.position, s.value - dy, s.position, s.value + dy);
+      }
+      c.series.push_back(points);
+      h << "<figure>" << plot::renderSvg(c) << "</figure>\n";
+    }
+  }
+  h << "</body>\n</html>\n";
+  return h.str();
+}
+
+}  // namespace korva
