@@ -81,8 +81,8 @@ std::string sweepCsv(const SweepHeader& h, const std::vector<SweepRow>& rows) {
       out += "," + shortestText(row.heatb);
       out += ",\"ok\"";
     } else {
-      out += std::string(4 * kCriteria + 6, ',');
-      out += csvQuoted(row.error);
+      // Every number empty, then the message.
+      out += std::string(4 * kCriteria + 6, ',') + "," + csvQuoted(row.error);
     }
     out += "," + csvQuoted(joinedWarnings(row.warnings)) + "\n";
   }
