@@ -1,0 +1,267 @@
+#include "sweep/sweep_command.h"
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <ostream>
+#include <system_error>
+#include <thread>
+
+#include "sweep/grid.h"
+#include "sweep/sweep_files.h"
+#include "sweep/sweep_runner.h"
+#include "sweep/variant_edit.h"
+
+namespace korva {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Job {
+  fs::path folder;
+  std::string id;
+};
+
+// The job argument: a four-character identifier (the deck JOB.inp in the
+// folder), or the path of a .inp file (the folder is the deck's, the
+// identifier its stem, which must have four characters).
+bool resolveJob(const SweepOptions& o, Job* job, std::string* error) {
+  const fs::path arg(o.job);
+  if (arg.extension() == ".inp" || o.job.find('/') != std::string::npos) {
+    job->id = arg.stem().string();
+    job->folder = o.folder / arg.parent_path();
+    if (job->id.size() != 4) {
+      *error = "the deck " + o.job + ": its name must be a four-character job identifier and .inp";
+      return false;
+    }
+    return true;
+  }
+  if (o.job.size() != 4) {
+    *error = "the job '" + o.job + "': a job identifier has exactly four characters";
+    return false;
+  }
+  job->id = o.job;
+  job->folder = o.folder;
+  return true;
+}
+
+fs::path inFolder(const fs::path& folder, const std::string& name) {
+  return folder.empty() ? fs::path(name) : folder / name;
+}
+
+// Writes the text through a temporary file in the same folder, renamed over
+// the target once complete, so that a failure leaves no half-written file.
+bool writeWhole(const fs::path& path, const std::string& text, std::string* error) {
+  fs::path tmp = path;
+  tmp += ".part";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    if (!out) {
+      *error = "cannot write " + path.string();
+      std::error_code ec;
+      fs::remove(tmp, ec);
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(tmp, path, ec);
+  if (ec) {
+    *error = "cannot write " + path.string() + ": " + ec.message();
+    fs::remove(tmp, ec);
+    return false;
+  }
+  return true;
+}
+
+// Refuses to replace existing files unless forced.
+bool mayWrite(const std::vector<fs::path>& paths, bool force, std::string* error) {
+  if (force) return true;
+  std::string existing;
+  std::error_code ec;
+  for (const fs::path& p : paths) {
+    if (fs::exists(p, ec)) existing += (existing.empty() ? "" : ", ") + p.string();
+  }
+  if (existing.empty()) return true;
+  *error = "these files exist already: " + existing + " (--force replaces them)";
+  return false;
+}
+
+std::string seconds(double s) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, s < 10 ? "%.1f s" : "%.0f s", s);
+  return buf;
+}
+
+// The progress line on standard error: variants done, of how many, the time
+// elapsed and the time expected to remain; shown once the sweep has run for
+// a second.
+struct Progress {
+  std::ostream& err;
+  bool on;
+  std::int64_t total;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  bool shown = false;
+
+  void tick(std::int64_t done) {
+    if (!on) return;
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (elapsed < 1.0 || done >= total) return;
+    std::string line = "\rsweep: " + std::to_string(done) + " of " + std::to_string(total) +
+                       " variants, " + seconds(elapsed) + " elapsed";
+    if (done > 0) line += ", about " + seconds(elapsed / done * (total - done)) + " to go";
+    err << line << "   " << std::flush;
+    shown = true;
+  }
+  void finish() {
+    if (shown) err << "\r\033[K" << std::flush;
+  }
+};
+
+int writeSweepFiles(const Job& job, const SweepHeader& header, const std::vector<SweepRow>& rows,
+                    bool force, std::ostream& out, std::ostream& err) {
+  const std::string stem = sweepFileStem(header);
+  const fs::path csv = inFolder(job.folder, stem + ".csv");
+  const fs::path json = inFolder(job.folder, stem + ".json");
+  std::string error;
+  if (!mayWrite({csv, json}, force, &error)) {
+    err << "korva sweep: " << error << "\n";
+    return 1;
+  }
+  if (!writeWhole(csv, sweepCsv(header, rows), &error) ||
+      !writeWhole(json, sweepJson(header, rows), &error)) {
+    err << "korva sweep: " << error << "\n";
+    return 1;
+  }
+  std::int64_t ok = 0;
+  for (const SweepRow& r : rows) ok += r.ok ? 1 : 0;
+  out << job.id << ": " << rows.size() << " variant(s), " << ok << " ran to the end, "
+      << rows.size() - static_cast<std::size_t>(ok) << " stopped; wrote " << csv.string() << ", "
+      << json.string() << "\n";
+  return ok > 0 ? 0 : 1;
+}
+
+int runMerge(const Job& job, const SweepOptions& o, std::ostream& out, std::ostream& err) {
+  SweepHeader header;
+  std::vector<SweepRow> rows;
+  std::string error;
+  if (!mergeShards(job.folder, job.id, &header, &rows, &error)) {
+    err << "korva sweep: " << error << "\n";
+    return 1;
+  }
+  return writeSweepFiles(job, header, rows, o.force, out, err);
+}
+
+}  // namespace
+
+int runSweep(const SweepOptions& o, std::ostream& out, std::ostream& err) {
+  Job job;
+  std::string error;
+  if (!resolveJob(o, &job, &error)) {
+    err << "korva sweep: " << error << "\n";
+    return 2;
+  }
+  if (o.merge) {
+    if (!o.vary.empty() || !o.shard.empty()) {
+      err << "korva sweep: --merge joins existing shard files; it takes no --vary or --shard\n";
+      return 2;
+    }
+    return runMerge(job, o, out, err);
+  }
+  if (o.vary.empty()) {
+    err << "korva sweep: give at least one --vary NAME=FROM:TO:N (or --merge)\n";
+    return 2;
+  }
+  Grid grid;
+  for (const std::string& v : o.vary) {
+    auto r = parseVary(v, &error);
+    if (!r) {
+      err << "korva sweep: " << error << "\n";
+      return 2;
+    }
+    grid.ranges.push_back(*r);
+  }
+  Shard shard;
+  if (!o.shard.empty()) {
+    auto s = parseShard(o.shard, &error);
+    if (!s) {
+      err << "korva sweep: " << error << "\n";
+      return 2;
+    }
+    shard = *s;
+  }
+  if (error = checkRanges(grid); !error.empty()) {
+    err << "korva sweep: " << error << "\n";
+    return 2;
+  }
+
+  std::error_code ec;
+  const fs::path deck = inFolder(job.folder, job.id + ".inp");
+  if (!fs::is_regular_file(deck, ec)) {
+    err << "korva sweep: cannot find the deck " << deck.string() << "\n";
+    return 1;
+  }
+  MemoryRun asWritten;
+  SweepCase sweepCase = gatherCase(job.id, job.folder, grid, &asWritten);
+  if (asWritten.deckRead) {
+    if (error = checkBearing(grid, *asWritten.store); !error.empty()) {
+      err << "korva sweep: " << error << "\n";
+      return 1;
+    }
+  }
+
+  SweepHeader header{job.id, grid.ranges, grid.size(), shard};
+  const std::vector<std::int64_t> variants = shardVariants(grid, shard);
+  {
+    // Refused before the sweep runs, not after.
+    const std::string stem = sweepFileStem(header);
+    if (!mayWrite({inFolder(job.folder, stem + ".csv"), inFolder(job.folder, stem + ".json")},
+                  o.force, &error)) {
+      err << "korva sweep: " << error << "\n";
+      return 1;
+    }
+  }
+  int workers = o.workers;
+  if (workers <= 0) workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  Progress progress{err, o.progress, static_cast<std::int64_t>(variants.size())};
+  const std::vector<SweepRow> rows = runVariants(
+      sweepCase, variants, workers, [&](std::int64_t done) { progress.tick(done); });
+  progress.finish();
+  return writeSweepFiles(job, header, rows, o.force, out, err);
+}
+
+CLI::App* addSweepCommand(CLI::App& app, SweepOptions& o) {
+  CLI::App* cmd = app.add_subcommand(
+      "sweep",
+      "Run the job's deck once per combination of the varied values, in memory and in parallel, "
+      "and write JOB-sweep.csv and JOB-sweep.json (one row per variant). Exit status: 0 when at "
+      "least one variant ran to its end, 1 when none did or the sweep was refused, 2 for a usage "
+      "error.");
+  cmd->add_option("JOB", o.job, "The four-character job identifier, or the path of its .inp")
+      ->required();
+  cmd->add_option("-C", o.folder, "Run in this folder");
+  cmd->add_option("--vary", o.vary,
+                  "NAME=FROM:TO:N: N values from FROM to TO inclusive, evenly spaced (N = 1 gives "
+                  "FROM); two or more give the full grid. NAME: a scalar of the deck by its name "
+                  "(nstrand, sectionDim1, sectionDim2, tendbm, boxLen1, boxLen2, "
+                  "initialFillLength, akshll, expn1, expn2, fracsh, domainLeadLength, "
+                  "domainLength, baseDispersion, rho, criterionChoice), tundishScale, openContent "
+                  "(tonnes at ladle open) or speedScale")
+      ->take_all();
+  cmd->add_option("-j,--jobs", o.workers, "Number of worker threads (default: one per core)")
+      ->check(CLI::PositiveNumber);
+  cmd->add_option("--shard", o.shard,
+                  "K/N: run only the variants K, K+N, K+2N, ... and write JOB-sweep-K-of-N.csv "
+                  "and .json");
+  cmd->add_flag("--merge", o.merge,
+                "Join the shard files JOB-sweep-K-of-N.json of the folder into JOB-sweep.csv and "
+                ".json");
+  cmd->add_flag("--force", o.force, "Replace existing sweep files");
+  return cmd;
+}
+
+}  // namespace korva

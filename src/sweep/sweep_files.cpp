@@ -1,0 +1,271 @@
+#include "sweep/sweep_files.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+namespace korva {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// A single-precision value in JSON as the double of its shortest decimal,
+// which the writer prints as that decimal (0.23, not 0.23000000417232513).
+double jsonReal(float v) { return std::strtod(shortestText(v).c_str(), nullptr); }
+
+std::string csvQuoted(std::string_view t) {
+  std::string out = "\"";
+  for (char c : t) {
+    if (c == '"') out += '"';
+    out += c == '\n' ? ' ' : c;
+  }
+  return out + '"';
+}
+
+std::string joinedWarnings(const std::vector<std::string>& warnings) {
+  std::string all;
+  for (const std::string& w : warnings) {
+    if (!all.empty()) all += " | ";
+    all += w;
+  }
+  return all;
+}
+
+}  // namespace
+
+std::string shortestText(float v) {
+  char buf[64];
+  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, p);
+}
+
+std::string shortestText(double v) {
+  char buf[64];
+  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, p);
+}
+
+std::string sweepFileStem(const SweepHeader& h) {
+  std::string stem = h.jobId + "-sweep";
+  if (!h.shard.whole()) {
+    stem += "-" + std::to_string(h.shard.index) + "-of-" + std::to_string(h.shard.count);
+  }
+  return stem;
+}
+
+std::string sweepCsv(const SweepHeader& h, const std::vector<SweepRow>& rows) {
+  std::string out = "variant";
+  for (const VaryRange& r : h.ranges) out += "," + r.name;
+  for (const char* label : kCriterionLabels) {
+    for (const char* q : {"_dold", "_dnew", "_dist", "_tonnes"}) out += std::string(",") + label + q;
+  }
+  out += ",selected,dold,dnew,dist,tonnes,heatb,status,warnings\n";
+  for (const SweepRow& row : rows) {
+    out += std::to_string(row.variant);
+    for (double v : row.values) out += "," + shortestText(v);
+    if (row.ok) {
+      auto put = [&](const SweepCriterion& c) {
+        for (float v : {c.dold, c.dnew, c.dist, c.tonnes}) out += "," + shortestText(v);
+      };
+      for (const SweepCriterion& c : row.criteria) put(c);
+      out += "," + std::to_string(row.selected);
+      put(row.criteria[static_cast<std::size_t>(row.selected - 1)]);
+      out += "," + shortestText(row.heatb);
+      out += ",\"ok\"";
+    } else {
+      // Every number empty, then the message.
+      out += std::string(4 * kCriteria + 6, ',') + "," + csvQuoted(row.error);
+    }
+    out += "," + csvQuoted(joinedWarnings(row.warnings)) + "\n";
+  }
+  return out;
+}
+
+std::string sweepJson(const SweepHeader& h, const std::vector<SweepRow>& rows) {
+  json j;
+  j["job"] = h.jobId;
+  j["vary"] = json::array();
+  for (const VaryRange& r : h.ranges) {
+    j["vary"].push_back({{"name", r.name}, {"from", r.from}, {"to", r.to}, {"count", r.count}});
+  }
+  j["variants"] = h.variants;
+  j["shard"] = {{"index", h.shard.index}, {"count", h.shard.count}};
+  j["criteria"] = kCriterionLabels;
+  json& out = j["rows"] = json::array();
+  for (const SweepRow& row : rows) {
+    json r;
+    r["variant"] = row.variant;
+    r["values"] = json::object();
+    for (std::size_t i = 0; i < h.ranges.size(); ++i) r["values"][h.ranges[i].name] = row.values[i];
+    r["status"] = row.ok ? "ok" : row.error;
+    if (row.ok) {
+      auto cuts = [](const SweepCriterion& c) {
+        return json{{"dold", jsonReal(c.dold)},
+                    {"dnew", jsonReal(c.dnew)},
+                    {"dist", jsonReal(c.dist)},
+                    {"tonnes", jsonReal(c.tonnes)}};
+      };
+      r["criteria"] = json::array();
+      for (int k = 0; k < kCriteria; ++k) {
+        json c = cuts(row.criteria[static_cast<std::size_t>(k)]);
+        c["label"] = kCriterionLabels[static_cast<std::size_t>(k)];
+        r["criteria"].push_back(c);
+      }
+      json sel = cuts(row.criteria[static_cast<std::size_t>(row.selected - 1)]);
+      sel["criterion"] = row.selected;
+      r["selected"] = sel;
+      r["heatb"] = jsonReal(row.heatb);
+    }
+    r["warnings"] = row.warnings;
+    out.push_back(r);
+  }
+  return j.dump(1) + "\n";
+}
+
+bool readSweepJson(std::string_view text, const std::string& fileName, SweepHeader* h,
+                   std::vector<SweepRow>* rows, std::string* error) {
+  try {
+    const json j = json::parse(text);
+    h->jobId = j.at("job").get<std::string>();
+    h->ranges.clear();
+    for (const json& r : j.at("vary")) {
+      h->ranges.push_back({r.at("name").get<std::string>(), r.at("from").get<double>(),
+                           r.at("to").get<double>(), r.at("count").get<int>()});
+    }
+    h->variants = j.at("variants").get<std::int64_t>();
+    h->shard.index = j.at("shard").at("index").get<std::int64_t>();
+    h->shard.count = j.at("shard").at("count").get<std::int64_t>();
+    rows->clear();
+    for (const json& r : j.at("rows")) {
+      SweepRow row;
+      row.variant = r.at("variant").get<std::int64_t>();
+      for (const VaryRange& v : h->ranges) row.values.push_back(r.at("values").at(v.name).get<double>());
+      const std::string status = r.at("status").get<std::string>();
+      row.ok = status == "ok";
+      if (row.ok) {
+        auto cuts = [](const json& c) {
+          return SweepCriterion{c.at("dold").get<float>(), c.at("dnew").get<float>(),
+                                c.at("dist").get<float>(), c.at("tonnes").get<float>()};
+        };
+        const json& cs = r.at("criteria");
+        if (cs.size() != kCriteria) throw std::runtime_error("a row without five criteria");
+        for (int k = 0; k < kCriteria; ++k) row.criteria[static_cast<std::size_t>(k)] = cuts(cs[static_cast<std::size_t>(k)]);
+        row.selected = r.at("selected").at("criterion").get<int>();
+        if (row.selected < 1 || row.selected > kCriteria) throw std::runtime_error("a selected criterion outside 1 to 5");
+        row.heatb = r.at("heatb").get<float>();
+      } else {
+        row.error = status;
+      }
+      row.warnings = r.at("warnings").get<std::vector<std::string>>();
+      rows->push_back(std::move(row));
+    }
+  } catch (const std::exception& e) {
+    *error = fileName + ": not a sweep file of korva: " + e.what();
+    return false;
+  }
+  return true;
+}
+
+bool mergeShards(const std::filesystem::path& folder, const std::string& jobId, SweepHeader* h,
+                 std::vector<SweepRow>* rows, std::string* error) {
+  namespace fs = std::filesystem;
+  const std::regex shardName(R"((.*)-sweep-([0-9]+)-of-([0-9]+)\.json)");
+  std::map<std::int64_t, fs::path> found;  // K -> file
+  std::int64_t count = 0;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder.empty() ? "." : folder, ec)) {
+    std::smatch m;
+    const std::string name = e.path().filename().string();
+    if (!std::regex_match(name, m, shardName) || m[1].str() != jobId) continue;
+    const std::int64_t k = std::stoll(m[2].str());
+    const std::int64_t n = std::stoll(m[3].str());
+    if (count != 0 && n != count) {
+      *error = "shard files of " + jobId + " in " + folder.string() +
+               " split the sweep in different ways (of " + std::to_string(count) + " and of " +
+               std::to_string(n) + "); keep the files of one sweep";
+      return false;
+    }
+    count = n;
+    found[k] = e.path();
+  }
+  if (ec) {
+    *error = "cannot read the folder " + folder.string() + ": " + ec.message();
+    return false;
+  }
+  if (found.empty()) {
+    *error = "no shard files " + jobId + "-sweep-K-of-N.json in " +
+             (folder.empty() ? std::string(".") : folder.string());
+    return false;
+  }
+  std::string missing;
+  for (std::int64_t k = 1; k <= count; ++k) {
+    if (!found.contains(k)) missing += (missing.empty() ? "" : ", ") + std::to_string(k);
+  }
+  if (!missing.empty()) {
+    *error = "the sweep of " + jobId + " has " + std::to_string(count) +
+             " shards; missing shard file(s) " + missing;
+    return false;
+  }
+  rows->clear();
+  for (const auto& [k, path] : found) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    SweepHeader sh;
+    std::vector<SweepRow> part;
+    if (!in || !readSweepJson(all.str(), path.string(), &sh, &part, error)) {
+      if (!in) *error = path.string() + ": cannot be read";
+      return false;
+    }
+    if (sh.shard.index != k || sh.shard.count != count) {
+      *error = path.string() + ": holds shard " + std::to_string(sh.shard.index) + " of " +
+               std::to_string(sh.shard.count) + ", not the one its name says";
+      return false;
+    }
+    auto sameRanges = [](const std::vector<VaryRange>& a, const std::vector<VaryRange>& b) {
+      return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.name == y.name && x.from == y.from && x.to == y.to && x.count == y.count;
+      });
+    };
+    if (k == 1) {
+      *h = sh;
+    } else if (!sameRanges(sh.ranges, h->ranges) || sh.variants != h->variants || sh.jobId != h->jobId) {
+      *error = path.string() + ": is of another sweep than " + found.begin()->second.string();
+      return false;
+    }
+    for (SweepRow& r : part) {
+      if (!sh.shard.contains(r.variant) || r.variant < 1 || r.variant > sh.variants) {
+        *error = path.string() + ": variant " + std::to_string(r.variant) +
+                 " does not belong to this shard";
+        return false;
+      }
+      rows->push_back(std::move(r));
+    }
+  }
+  std::sort(rows->begin(), rows->end(),
+            [](const SweepRow& a, const SweepRow& b) { return a.variant < b.variant; });
+  for (std::size_t i = 0; i < rows->size(); ++i) {
+    if ((*rows)[i].variant != static_cast<std::int64_t>(i) + 1) {
+      *error = "the shard files of " + jobId + " do not hold every variant once (variant " +
+               std::to_string(i + 1) + ")";
+      return false;
+    }
+  }
+  if (static_cast<std::int64_t>(rows->size()) != h->variants) {
+    *error = "the shard files of " + jobId + " hold " + std::to_string(rows->size()) +
+             " variants of " + std::to_string(h->variants);
+    return false;
+  }
+  h->shard = Shard{};
+  return true;
+}
+
+}  // namespace korva

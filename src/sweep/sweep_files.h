@@ -1,0 +1,67 @@
+// The files of a sweep: JOB-sweep.csv and JOB-sweep.json (a shard's:
+// JOB-sweep-K-of-N.csv and .json), and the merge of a folder's shard files
+// into the whole sweep's.
+//
+// Both hold one row per variant in variant order. The CSV has a header row of
+// plain column names:
+//   variant, one column per varied quantity (its name), then for each
+//   criterion (A16 Acs Ccs Csf Cct) <label>_dold <label>_dnew <label>_dist
+//   <label>_tonnes, then selected (the criterion number), dold dnew dist
+//   tonnes of the selected criterion, heatb, status ("ok" or the message
+//   that stopped the run, always quoted), warnings (all of them in one
+//   quoted field, separated by " | ").
+// Lengths in m, tonnes for the whole caster. A stopped variant leaves its
+// numbers empty. Numbers are the shortest decimals that read back to the
+// value the model holds (single precision for results).
+//
+// The JSON holds the same rows with the sweep that made them:
+//   {"job", "vary": [{"name","from","to","count"}], "variants": grid size,
+//    "shard": {"index","count"}, "criteria": [labels],
+//    "rows": [{"variant", "values": {name: value}, "status",
+//              "criteria": [{"label","dold","dnew","dist","tonnes"}],
+//              "selected": {"criterion","dold","dnew","dist","tonnes"},
+//              "heatb", "warnings": [text]}]}
+// ("criteria", "selected" and "heatb" only for a row whose status is "ok").
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sweep/grid.h"
+#include "sweep/sweep_row.h"
+
+namespace korva {
+
+struct SweepHeader {
+  std::string jobId;
+  std::vector<VaryRange> ranges;
+  std::int64_t variants = 0;  // variants of the whole grid
+  Shard shard;
+};
+
+// "slb1-sweep" for the whole sweep, "slb1-sweep-2-of-4" for a shard.
+std::string sweepFileStem(const SweepHeader& header);
+
+std::string sweepCsv(const SweepHeader& header, const std::vector<SweepRow>& rows);
+std::string sweepJson(const SweepHeader& header, const std::vector<SweepRow>& rows);
+
+// Reads a sweep's JSON file text. On failure returns false and sets *error
+// (naming `fileName`).
+bool readSweepJson(std::string_view text, const std::string& fileName, SweepHeader* header,
+                   std::vector<SweepRow>* rows, std::string* error);
+
+// Joins the shard files JOB-sweep-K-of-N.json of the folder: they must all
+// be of one sweep, with N the same and every K from 1 to N present once.
+// Returns the whole sweep's header and its rows in variant order; on failure
+// returns false and sets *error.
+bool mergeShards(const std::filesystem::path& folder, const std::string& jobId,
+                 SweepHeader* header, std::vector<SweepRow>* rows, std::string* error);
+
+// The shortest decimal that reads back to the value.
+std::string shortestText(float v);
+std::string shortestText(double v);
+
+}  // namespace korva

@@ -1,0 +1,38 @@
+// One row of a sweep: a variant's number, its values, and what its run gave
+// (the cuts and tonnes of every criterion, the selected criterion, the heat
+// boundary, the warnings), or the input error that stopped it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "run/memory_run.h"
+#include "slab/cut_positions.h"
+
+namespace korva {
+
+struct SweepCriterion {
+  float dold = 0, dnew = 0, dist = 0;
+  float tonnes = 0;  // downgraded tonnes for the caster: dist x strand weight x nstrand
+};
+
+struct SweepRow {
+  std::int64_t variant = 0;
+  std::vector<double> values;  // one per varied quantity
+  bool ok = false;
+  std::string error;  // the message that stopped the run (when not ok)
+  std::array<SweepCriterion, kCriteria> criteria{};
+  int selected = 0;  // criterionChoice
+  float heatb = 0;   // heat boundary offset (m)
+  std::vector<std::string> warnings;
+};
+
+// The labels of the five criteria, in order: "A16", "Acs", "Ccs", "Csf", "Cct".
+extern const std::array<const char*, kCriteria> kCriterionLabels;
+
+// The row of a finished run held in memory.
+SweepRow rowOfRun(std::int64_t variant, std::vector<double> values, const MemoryRun& run);
+
+}  // namespace korva

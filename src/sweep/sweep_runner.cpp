@@ -1,0 +1,118 @@
+#include "sweep/sweep_runner.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "sweep/variant_edit.h"
+
+namespace korva {
+
+namespace {
+
+bool readWhole(const std::filesystem::path& p, std::string* text) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(p, ec)) return false;
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream all;
+  all << in.rdbuf();
+  *text = all.str();
+  return true;
+}
+
+std::string trimmed(std::string_view t) {
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  return std::string(t);
+}
+
+}  // namespace
+
+SweepCase gatherCase(std::string jobId, std::filesystem::path folder, Grid grid,
+                     MemoryRun* asRead) {
+  SweepCase c;
+  c.jobId = std::move(jobId);
+  c.folder = std::move(folder);
+  c.grid = std::move(grid);
+  FixedText<4> id(c.jobId);
+  const std::string stem(id.view());
+  std::string text;
+  if (readWhole(c.folder / (stem + ".inp"), &text)) c.inputs[stem + ".inp"] = text;
+  if (readWhole(c.folder / (stem + ".tun"), &text)) c.inputs[stem + ".tun"] = text;
+  MemoryJob job{c.jobId, c.inputs, c.folder};
+  *asRead = runInMemory(job);
+  const std::string dataFile = trimmed(asRead->store->dataFileName.view());
+  if (asRead->deckRead && dataFile != "no" && !dataFile.empty() &&
+      readWhole(c.folder / dataFile, &text)) {
+    c.inputs[dataFile] = text;
+  }
+  return c;
+}
+
+SweepRow runVariant(const SweepCase& c, std::int64_t variant) {
+  std::vector<double> values = c.grid.values(variant);
+  const DeckEdit edit = variantEdit(c.grid, values);
+  MemoryJob job{c.jobId, c.inputs, c.folder};
+  try {
+    const MemoryRun run = runInMemory(job, &edit);
+    return rowOfRun(variant, std::move(values), run);
+  } catch (const std::exception& e) {
+    // A fault of the program, not of the input: reported in the row, so
+    // that the other variants still run.
+    SweepRow row;
+    row.variant = variant;
+    row.values = std::move(values);
+    row.error = std::string("internal error: ") + e.what();
+    return row;
+  }
+}
+
+std::vector<SweepRow> runVariants(const SweepCase& c, const std::vector<std::int64_t>& variants,
+                                  int workers,
+                                  const std::function<void(std::int64_t done)>& onTick) {
+  const std::int64_t total = static_cast<std::int64_t>(variants.size());
+  std::vector<SweepRow> rows(variants.size());
+  std::atomic<std::int64_t> next{0};
+  std::atomic<std::int64_t> done{0};
+  std::mutex m;
+  std::condition_variable finished;
+
+  auto work = [&] {
+    for (;;) {
+      const std::int64_t i = next.fetch_add(1);
+      if (i >= total) break;
+      rows[static_cast<std::size_t>(i)] = runVariant(c, variants[static_cast<std::size_t>(i)]);
+      if (done.fetch_add(1) + 1 == total) {
+        std::lock_guard<std::mutex> lock(m);
+        finished.notify_all();
+      }
+    }
+  };
+
+  const int n = static_cast<int>(std::clamp<std::int64_t>(workers, 1, std::max<std::int64_t>(total, 1)));
+  std::vector<std::thread> pool;
+  pool.reserve(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) pool.emplace_back(work);
+  {
+    std::unique_lock<std::mutex> lock(m);
+    while (done.load() < total) {
+      finished.wait_for(lock, std::chrono::milliseconds(100));
+      if (onTick) {
+        lock.unlock();
+        onTick(done.load());
+        lock.lock();
+      }
+    }
+  }
+  for (std::thread& t : pool) t.join();
+  if (onTick) onTick(total);
+  return rows;
+}
+
+}  // namespace korva

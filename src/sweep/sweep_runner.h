@@ -1,0 +1,45 @@
+// The runner of a sweep: every variant of a list run in memory, on a number
+// of worker threads that take the next variant number from a shared counter.
+// Each variant has a case store and run streams of its own; the rows are
+// kept by their place in the list, so that they do not depend on the number
+// of workers.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sweep/grid.h"
+#include "sweep/sweep_row.h"
+
+namespace korva {
+
+struct SweepCase {
+  std::string jobId;
+  std::filesystem::path folder;
+  // The case's input files as text (deck, data file, stored tundish result),
+  // shared read-only by every variant.
+  std::map<std::string, std::string> inputs;
+  Grid grid;
+};
+
+// Reads the job's input files from its folder: the deck, the second data
+// file the deck names and the stored tundish result, those that exist. A run
+// of the deck as written (`asRead`) finds the data file's name.
+SweepCase gatherCase(std::string jobId, std::filesystem::path folder, Grid grid,
+                     MemoryRun* asRead);
+
+// The row of one variant.
+SweepRow runVariant(const SweepCase& sweepCase, std::int64_t variant);
+
+// Runs the variants on `workers` threads (at least 1) and returns their rows
+// in the order of the list. `onTick`, when set, is called on the calling
+// thread about every 100 ms with the number of variants done.
+std::vector<SweepRow> runVariants(const SweepCase& sweepCase,
+                                  const std::vector<std::int64_t>& variants, int workers,
+                                  const std::function<void(std::int64_t done)>& onTick = {});
+
+}  // namespace korva

@@ -1,0 +1,75 @@
+#include "sweep/variant_edit.h"
+
+#include <cmath>
+#include <set>
+
+namespace korva {
+
+namespace {
+
+std::string showValue(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+}  // namespace
+
+std::string checkRanges(const Grid& grid) {
+  std::set<std::string> seen;
+  for (const VaryRange& r : grid.ranges) {
+    const DeckQuantity* q = findDeckQuantity(r.name);
+    if (!q) {
+      std::string known;
+      for (const DeckQuantity& k : deckQuantities()) {
+        known += known.empty() ? "" : ", ";
+        known += k.name;
+      }
+      return "--vary: '" + r.name + "' is not a quantity that can vary; these can: " + known;
+    }
+    if (!seen.insert(r.name).second) return "--vary: '" + r.name + "' is given twice";
+    if (q->kind == EditKind::Whole) {
+      for (int k = 0; k < r.count; ++k) {
+        const double v = rangeValue(r, k);
+        if (v != std::floor(v) || std::fabs(v) > 1e9) {
+          return "--vary " + r.name + ": takes whole values only; the grid gives " +
+                 showValue(v);
+        }
+      }
+    }
+  }
+  if (seen.contains("tundishScale") && seen.contains("openContent")) {
+    return "--vary: tundishScale and openContent both set the tundish contents; give one";
+  }
+  if (grid.size() > kMaxVariants) {
+    return "--vary: the grid has more than " + std::to_string(kMaxVariants) + " variants";
+  }
+  return {};
+}
+
+std::string checkBearing(const Grid& grid, const CaseStore& s) {
+  for (const VaryRange& r : grid.ranges) {
+    if (r.name == "initialFillLength" && s.ibox == 0) {
+      return "--vary initialFillLength: cannot change the answer of this deck: its box start "
+             "switch is 0 (both boxes full at start), so the filled length is not used";
+    }
+    if ((r.name == "tundishScale" || r.name == "openContent") && s.tundishMode >= 0 &&
+        s.heatBoundaryOption != -1) {
+      return "--vary " + r.name + ": cannot change the answer of this deck: " +
+             (s.tundishMode > 0 ? "it reuses a stored tundish result"
+                                : "it has no tundish stage") +
+             " and its heat boundary is not computed from the tundish content";
+    }
+  }
+  return {};
+}
+
+DeckEdit variantEdit(const Grid& grid, const std::vector<double>& values) {
+  DeckEdit e;
+  for (std::size_t i = 0; i < grid.ranges.size(); ++i) {
+    e.*(findDeckQuantity(grid.ranges[i].name)->field) = values[i];
+  }
+  return e;
+}
+
+}  // namespace korva

@@ -1,0 +1,229 @@
+// korva sweep through the real binary: each row is the run of the deck edited
+// by hand, a broken variant stops alone, the rows do not depend on the
+// number of workers, shards merge into the whole sweep, and what cannot run
+// is refused with a message.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/korva_process.h"
+#include "sweep/hand_edit.h"
+#include "textio/layout.h"
+
+namespace korva::testing {
+namespace {
+
+struct CommandResult {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs build/korva with the arguments in `folder`, standard input empty.
+CommandResult runCommand(const fs::path& folder, const std::string& args) {
+  const std::string cmd = "cd '" + folder.string() + "' && '" + std::string(KORVA_BINARY) + "' " +
+                          args + " < /dev/null > .stdout 2> .stderr";
+  const int raw = std::system(cmd.c_str());
+  CommandResult r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = readFile(folder / ".stdout");
+  r.err = readFile(folder / ".stderr");
+  fs::remove(folder / ".stdout");
+  fs::remove(folder / ".stderr");
+  return r;
+}
+
+std::string exampleDeck() { return readFile(sourcePath("examples/slb1.inp")); }
+
+// The CSV as rows of fields (quoted fields with commas kept whole).
+std::vector<std::vector<std::string>> csvRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const char c = line[i];
+      if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+        fields.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = !quoted;
+      } else if (c == ',' && !quoted) {
+        fields.emplace_back();
+      } else {
+        fields.back() += c;
+      }
+    }
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+std::size_t column(const std::vector<std::string>& header, const std::string& name) {
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    if (header[i] == name) return i;
+  }
+  ADD_FAILURE() << "no column " << name;
+  return 0;
+}
+
+// The dialogue on a deck in a fresh folder; returns the .dst and the console.
+std::pair<std::string, std::string> dialogueRun(const std::string& deck) {
+  TempFolder dir;
+  writeFile(dir.path / "slb1.inp", deck);
+  const ProgramResult r = runKorva(dir.path, "'slb1'\n");
+  EXPECT_EQ(r.status, 0) << r.console;
+  return {readFile(dir.path / "slb1.dst"), r.console};
+}
+
+// Row k of the sweep against the dialogue on the deck edited by hand: every
+// criterion's line of the .dst and the final summary box, to their digits.
+void expectRowIsTheHandEditedRun(const std::vector<std::string>& header,
+                                 const std::vector<std::string>& row, const std::string& name) {
+  const double value = std::strtod(row[column(header, name)].c_str(), nullptr);
+  SCOPED_TRACE(name + "=" + row[column(header, name)]);
+  ASSERT_EQ(row[column(header, "status")], "ok");
+  const auto [dst, console] = dialogueRun(handEdited(exampleDeck(), name, value));
+  auto num = [&](const std::string& col) {
+    return std::strtof(row[column(header, col)].c_str(), nullptr);
+  };
+  const Layout kRow = parseLayout(R"((A6,3X,3(3X,F8.3,3X),3X,A6))");
+  for (const char* label : {"A16", "Acs", "Ccs", "Csf", "Cct"}) {
+    const std::string l = label;
+    const std::string line = renderLayout(
+        kRow, {l, num(l + "_dold"), num(l + "_dnew"), num(l + "_dist")});
+    EXPECT_NE(dst.find(line), std::string::npos) << "expected in .dst:\n" << line;
+  }
+  const float dold = num("dold"), dnew = num("dnew");
+  const std::string box = renderLayout(
+      parseLayout(R"((' | Mixing length is        From old cut= ',F7.2,' m',6X,'  |',/,' | ',F7.3,' m (total)         To new cut= ',F7.2,' m',6X,'  |'))"),
+      {dold, dnew - dold > 0 ? dnew - dold : 0.0f, dnew});
+  EXPECT_NE(console.find(box), std::string::npos) << box;
+  EXPECT_EQ(num("dist"), num("Ccs_dist"));  // the example selects criterion 3
+}
+
+TEST(Sweep, RowsEqualTheRunOfTheDeckEditedByHandForOpenContentAndSpeedScale) {
+  for (const char* vary : {"openContent=35:55:5", "speedScale=0.9:1.1:5"}) {
+    TempFolder dir;
+    writeFile(dir.path / "slb1.inp", exampleDeck());
+    const CommandResult r = runCommand(dir.path, std::string("sweep slb1 --vary ") + vary);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");  // no progress line when standard error is not a terminal
+    const auto rows = csvRows(readFile(dir.path / "slb1-sweep.csv"));
+    ASSERT_EQ(rows.size(), 6u);
+    const std::string name = std::string(vary).substr(0, std::string(vary).find('='));
+    for (std::size_t k : {1u, 3u, 5u}) {
+      EXPECT_EQ(rows[k][0], std::to_string(k));
+      expectRowIsTheHandEditedRun(rows[0], rows[k], name);
+    }
+    // Only the sweep's own files: no per-run file, no stored tundish result.
+    std::set<std::string> files;
+    for (const auto& e : fs::directory_iterator(dir.path)) files.insert(e.path().filename());
+    EXPECT_EQ(files, (std::set<std::string>{"slb1.inp", "slb1-sweep.csv", "slb1-sweep.json"}));
+  }
+}
+
+TEST(Sweep, ABrokenVariantShowsItsErrorInItsRowWhileTheOthersRun) {
+  TempFolder dir;
+  writeFile(dir.path / "slb1.inp", exampleDeck());
+  const CommandResult r = runCommand(dir.path, "sweep slb1 --vary boxLen2=2:40:3");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto rows = csvRows(readFile(dir.path / "slb1-sweep.csv"));
+  ASSERT_EQ(rows.size(), 4u);
+  for (const auto& row : rows) EXPECT_EQ(row.size(), rows[0].size());
+  const std::size_t status = column(rows[0], "status");
+  EXPECT_EQ(rows[1][status], "ok");
+  EXPECT_EQ(rows[2][status], "ok");
+  EXPECT_NE(rows[3][status].find("Box model region exceeds metallurgical length"),
+            std::string::npos)
+      << rows[3][status];
+  EXPECT_EQ(rows[3][column(rows[0], "dist")], "");
+
+  // None runs: status 1, the rows still written.
+  const CommandResult none = runCommand(dir.path, "sweep slb1 --vary boxLen2=30:40:2 --force");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(csvRows(readFile(dir.path / "slb1-sweep.csv")).size(), 3u);
+}
+
+TEST(Sweep, OneAndEightWorkersWriteTheSameFiles) {
+  TempFolder one, eight;
+  for (const fs::path& p : {one.path, eight.path}) writeFile(p / "slb1.inp", exampleDeck());
+  const std::string args = "sweep slb1 --vary speedScale=0.8:1.2:4 --vary boxLen2=1:30:3";
+  ASSERT_EQ(runCommand(one.path, args + " -j 1").status, 0);
+  ASSERT_EQ(runCommand(eight.path, args + " -j 8").status, 0);
+  EXPECT_EQ(readFile(one.path / "slb1-sweep.csv"), readFile(eight.path / "slb1-sweep.csv"));
+  EXPECT_EQ(readFile(one.path / "slb1-sweep.json"), readFile(eight.path / "slb1-sweep.json"));
+}
+
+TEST(Sweep, ShardsTogetherAreTheWholeSweepAndMergeIntoItsFiles) {
+  TempFolder whole, parts;
+  for (const fs::path& p : {whole.path, parts.path}) writeFile(p / "slb1.inp", exampleDeck());
+  const std::string args = "sweep slb1 --vary openContent=30:60:4 --vary criterionChoice=1:5:5";
+  ASSERT_EQ(runCommand(whole.path, args).status, 0);
+  for (int k = 1; k <= 3; ++k) {
+    const CommandResult r = runCommand(parts.path, args + " --shard " + std::to_string(k) + "/3");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows =
+        csvRows(readFile(parts.path / ("slb1-sweep-" + std::to_string(k) + "-of-3.csv")));
+    ASSERT_GT(rows.size(), 1u);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+      EXPECT_EQ(std::stoi(rows[i][0]), k + 3 * static_cast<int>(i - 1));
+    }
+  }
+  fs::remove(parts.path / "slb1-sweep-2-of-3.json");
+  const CommandResult missing = runCommand(parts.path, "sweep slb1 --merge");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("missing shard file(s) 2"), std::string::npos) << missing.err;
+
+  ASSERT_EQ(runCommand(parts.path, args + " --shard 2/3").status, 1);  // its CSV exists
+  ASSERT_EQ(runCommand(parts.path, args + " --shard 2/3 --force").status, 0);
+  const CommandResult merged = runCommand(parts.path, "sweep slb1 --merge");
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(readFile(parts.path / "slb1-sweep.csv"), readFile(whole.path / "slb1-sweep.csv"));
+  EXPECT_EQ(readFile(parts.path / "slb1-sweep.json"), readFile(whole.path / "slb1-sweep.json"));
+}
+
+TEST(Sweep, RefusalsAndUsageErrorsNameTheProblemAndWriteNothing) {
+  struct Case {
+    std::string args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"sweep slb1 --vary initialFillLength=0:1:3", 1, "box start switch is 0"},
+      {"sweep slb1 --vary nstrand=1:2:3", 2, "whole values only"},
+      {"sweep slb1 --vary boxLen2=1:2", 2, "expected NAME=FROM:TO:N"},
+      {"sweep slb1 --vary speed=1:2:2", 2, "not a quantity that can vary"},
+      {"sweep slb1", 2, "at least one --vary"},
+      {"sweep slb1 --vary rho=7000:7100:2 --shard 3/2", 2, "1 <= K <= N"},
+      {"sweep abcd --vary rho=7000:7100:2", 1, "cannot find the deck"},
+      {"sweep slb12 --vary rho=7000:7100:2", 2, "exactly four characters"},
+      {"sweep slb1 --merge", 1, "no shard files"},
+  };
+  for (const Case& c : cases) {
+    TempFolder dir;
+    writeFile(dir.path / "slb1.inp", exampleDeck());
+    const CommandResult r = runCommand(dir.path, c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1)
+        << c.args;
+  }
+}
+
+TEST(Sweep, ExistingSweepFilesStayUntouchedWithoutForce) {
+  TempFolder dir;
+  writeFile(dir.path / "slb1.inp", exampleDeck());
+  writeFile(dir.path / "slb1-sweep.json", "kept");
+  const CommandResult r = runCommand(dir.path, "sweep slb1 --vary rho=7000:7100:2");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("--force"), std::string::npos) << r.err;
+  EXPECT_EQ(readFile(dir.path / "slb1-sweep.json"), "kept");
+  EXPECT_FALSE(fs::exists(dir.path / "slb1-sweep.csv"));
+}
+
+}  // namespace
+}  // namespace korva::testing

@@ -1,0 +1,177 @@
+// A variant run in memory is the run of the deck edited by hand: the same
+// console, the same text in every file, the same cuts to the last bit; and a
+// sweep's rows do not depend on the number of workers.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <string>
+
+#include "run/memory_run.h"
+#include "support/memory_streams.h"
+#include "sweep/hand_edit.h"
+#include "sweep/sweep_runner.h"
+#include "sweep/variant_edit.h"
+
+namespace korva {
+namespace {
+
+using testing::fileText;
+using testing::handEdited;
+
+std::string exampleText(const char* name) {
+  return fileText(std::string(KORVA_SOURCE_DIR) + "/examples/" + name);
+}
+
+MemoryRun runDeck(const std::string& deck, const DeckEdit* edit = nullptr) {
+  MemoryJob job{"slb1", {{"slb1.inp", deck}}, {}};
+  return runInMemory(job, edit);
+}
+
+void expectSameRun(const MemoryRun& a, const MemoryRun& b) {
+  EXPECT_EQ(a.status, b.status);
+  EXPECT_EQ(a.stopMessage, b.stopMessage);
+  EXPECT_EQ(a.console, b.console);
+  ASSERT_EQ(a.files.size(), b.files.size());
+  for (const auto& [name, text] : a.files) {
+    ASSERT_TRUE(b.files.contains(name)) << name;
+    EXPECT_EQ(text->str(), b.files.at(name)->str()) << name;
+  }
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.store->dold), std::bit_cast<std::uint32_t>(b.store->dold));
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.store->dnew), std::bit_cast<std::uint32_t>(b.store->dnew));
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.store->heatb), std::bit_cast<std::uint32_t>(b.store->heatb));
+}
+
+struct EditCase {
+  const char* name;
+  double value;
+};
+
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name << "=" << c.value; }
+
+class VariantEqualsHandEdit : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(VariantEqualsHandEdit, SameConsoleFilesAndCuts) {
+  const EditCase c = GetParam();
+  std::string deck = exampleText("slb1.inp");
+  // The filled length counts only when the boxes start from it.
+  if (std::string(c.name) == "initialFillLength") deck = handEdited(deck, "ibox", 1);
+  DeckEdit edit;
+  edit.*(findDeckQuantity(c.name)->field) = c.value;
+  const MemoryRun variant = runDeck(deck, &edit);
+  const MemoryRun byHand = runDeck(handEdited(deck, c.name, c.value));
+  EXPECT_EQ(variant.status, 0) << variant.stopMessage;
+  expectSameRun(variant, byHand);
+}
+
+// Values with more digits than single precision holds, so that the rounding
+// of the edit shows.
+INSTANTIATE_TEST_SUITE_P(
+    EveryQuantity, VariantEqualsHandEdit,
+    ::testing::Values(EditCase{"nstrand", 3}, EditCase{"sectionDim1", 0.213700000123},
+                      EditCase{"sectionDim2", 1.41421356237}, EditCase{"tendbm", 2718.281828},
+                      EditCase{"boxLen1", 1.33333333333}, EditCase{"boxLen2", 2.2},
+                      EditCase{"initialFillLength", 0.77777777},
+                      EditCase{"akshll", 0.0031}, EditCase{"expn1", 0.51},
+                      EditCase{"expn2", 0.47}, EditCase{"fracsh", 0.66},
+                      EditCase{"domainLeadLength", 6.1}, EditCase{"domainLength", 27.3},
+                      EditCase{"baseDispersion", 0.0013}, EditCase{"rho", 7123.45},
+                      EditCase{"criterionChoice", 5}, EditCase{"speedScale", 0.9876543},
+                      EditCase{"tundishScale", 0.7654321}, EditCase{"openContent", 41.7}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VariantRun, ModelSectionInADataFileTakesTheEditToo) {
+  DeckEdit edit;
+  edit.boxLen2 = 2.5;
+  MemoryJob two{"slb2",
+                {{"slb2.inp", exampleText("slb2.inp")},
+                 {"slb2model.dat", exampleText("slb2model.dat")}},
+                {}};
+  const MemoryRun variant = runInMemory(two, &edit);
+  const MemoryRun byHand = runDeck(handEdited(exampleText("slb1.inp"), "boxLen2", 2.5));
+  ASSERT_EQ(variant.status, 0) << variant.stopMessage;
+  EXPECT_EQ(variant.files.at("slb2.dst")->str(), byHand.files.at("slb1.dst")->str());
+}
+
+TEST(VariantRun, OpenContentNeedsAFirstContentOtherThanZero) {
+  std::string deck = exampleText("slb1.inp");
+  std::vector<std::string> lines = testing::deckLines(deck);
+  testing::replaceField(lines[testing::kContentLines[0] - 1], 2, "0.0");
+  DeckEdit edit;
+  edit.openContent = 40;
+  const MemoryRun run = runDeck(testing::joinLines(lines), &edit);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.stopMessage.find("openContent needs a first tundish content other than 0"),
+            std::string::npos)
+      << run.stopMessage;
+  EXPECT_NE(run.stopMessage.find("slb1.inp line 23"), std::string::npos) << run.stopMessage;
+}
+
+void expectSameRows(const std::vector<SweepRow>& a, const std::vector<SweepRow>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    SCOPED_TRACE("variant " + std::to_string(a[i].variant));
+    EXPECT_EQ(a[i].variant, b[i].variant);
+    EXPECT_EQ(a[i].values, b[i].values);
+    EXPECT_EQ(a[i].ok, b[i].ok);
+    EXPECT_EQ(a[i].error, b[i].error);
+    EXPECT_EQ(a[i].selected, b[i].selected);
+    EXPECT_EQ(a[i].warnings, b[i].warnings);
+    // Every number to the bit.
+    EXPECT_EQ(0, std::memcmp(&a[i].criteria, &b[i].criteria, sizeof a[i].criteria));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(a[i].heatb), std::bit_cast<std::uint32_t>(b[i].heatb));
+  }
+}
+
+TEST(SweepRunner, OneAndEightWorkersGiveTheSameRowsWithBrokenVariantsAmongThem) {
+  Grid grid;
+  grid.ranges = {{"boxLen2", 1.5, 40, 4}, {"speedScale", 0.9, 1.1, 3}};
+  SweepCase c;
+  c.jobId = "slb1";
+  c.inputs = {{"slb1.inp", exampleText("slb1.inp")}};
+  c.grid = grid;
+  const std::vector<std::int64_t> all = shardVariants(grid, Shard{});
+  const std::vector<SweepRow> one = runVariants(c, all, 1);
+  const std::vector<SweepRow> eight = runVariants(c, all, 8);
+  expectSameRows(one, eight);
+
+  int ok = 0, stopped = 0;
+  for (const SweepRow& r : one) {
+    if (r.ok) {
+      ++ok;
+    } else {
+      ++stopped;
+      // The box region beyond the metallurgical length stops that variant only.
+      EXPECT_NE(r.error.find("Box model region exceeds metallurgical length"), std::string::npos)
+          << r.error;
+      EXPECT_GT(r.values[0], 20);
+    }
+  }
+  EXPECT_GT(ok, 0);
+  EXPECT_GT(stopped, 0);
+  // Grid order, the last range fastest.
+  EXPECT_EQ(one[1].values, (std::vector<double>{1.5, 1.0}));
+  EXPECT_EQ(one[3].values, (std::vector<double>{1.5 + (40 - 1.5) / 3, 0.9}));
+}
+
+TEST(SweepRunner, RowHoldsEveryCriterionAndTheSelectedOneAsTheRunReportsThem) {
+  SweepCase c;
+  c.jobId = "slb1";
+  c.inputs = {{"slb1.inp", exampleText("slb1.inp")}};
+  c.grid.ranges = {{"speedScale", 1, 1, 1}};
+  const SweepRow row = runVariant(c, 1);
+  const MemoryRun run = runDeck(exampleText("slb1.inp"));
+  ASSERT_TRUE(row.ok) << row.error;
+  EXPECT_EQ(row.selected, 3);
+  const SweepCriterion& sel = row.criteria[2];
+  EXPECT_EQ(sel.dold, run.store->dold);
+  EXPECT_EQ(sel.dnew, run.store->dnew);
+  EXPECT_EQ(row.heatb, run.store->heatb);
+  // 2 strands of 0.23 m x 1.32 m at 7000 kg/m3.
+  EXPECT_NEAR(sel.tonnes, sel.dist * 2 * 7.0 * 1.32 * 0.23, 1e-4 * sel.tonnes);
+  ASSERT_EQ(row.warnings.size(), 1u);
+  EXPECT_NE(row.warnings[0].find("slb1.inp line 10: Element 'Cr"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korva
