@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "run/run_sequence.h"
+#include "calibrate/calibrate_command.h"
 #include "sweep/sweep_command.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   korva::SweepOptions sweep;
   CLI::App* sweepCmd = korva::addSweepCommand(app, sweep);
+  korva::CalibrateOptions calibrate;
+  CLI::App* calibrateCmd = korva::addCalibrateCommand(app, calibrate);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -25,5 +28,6 @@ int main(int argc, char** argv) {
     sweep.progress = ::isatty(STDERR_FILENO) != 0;
     return korva::runSweep(sweep, std::cout, std::cerr);
   }
+  if (calibrateCmd->parsed()) return korva::runCalibrate(calibrate, std::cout, std::cerr);
   return 2;
 }

@@ -270,7 +270,7 @@ std::string reportPage(const CalibrationResult& r, const std::string& job, const
           x0 = std::min(x0, s->x[i]), x1 = std::max(x1, s->x[i]);
           y0 = std::min(y0, s->y[i]), y1 = std::max(y1, s->y[i]);
         }
-      const double dx = 0.008 * (x1 - x0), dy = 0.02 * std::max(y1 - y0, 1e-9);
+      const double dx = 0.012 * (x1 - x0), dy = 0.03 * std::max(y1 - y0, 1e-9);
       plot::Series points;
       points.label = "samples";
       points.style = 2;
