@@ -167,19 +167,23 @@ double objectiveOf(unsigned n, const double* x, double* grad, void* data) {
   return o->sumOfSquares(std::vector<double>(x, x + n));
 }
 
-// Standard errors from the Jacobian of the residuals at the optimum:
-// s^2 (J'J)^-1. The model's answer moves in small steps of its own (its time
-// step and grid follow the parameters), so each column of J is the slope of a
-// straight line through the residuals at four points around the optimum
-// (2 % and 4 % of the value on either side, at least a thousandth of the
-// range), and the scatter of the residuals about those lines counts as noise
-// in s^2 beside the residual variance per degree of freedom: a change the
-// model's own steps can hide is not resolved by the samples.
+// Standard errors of the fitted values, from the Jacobian J of the residuals
+// at the optimum. Each column of J is the slope of a straight line through
+// the residuals at the optimum and at four points around it (2 % and 4 % of
+// the value on either side, at least a thousandth of the range). Two parts
+// add up:
+//  - the samples' own scatter: s^2 (J'J)^-1, with s^2 the residual variance
+//    per degree of freedom;
+//  - the model's own steps: its answer moves in small jumps as its time step
+//    and grid follow the parameters, so the residuals scatter about those
+//    lines. Such a jump shifts many residuals at once, so each one is carried
+//    through to the values it would move the fit by, (J'J)^-1 J' e, and the
+//    mean square of those moves is added.
 std::vector<double> standardErrors(Objective& o, const std::vector<double>& unit,
                                    const std::vector<double>& r0) {
   const std::size_t n = unit.size(), m = r0.size();
   std::vector<double> J(m * n, 0.0);  // row i, column j at i * n + j
-  double noise = 0;
+  std::vector<std::vector<double>> jumps;  // residuals off their lines, m each
   for (std::size_t j = 0; j < n; ++j) {
     const FitParameter& p = o.c->parameters[j];
     const double value = p.low + unit[j] * (p.high - p.low);
@@ -203,7 +207,7 @@ std::vector<double> standardErrors(Objective& o, const std::vector<double>& unit
     tMean /= static_cast<double>(ts.size());
     double tt = 0;
     for (double t : ts) tt += (t - tMean) * (t - tMean);
-    double scatter = 0;
+    std::vector<std::vector<double>> off(ts.size(), std::vector<double>(m, 0.0));
     for (std::size_t i = 0; i < m; ++i) {
       double rMean = 0, tr = 0;
       for (std::size_t k = 0; k < ts.size(); ++k) rMean += rs[k][i];
@@ -211,12 +215,9 @@ std::vector<double> standardErrors(Objective& o, const std::vector<double>& unit
       for (std::size_t k = 0; k < ts.size(); ++k) tr += (ts[k] - tMean) * (rs[k][i] - rMean);
       const double slope = tr / tt;
       J[i * n + j] = slope;
-      for (std::size_t k = 0; k < ts.size(); ++k) {
-        const double d = rs[k][i] - (rMean + slope * (ts[k] - tMean));
-        scatter += d * d;
-      }
+      for (std::size_t k = 0; k < ts.size(); ++k) off[k][i] = rs[k][i] - (rMean + slope * (ts[k] - tMean));
     }
-    noise = std::max(noise, scatter / static_cast<double>(m * (ts.size() - 2)));
+    for (std::vector<double>& e : off) jumps.push_back(std::move(e));
   }
   // [J'J | I], reduced by Gauss-Jordan elimination to [I | (J'J)^-1] (n is
   // small); row a, column k at a * w + k.
@@ -244,9 +245,22 @@ std::vector<double> standardErrors(Objective& o, const std::vector<double>& unit
   double ssr = 0;
   for (double x : r0) ssr += x * x;
   const double dof = m > n ? static_cast<double>(m - n) : 1.0;
-  const double s2 = ssr / dof + noise;
+  const double s2 = ssr / dof;
+  // The moves the jumps would make: (J'J)^-1 J' e for each.
+  std::vector<double> jumpSquare(n, 0.0);
+  for (const std::vector<double>& e : jumps) {
+    std::vector<double> g(n, 0.0);  // J' e
+    for (std::size_t j = 0; j < n; ++j)
+      for (std::size_t i = 0; i < m; ++i) g[j] += J[i * n + j] * e[i];
+    for (std::size_t j = 0; j < n; ++j) {
+      double move = 0;
+      for (std::size_t k = 0; k < n; ++k) move += A[j * w + n + k] * g[k];
+      jumpSquare[j] += move * move;
+    }
+  }
   std::vector<double> se(n);
-  for (std::size_t j = 0; j < n; ++j) se[j] = std::sqrt(std::max(0.0, s2 * A[j * w + n + j]));
+  for (std::size_t j = 0; j < n; ++j)
+    se[j] = std::sqrt(std::max(0.0, s2 * A[j * w + n + j]) + jumpSquare[j] / static_cast<double>(jumps.size()));
   return se;
 }
 
@@ -303,25 +317,34 @@ CalibrationResult calibrate(const CalibrationCase& c) {
   }
   const std::vector<double> before = scaledResiduals(c.samples, s0, s0.heatb);
 
-  nlopt::opt opt(nlopt::LN_SBPLX, static_cast<unsigned>(n));
-  opt.set_lower_bounds(std::vector<double>(n, 0.0));
-  opt.set_upper_bounds(std::vector<double>(n, 1.0));
-  opt.set_min_objective(objectiveOf, &o);
-  opt.set_xtol_abs(1e-7);
-  opt.set_ftol_rel(1e-12);
-  opt.set_maxeval(c.maxRuns);
-  opt.set_initial_step(std::vector<double>(n, 0.05));
+  // Subplex from the start, then once more from where it ended with a smaller
+  // first step: the model's answer moves in small steps of its own, which can
+  // stop a simplex short of the optimum; a restart walks on from there.
   std::vector<double> x = start;
   double f = 0;
-  try {
-    opt.optimize(x, f);
-  } catch (const std::exception& ex) {
-    // A stop on the run limit or the tolerances leaves the best point in x;
-    // anything else is reported.
-    if (!std::isfinite(f)) {
-      result.error = std::string("the fit failed: ") + ex.what();
-      return result;
+  int remaining = c.maxRuns;
+  for (double step : {0.05, 0.01}) {
+    if (remaining <= 0) break;
+    nlopt::opt opt(nlopt::LN_SBPLX, static_cast<unsigned>(n));
+    opt.set_lower_bounds(std::vector<double>(n, 0.0));
+    opt.set_upper_bounds(std::vector<double>(n, 1.0));
+    opt.set_min_objective(objectiveOf, &o);
+    opt.set_xtol_abs(1e-7);
+    opt.set_ftol_rel(1e-12);
+    opt.set_maxeval(remaining);
+    opt.set_initial_step(std::vector<double>(n, step));
+    const int before = o.runs;
+    try {
+      opt.optimize(x, f);
+    } catch (const std::exception& ex) {
+      // A stop on the run limit or the tolerances leaves the best point in x;
+      // anything else is reported.
+      if (!std::isfinite(f)) {
+        result.error = std::string("the fit failed: ") + ex.what();
+        return result;
+      }
     }
+    remaining -= o.runs - before;
   }
   result.values = o.values(x);
   const DeckEdit edit = editWith(settled.parameters, result.values);

@@ -86,7 +86,9 @@ TEST(Calibration, FitsABoxLengthAndTheTundishScaleTogether) {
   EXPECT_NEAR(r.values[0], 2.6, 0.05 * 2.6);
   EXPECT_NEAR(r.values[1], 0.85, 0.05 * 0.85);
   EXPECT_LT(r.rmsAfter, 1e-4);
-  for (std::size_t i = 0; i < 2; ++i) EXPECT_TRUE(std::isfinite(r.standardErrors[i]));
+  // The standard errors cover what the fit missed.
+  EXPECT_LE(std::fabs(r.values[0] - 2.6), 3 * r.standardErrors[0]);
+  EXPECT_LE(std::fabs(r.values[1] - 0.85), 3 * r.standardErrors[1]);
 }
 
 TEST(Calibration, NoisySamplesStillLandNearTheTundishScale) {
