@@ -24,6 +24,12 @@ MemoryRun runInMemory(const MemoryJob& job, const DeckEdit* edit) {
   try {
     run.store->jobId.set(job.jobId);
     openJobFiles(*run.store, rs);
+    if (!job.keepOutput) {
+      for (std::ostream** f : {&rs.console, &rs.av1, &rs.av2, &rs.cct, &rs.csf, &rs.cob, &rs.dst,
+                               &rs.rcb, &rs.out}) {
+        *f = nullptr;
+      }
+    }
     readCase(*run.store, rs, edit);
     run.deckRead = true;
     runStages(*run.store, rs);

@@ -25,7 +25,8 @@ struct MemoryRun {
   std::vector<RunWarning> warnings;
   std::unique_ptr<CaseStore> store;
   std::string console;
-  // The files it wrote, by name.
+  // The files it wrote, by name (those it opened, when the output is not
+  // kept).
   std::map<std::string, std::unique_ptr<std::ostringstream>> files;
 };
 
@@ -37,6 +38,10 @@ struct MemoryJob {
   // `folder`.
   std::map<std::string, std::string> inputs;
   std::filesystem::path folder;
+  // Whether the console and the result files are kept. Without them the run
+  // renders only what reaches more than one stream, and its warnings and
+  // stop message are still kept: what a sweep's variant needs.
+  bool keepOutput = true;
 };
 
 // Runs the job's case in memory with the edit (none: the deck as written).

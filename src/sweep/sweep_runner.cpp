@@ -58,7 +58,7 @@ SweepCase gatherCase(std::string jobId, std::filesystem::path folder, Grid grid,
 SweepRow runVariant(const SweepCase& c, std::int64_t variant) {
   std::vector<double> values = c.grid.values(variant);
   const DeckEdit edit = variantEdit(c.grid, values);
-  MemoryJob job{c.jobId, c.inputs, c.folder};
+  MemoryJob job{c.jobId, c.inputs, c.folder, /*keepOutput=*/false};
   try {
     const MemoryRun run = runInMemory(job, &edit);
     return rowOfRun(variant, std::move(values), run);
