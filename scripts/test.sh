@@ -8,14 +8,14 @@ bash "$root/scripts/setup.sh"
 jobs="$(nproc)"
 
 cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKORVA_CHECKED=ON >/dev/null
+  -DKORVA_CHECKED=ON -DKORVA_WERROR=ON >/dev/null
 cmake --build "$root/build-test" -j "$jobs"
 ctest --test-dir "$root/build-test" -j "$jobs" --output-on-failure 2>&1 | tee "$root/build-test/ctest.log"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DKORVA_CHECKED=ON -DKORVA_SANITIZE=ON >/dev/null
+  -DKORVA_CHECKED=ON -DKORVA_SANITIZE=ON -DKORVA_WERROR=ON >/dev/null
 cmake --build "$root/build-asan" -j "$jobs"
 ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure 2>&1 | tee "$root/build-asan/ctest.log"
 
