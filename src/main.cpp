@@ -1,29 +1,12 @@
-// Program entry: with no arguments, the console dialogue runs one job from
-// the job identifier to the final summary; with arguments, a command.
-#include <unistd.h>
-
-#include <CLI/CLI.hpp>
+// Program entry: with no arguments, the console dialogue, from the job
+// identifier to the final summary; with arguments, the command line
+// (korva run, korva check, --help, --version).
 #include <iostream>
 
+#include "cli/command_line.h"
 #include "run/run_sequence.h"
-#include "sweep/sweep_command.h"
 
 int main(int argc, char** argv) {
   if (argc <= 1) return korva::runProgram(std::cin, std::cout);
-
-  CLI::App app("korva: intermixed product of a continuous caster's grade change");
-  app.require_subcommand(1);
-  korva::SweepOptions sweep;
-  CLI::App* sweepCmd = korva::addSweepCommand(app, sweep);
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    const int status = app.exit(e, std::cout, std::cerr);
-    return status == 0 ? 0 : 2;
-  }
-  if (sweepCmd->parsed()) {
-    sweep.progress = ::isatty(STDERR_FILENO) != 0;
-    return korva::runSweep(sweep, std::cout, std::cerr);
-  }
-  return 2;
+  return korva::runCommandLine(argc, argv, std::cout, std::cerr);
 }

@@ -10,6 +10,8 @@
 // heat, 1 = new heat).
 #pragma once
 
+#include <string>
+
 #include "store/element_spec.h"
 #include "store/tables.h"
 
@@ -41,6 +43,7 @@ struct CaseStore {
   // ---- Job (job set-up) -------------------------------------------------
   FixedText<4> jobId;
   FixedText<5> runTag;  // "KORVA", written into the header lines
+  std::string deckTitle;  // the deck's first line, as the case's title
 
   // ---- Deck (case deck reading) -----------------------------------------
   Vec<ElementSpec, kMaxElements> elements;
