@@ -25,8 +25,9 @@ SweepCase exampleSweep() {
   std::ostringstream text;
   text << in.rdbuf();
   SweepCase c;
-  c.jobId = "slb1";
-  c.inputs = {{"slb1.inp", text.str()}};
+  c.input.jobId = "slb1";
+  c.input.deckText = text.str();
+  c.input.keepOutput = false;
   c.grid.ranges = {{"openContent", 40, 60, 40}, {"speedScale", 0.9, 1.1, 25}};
   return c;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <sstream>
 
+#include "run/deck.h"
 #include "run/job_setup.h"
 #include "run/run_sequence.h"
 #include "store/case_store.h"
@@ -15,7 +16,7 @@ CaseOutcome runCaseInMemory(const CaseInput& input) {
   std::ostringstream console;
   RunStreams rs;
   rs.consoleIn = &noAnswers;
-  rs.console = &console;
+  rs.console = input.keepOutput ? &console : nullptr;
   rs.consoleSource.in = &noAnswers;
   rs.consoleSource.name = "console";
   rs.folder = input.folder;
@@ -26,6 +27,8 @@ CaseOutcome runCaseInMemory(const CaseInput& input) {
 
   RunOptions options;
   options.jobId = std::string(id.view());
+  options.edit = input.edit;
+  options.writeFiles = input.keepOutput;
   CaseOutcome out;
   out.status = runJob(*store, rs, options);
   if (out.status == 0) out.result = makeRunResult(*store, rs.warnings, store->deckTitle);
@@ -33,8 +36,32 @@ CaseOutcome runCaseInMemory(const CaseInput& input) {
   out.stopMessage = std::move(rs.stopMessage);
   out.stopWhere = std::move(rs.stopWhere);
   out.console = console.str();
-  for (const auto& [name, stream] : rs.memoryFiles) out.files[name] = stream->str();
+  if (input.keepOutput) {
+    for (const auto& [name, stream] : rs.memoryFiles) out.files[name] = stream->str();
+  }
   return out;
+}
+
+std::unique_ptr<CaseStore> readDeckInMemory(const CaseInput& input) {
+  auto store = std::make_unique<CaseStore>();
+  std::istringstream noAnswers;
+  RunStreams rs;
+  rs.consoleIn = &noAnswers;
+  rs.consoleSource.in = &noAnswers;
+  rs.consoleSource.name = "console";
+  rs.folder = input.folder;
+  rs.inMemory = true;
+  rs.askBeforeReplacing = false;
+  rs.givenFiles = input.files;
+  FixedText<4> id(input.jobId);
+  rs.givenFiles[std::string(id.view()) + ".inp"] = input.deckText;
+  try {
+    setUpGivenJob(*store, rs, id.view());
+    readCaseDeck(*store, rs, input.edit);
+  } catch (const FatalStop&) {
+    return nullptr;
+  }
+  return store;
 }
 
 }  // namespace korva

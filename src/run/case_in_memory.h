@@ -15,11 +15,14 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "result/run_result.h"
+#include "run/deck_edit.h"
+#include "store/case_store.h"
 #include "store/run_streams.h"
 
 namespace korva {
@@ -36,6 +39,14 @@ struct CaseInput {
   // Where an input file not given above is read from (empty: the current
   // folder). Nothing is ever written there.
   std::filesystem::path folder;
+  // Values written into the case in place of the deck's as it is read
+  // (run/deck_edit.h); null: the deck as written.
+  const DeckEdit* edit = nullptr;
+  // false: neither the console nor any file is kept (CaseOutcome::console
+  // and ::files stay empty) and only what several streams receive is
+  // rendered; the result, the warnings and the stop are the same. A sweep's
+  // variants run this way.
+  bool keepOutput = true;
 };
 
 struct CaseOutcome {
@@ -53,5 +64,12 @@ struct CaseOutcome {
 };
 
 CaseOutcome runCaseInMemory(const CaseInput& input);
+
+// Reads the case's deck (and the second data file it names) in memory, as a
+// run does, and stops there: the store as read when the whole deck was
+// accepted, null when the reading stopped. Tells what the deck is, before
+// anything runs.
+#include "store/case_store.h"
+std::unique_ptr<CaseStore> readDeckInMemory(const CaseInput& input);
 
 }  // namespace korva

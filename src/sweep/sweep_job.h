@@ -1,7 +1,8 @@
-// The command `korva sweep JOB --vary NAME=FROM:TO:N [--vary ...] [-j N]
-// [--shard K/N] [--force]` and `korva sweep JOB --merge`: runs the deck once
-// per variant of the grid, in memory and in parallel, and writes the rows
-// (sweep_files.h); or joins the shard files of the job's folder.
+// The sweep of one job: checks the ranges against the deck, runs every
+// variant of the grid (or of one shard) in memory on worker threads, and
+// writes JOB-sweep.csv and JOB-sweep.json (a shard's: JOB-sweep-K-of-N.*);
+// or joins the shard files of the job's folder into the whole sweep's.
+// `korva sweep` (the cli room) calls it once the job is located.
 #pragma once
 
 #include <filesystem>
@@ -9,28 +10,24 @@
 #include <string>
 #include <vector>
 
-namespace CLI {
-class App;
-}
-
 namespace korva {
 
-struct SweepOptions {
-  std::string job;                // identifier or path of a .inp file
-  std::filesystem::path folder;   // -C: the folder of the job (empty: current)
+struct SweepRequest {
+  std::filesystem::path folder;   // the job's folder (empty: the current one)
+  std::string jobId;              // four characters
   std::vector<std::string> vary;  // NAME=FROM:TO:N, in order
   int workers = 0;                // 0: one per core
   std::string shard;              // K/N, empty for the whole sweep
-  bool merge = false;
+  bool merge = false;             // join the shard files instead
   bool force = false;             // replace existing sweep files
-  bool progress = false;          // show the progress line (standard error is a terminal)
+  bool progress = false;          // the progress line on `err` (a terminal)
 };
 
-// Exit statuses: 0 when at least one variant ran to its end (or the merge
-// succeeded), 1 when none did or the sweep was refused, 2 for a usage error.
-int runSweep(const SweepOptions& options, std::ostream& out, std::ostream& err);
-
-// Adds the "sweep" subcommand to the command line, filling `options`.
-CLI::App* addSweepCommand(CLI::App& app, SweepOptions& options);
+// Returns the exit status: 0 when at least one variant ran to its end (or
+// the merge succeeded), 1 when none did, or the sweep was refused (a quantity
+// that cannot change this deck's answer, a missing deck, sweep files that
+// exist already), or the merge failed, 2 for malformed or contradictory
+// arguments. A summary line goes to `out`, every refusal to `err`.
+int runSweep(const SweepRequest& request, std::ostream& out, std::ostream& err);
 
 }  // namespace korva
