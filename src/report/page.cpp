@@ -29,14 +29,16 @@ std::string fixed(double v, int decimals) {
   return s;
 }
 
-// A value of a composition or a level: up to four significant digits past
-// the point, without trailing zeros, in scientific form when very large or small.
-std::string general(double v) {
+// A composition or a level with `digits` significant digits, without
+// trailing zeros, in scientific form when very large or small.
+std::string general(double v, int digits = 6) {
   if (!std::isfinite(v)) return "-";
   char text[64];
-  std::snprintf(text, sizeof text, "%.6g", v);
+  std::snprintf(text, sizeof text, "%.*g", digits, v);
   return text;
 }
+
+std::string level(double v) { return general(v, 4); }
 
 std::string metres(double v) { return fixed(v, 2) + " m"; }
 
@@ -75,9 +77,9 @@ std::string transitionChart(const ReportData& d) {
               {"surface/centreline average", d.distance, d.avgcs, kAvgcsStyle},
               {"centreline", d.distance, d.centreline, kCentreStyle},
               {"surface", d.distance, d.surface, kSurfaceStyle}};
-  c.levels = {{d.oldCutLevel, "old cut level " + general(d.oldCutLevel) + " (" + d.oldCritName + ")",
+  c.levels = {{d.oldCutLevel, "old cut level " + level(d.oldCutLevel) + " (" + d.oldCritName + ")",
                kOldLevelStyle},
-              {d.newCutLevel, "new cut level " + general(d.newCutLevel) + " (" + d.newCritName + ")",
+              {d.newCutLevel, "new cut level " + level(d.newCutLevel) + " (" + d.newCritName + ")",
                kNewLevelStyle}};
   if (sel)
     c.markers = {{d.dold, "old cut " + metres(d.dold), kOldCutStyle},
@@ -160,7 +162,8 @@ th { background: #eee; }
 td.name, th.name { text-align: left; }
 tr.overall td { font-weight: bold; border-top: 2px solid #555; }
 table.criteria { break-inside: avoid; page-break-inside: avoid; width: 100%; }
-.criteria-grid { display: grid; grid-template-columns: repeat(auto-fill, minmax(300px, 1fr)); gap: 0 20px; }
+.criteria-grid { display: grid; grid-template-columns: repeat(auto-fill, minmax(360px, 1fr)); gap: 0 20px; }
+table.criteria { font-size: 12px; }
 caption { text-align: left; font-weight: bold; padding: 4px 0; }
 .selected-mark { font-weight: bold; color: #0072B2; }
 footer { margin-top: 30px; font-size: 12px; color: #333; }
@@ -260,8 +263,8 @@ std::string caseTable(const ReportData& d) {
   if (d.strandWeight) s += ", " + fixed(*d.strandWeight, 3) + " t per metre of one strand";
   s += d.heatb != 0 ? ", heat boundary " + metres(d.heatb) + " above the meniscus at ladle open"
                     : ", distances from the meniscus at ladle open";
-  s += ". Old cut level " + general(d.oldCutLevel) + " (" + escapeXml(d.oldCritName) +
-       "), new cut level " + general(d.newCutLevel) + " (" + escapeXml(d.newCritName) + ").</p>\n";
+  s += ". Old cut level " + level(d.oldCutLevel) + " (" + escapeXml(d.oldCritName) +
+       "), new cut level " + level(d.newCutLevel) + " (" + escapeXml(d.newCritName) + ").</p>\n";
   return s;
 }
 
@@ -281,8 +284,8 @@ std::string renderPage(const ReportData& d) {
 
   s += "<h2>Transition along the product</h2>\n";
   s += figure(transitionChart(d),
-              "Dimensionless composition: 0 is the old heat, 1 the new heat. The product is cast "
-              "right to left: negative distances were cast before the transition point.");
+              "Dimensionless composition: 0 is the old heat, 1 the new heat. Negative distances lie "
+              "towards the old grade (cast earlier), positive ones towards the new grade.");
 
   s += "<h2>Elements along the product</h2>\n<div class=\"plots\">\n";
   for (std::size_t e = 0; e < d.elements.size(); ++e) s += figure(elementChart(d, e));

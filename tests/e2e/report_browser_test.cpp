@@ -4,6 +4,9 @@
 // Chromium is not installed the tests say so and skip.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,6 +96,65 @@ TEST(ReportInBrowser, AFetchIsLoggedAsAnError) {
   const BrowserRun missing = runChromium(*chromium, work.path / "absent.html", {"--dump-dom"}, work.path);
   EXPECT_FALSE(pageErrors(missing.log).empty()) << missing.log;
 }
+
+// The twenty-element reference deck cut to its first twelve elements, the
+// twelfth marked as the last.
+std::string twelveElementDeck() {
+  std::istringstream in(readFile(sourcePath("tests/reference/e20m/e20m.inp")));
+  std::string line, deck;
+  int elements = 0;
+  bool inElements = true;
+  while (std::getline(in, line)) {
+    if (inElements && !line.empty() && (line[0] == '>' || line[0] == '*')) {
+      ++elements;
+      if (line[0] == '*') inElements = false;
+      if (elements > 12) continue;
+      if (elements == 12) line[0] = '*';
+    }
+    deck += line + "\n";
+  }
+  return deck;
+}
+
+struct RunCase {
+  std::string job;
+  std::vector<std::pair<std::string, std::string>> files;  // name, text
+};
+
+class RunPage : public ::testing::TestWithParam<std::string> {};
+
+RunCase runCase(const std::string& job) {
+  if (job == "e12m") return {job, {{"e12m.inp", twelveElementDeck()}}};
+  RunCase c{job, {{job + ".inp", readFile(sourcePath("examples/" + job + ".inp"))}}};
+  if (job == "slb2") c.files.push_back({"slb2model.dat", readFile(sourcePath("examples/slb2model.dat"))});
+  return c;
+}
+
+// A run of the real program writes JOB.html beside JOB.json; the page has
+// the transition, one plot per element and the inputs in time, and loads in
+// the browser without an error.
+TEST_P(RunPage, CompleteRunWritesAPageTheBrowserShows) {
+  REQUIRE_CHROMIUM(chromium);
+  TempFolder work;
+  const RunCase c = runCase(GetParam());
+  for (const auto& [name, text] : c.files) writeFile(work.path / name, text);
+  const ProgramResult run = runKorva(work.path, "'" + c.job + "'\n");
+  ASSERT_EQ(run.status, 0) << run.console;
+  const fs::path page = work.path / (c.job + ".html");
+  ASSERT_TRUE(fs::exists(page));
+  const auto result = nlohmann::json::parse(readFile(work.path / (c.job + ".json")));
+  const std::size_t elements = result["case"]["elements"].size();
+  if (c.job == "e12m") {
+    EXPECT_EQ(elements, 12u);
+  }
+  const std::size_t plots = 1 + elements + 2 + (result["tundish_outlet"].is_null() ? 0 : 1);
+  checkInBrowser(*chromium, page, plots, work.path);
+  // The page is the one drawn from the run's JOB.json.
+  EXPECT_EQ(readFile(page), report::reportPageFromJson(readFile(work.path / (c.job + ".json")),
+                                                       c.job + ".json"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, RunPage, ::testing::Values("slb1", "slb2", "e12m"));
 
 }  // namespace
 }  // namespace korva::testing
