@@ -236,7 +236,6 @@ std::string renderSvg(const Chart& c) {
     if (!within(ys, l.value)) continue;
     const double y = py(l.value);
     svg += line(kLeft, y, kLeft + plotW, y, strokeOf(l.style, 0.8));
-    if (!l.label.empty()) svg += haloText(kLeft + plotW - 4, y - 4, "end", l.label);
   }
   int shown = 0;
   for (const Marker& m : c.markers) {

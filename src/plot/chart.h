@@ -28,7 +28,8 @@ struct Series {
   int style = 0;  // line style index (palette)
 };
 
-// A horizontal line across the plot at `value` of the y axis.
+// A horizontal line across the plot at `value` of the y axis, named in the
+// legend (a label on the line would cover the markers' labels).
 struct Level {
   double value = 0;
   std::string label;
