@@ -31,6 +31,7 @@ CaseOutcome runCaseInMemory(const CaseInput& input) {
   if (out.status == 0) out.result = makeRunResult(*store, rs.warnings, store->deckTitle);
   out.warnings = std::move(rs.warnings);
   out.stopMessage = std::move(rs.stopMessage);
+  out.stopWhere = std::move(rs.stopWhere);
   out.console = console.str();
   for (const auto& [name, stream] : rs.memoryFiles) out.files[name] = stream->str();
   return out;

@@ -45,6 +45,7 @@ struct CaseOutcome {
   // Every warning, in order, and the fatal message (empty when none).
   std::vector<RunWarning> warnings;
   std::string stopMessage;
+  std::string stopWhere;  // the input line being read at the stop, if any
   // What the console received, and every file the run would have written
   // (".dst", ".out", ..., ".json", ".csv", ".tun"), by file name.
   std::string console;

@@ -70,7 +70,15 @@ void runSteps(CaseStore& store, RunStreams& rs, const RunOptions& options) {
     setUpGivenJob(store, rs, options.jobId);
   }
   store.runTag.set("KORVA");
-  readCaseDeck(store, rs);
+  try {
+    readCaseDeck(store, rs);
+  } catch (const FatalStop&) {
+    // A stop while reading is about the line last read, of the second data
+    // file once the deck has handed over to it.
+    const TextSource& src = rs.dataFile.in ? rs.dataFile : rs.deck;
+    if (src.lineNo > 0) rs.stopWhere = src.where();
+    throw;
+  }
   setUpSpeedCurve(store, rs);
   buildCastLengthTable(store);
   setUpTundishCurve(store);
@@ -99,6 +107,11 @@ void runSteps(CaseStore& store, RunStreams& rs, const RunOptions& options) {
 
 }  // namespace
 
+std::string stopDiagnostic(std::string_view message, std::string_view where) {
+  if (where.empty() || message.find(where) != std::string_view::npos) return std::string(message);
+  return std::string(where) + ": " + std::string(message);
+}
+
 std::string downgradedLine(const CaseStore& store) {
   float total = store.dnew - store.dold;
   if (total < 0) total = 0;
@@ -115,6 +128,9 @@ int runJob(CaseStore& store, RunStreams& rs, const RunOptions& options) {
   try {
     runSteps(store, rs, options);
   } catch (const FatalStop& stop) {
+    if (rs.diagnostics && !rs.stopMessage.empty()) {
+      *rs.diagnostics << stopDiagnostic(rs.stopMessage, rs.stopWhere) << '\n';
+    }
     return stop.status;
   }
   flushAll(rs);

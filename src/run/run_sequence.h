@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 #include "store/case_store.h"
 #include "store/run_streams.h"
@@ -34,6 +35,10 @@ int runJob(CaseStore& store, RunStreams& rs, const RunOptions& options);
 // (empty: the current one). Returns the exit status of runJob.
 int runProgram(std::istream& consoleIn, std::ostream& console,
                const std::filesystem::path& folder = {});
+
+// The fatal message of a stopped run, led by the input line it is about
+// when the message does not name it already.
+std::string stopDiagnostic(std::string_view message, std::string_view where);
 
 // The line under the summary box of a run without the dialogue, with its
 // line end.

@@ -191,7 +191,6 @@ void flushAll(RunStreams& rs) {
 void stopRun(RunStreams& rs) {
   rs.stopMessage = messageText(rs.pendingError + rs.stopMessage);
   rs.pendingError.clear();
-  if (rs.diagnostics && !rs.stopMessage.empty()) *rs.diagnostics << rs.stopMessage << '\n';
   writeText(rs, {Dest::Console}, "Stop - Program terminated.\n");
   flushAll(rs);
   throw FatalStop(1);

@@ -21,8 +21,9 @@
 // written with warnRecord/warnLine/warnText, which write it like
 // writeRecord/writeLine/writeText and add it to rs.warnings; the lines of a
 // fatal message before its last are written with errorLine, and the stop
-// keeps the whole message in rs.stopMessage. Both also go to rs.diagnostics
-// when it is set (standard error of a run without the dialogue).
+// keeps the whole message in rs.stopMessage. Warnings also go to
+// rs.diagnostics when it is set (standard error of a run without the
+// dialogue); the run sequence adds the fatal message there.
 #pragma once
 
 #include <filesystem>
@@ -89,6 +90,9 @@ struct RunStreams {
   // pendingError holds its lines written so far with errorLine.
   std::string stopMessage;
   std::string pendingError;
+  // The input line the run was reading when it stopped ("slb1.inp line 25"),
+  // empty when it stopped after the deck was read.
+  std::string stopWhere;
   // Where warnings and the fatal message also go; null: nowhere else.
   std::ostream* diagnostics = nullptr;
 
