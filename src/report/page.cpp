@@ -49,7 +49,15 @@ std::vector<double> minutes(const std::vector<double>& seconds) {
   return m;
 }
 
-const plot::Axis kDistanceAxis{"distance from the transition point", "m", {}, {}};
+// Distance along the product, over the evaluated length exactly.
+plot::Axis distanceAxis(const ReportData& d) {
+  plot::Axis a{"distance from the transition point", "m", {}, {}};
+  if (!d.distance.empty()) {
+    a.min = std::min(d.distance.front(), d.distance.back());
+    a.max = std::max(d.distance.front(), d.distance.back());
+  }
+  return a;
+}
 
 // The zones of the product under one criterion's cuts, over the evaluated length.
 std::vector<plot::Band> zones(double first, double last, double dold, double dnew) {
@@ -69,7 +77,7 @@ std::string transitionChart(const ReportData& d) {
   const CriterionData* sel = d.selectedCriterion();
   c.title = "Transition along the product" +
             (sel ? " (criterion " + std::to_string(sel->number) + ", " + sel->label + ")" : "");
-  c.x = kDistanceAxis;
+  c.x = distanceAxis(d);
   c.y = {"concentration, 0 old heat to 1 new heat", "", -0.05, 1.05};
   if (!d.distance.empty() && sel)
     c.xBands = zones(d.distance.front(), d.distance.back(), d.dold, d.dnew);
@@ -93,7 +101,7 @@ std::string elementChart(const ReportData& d, std::size_t e) {
   const ElementData& el = d.elements[e];
   plot::Chart c;
   c.title = el.name;
-  c.x = kDistanceAxis;
+  c.x = distanceAxis(d);
   c.y = d.compositionUnit.empty() ? plot::Axis{el.name + " content, in the deck's unit", "", {}, {}}
                                   : plot::Axis{el.name + " content", d.compositionUnit, {}, {}};
   c.yBands = {{el.oldMin, el.oldMax, "old grade " + general(el.oldMin) + " to " + general(el.oldMax),
@@ -155,14 +163,14 @@ h2 { font-size: 17px; margin: 26px 0 8px; border-bottom: 1px solid #999; padding
 figure { margin: 8px 0 14px; break-inside: avoid; page-break-inside: avoid; }
 figure svg { display: block; width: 100%; height: auto; max-width: 100%; }
 figcaption { font-size: 12px; color: #333; }
-.plots { display: grid; grid-template-columns: repeat(auto-fill, minmax(420px, 1fr)); gap: 4px 20px; }
+.plots { display: grid; grid-template-columns: repeat(auto-fill, minmax(min(340px, 100%), 1fr)); gap: 4px 20px; }
 table { border-collapse: collapse; font-size: 13px; margin: 6px 0 12px; }
 th, td { border: 1px solid #bbb; padding: 2px 8px; text-align: right; }
 th { background: #eee; }
 td.name, th.name { text-align: left; }
 tr.overall td { font-weight: bold; border-top: 2px solid #555; }
 table.criteria { break-inside: avoid; page-break-inside: avoid; width: 100%; }
-.criteria-grid { display: grid; grid-template-columns: repeat(auto-fill, minmax(360px, 1fr)); gap: 0 20px; }
+.criteria-grid { display: grid; grid-template-columns: repeat(auto-fill, minmax(min(360px, 100%), 1fr)); gap: 0 20px; }
 table.criteria { font-size: 12px; }
 caption { text-align: left; font-weight: bold; padding: 4px 0; }
 .selected-mark { font-weight: bold; color: #0072B2; }
