@@ -27,6 +27,11 @@ TEST(SvgNumber, TwoDigitsTrimmed) {
   EXPECT_EQ(svgNumber(3.14159), "3.14");
   EXPECT_EQ(svgNumber(-0.001), "0");
   EXPECT_EQ(svgNumber(std::nan("")), "0");
+  EXPECT_EQ(svgNumber(-12.305), "-12.31");
+  EXPECT_EQ(svgNumber(0.5), "0.5");
+  EXPECT_EQ(svgNumber(-0.07), "-0.07");
+  EXPECT_EQ(svgNumber(100.0), "100");
+  EXPECT_EQ(svgNumber(3e15), "3000000000000000");
 }
 
 Chart sample() {
