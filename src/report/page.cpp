@@ -316,4 +316,6 @@ std::string renderPage(const ReportData& d) {
   return s;
 }
 
+std::string_view pageStyle() { return kStyle; }
+
 }  // namespace korva::report

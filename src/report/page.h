@@ -14,11 +14,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "report/report_data.h"
 
 namespace korva::report {
 
 std::string renderPage(const ReportData& data);
+
+// The page's style sheet, for other pages drawn like it (a sweep's page).
+std::string_view pageStyle();
 
 }  // namespace korva::report

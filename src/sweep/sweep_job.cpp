@@ -9,6 +9,7 @@
 
 #include "sweep/grid.h"
 #include "sweep/sweep_files.h"
+#include "sweep/sweep_page.h"
 #include "sweep/sweep_runner.h"
 #include "sweep/variant_edit.h"
 
@@ -98,13 +99,19 @@ int writeSweepFiles(const SweepRequest& job, const SweepHeader& header, const st
   const std::string stem = sweepFileStem(header);
   const fs::path csv = inFolder(job.folder, stem + ".csv");
   const fs::path json = inFolder(job.folder, stem + ".json");
+  // The page belongs to a whole sweep; a shard's rows are drawn once merged.
+  const bool page = header.shard.whole();
+  const fs::path html = inFolder(job.folder, stem + ".html");
   std::string error;
-  if (!mayWrite({csv, json}, force, &error)) {
+  std::vector<fs::path> written = {csv, json};
+  if (page) written.push_back(html);
+  if (!mayWrite(written, force, &error)) {
     err << "korva sweep: " << error << "\n";
     return 1;
   }
   if (!writeWhole(csv, sweepCsv(header, rows), &error) ||
-      !writeWhole(json, sweepJson(header, rows), &error)) {
+      !writeWhole(json, sweepJson(header, rows), &error) ||
+      (page && !writeWhole(html, sweepPage(header, rows), &error))) {
     err << "korva sweep: " << error << "\n";
     return 1;
   }
@@ -112,7 +119,7 @@ int writeSweepFiles(const SweepRequest& job, const SweepHeader& header, const st
   for (const SweepRow& r : rows) ok += r.ok ? 1 : 0;
   out << job.jobId << ": " << rows.size() << " variant(s), " << ok << " ran to the end, "
       << rows.size() - static_cast<std::size_t>(ok) << " stopped; wrote " << csv.string() << ", "
-      << json.string() << "\n";
+      << json.string() << (page ? ", " + html.string() : std::string()) << "\n";
   return ok > 0 ? 0 : 1;
 }
 
@@ -188,8 +195,10 @@ int runSweep(const SweepRequest& o, std::ostream& out, std::ostream& err) {
   {
     // Refused before the sweep runs, not after.
     const std::string stem = sweepFileStem(header);
-    if (!mayWrite({inFolder(job.folder, stem + ".csv"), inFolder(job.folder, stem + ".json")},
-                  o.force, &error)) {
+    std::vector<fs::path> files = {inFolder(job.folder, stem + ".csv"),
+                                   inFolder(job.folder, stem + ".json")};
+    if (shard.whole()) files.push_back(inFolder(job.folder, stem + ".html"));
+    if (!mayWrite(files, o.force, &error)) {
       err << "korva sweep: " << error << "\n";
       return 1;
     }
