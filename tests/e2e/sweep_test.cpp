@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "e2e/korva_process.h"
 #include "sweep/hand_edit.h"
 #include "textio/layout.h"
@@ -79,17 +81,41 @@ std::pair<std::string, std::string> dialogueRun(const std::string& deck) {
   return {readFile(dir.path / "slb1.dst"), r.console};
 }
 
-// Row k of the sweep against the dialogue on the deck edited by hand: every
-// criterion's line of the .dst and the final summary box, to their digits.
+// korva run on a deck in a fresh folder: its JOB.json.
+nlohmann::json commandRun(const std::string& deck) {
+  TempFolder dir;
+  writeFile(dir.path / "slb1.inp", deck);
+  const std::string cmd = "cd '" + dir.path.string() + "' && '" + std::string(KORVA_BINARY) +
+                          "' run slb1 -q 2>/dev/null";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  return nlohmann::json::parse(readFile(dir.path / "slb1.json"));
+}
+
+// Row k of the sweep against korva run on the deck edited by hand (every
+// number of its JOB.json, to the last bit) and against the dialogue (every
+// criterion's line of the .dst and the final summary box, to their digits).
 void expectRowIsTheHandEditedRun(const std::vector<std::string>& header,
                                  const std::vector<std::string>& row, const std::string& name) {
   const double value = std::strtod(row[column(header, name)].c_str(), nullptr);
   SCOPED_TRACE(name + "=" + row[column(header, name)]);
   ASSERT_EQ(row[column(header, "status")], "ok");
-  const auto [dst, console] = dialogueRun(handEdited(exampleDeck(), name, value));
+  const std::string deck = handEdited(exampleDeck(), name, value);
+  const auto [dst, console] = dialogueRun(deck);
   auto num = [&](const std::string& col) {
     return std::strtof(row[column(header, col)].c_str(), nullptr);
   };
+  const nlohmann::json run = commandRun(deck);
+  for (const nlohmann::json& c : run.at("criteria")) {
+    const std::string l = c.at("label").get<std::string>();
+    for (const char* q : {"dold", "dnew", "dist", "tonnes"}) {
+      EXPECT_EQ(num(l + "_" + q), c.at(q).get<float>()) << l << "_" << q;
+    }
+  }
+  EXPECT_EQ(num("selected"), run.at("selected").at("criterion").get<float>());
+  EXPECT_EQ(num("dold"), run.at("selected").at("dold").get<float>());
+  EXPECT_EQ(num("dnew"), run.at("selected").at("dnew").get<float>());
+  EXPECT_EQ(num("tonnes"), run.at("downgraded").at("tonnes").get<float>());
+  EXPECT_EQ(num("heatb"), run.at("case").at("heat_boundary").at("offset_m").get<float>());
   const Layout kRow = parseLayout(R"((A6,3X,3(3X,F8.3,3X),3X,A6))");
   for (const char* label : {"A16", "Acs", "Ccs", "Csf", "Cct"}) {
     const std::string l = label;
@@ -122,7 +148,8 @@ TEST(Sweep, RowsEqualTheRunOfTheDeckEditedByHandForOpenContentAndSpeedScale) {
     // Only the sweep's own files: no per-run file, no stored tundish result.
     std::set<std::string> files;
     for (const auto& e : fs::directory_iterator(dir.path)) files.insert(e.path().filename());
-    EXPECT_EQ(files, (std::set<std::string>{"slb1.inp", "slb1-sweep.csv", "slb1-sweep.json"}));
+    EXPECT_EQ(files, (std::set<std::string>{"slb1.inp", "slb1-sweep.csv", "slb1-sweep.json",
+                                            "slb1-sweep.html"}));
   }
 }
 
@@ -156,6 +183,7 @@ TEST(Sweep, OneAndEightWorkersWriteTheSameFiles) {
   ASSERT_EQ(runCommand(eight.path, args + " -j 8").status, 0);
   EXPECT_EQ(readFile(one.path / "slb1-sweep.csv"), readFile(eight.path / "slb1-sweep.csv"));
   EXPECT_EQ(readFile(one.path / "slb1-sweep.json"), readFile(eight.path / "slb1-sweep.json"));
+  EXPECT_EQ(readFile(one.path / "slb1-sweep.html"), readFile(eight.path / "slb1-sweep.html"));
 }
 
 TEST(Sweep, ShardsTogetherAreTheWholeSweepAndMergeIntoItsFiles) {
@@ -169,6 +197,7 @@ TEST(Sweep, ShardsTogetherAreTheWholeSweepAndMergeIntoItsFiles) {
     const auto rows =
         csvRows(readFile(parts.path / ("slb1-sweep-" + std::to_string(k) + "-of-3.csv")));
     ASSERT_GT(rows.size(), 1u);
+    EXPECT_FALSE(fs::exists(parts.path / ("slb1-sweep-" + std::to_string(k) + "-of-3.html")));
     for (std::size_t i = 1; i < rows.size(); ++i) {
       EXPECT_EQ(std::stoi(rows[i][0]), k + 3 * static_cast<int>(i - 1));
     }
@@ -184,6 +213,7 @@ TEST(Sweep, ShardsTogetherAreTheWholeSweepAndMergeIntoItsFiles) {
   ASSERT_EQ(merged.status, 0) << merged.err;
   EXPECT_EQ(readFile(parts.path / "slb1-sweep.csv"), readFile(whole.path / "slb1-sweep.csv"));
   EXPECT_EQ(readFile(parts.path / "slb1-sweep.json"), readFile(whole.path / "slb1-sweep.json"));
+  EXPECT_EQ(readFile(parts.path / "slb1-sweep.html"), readFile(whole.path / "slb1-sweep.html"));
 }
 
 TEST(Sweep, RefusalsAndUsageErrorsNameTheProblemAndWriteNothing) {
