@@ -255,5 +255,35 @@ TEST(Sweep, ExistingSweepFilesStayUntouchedWithoutForce) {
   EXPECT_FALSE(fs::exists(dir.path / "slb1-sweep.csv"));
 }
 
+// On a terminal a sweep that takes more than a second shows a progress line
+// on standard error, and clears it at the end. The terminal is the one the
+// `script` program gives; without it the test says so and skips. (250
+// variants on one worker take a few seconds, well over the second.)
+TEST(Sweep, ProgressLineOnATerminalOnly) {
+  if (std::system("command -v script > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no 'script' program to give the sweep a terminal";
+  }
+  TempFolder dir;
+  writeFile(dir.path / "slb1.inp", exampleDeck());
+  const std::string sweep =
+      "'" + std::string(KORVA_BINARY) + "' sweep slb1 --vary openContent=30:60:250 -j 1 --force";
+  // Standard output on the terminal, standard error to a file: no progress.
+  const std::string toFile = "cd '" + dir.path.string() + "' && script -qec \"" + sweep +
+                             " 2> .progress\" /dev/null > /dev/null";
+  ASSERT_EQ(std::system(toFile.c_str()), 0);
+  EXPECT_EQ(readFile(dir.path / ".progress"), "");
+  const std::string onTerminal =
+      "cd '" + dir.path.string() + "' && script -qec \"" + sweep + "\" /dev/null";
+  FILE* p = ::popen(onTerminal.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string seen;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) seen.append(buf, n);
+  ASSERT_EQ(::pclose(p), 0);
+  EXPECT_NE(seen.find(" of 250 variants, "), std::string::npos) << seen;
+  EXPECT_NE(seen.find(" elapsed, about "), std::string::npos) << seen;
+  EXPECT_NE(seen.find("\r\033[K"), std::string::npos);  // cleared at the end
+}
+
 }  // namespace
 }  // namespace korva::testing
