@@ -31,11 +31,12 @@ std::ostream& operator<<(std::ostream& os, const BrokenDeck& c) { return os << c
 
 const BrokenDeck kCorpus[] = {
     {"truncated", Reach::Reports,
-     {" Error: case.inp line 9: end of file inside a read statement"}},
+     {" Error: case.inp line 9: end of file inside a read statement; expected the marker of "
+      "element 3"}},
     {"non_numeric", Reach::Reports,
-     {" Error: case.inp line 32: expected a number, found 'abc'"}},
+     {" Error: case.inp line 32: expected the first section dimension (a number), found 'abc'"}},
     {"text_for_integer", Reach::Reports,
-     {" Error: case.inp line 30: expected a number, found 'two'"}},
+     {" Error: case.inp line 30: expected the number of strands (an integer), found 'two'"}},
     {"no_end_marker", Reach::Reports,
      {" Input error: case.inp line 26: no '*' line within 20 element lines"}},
     {"too_many_fraction_rows", Reach::Reports,
@@ -72,11 +73,14 @@ const BrokenDeck kCorpus[] = {
      {" Error: case.tun line 3: row count 150 outside 1 to 100"}},
     {"reuse_missing_tun", Reach::ConsoleOnly, {" Error: Can not find data file case.tun"}},
     {"reuse_nan_row", Reach::Reports,
-     {" Error: case.tun line 10: expected a number, found 'NaN' (row 5 of 37)"}},
+     {" Error: case.tun line 10: expected the concentration of row 5 of 37 (a number), found "
+      "'NaN'"}},
     {"nan_value", Reach::Reports,
-     {" Error: case.inp line 98: expected a number, found 'NaN'"}},
+     {" Error: case.inp line 98: expected the evaluated length of cast product (a number), found "
+      "'NaN'"}},
     {"beyond_single_precision", Reach::Reports,
-     {" Error: case.inp line 71: real out of range, found '1e99'"}},
+     {" Error: case.inp line 71: expected the end time of the tundish and strand simulation (a "
+      "number), found '1e99', beyond the range of a real"}},
 };
 
 // The text of a sanitizer report, or empty.

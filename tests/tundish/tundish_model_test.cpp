@@ -288,7 +288,7 @@ TEST(TundishResult, BadCountsAndMissingRowsStopNamingTheFile) {
       {150, 150, "row count 150"},
       {0, 3, "row count 0"},
       {-2, 3, "row count -2"},
-      {10, 5, "(row 6 of 10)"},
+      {10, 5, "ab  .tun line 11: end of file inside a read statement; expected the time of row 6 of 10"},
   };
   for (const auto& c : cases) {
     auto s = std::make_unique<CaseStore>();
@@ -302,6 +302,43 @@ TEST(TundishResult, BadCountsAndMissingRowsStopNamingTheFile) {
     EXPECT_NE(con.find("Stop - Program terminated."), std::string::npos);
     EXPECT_NE(run.dst.str().find(c.says), std::string::npos);
     EXPECT_EQ(s->ctund0(101 - 1, 1), c.rows == 150 ? 0 : s->ctund0(100, 1));
+  }
+}
+
+// Concentrations beyond the rounding of 0 to 1 and times that go back are
+// refused with the row and the value; the edges of the rounding pass.
+TEST(TundishResult, ImpossibleRowsStopNamingRowAndValue) {
+  const struct {
+    const char* row3;  // replaces the third data row (time 20)
+    const char* says;  // empty: accepted
+  } cases[] = {
+      {"20 -5", "ab  .tun line 8: the concentration of row 3 of 5 must lie within -0.01 to 1.01; read -5"},
+      {"20 7", "the concentration of row 3 of 5 must lie within -0.01 to 1.01; read 7"},
+      {"20 1e30", "the concentration of row 3 of 5 must lie within -0.01 to 1.01; read 1e+30"},
+      {"5 0.05", "ab  .tun line 8: the time of row 3 of 5 goes back; read 5 after 10 on the row before"},
+      {"20 -0.01", ""},
+      {"20 1.01", ""},
+      {"10 0.05", ""},  // a repeated time
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row3);
+    std::string text = handMadeTun(5, 5, " ");
+    const std::size_t at = text.find("20 0.05");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 7, c.row3);
+    std::istringstream in(text);
+    auto s = std::make_unique<CaseStore>();
+    MemoryRun run;
+    TextSource src{&in, "ab  .tun", 0};
+    if (*c.says == '\0') {
+      readTundishResult(*s, run.rs, src);
+      EXPECT_EQ(s->ntds, 5);
+      continue;
+    }
+    EXPECT_THROW(readTundishResult(*s, run.rs, src), FatalStop);
+    EXPECT_NE(run.console.str().find(std::string(" Error: ") ), std::string::npos);
+    EXPECT_NE(run.console.str().find(c.says), std::string::npos) << run.console.str();
+    EXPECT_NE(run.dst.str().find(c.says), std::string::npos);
   }
 }
 
