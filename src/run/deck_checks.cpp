@@ -1,5 +1,6 @@
 #include "run/deck_checks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -111,9 +112,15 @@ bool readTimeLine(CaseStore& store, RunStreams& rs, TimeList list, int i, char m
       store.thour0 = store.firstSpeedHour;
     }
   }
-  if (store.thour0 > thour) {
-    // The hour went back: a pass of twelve o'clock.
-    thour = thour + 12.0f;
+  // The hour is read with the smallest multiple of twelve hours that keeps it
+  // from going back: none for a forward step (never checked), twelve for a
+  // pass of twelve o'clock, twenty-four for a pass of midnight (23:58 to
+  // 00:10 reads 00:10 as hour 24). After a pass the hour may only stay or
+  // advance by one.
+  const double behind = static_cast<double>(store.thour0) - 0.01 - thour;
+  if (behind > 0.0) {
+    const double k = std::min(std::ceil(behind / 12.0), 1e6);
+    thour = thour + static_cast<float>(12.0 * k);
     const float change = thour - store.thour0;
     if (change > 1.01f || change < -0.01f) {
       store.thour = thour;

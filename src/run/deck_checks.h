@@ -4,7 +4,9 @@
 //
 // Clock times in the deck are hour x 100 + minutes (935 is 9 h 35 min, 1250.5
 // is 12 h 50.5 min). An hour lower than the previous line's is a pass of
-// twelve o'clock; the hour may then stay or advance by one, never more.
+// twelve o'clock (the hour plus 12) or of midnight (plus 24), whichever
+// brings it back to the previous hour or just past it; the hour may then
+// stay or advance by one, never more.
 // Every function here either returns normally (warnings included) or ends
 // the run through stopWith.
 #pragma once

@@ -75,6 +75,27 @@ const TimeCase kTimeCases[] = {
      "",
      11 * 3600 + 40 * 60},
     {"wrong marker", {{S, 'x', 1000}}, true, "Input error: Expecting data line to begin with >", 0},
+    // Midnight: 23:58 then 00:10 reads as 24:10, the next day, and the lines
+    // after it stay on that day.
+    {"23:58 then 00:10 is 24:10",
+     {{S, '>', 2358}, {S, '>', 10}, {S, '*', 105}},
+     false,
+     "",
+     25 * 3600 + 5 * 60},
+    {"23:30, 00:10, 00:40 stay on the next day",
+     {{S, '>', 2330}, {S, '>', 10}, {S, '*', 40}},
+     false,
+     "",
+     24 * 3600 + 40 * 60},
+    {"tundish list after midnight from a speed list before it",
+     {{S, '>', 2340}, {S, '*', 30}, {T, '>', 2355}, {T, '*', 5}},
+     false,
+     "",
+     24 * 3600 + 5 * 60},
+    {"22:50 then 00:10 is two hours", {{S, '>', 2250}, {S, '*', 10}}, true,
+     "Input error: more than 1 hour time change", 0},
+    {"13:00 then 00:10 is eleven hours on", {{S, '>', 1300}, {S, '*', 10}}, true,
+     "Input error: more than 1 hour time change", 0},
 };
 
 TEST(TimeLine, TableOfRules) {
