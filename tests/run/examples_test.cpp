@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2e/korva_process.h"
 #include "kinematics/kinematics.h"
@@ -118,6 +120,26 @@ TEST(Examples, Blm1IsABloomCaseThatRunsWithoutAWarning) {
     EXPECT_EQ(run.console.find(warning), std::string::npos) << warning << "\n" << run.console;
   }
   EXPECT_NE(run.console.find("Final simulation results"), std::string::npos);
+}
+
+// The blank deck in docs/ keeps every line where the example has it: a line
+// without a placeholder is the example's own (the title aside), and both
+// have the same number of lines.
+TEST(Examples, TemplateKeepsTheLinesOfTheDeck) {
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> v;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    return v;
+  };
+  const auto deck = lines(testing::readFile(testing::sourcePath("examples/slb1.inp")));
+  const auto blank = lines(testing::readFile(testing::sourcePath("docs/deck-template.inp")));
+  ASSERT_EQ(blank.size(), deck.size());
+  for (std::size_t i = 1; i < deck.size(); ++i) {
+    if (blank[i].find('<') == std::string::npos) {
+      EXPECT_EQ(blank[i], deck[i]) << "line " << i + 1;
+    }
+  }
 }
 
 }  // namespace
