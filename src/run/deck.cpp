@@ -114,7 +114,7 @@ void readTimeList(CaseStore& s, RunStreams& rs, TimeList list) {
 
 // The six position numbers index the columns of vf: they must be 1 to 6,
 // each once.
-void checkPositions(const CaseStore& s, RunStreams& rs) {
+void checkPositions(const CaseStore& s, RunStreams& rs, const TextSource& src) {
   const int pos[6] = {s.posM1, s.posM2, s.posP1, s.posP2, s.posD1, s.posD2};
   bool seen[7] = {};
   bool ok = true;
@@ -126,17 +126,16 @@ void checkPositions(const CaseStore& s, RunStreams& rs) {
     seen[p] = true;
   }
   if (!ok) {
-    inputError(rs, {"Input error: the positions of vf_m1 .. vf_d2 must be 1 to 6, each once; read ",
+    inputError(rs, {"Input error: " + src.where() +
+                        ": the positions of vf_m1 .. vf_d2 must be 1 to 6, each once; read ",
                     pos[0], pos[1], pos[2], pos[3], pos[4], pos[5]});
   }
 }
 
 void readFractionRows(CaseStore& s, RunStreams& rs, TextSource& src) {
-  if (s.vfRowCount > kCurveRows) {
-    inputError(rs, {"Input error: at most 100 volume-fraction rows; vfRowCount= ", s.vfRowCount});
-  }
   const bool ladleOpenRow = s.vfRowCount < 0;
   const int rows = ladleOpenRow ? 1 : s.vfRowCount;
+  int rowLine[kCurveRows] = {};
   for (int i = 1; i <= rows; ++i) {
     const std::string of =
         ladleOpenRow ? " of the ladle-open volume-fraction row"
@@ -155,9 +154,11 @@ void readFractionRows(CaseStore& s, RunStreams& rs, TextSource& src) {
           {s.vf(i, s.posP2), qP2},
           {s.vf(i, s.posD1), qD1},
           {s.vf(i, s.posD2), qD2}});
+    rowLine[i - 1] = src.lineNo;
     checkFractionRowRanges(s, rs, src, i, ladleOpenRow);
   }
-  buildVolumeFractions(s, rs);
+  buildVolumeFractions(
+      s, rs, {&src, std::span<const int>(rowLine, static_cast<std::size_t>(rows)), ladleOpenRow});
 }
 
 void readModelSection(CaseStore& s, RunStreams& rs, TextSource& src) {
@@ -183,9 +184,14 @@ void readModelSection(CaseStore& s, RunStreams& rs, TextSource& src) {
   read(rs, src, s.posP2, "the column of vf_p2");
   read(rs, src, s.posD1, "the column of vf_d1");
   read(rs, src, s.posD2, "the column of vf_d2");
-  checkPositions(s, rs);
+  checkPositions(s, rs, src);
   skip(rs, src, 2, "the 2 heading lines before the number of volume-fraction rows");
   read(rs, src, s.vfRowCount, "the number of volume-fraction rows");
+  if (s.vfRowCount > kCurveRows) {
+    inputError(rs, {"Input error: " + src.where() +
+                        ": at most 100 volume-fraction rows; vfRowCount= ",
+                    s.vfRowCount});
+  }
   skip(rs, src, 4, "the 4 heading lines before the volume-fraction rows");
   readFractionRows(s, rs, src);
   skip(rs, src, 4, "the 4 heading lines after the volume-fraction rows");
@@ -197,7 +203,7 @@ void readModelSection(CaseStore& s, RunStreams& rs, TextSource& src) {
   read(rs, src, s.expn1, "the exponent expn1 of the first shell regime");
   read(rs, src, s.expn2, "the exponent expn2 of the second shell regime");
   read(rs, src, s.fracsh, "the fraction fracsh of the half thickness");
-  checkSolidificationLaw(s, rs);
+  checkSolidificationLaw(s, rs, &src);
   read(rs, src, s.domainLeadLength, "the evaluated length cast before ladle open");
   checkRange(rs, src, "the evaluated length cast before ladle open", s.domainLeadLength,
              kNotNegative, "m");

@@ -67,6 +67,8 @@ void checkTimeLineRanges(const CaseStore& s, RunStreams& rs, const TextSource& a
   const bool speedList = list == TimeList::Speed;
   const std::string line =
       (speedList ? " of casting-speed line " : " of tundish-content line ") + std::to_string(i);
+  checkRange(rs, at, "the clock time" + line, clockTime, kNotNegative, {},
+             "a clock time is hour x 100 + minutes: 935 for 9:35");
   if (speedList) {
     checkRange(rs, at, "the casting speed" + line, value, {0.0f, false, 20.0f}, "m/min",
                "a casting speed is written in m/min");

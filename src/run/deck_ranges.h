@@ -41,7 +41,8 @@ void checkRange(RunStreams& rs, const TextSource& at, std::string_view quantity,
 // number: a negative minimum stands for no lower limit).
 void checkElementRanges(const CaseStore& store, RunStreams& rs, const TextSource& at, int i);
 
-// Time line i of a list, once readTimeLine has converted it: the casting
+// Time line i of a list, once readTimeLine has converted it: the clock time
+// not negative; the casting
 // speed within 0 to 20 m/min and, on the last line ("*"), above 0; a tundish
 // content above 0 t; the time not before the line above it (clock seconds,
 // after the pass of twelve o'clock or midnight). `clockTime` and

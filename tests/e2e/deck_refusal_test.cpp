@@ -85,6 +85,10 @@ const Refusal kRefusals[] = {
      {{17, ">  1020.0   1.00"}},
      "Input error: case.inp line 17: the clock time of casting-speed line 4 goes back in time; "
      "read 1020 after 1028 on the line before"},
+    {"negative_clock_time",
+     {{14, ">  -1000.0   1.10"}},
+     "Input error: case.inp line 14: the clock time of casting-speed line 1 must not be negative "
+     "(a clock time is hour x 100 + minutes: 935 for 9:35); read -1000"},
     {"tundish_content_zero",
      {{25, ">  1038.0   0.0"}},
      "Input error: case.inp line 25: the tundish content of tundish-content line 3 must be "

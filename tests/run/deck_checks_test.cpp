@@ -150,10 +150,14 @@ TEST(TimeLine, HourChangeMessagesGoWhereTheyBelong) {
     EXPECT_THROW(readTimeLine(*m.store, m.rs, S, 2, '*', 105, 1), FatalStop);
     const std::string msg = " Input error: more than 1 hour time change\n";
     const std::string line = " speed:  thour, thour0=       13.000000      11.000000\n";
-    EXPECT_NE(m.console().find(msg + line), std::string::npos) << m.console();
-    EXPECT_EQ(m.dst(), msg);
+    // Then a line naming the deck line, the quantity and the time read.
+    const std::string where =
+        " Input error: test.inp line 0: the hour of the clock time of casting-speed line 2 moves "
+        "on by more than one from the line before, after its pass of noon or midnight; read 105\n";
+    EXPECT_NE(m.console().find(msg + line + where), std::string::npos) << m.console();
+    EXPECT_EQ(m.dst(), msg + where);
     EXPECT_EQ(m.cob(), line);
-    EXPECT_EQ(m.out(), msg + line);
+    EXPECT_EQ(m.out(), msg + line + where);
   }
   {
     MemoryRun m;
@@ -162,14 +166,21 @@ TEST(TimeLine, HourChangeMessagesGoWhereTheyBelong) {
     const std::string pair =
         " Input error: more than 1 hour time change\n"
         " tundish:  thour, thour0=       12.000000      10.000000\n";
-    EXPECT_EQ(m.dst(), pair);
-    EXPECT_EQ(m.out(), pair);
+    const std::string where =
+        " Input error: test.inp line 0: the hour of the clock time of tundish-content line 1 "
+        "moves on by more than one from the line before, after its pass of noon or midnight; "
+        "read 5\n";
+    EXPECT_EQ(m.dst(), pair + where);
+    EXPECT_EQ(m.out(), pair + where);
     EXPECT_TRUE(m.cob().empty());
   }
   {
     MemoryRun m;
     EXPECT_THROW(readTimeLine(*m.store, m.rs, S, 1, '*', 1260, 1), FatalStop);
-    EXPECT_EQ(m.dst(), " Input error: Minutes must be <60.      60.000000\n");
+    EXPECT_EQ(m.dst(),
+              " Input error: Minutes must be <60.      60.000000\n"
+              " Input error: test.inp line 0: the minutes of the clock time of casting-speed line 1 "
+              "must be below 60; read 1260\n");
   }
 }
 
