@@ -309,6 +309,9 @@ TEST(Reader, DecimalComma) {
       {true, "1,5\n2 3\n", 3,
        "Error: t.inp line 1: '1,5' reads as two values, since a comma separates values "
        "(reading x): write a decimal point (1.5) and separate values with blanks"},
+      {true, "1,5\n2\n", 3,  // the next line's value taken, nothing left over
+       "Error: t.inp line 1: '1,5' reads as two values, since a comma separates values "
+       "(reading x): write a decimal point (1.5) and separate values with blanks"},
       {true, "1,5\nabc\n", 3,
        "Error: t.inp line 1: '1,5' reads as two values, since a comma separates values "
        "(reading x): write a decimal point (1.5) and separate values with blanks"},
