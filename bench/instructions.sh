@@ -26,7 +26,7 @@ command -v valgrind >/dev/null || { echo "valgrind is missing (apt-get install v
 if [ -z "$binary" ]; then
   build="$root/build-release"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVA_TESTS=OFF >/dev/null
-  cmake --build "$build" --target korva -j 6 >/dev/null
+  cmake --build "$build" --target korva -j 4 >/dev/null
   binary="$build/korva"
 fi
 
