@@ -11,6 +11,7 @@
 #pragma once
 
 #include "store/element_spec.h"
+#include "store/row_cursor.h"
 #include "store/tables.h"
 
 namespace korva {
@@ -107,7 +108,9 @@ struct CaseStore {
   Mat<float, kCurveRows, 3> tundCoef;    // (a, b, c) per tundVolume row
   Mat<float, kCurveRows, 6> compVolume;  // W(l, k)
   Mat<float, kCurveRows, 6> compA, compB, compC;
-  Vec<float, kPlugPoints> plugX, plugF, plugS;  // plugEntryTime work storage
+  // plugEntryTime work storage: the speed, tundish-content and vf rows
+  // followed along one backward integration.
+  RowCursor<kCurveRows> plugSpeedRows, plugTundRows, plugVfRows;
 
   // ---- Backmixing box model ---------------------------------------------
   Vec<float, 2> xbox, boxInitLength, xb, tbox;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "kinematics/kinematics.h"
 
@@ -118,28 +119,119 @@ float compartmentInflow(const CaseStore& s, float t, int q) {
   return g;
 }
 
+namespace {
+
+// compartmentInflow(s, x, q) at the points of one plug integration: the same
+// operations in the same order, with the rows of each table followed by the
+// store's plug cursors and the coefficients of the current rows kept until
+// x leaves them.
+class InflowWalk {
+ public:
+  InflowWalk(CaseStore& s, int q) : s_(s), q_(q) {
+    const TimeCurve& sp = s.speed;
+    s.plugSpeedRows.indexLines(
+        sp.count, [&](int i) { return sp(i, 1); }, [&](int i) { return sp(i, 2); });
+    const TimeCurve& tv = s.tundVolume;
+    s.plugTundRows.index(tv.count, [&](int i) { return tv(i, 1); });
+    tundStart_ = tv(1, 1);
+    if (q > 1) {
+      s.plugVfRows.index(s.vfRowCount, [&](int l) { return s.vf(l, 0); });
+      vfStart_ = s.vf(1, 0);
+    }
+  }
+
+  float at(float x) {
+    float rate = 0.0f;
+    if (!(x < tundStart_)) {
+      if (!(tundAbove_ > x) || tundBelow_ > x) seekTundish(x);
+      rate = 2.0f * tundA_ * (x - tundX_) + tundB_;
+    }
+    if (!(speedAbove_ > x) || speedBelow_ > x) seekSpeed(x);
+    const float v = speedLevel_ ? speedY_ : speedY_ + speedSlope_ * (x - speedX_);
+    float g = rate + v * strandArea_;
+    if (q_ > 1) {
+      const float xc = x < vfStart_ ? vfStart_ : x;
+      if (!(vfAbove_ > xc) || vfBelow_ > xc) seekFractions(xc);
+      for (int j = 0; j < q_ - 1; ++j) g -= 2.0f * vfA_[j] * (xc - vfX_) + vfB_[j];
+    }
+    return g;
+  }
+
+ private:
+  static constexpr float kInf = std::numeric_limits<float>::infinity();
+
+  void seekTundish(float x) {
+    RowCursor<kCurveRows>& c = s_.plugTundRows;
+    const int i = c.seek(x).lo;
+    tundBelow_ = c.below();
+    tundAbove_ = c.above();
+    tundA_ = s_.tundCoef(i, 1);
+    tundB_ = s_.tundCoef(i, 2);
+    tundX_ = s_.tundVolume(i, 1);
+  }
+  void seekSpeed(float x) {
+    RowCursor<kCurveRows>& c = s_.plugSpeedRows;
+    const int lo = c.seek(x).lo;
+    speedBelow_ = c.below();
+    speedAbove_ = c.above();
+    speedLevel_ = c.level(c.j) != 0;
+    speedSlope_ = c.slope(c.j);
+    speedY_ = s_.speed(lo, 2);
+    speedX_ = s_.speed(lo, 1);
+  }
+  void seekFractions(float xc) {
+    RowCursor<kCurveRows>& c = s_.plugVfRows;
+    const int l = c.seek(xc).lo;
+    vfBelow_ = c.below();
+    vfAbove_ = c.above();
+    vfX_ = s_.vf(l, 0);
+    for (int j = 1; j <= q_ - 1; ++j) {
+      vfA_[j - 1] = s_.compA(l, j);
+      vfB_[j - 1] = s_.compB(l, j);
+    }
+  }
+
+  CaseStore& s_;
+  const int q_;
+  const float strandArea_ = s_.strandArea;
+  // Each table's rows hold while !(below > x) and above > x; the empty range
+  // makes the first point seek.
+  float tundStart_ = 0, tundBelow_ = kInf, tundAbove_ = -kInf, tundA_ = 0, tundB_ = 0, tundX_ = 0;
+  float speedBelow_ = kInf, speedAbove_ = -kInf, speedY_ = 0, speedSlope_ = 0, speedX_ = 0;
+  bool speedLevel_ = false;
+  float vfStart_ = 0, vfBelow_ = kInf, vfAbove_ = -kInf, vfX_ = 0;
+  float vfA_[6] = {}, vfB_[6] = {};
+};
+
+}  // namespace
+
 PlugEntry plugEntryTime(CaseStore& s, float t, int k) {
   const float vp = tundishVolumeAt(s, t) * volumeFractionAt(s, t, k);
   if (vp <= 0.0f) return PlugEntry{t, 0.0f};
 
-  float* x = s.plugX.at(1);
-  float* f = s.plugF.at(1);
-  float* acc = s.plugS.at(1);
+  // Trapezoids of the inflow from t back towards speed(1,1), until their sum
+  // exceeds the plug volume; the entry time is interpolated between the last
+  // two points (the last point alone when the sum never exceeds it).
+  InflowWalk inflow(s, k);
   const float delta = (t - s.speed(1, 1)) / (static_cast<float>(kPlugPoints - 1) + 1e-20f);
-  x[0] = t;
-  f[0] = compartmentInflow(s, t, k);
-  acc[0] = 0.0f;
-  int i = 2;  // 1-based row of the first accumulated volume above vp
-  for (; i <= kPlugPoints; ++i) {
-    const int p = i - 1;  // 0-based slot of row i
-    x[p] = x[p - 1] - delta;
-    f[p] = compartmentInflow(s, x[p], k);
-    acc[p] = acc[p - 1] + 0.5f * (f[p - 1] + f[p]) * delta;
-    if (acc[p] > vp) break;
+  float x = t;
+  float f = inflow.at(t);
+  float acc = 0.0f;
+  float xPrev = x, accPrev = acc;
+  for (int i = 2; i <= kPlugPoints; ++i) {
+    xPrev = x;
+    accPrev = acc;
+    const float fPrev = f;
+    x = x - delta;
+    f = inflow.at(x);
+    acc = acc + 0.5f * (fPrev + f) * delta;
+    if (acc > vp) break;
+    if (i == kPlugPoints) {
+      xPrev = x;
+      accPrev = acc;
+    }
   }
-  const int i1 = std::clamp(i - 1, 1, kPlugPoints);
-  const int i2 = std::clamp(i, 1, kPlugPoints);
-  const float tin = interpolateLinear(vp, acc[i1 - 1], acc[i2 - 1], x[i1 - 1], x[i2 - 1]);
+  const float tin = interpolateLinear(vp, accPrev, acc, xPrev, x);
   return PlugEntry{tin < 0.0f ? 0.0f : tin, t - tin};
 }
 
