@@ -134,6 +134,12 @@ struct CaseStore {
   // Node arrays of the strand grid.
   Vec<float, kStrandNodes> nodeX, nodeC, nodeCOld, nodeGamma, nodeAW, nodeAE, nodeAP, nodeB, nodeP,
       nodeQ, nodeDX, nodeRDX;
+  // Per depth of strandDepth, the nodes its profile value lies between and
+  // the line through them: held at the lower node's value when the nodes
+  // are less than 1e-6 apart, else over x(hi) - x(lo) + 1e-20 at depth - x(lo).
+  Vec<int, kStrandDepths> depthNodeLo, depthNodeHi;
+  Vec<unsigned char, kStrandDepths> depthHeld;
+  Vec<float, kStrandDepths> depthSpan, depthOffset;
 
   // ---- Slab grid and solidification law ---------------------------------
   float halfThick = 0, shellBreak = 0, shellOffsetA = 0, shellCoefB = 0;

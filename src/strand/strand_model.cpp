@@ -109,20 +109,34 @@ void solveStep(CaseStore& s) {
 
 // Both the table depths and the node positions rise, so one walk over the
 // nodes brackets every depth.
-void storeStrandProfile(CaseStore& s, RunStreams& rs, float t) {
-  if (s.ioutgt > kStrandTimes) capacityStop(s, rs);
-  const int k = s.ioutgt;
-  s.strandTime(k) = t;
-  s.strandTimeCount = k;
-  s.ioutgt = k + 1;
+void indexStrandDepths(CaseStore& s) {
   int m = 1;  // first node deeper than the table depth
   for (int j = 1; j <= kStrandDepths; ++j) {
     const float depth = s.strandDepth(j);
     while (m <= nx && !(s.nodeX(m) > depth)) ++m;
     const int i1 = std::clamp(m - 1, 1, nx);
     const int i2 = std::clamp(m, 1, nx);
+    const float x1 = s.nodeX(i1), x2 = s.nodeX(i2);
+    s.depthNodeLo(j) = i1;
+    s.depthNodeHi(j) = i2;
+    s.depthHeld(j) = std::fabs(x1 - x2) < 1e-6f ? 1 : 0;
+    s.depthSpan(j) = x2 - x1 + 1e-20f;
+    s.depthOffset(j) = depth - x1;
+  }
+}
+
+void storeStrandProfile(CaseStore& s, RunStreams& rs, float t) {
+  if (s.ioutgt > kStrandTimes) capacityStop(s, rs);
+  const int k = s.ioutgt;
+  s.strandTime(k) = t;
+  s.strandTimeCount = k;
+  s.ioutgt = k + 1;
+  // interpolateLinear between the depth's two nodes, its key differences
+  // kept from indexStrandDepths.
+  for (int j = 1; j <= kStrandDepths; ++j) {
+    const float c1 = s.nodeC(s.depthNodeLo(j));
     s.strandConc(j, k) =
-        interpolateLinear(depth, s.nodeX(i1), s.nodeX(i2), s.nodeC(i1), s.nodeC(i2));
+        s.depthHeld(j) ? c1 : c1 + (s.nodeC(s.depthNodeHi(j)) - c1) / s.depthSpan(j) * s.depthOffset(j);
   }
 }
 
@@ -202,6 +216,7 @@ void runStrand1d(CaseStore& s, RunStreams& rs, float tSwitch1, float tSwitch2,
   const float depthStep = s.strl / 301.0f;
   s.strandDepth(1) = 0.0f;
   for (int j = 2; j <= kStrandDepths; ++j) s.strandDepth(j) = s.strandDepth(j - 1) + depthStep;
+  indexStrandDepths(s);
 
   for (int i = 1; i <= nx; ++i) {
     s.nodeC(i) = 0.0f;
