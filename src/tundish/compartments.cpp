@@ -203,17 +203,22 @@ class InflowWalk {
   float vfA_[6] = {}, vfB_[6] = {};
 };
 
-}  // namespace
-
-PlugEntry plugEntryTime(CaseStore& s, float t, int k) {
-  const float vp = tundishVolumeAt(s, t) * volumeFractionAt(s, t, k);
-  if (vp <= 0.0f) return PlugEntry{t, 0.0f};
-
-  // Trapezoids of the inflow from t back towards speed(1,1), until their sum
-  // exceeds the plug volume; the entry time is interpolated between the last
-  // two points (the last point alone when the sum never exceeds it).
+// Entry time, before the limit at 0, of the steel leaving the plug-flow
+// compartment in column k at t, whose volume vp > 0: trapezoids of the
+// inflow from t back towards speed(1,1), until their sum exceeds vp; the
+// time is interpolated between the last two points (the last point alone
+// when the sum never exceeds it).
+//
+// With untilOld, the walk may stop early with *old set: once a point x
+// where the sum has not yet exceeded vp has t - x > t. The points only go
+// back (delta > 0) and the interpolated time is never after the point
+// before the one that exceeds, so the entry time then lies at or before x,
+// and t - (entry time) > t: the steel leaving at t entered before the
+// residence time it took, whatever the rest of the walk would give.
+float plugInletTime(CaseStore& s, float t, int k, float vp, bool untilOld, bool* old) {
   InflowWalk inflow(s, k);
   const float delta = (t - s.speed(1, 1)) / (static_cast<float>(kPlugPoints - 1) + 1e-20f);
+  const bool stopWhenOld = untilOld && delta > 0.0f;
   float x = t;
   float f = inflow.at(t);
   float acc = 0.0f;
@@ -226,19 +231,40 @@ PlugEntry plugEntryTime(CaseStore& s, float t, int k) {
     f = inflow.at(x);
     acc = acc + 0.5f * (fPrev + f) * delta;
     if (acc > vp) break;
+    if (stopWhenOld && t - x > t) {
+      *old = true;
+      return x;
+    }
     if (i == kPlugPoints) {
       xPrev = x;
       accPrev = acc;
     }
   }
-  const float tin = interpolateLinear(vp, accPrev, acc, xPrev, x);
+  return interpolateLinear(vp, accPrev, acc, xPrev, x);
+}
+
+}  // namespace
+
+PlugEntry plugEntryTime(CaseStore& s, float t, int k) {
+  const float vp = tundishVolumeAt(s, t) * volumeFractionAt(s, t, k);
+  if (vp <= 0.0f) return PlugEntry{t, 0.0f};
+  bool old = false;
+  const float tin = plugInletTime(s, t, k, vp, false, &old);
   return PlugEntry{tin < 0.0f ? 0.0f : tin, t - tin};
 }
 
 float mixedInletConc(CaseStore& s, float t) {
   if (s.inletLatch == 1) return 1.0f;
-  const float tauP = plugEntryTime(s, t, s.posP1).tauP;
-  if (t >= tauP) {
+  // t >= plugEntryTime(s, t, posP1).tauP, the walk cut short once its
+  // answer is known to be no.
+  const float vp = tundishVolumeAt(s, t) * volumeFractionAt(s, t, s.posP1);
+  bool arrived = t >= 0.0f;  // tauP = 0 for an empty plug
+  if (!(vp <= 0.0f)) {
+    bool old = false;
+    const float tin = plugInletTime(s, t, s.posP1, vp, true, &old);
+    arrived = !old && t >= t - tin;
+  }
+  if (arrived) {
     s.inletLatch = 1;
     return 1.0f;
   }

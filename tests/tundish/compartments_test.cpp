@@ -158,5 +158,25 @@ TEST(MixedInletConc, StepDelayedByInletPlugThenLatched) {
   EXPECT_EQ(mixedInletConc(*open, 0), 1);
 }
 
+// The inlet step cuts its plug walk short once the steel is known to be old;
+// the answer must still be the full walk's, right up to the latch.
+TEST(MixedInletConc, CutShortWalkAnswersAsTheFullOne) {
+  const float v = 0.0175f, vol = 8.0f;
+  auto s = steadyStore(v, vol, {0.4f, 0.4f, 0.2f, 0.0f, 0.0f, 0.0f}, 3000);
+  s->strandArea = 0.6f;
+  setCurve(s->speed, {{-900, v}, {-100, 0.5f * v}, {0, v}, {60, 1.4f * v}, {20000, v}});
+  setCurve(s->tundVolume, {{0, 0.8f * vol}, {200, vol}, {20000, vol}});
+  buildVolumeSplines(*s);
+  int latched = 0;
+  for (float t = 0; t < 300; t += 0.125f) {
+    s->inletLatch = 0;
+    const float want = t >= plugEntryTime(*s, t, s->posP1).tauP ? 1.0f : 0.0f;
+    ASSERT_EQ(mixedInletConc(*s, t), want) << t;
+    latched += want == 1.0f;
+  }
+  EXPECT_GT(latched, 0);
+  EXPECT_LT(latched, 2400);
+}
+
 }  // namespace
 }  // namespace korva
