@@ -133,7 +133,7 @@ struct CaseStore {
   float velocityFactorHigh = 0, velocityFactorLow = 0;
   // Node arrays of the strand grid.
   Vec<float, kStrandNodes> nodeX, nodeC, nodeCOld, nodeGamma, nodeAW, nodeAE, nodeAP, nodeB, nodeP,
-      nodeQ, nodeDX, nodeRDX;
+      nodeQ, nodeDX, nodeRDX, nodeDen;  // nodeDen: the pivots of the last elimination
   // Per depth of strandDepth, the nodes its profile value lies between and
   // the line through them: held at the lower node's value when the nodes
   // are less than 1e-6 apart, else over x(hi) - x(lo) + 1e-20 at depth - x(lo).

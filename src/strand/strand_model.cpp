@@ -1,6 +1,8 @@
 #include "strand/strand_model.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -14,6 +16,10 @@ namespace korva {
 namespace {
 
 constexpr int nx = kStrandNodes;
+
+inline bool sameBits(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
 
 // Step set-up at time t: the new level becomes the old one, the velocity and
 // the dispersion of the step, the inlet value from the box region.
@@ -78,23 +84,48 @@ void coefficients(CaseStore& s, float u, float dt, float dx, float frozenBelow) 
   }
 }
 
+// The right-hand side of coefficients() alone, for a step with no node
+// frozen.
+void rightHandSide(CaseStore& s, float dt, float dx) {
+  const float a0 = s.rho * dx / (dt + 1e-10f);
+  for (int i = 2; i <= nx - 1; ++i) s.nodeB(i) = a0 * s.nodeCOld(i);
+}
+
+void backSubstitute(CaseStore& s) {
+  // c(nx) still holds the previous step's value here.
+  s.nodeC(nx - 1) = s.nodeC(nx) * s.nodeP(nx - 1) + s.nodeQ(nx - 1);
+  for (int i = nx - 2; i >= 2; --i) s.nodeC(i) = s.nodeC(i + 1) * s.nodeP(i) + s.nodeQ(i);
+  s.nodeC(nx) = s.nodeC(nx - 1);
+}
+
 // Tridiagonal elimination with its guards: near-zero pivots become 1e-10,
 // tiny right-hand sides 0; the 1e-30 terms keep P and Q off exact zero.
+// Keeps each pivot in nodeDen for solveKeptStep.
 void solveStep(CaseStore& s) {
   s.nodeP(1) = 0.0f;
   s.nodeQ(1) = s.nodeC(1);
   for (int i = 2; i <= nx - 1; ++i) {
     float den = s.nodeAP(i) - s.nodeP(i - 1) * s.nodeAW(i);
     if (std::fabs(den) <= 1e-10f) den = 1e-10f;
+    s.nodeDen(i) = den;
     s.nodeP(i) = s.nodeAE(i) / den + 1e-30f;
     float q = s.nodeQ(i - 1) * s.nodeAW(i) + s.nodeB(i) + 1e-30f;
     if (std::fabs(q) <= 1e-10f) q = 0.0f;
     s.nodeQ(i) = q / den;
   }
-  // c(nx) still holds the previous step's value here.
-  s.nodeC(nx - 1) = s.nodeC(nx) * s.nodeP(nx - 1) + s.nodeQ(nx - 1);
-  for (int i = nx - 2; i >= 2; --i) s.nodeC(i) = s.nodeC(i + 1) * s.nodeP(i) + s.nodeQ(i);
-  s.nodeC(nx) = s.nodeC(nx - 1);
+  backSubstitute(s);
+}
+
+// solveStep for a step whose AW, AE and AP are those of the step before:
+// its pivots and P are too, so only Q is eliminated again.
+void solveKeptStep(CaseStore& s) {
+  s.nodeQ(1) = s.nodeC(1);
+  for (int i = 2; i <= nx - 1; ++i) {
+    float q = s.nodeQ(i - 1) * s.nodeAW(i) + s.nodeB(i) + 1e-30f;
+    if (std::fabs(q) <= 1e-10f) q = 0.0f;
+    s.nodeQ(i) = q / s.nodeDen(i);
+  }
+  backSubstitute(s);
 }
 
 [[noreturn]] void capacityStop(CaseStore& s, RunStreams& rs) {
@@ -232,6 +263,8 @@ void runStrand1d(CaseStore& s, RunStreams& rs, float tSwitch1, float tSwitch2,
   writeLine(rs, {Dest::Cob}, {"dtmxgt=", dtmx});
 
   constexpr float kNoFront = std::numeric_limits<float>::infinity();
+  bool keptValid = false;  // AW, AE, AP, P and nodeDen hold those of keptU, keptDt, keptGamma
+  float keptU = 0, keptDt = 0, keptGamma = 0;
   float u = setUpStep(s, 0.0f);
   float dt = 1.0f;
   float t = dt;
@@ -240,9 +273,21 @@ void runStrand1d(CaseStore& s, RunStreams& rs, float tSwitch1, float tSwitch2,
     if (s.ibox != 0) frozenBelow = adjustForGrowingBox(s, t, initialFillLength);
     if (emptyRegion) {
       for (int i = 2; i <= nx; ++i) s.nodeC(i) = s.nodeC(1);
+    } else if (s.ibox == 0 && keptValid && sameBits(u, keptU) && sameBits(dt, keptDt) &&
+               sameBits(s.nodeGamma(2), keptGamma)) {
+      // Without a growing box no node is frozen and the dispersion is that
+      // of setUpStep at every node, so the coefficients depend on u, dt and
+      // that dispersion alone: the same three give the same coefficients
+      // and pivots as the step before, bit for bit.
+      rightHandSide(s, dt, dx);
+      solveKeptStep(s);
     } else {
       coefficients(s, u, dt, dx, frozenBelow);
       solveStep(s);
+      keptValid = s.ibox == 0;
+      keptU = u;
+      keptDt = dt;
+      keptGamma = s.nodeGamma(2);
     }
     if (t - s.strandTime(s.strandTimeCount) >= dOut) storeStrandProfile(s, rs, t);
     if (t >= tEnd) break;
