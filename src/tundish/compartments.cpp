@@ -223,7 +223,8 @@ float plugInletTime(CaseStore& s, float t, int k, float vp, bool untilOld, bool*
   float f = inflow.at(t);
   float acc = 0.0f;
   float xPrev = x, accPrev = acc;
-  for (int i = 2; i <= kPlugPoints; ++i) {
+  int i = 2;
+  for (; i <= kPlugPoints; ++i) {
     xPrev = x;
     accPrev = acc;
     const float fPrev = f;
@@ -235,10 +236,10 @@ float plugInletTime(CaseStore& s, float t, int k, float vp, bool untilOld, bool*
       *old = true;
       return x;
     }
-    if (i == kPlugPoints) {
-      xPrev = x;
-      accPrev = acc;
-    }
+  }
+  if (i > kPlugPoints) {  // the sum never exceeded vp: the last point with itself
+    xPrev = x;
+    accPrev = acc;
   }
   return interpolateLinear(vp, accPrev, acc, xPrev, x);
 }
