@@ -119,6 +119,23 @@ float compartmentInflow(const CaseStore& s, float t, int q) {
   return g;
 }
 
+MixedFlows mixedFlowsAt(const CaseStore& s, float t, int m1, int m2) {
+  const float x = vfClampedTime(s, t);
+  const int l = vfPiece(s, x);
+  const float d = x - s.vf(l, 0);
+  auto volume = [&](int k) { return s.compA(l, k) * (d * d) + s.compB(l, k) * d + s.compC(l, k); };
+  MixedFlows r;
+  float g = tundishVolumeRate(s, t) + outflowRateAt(s, t);
+  for (int j = 1; j <= m1 - 1; ++j) g -= compartmentRateIn(s, x, l, j);
+  r.inflow = g;
+  r.volume1 = volume(m1);
+  float growth = 0.0f;
+  for (int j = m1; j <= m2 - 1; ++j) growth += compartmentRateIn(s, x, l, j);
+  r.growth = growth;
+  r.volume2 = volume(m2);
+  return r;
+}
+
 namespace {
 
 // compartmentInflow(s, x, q) at the points of one plug integration: the same

@@ -78,16 +78,15 @@ struct MixedPoint {
 MixedPoint mixedPointAt(CaseStore& s, float x) {
   const int m1 = s.posM1;
   const int m2 = s.posM2;
+  const MixedFlows flows = mixedFlowsAt(s, x, m1, m2);
   MixedPoint p;
-  p.g = compartmentInflow(s, x, m1);
-  p.vm1 = compartmentVolumeAt(s, x, m1);
+  p.g = flows.inflow;
+  p.vm1 = flows.volume1;
   p.cin = mixedInletConc(s, x);
   // The flow reaching m2: what enters m1 less the growth of m1 and of every
   // compartment between them.
-  float growth = 0.0f;
-  for (int j = m1; j <= m2 - 1; ++j) growth += compartmentVolumeRate(s, x, j);
-  p.hf = m2 > m1 ? p.g - growth : p.g;
-  p.vm2 = compartmentVolumeAt(s, x, m2);
+  p.hf = m2 > m1 ? p.g - flows.growth : p.g;
+  p.vm2 = flows.volume2;
   return p;
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <utility>
+
 #include "tundish_fixture.h"
 
 namespace korva {
@@ -100,6 +104,26 @@ TEST(CompartmentVolumes, FollowTundishAndHoldFirstRowRate) {
   buildVolumeSplines(*s);
   ASSERT_NEAR(tundishVolumeRate(*s, 300), 0.0004f, 1e-9);
   EXPECT_NEAR(compartmentInflow(*s, 300, 1), q0 + 0.0004f, 1e-9);
+}
+
+// The mixed volumes read their flows through one lookup of the vf piece; the
+// values must be the single functions' to the bit.
+TEST(MixedFlows, SameBitsAsTheSingleLookups) {
+  auto s = exampleStore();
+  s->strandArea = 2 * 1.32f * 0.23f;
+  buildVolumeSplines(*s);
+  auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+  for (auto [m1, m2] : {std::pair{2, 4}, std::pair{1, 1}, std::pair{3, 6}, std::pair{4, 2}}) {
+    for (float t = -100.0f; t < 1500.0f; t += 3.7f) {
+      const MixedFlows f = mixedFlowsAt(*s, t, m1, m2);
+      float growth = 0.0f;
+      for (int j = m1; j <= m2 - 1; ++j) growth += compartmentVolumeRate(*s, t, j);
+      ASSERT_EQ(bits(f.inflow), bits(compartmentInflow(*s, t, m1))) << m1 << " " << t;
+      ASSERT_EQ(bits(f.volume1), bits(compartmentVolumeAt(*s, t, m1))) << m1 << " " << t;
+      ASSERT_EQ(bits(f.growth), bits(growth)) << m1 << " " << m2 << " " << t;
+      ASSERT_EQ(bits(f.volume2), bits(compartmentVolumeAt(*s, t, m2))) << m2 << " " << t;
+    }
+  }
 }
 
 TEST(PlugEntryTime, ZeroPlugSteadyPlugAndUnfilledPlug) {
