@@ -4,7 +4,9 @@
 
 #include <bit>
 #include <cstdint>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "tundish_fixture.h"
 
@@ -122,6 +124,44 @@ TEST(MixedFlows, SameBitsAsTheSingleLookups) {
       ASSERT_EQ(bits(f.volume1), bits(compartmentVolumeAt(*s, t, m1))) << m1 << " " << t;
       ASSERT_EQ(bits(f.growth), bits(growth)) << m1 << " " << m2 << " " << t;
       ASSERT_EQ(bits(f.volume2), bits(compartmentVolumeAt(*s, t, m2))) << m2 << " " << t;
+    }
+  }
+}
+
+// The plug walk follows the tables with cursors; its times must be those of
+// the plain walk that asks compartmentInflow at every point, to the bit.
+TEST(PlugEntryTime, SameBitsAsThePlainWalk) {
+  auto plainWalk = [](CaseStore& s, float t, int k) {
+    const float vp = tundishVolumeAt(s, t) * volumeFractionAt(s, t, k);
+    if (vp <= 0.0f) return PlugEntry{t, 0.0f};
+    std::vector<float> x(kPlugPoints), f(kPlugPoints), acc(kPlugPoints);
+    const float delta = (t - s.speed(1, 1)) / (static_cast<float>(kPlugPoints - 1) + 1e-20f);
+    x[0] = t;
+    f[0] = compartmentInflow(s, t, k);
+    acc[0] = 0.0f;
+    int i = 2;
+    for (; i <= kPlugPoints; ++i) {
+      const std::size_t p = static_cast<std::size_t>(i - 1);
+      x[p] = x[p - 1] - delta;
+      f[p] = compartmentInflow(s, x[p], k);
+      acc[p] = acc[p - 1] + 0.5f * (f[p - 1] + f[p]) * delta;
+      if (acc[p] > vp) break;
+    }
+    const std::size_t i1 = static_cast<std::size_t>(std::clamp(i - 1, 1, kPlugPoints) - 1);
+    const std::size_t i2 = static_cast<std::size_t>(std::clamp(i, 1, kPlugPoints) - 1);
+    const float tin = interpolateLinear(vp, acc[i1], acc[i2], x[i1], x[i2]);
+    return PlugEntry{tin < 0.0f ? 0.0f : tin, t - tin};
+  };
+  auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+  auto s = exampleStore();
+  s->strandArea = 2 * 1.32f * 0.23f;
+  buildVolumeSplines(*s);
+  for (int k = 1; k <= 6; ++k) {
+    for (float t : {-50.0f, 0.0f, 13.0f, 150.0f, 240.0f, 599.0f, 777.7f, 1200.0f, 3000.0f}) {
+      const PlugEntry want = plainWalk(*s, t, k);
+      const PlugEntry got = plugEntryTime(*s, t, k);
+      EXPECT_EQ(bits(got.te), bits(want.te)) << k << " " << t;
+      EXPECT_EQ(bits(got.tauP), bits(want.tauP)) << k << " " << t;
     }
   }
 }
