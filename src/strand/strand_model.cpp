@@ -270,21 +270,28 @@ void runStrand1d(CaseStore& s, RunStreams& rs, float tSwitch1, float tSwitch2,
   float t = dt;
   for (;;) {
     float frozenBelow = kNoFront;
-    if (s.ibox != 0) frozenBelow = adjustForGrowingBox(s, t, initialFillLength);
+    // Whether every node has the step's dispersion and none is frozen: always
+    // without a growing box, and with one once its front has passed the last
+    // node (the nodes rise, so no node then lies below it).
+    bool uniform = true;
+    if (s.ibox != 0) {
+      frozenBelow = adjustForGrowingBox(s, t, initialFillLength);
+      uniform = !(s.nodeX(nx) > frozenBelow);
+    }
     if (emptyRegion) {
       for (int i = 2; i <= nx; ++i) s.nodeC(i) = s.nodeC(1);
-    } else if (s.ibox == 0 && keptValid && sameBits(u, keptU) && sameBits(dt, keptDt) &&
+    } else if (uniform && keptValid && sameBits(u, keptU) && sameBits(dt, keptDt) &&
                sameBits(s.nodeGamma(2), keptGamma)) {
-      // Without a growing box no node is frozen and the dispersion is that
-      // of setUpStep at every node, so the coefficients depend on u, dt and
-      // that dispersion alone: the same three give the same coefficients
-      // and pivots as the step before, bit for bit.
+      // With no node frozen and the dispersion of setUpStep at every node,
+      // the coefficients depend on u, dt and that dispersion alone: the same
+      // three give the same coefficients and pivots as the step before, bit
+      // for bit.
       rightHandSide(s, dt, dx);
       solveKeptStep(s);
     } else {
       coefficients(s, u, dt, dx, frozenBelow);
       solveStep(s);
-      keptValid = s.ibox == 0;
+      keptValid = uniform;
       keptU = u;
       keptDt = dt;
       keptGamma = s.nodeGamma(2);
