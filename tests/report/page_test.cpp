@@ -87,10 +87,13 @@ TEST(ReportPage, HeatBoundaryShowsBothReferences) {
   nlohmann::json r = smallResult();
   r["case"]["heat_boundary"]["offset_m"] = 2.5;
   const std::string page = pageOf(r);
-  EXPECT_NE(page.find("relative to the heat boundary; 1.27 m from the meniscus at ladle open"),
+  EXPECT_NE(page.find("from the transition point (heat boundary); 1.27 m from the meniscus at "
+                      "ladle open"),
             std::string::npos);
   EXPECT_NE(page.find("15.10 m from the meniscus at ladle open"), std::string::npos);
-  EXPECT_EQ(pageOf(smallResult()).find("relative to the heat boundary"), std::string::npos);
+  const std::string atMeniscus = pageOf(smallResult());
+  EXPECT_EQ(atMeniscus.find("heat boundary"), std::string::npos);
+  EXPECT_NE(atMeniscus.find("from the transition point (meniscus at ladle open)"), std::string::npos);
 }
 
 TEST(ReportPage, ADocumentThatIsNoRunResultIsRefusedWithTheKey) {
