@@ -96,6 +96,18 @@ TEST(ReportPage, HeatBoundaryShowsBothReferences) {
   EXPECT_NE(atMeniscus.find("from the transition point (meniscus at ladle open)"), std::string::npos);
 }
 
+// A run's own value may hold deck text in another encoding: the page
+// shows it with U+FFFD and every drawing stays well-formed XML.
+TEST(ReportPage, DeckTextThatIsNotUtf8) {
+  ResultJson value = ResultJson::parse(smallResult().dump());
+  value["title"] = "Nuance \xE9t\xE9";
+  value["case"]["elements"][1]["name"] = "Mn\xB5";
+  value["profiles"]["elements"][1]["name"] = "Mn\xB5";
+  const std::string page = reportPageFromValue(value, "tst1.json");
+  EXPECT_NE(page.find("Nuance \xEF\xBF\xBDt\xEF\xBF\xBD"), std::string::npos);
+  for (const std::string& svg : svgElements(page)) EXPECT_TRUE(parseXml(svg)) << svg.substr(0, 200);
+}
+
 TEST(ReportPage, ADocumentThatIsNoRunResultIsRefusedWithTheKey) {
   struct Case {
     std::string text;
