@@ -214,6 +214,18 @@ TEST(Sweep, ShardsTogetherAreTheWholeSweepAndMergeIntoItsFiles) {
   EXPECT_EQ(readFile(parts.path / "slb1-sweep.csv"), readFile(whole.path / "slb1-sweep.csv"));
   EXPECT_EQ(readFile(parts.path / "slb1-sweep.json"), readFile(whole.path / "slb1-sweep.json"));
   EXPECT_EQ(readFile(parts.path / "slb1-sweep.html"), readFile(whole.path / "slb1-sweep.html"));
+
+  // A stray file with a shard's name is refused, not trusted.
+  writeFile(parts.path / "slb1-sweep-99999999999999999999-of-3.json", "{}");
+  const CommandResult stray = runCommand(parts.path, "sweep slb1 --merge --force");
+  EXPECT_EQ(stray.status, 1);
+  EXPECT_NE(stray.err.find("not a shard file name"), std::string::npos) << stray.err;
+  fs::remove(parts.path / "slb1-sweep-99999999999999999999-of-3.json");
+  writeFile(parts.path / "slb1-sweep-3-of-3.json", "{\"job\": \"slb1\"}");
+  const CommandResult broken = runCommand(parts.path, "sweep slb1 --merge --force");
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_NE(broken.err.find("slb1-sweep-3-of-3.json: not a sweep file of korva"), std::string::npos)
+      << broken.err;
 }
 
 TEST(Sweep, RefusalsAndUsageErrorsNameTheProblemAndWriteNothing) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "run/case_in_memory.h"
+#include "e2e/korva_process.h"
 #include "support/memory_streams.h"
 #include "sweep/hand_edit.h"
 #include "sweep/sweep_runner.h"
@@ -115,6 +116,37 @@ TEST(VariantRun, OpenContentNeedsAFirstContentOtherThanZero) {
             std::string::npos)
       << run.stopMessage;
   EXPECT_NE(run.stopMessage.find("slb1.inp line 23"), std::string::npos) << run.stopMessage;
+}
+
+TEST(SweepRunner, ADeckThatReusesAStoredTundishResultGivesItToEveryVariant) {
+  // A first run stores the tundish result; the deck then reuses it.
+  const CaseOutcome first = runDeck(exampleText("slb1.inp"));
+  ASSERT_TRUE(first.files.contains("slb1.tun"));
+  const std::string reuse = handEdited(exampleText("slb1.inp"), "tundishMode", 1);
+  testing::TempFolder folder;
+  testing::writeFile(folder.path / "slb1.inp", reuse);
+  testing::writeFile(folder.path / "slb1.tun", first.files.at("slb1.tun"));
+  Grid grid;
+  grid.ranges = {{"speedScale", 0.9, 1.1, 3}};
+  std::unique_ptr<CaseStore> asRead;
+  const SweepCase c = gatherCase("slb1", folder.path, grid, &asRead);
+  ASSERT_TRUE(asRead);
+  EXPECT_EQ(asRead->tundishMode, 1);
+  ASSERT_TRUE(c.input.files.contains("slb1.tun"));
+  // The tundish contents still move the heat boundary computed from them.
+  EXPECT_EQ(checkBearing(Grid{{{"tundishScale", 0.9, 1.1, 3}}}, *asRead), "");
+  std::filesystem::remove(folder.path / "slb1.tun");  // the variants read nothing from the folder
+  const std::vector<SweepRow> rows = runVariants(c, shardVariants(grid, Shard{}), 2);
+  for (const SweepRow& r : rows) {
+    ASSERT_TRUE(r.ok) << r.error;
+    CaseInput byHand;
+    byHand.jobId = "slb1";
+    byHand.deckText = handEdited(reuse, "speedScale", r.values[0]);
+    byHand.files = {{"slb1.tun", first.files.at("slb1.tun")}};
+    const CaseOutcome run = runCaseInMemory(byHand);
+    ASSERT_TRUE(run.result) << run.stopMessage;
+    EXPECT_EQ(bits(r.criteria[2].dist), bits(run.result->criteria[2].dist));
+  }
 }
 
 void expectSameRows(const std::vector<SweepRow>& a, const std::vector<SweepRow>& b) {
