@@ -140,7 +140,7 @@ bool readTimeLine(CaseStore& store, RunStreams& rs, TimeList list, int i, char m
     const float change = thour - store.thour0;
     if (change > 1.01f || change < -0.01f) {
       store.thour = thour;
-      errorLine(rs, {Dest::Console, Dest::Dst, Dest::Out},
+      writeLine(rs, {Dest::Console, Dest::Dst, Dest::Out},
                 {"Input error: more than 1 hour time change"});
       if (speedList) {
         writeLine(rs, {Dest::Console, Dest::Cob, Dest::Out},
@@ -216,10 +216,10 @@ void checkFractionSum(CaseStore& s, RunStreams& rs, int i, const FractionRowLine
         R"((/,' time (sec)   vf_m1     vf_m2     vf_p1     vf_p2     ','vf_d1     vf_d2'))");
     static const Layout kError = parseLayout(
         R"((/,' ===================================================',/,' ERROR: the sum of all volume fractions =',F8.2,/,' It must be 1! Please check the input file.',/,' ===================================================',/))");
-    errorRecord(rs, {Dest::Console}, kHead);
-    errorRecord(rs, {Dest::Console}, vfRowLayout(), {s.vf(i, 0), m1, m2, p1, p2, d1, d2});
+    writeRecord(rs, {Dest::Console}, kHead);
+    writeRecord(rs, {Dest::Console}, vfRowLayout(), {s.vf(i, 0), m1, m2, p1, p2, d1, d2});
     if (at.src == nullptr) stopWith(rs, {Dest::Console}, kError, {sum});
-    errorRecord(rs, {Dest::Console}, kError, {sum});
+    writeRecord(rs, {Dest::Console}, kError, {sum});
     const std::size_t row = at.ladleOpenRow ? 0 : static_cast<std::size_t>(i - 1);
     const int line = row < at.line.size() ? at.line[row] : at.src->lineNo;
     std::string m = "Input error: " + at.src->where(line) + ": the volume fractions ";
