@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "run/console_answer.h"
+#include "store/checked_file.h"
+#include "store/file_names.h"
 #include "textio/layout.h"
 #include "textio/reader.h"
 
@@ -23,11 +25,24 @@ bool fileExists(const RunStreams& rs, const std::string& name) {
   return std::filesystem::exists(jobPath(rs, name), ec);
 }
 
-// Reads the identifier; the end of the console input here ends the run.
+// Reads the identifier; the end of the console input here ends the run, and
+// so does an identifier that would name anything but a file of the run's
+// folder. A longer one is cut to four characters, and the console says so.
 void readJobId(CaseStore& store, RunStreams& rs) {
   std::string err;
-  if (!readStatement(rs.consoleSource, {store.jobId}, &err)) {
-    inputError(rs, err + " (no job identifier given)");
+  // A null value keeps the identifier as it was.
+  std::string typed(store.jobId.view());
+  if (!readStatement(rs.consoleSource, {typed}, &err)) {
+    inputError(rs, err + (rs.consoleSource.lineTooLong ? "" : " (no job identifier given)"));
+  }
+  const std::string refused = checkJobId(typed);
+  if (!refused.empty()) stopWith(rs, {Dest::Console}, {refused});
+  store.jobId.set(typed);
+  const std::size_t kept = static_cast<std::size_t>(store.jobId.size());
+  if (typed.size() > kept && typed.find_first_not_of(' ', kept) != std::string::npos) {
+    writeLine(rs, {Dest::Console},
+              {"job identifier '" + typed + "' is taken as '" + std::string(store.jobId.view()) +
+               "'"});
   }
 }
 
@@ -58,6 +73,12 @@ void runDialogue(CaseStore& store, RunStreams& rs) {
     if (!fileExists(rs, deckName)) {
       stopWith(rs, {Dest::Console}, {"Error: Can not find input file " + deckName});
     }
+    // One run per job: the deck stays locked from here to the end of the run.
+    std::string refused;
+    if (!lockJob(jobPath(rs, deckName), deckName, &rs.jobLock, &refused)) {
+      if (refused.empty()) refused = "Error: Can not open input file " + deckName;
+      stopWith(rs, {Dest::Console}, {refused});
+    }
 
     bool anyExists = false;
     for (std::string_view ext : kTested) {
@@ -72,6 +93,7 @@ void runDialogue(CaseStore& store, RunStreams& rs) {
     }
     writeLine(rs, {Dest::Console}, {"Do you want to overwrite this(these) file(s) (y/n)"});
     if (readAnswer(rs) != 'n') return;
+    rs.jobLock.release();
   }
 }
 
@@ -86,9 +108,10 @@ std::string jobFileName(const CaseStore& store, std::string_view extension) {
 void setUpJob(CaseStore& store, RunStreams& rs) {
   runDialogue(store, rs);
 
+  // The whole deck is read here, within the input bounds, so that a deck
+  // refused by them stops the run before any result file is created.
   const std::string deckName = jobFileName(store, ".inp");
-  std::istream* deck = openForReading(rs, deckName);
-  if (!deck) inputError(rs, "Error: Can not open input file " + deckName);
+  std::istream* deck = readLockedDeck(rs);
   rs.deck.in = deck;
   rs.deck.name = deckName;
   rs.deck.lineNo = 0;
@@ -103,10 +126,16 @@ void setUpJob(CaseStore& store, RunStreams& rs) {
                                         {".rcb", &RunStreams::rcb}, {".out", &RunStreams::out}};
   for (const Opened& r : kResults) {
     const std::string name = jobFileName(store, r.ext);
-    std::ostream* f = createFile(rs, name);
-    if (!f) inputError(rs, "Error: Can not create output file " + name);
+    int err = 0;
+    std::ostream* f = createFile(rs, name, &err);
+    if (!f) inputError(rs, "Error: Can not create output file " + name + ": " + reasonOf(err));
     rs.*(r.slot) = f;
   }
+  // From here on the job's files are being replaced: the earlier run's files
+  // this run writes only later are removed if the run stops before them.
+  replacesLater(rs, {jobFileName(store, ".min"), jobFileName(store, ".max"),
+                     jobFileName(store, ".json"), jobFileName(store, ".csv"),
+                     jobFileName(store, ".html")});
 }
 
 void writeHeaderLines(const CaseStore& store, RunStreams& rs) {

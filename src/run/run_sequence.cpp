@@ -56,6 +56,9 @@ void runSteps(CaseStore& store, RunStreams& rs) {
   // The slab and intermix stage, the limit files, the final summary, the end.
   runSlabAndIntermix(store, rs);
   writeCutLevels(store, rs);
+  // Every file closed and checked before the summary: a run whose files
+  // could not be written whole ends without one.
+  finishFiles(rs);
   writeFinalSummary(store, rs);
   writeText(rs, {Dest::Console}, "Stop - Program terminated.\n");
 }
@@ -63,20 +66,22 @@ void runSteps(CaseStore& store, RunStreams& rs) {
 }  // namespace
 
 int runProgram(std::istream& consoleIn, std::ostream& console,
-               const std::filesystem::path& folder) {
+               const std::filesystem::path& folder, std::ostream* standardError) {
   auto store = std::make_unique<CaseStore>();
   RunStreams rs;
   rs.consoleIn = &consoleIn;
   rs.console = &console;
+  rs.standardError = standardError;
   rs.folder = folder;
   rs.consoleSource.in = &consoleIn;
   rs.consoleSource.name = "console";
   try {
     runSteps(*store, rs);
+    // The console's own last flush is checked too.
+    flushConsole(rs);
   } catch (const FatalStop& stop) {
     return stop.status;
   }
-  flushAll(rs);
   return 0;
 }
 

@@ -8,9 +8,10 @@
 namespace korva {
 
 // Runs one job with the given console, in the given folder (empty: the
-// current one). Returns the exit status: 0 for a complete run, 1 for a fatal
-// stop.
+// current one). A failed write is reported on the console and on
+// standardError (when given). Returns the exit status: 0 for a complete run,
+// 1 for a fatal stop.
 int runProgram(std::istream& consoleIn, std::ostream& console,
-               const std::filesystem::path& folder = {});
+               const std::filesystem::path& folder = {}, std::ostream* standardError = nullptr);
 
 }  // namespace korva

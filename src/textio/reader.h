@@ -20,9 +20,13 @@
 // D ("12", "-3", "1.5", ".5", "5.", "1e3", "1.5E+03", "2.0d0"). Anything else
 // where a number is expected, including "NaN", "Inf" and values beyond the
 // range of a real or an integer, is an error (a real too small for the range
-// rounds towards zero). So is the end of the file inside a statement.
+// rounds towards zero). So is the end of the file inside a statement, and a
+// line longer than kMaxLineLength characters (its line end aside): such a line
+// is not read further than the bound, so a source without line ends cannot
+// take more memory than that.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <istream>
 #include <string>
@@ -31,12 +35,17 @@
 
 namespace korva {
 
+// The longest line a source may hold, line end aside: 64 KiB.
+constexpr std::size_t kMaxLineLength = 64 * 1024;
+
 // A text stream being read, with its name for messages and the number of the
 // last line taken from it (0 before the first).
 struct TextSource {
   std::istream* in = nullptr;
   std::string name;
   int lineNo = 0;
+  // Set when the last line asked for was longer than kMaxLineLength.
+  bool lineTooLong = false;
 
   // "NAME line N": where a message about line N of this source points; by
   // default the last line taken.
@@ -46,18 +55,20 @@ struct TextSource {
 
 // One target of a read statement.
 struct ReadTarget {
-  enum Kind { Int, Real, Text };
+  enum Kind { Int, Real, Text, WholeText };
   Kind kind;
   int* i = nullptr;
   float* r = nullptr;
   char* text = nullptr;  // a field of textLen characters
   int textLen = 0;
+  std::string* whole = nullptr;  // a text kept as it was typed, of any length
 
   ReadTarget(int& v) : kind(Int), i(&v) {}
   ReadTarget(float& v) : kind(Real), r(&v) {}
   template <int N>
   ReadTarget(FixedText<N>& v) : kind(Text), text(v.data()), textLen(N) {}
   ReadTarget(char& v) : kind(Text), text(&v), textLen(1) {}
+  ReadTarget(std::string& v) : kind(WholeText), whole(&v) {}
 };
 
 // Runs one read statement. Returns true when every target was filled, left
@@ -70,7 +81,8 @@ struct ReadTarget {
 bool readStatement(TextSource& src, std::initializer_list<ReadTarget> targets, std::string* err);
 
 // Takes the next line as it stands, without its line end. Returns false at
-// the end of the stream.
+// the end of the stream, and for a line longer than kMaxLineLength (with
+// src.lineTooLong set; the line counts as taken).
 bool readRawLine(TextSource& src, std::string* line);
 
 }  // namespace korva
