@@ -37,8 +37,8 @@ std::string reasonOf(int errorNumber) {
 }
 
 CheckedFileBuf::CheckedFileBuf(int fd, bool ownsFd, bool lineBuffered)
-    : fd_(fd), owns_(ownsFd), line_(lineBuffered), buffer_(kBufferBytes) {
-  setp(buffer_.data(), buffer_.data() + buffer_.size());
+    : fd_(fd), owns_(ownsFd), line_(lineBuffered), buffer_(new char[kBufferBytes]) {
+  setp(buffer_.get(), buffer_.get() + kBufferBytes);
 }
 
 CheckedFileBuf::~CheckedFileBuf() { close(false); }
@@ -68,9 +68,9 @@ bool CheckedFileBuf::writeAll(const char* p, std::size_t n) {
 
 bool CheckedFileBuf::drain() {
   const std::size_t n = static_cast<std::size_t>(pptr() - pbase());
-  setp(buffer_.data(), buffer_.data() + buffer_.size());
+  setp(buffer_.get(), buffer_.get() + kBufferBytes);
   if (n == 0) return error_ == 0;
-  return writeAll(buffer_.data(), n);
+  return writeAll(buffer_.get(), n);
 }
 
 bool CheckedFileBuf::close(bool syncToDisk) {

@@ -60,7 +60,7 @@ class CheckedFileBuf : public std::streambuf {
   bool owns_;
   bool line_;
   int error_ = 0;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // kBufferBytes, not cleared: only what is put is written
 };
 
 // An output stream over a file descriptor, with the name messages give it.
