@@ -39,12 +39,16 @@ void checkTypedName(const CaseStore& s, RunStreams& rs, const std::string& typed
                     const std::string& fileName) {
   const std::string refused = checkFileName(typed);
   if (!refused.empty()) inputError(rs, refused);
+  std::string dataFile(s.dataFileName.view());
+  dataFile.erase(dataFile.find_last_not_of(' ') + 1);
+  bool own = fileName == dataFile;
   for (std::string_view ext : {".inp", ".av1", ".av2", ".cct", ".csf", ".cob", ".dst", ".rcb",
                                ".out", ".min", ".max", ".json", ".csv", ".html"}) {
-    if (fileName == jobFileName(s, ext)) {
-      inputError(rs, "Error: file name '" + fileName +
-                         "' refused: it is a file of this job, not a place for the tundish data");
-    }
+    own = own || fileName == jobFileName(s, ext);
+  }
+  if (own) {
+    inputError(rs, "Error: file name '" + fileName +
+                       "' refused: it is a file of this job, not a place for the tundish data");
   }
 }
 

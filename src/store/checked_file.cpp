@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <chrono>
 #include <random>
 
 #include "store/signal_cleanup.h"
@@ -159,8 +160,9 @@ std::unique_ptr<Replacement> Replacement::begin(const std::filesystem::path& pat
   // A new name the folder does not hold yet; the mode is the one a created
   // file gets, or the earlier file's when there is one.
   static std::atomic<unsigned> counter{0};
-  std::random_device seed;
-  std::minstd_rand pick(seed() ^ static_cast<unsigned>(::getpid()) ^ counter++);
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  std::minstd_rand pick(static_cast<unsigned>(now) ^ (static_cast<unsigned>(::getpid()) << 12) ^
+                        counter++);
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string suffix(6, 'x');

@@ -12,8 +12,8 @@
 // folder (".NAME.XXXXXX") and renames it over the final name only once it was
 // completely written, flushed to disk and closed without error; until then
 // the file of that name keeps its earlier content. The temporary is removed
-// when the replacement is abandoned, and also when the program is ended by
-// SIGINT, SIGTERM or SIGHUP meanwhile (signal_cleanup.h).
+// when the replacement is abandoned, and also when the program is ended by a
+// stopping signal meanwhile (signal_cleanup.h).
 #pragma once
 
 #include <cstddef>

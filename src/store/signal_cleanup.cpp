@@ -24,7 +24,7 @@ struct Slot {
 
 Slot gSlots[kSlots];
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 extern "C" void removeArmedPaths(int sig) {
   const int saved = errno;

@@ -1,4 +1,5 @@
-// Paths removed when the program is ended by SIGINT, SIGTERM or SIGHUP: a
+// Paths removed when the program is ended by SIGINT, SIGTERM, SIGHUP, SIGQUIT
+// or SIGPIPE: a
 // temporary not yet renamed into place, an earlier run's result file that
 // this run has not replaced yet. The handler unlinks every armed path and
 // ends the program by the signal's default action, as if no handler had been

@@ -114,11 +114,13 @@ TEST(TundishStage, RetypedNameThatIsRefusedOrCannotBeCreatedStops) {
       {" caf\xc3\xa9\n", "Error: file name 'caf\\xc3\\xa9' refused"},
       {" ab  .dst\n", "Error: file name 'ab  .dst' refused: it is a file of this job"},
       {" ab  .inp\n", "Error: file name 'ab  .inp' refused: it is a file of this job"},
+      {" mdl.dat\n", "Error: file name 'mdl.dat' refused: it is a file of this job"},
   };
   for (const auto& c : cases) {
     FolderRun run(std::string("n\n") + c.typed);
     run.put("ab  .tun", "old\n");
     auto s = exampleStore();
+    s->dataFileName.set("mdl.dat");  // the model section's own file
     EXPECT_THROW(runTundishStage(*s, run.rs), FatalStop) << c.typed;
     EXPECT_NE(run.console().find(c.message), std::string::npos) << c.typed << run.console();
     EXPECT_NE(run.dst().find(c.message), std::string::npos) << c.typed;
