@@ -40,9 +40,9 @@ void readJobId(CaseStore& store, RunStreams& rs) {
   store.jobId.set(typed);
   const std::size_t kept = static_cast<std::size_t>(store.jobId.size());
   if (typed.size() > kept && typed.find_first_not_of(' ', kept) != std::string::npos) {
-    writeLine(rs, {Dest::Console},
-              {"job identifier '" + typed + "' is taken as '" + std::string(store.jobId.view()) +
-               "'"});
+    writeLine(
+        rs, {Dest::Console},
+        {"job identifier '" + typed + "' is taken as '" + std::string(store.jobId.view()) + "'"});
   }
 }
 
@@ -133,9 +133,9 @@ void setUpJob(CaseStore& store, RunStreams& rs) {
   }
   // From here on the job's files are being replaced: the earlier run's files
   // this run writes only later are removed if the run stops before them.
-  replacesLater(rs, {jobFileName(store, ".min"), jobFileName(store, ".max"),
-                     jobFileName(store, ".json"), jobFileName(store, ".csv"),
-                     jobFileName(store, ".html")});
+  replacesLater(
+      rs, {jobFileName(store, ".min"), jobFileName(store, ".max"), jobFileName(store, ".json"),
+           jobFileName(store, ".csv"), jobFileName(store, ".html")});
 }
 
 void writeHeaderLines(const CaseStore& store, RunStreams& rs) {

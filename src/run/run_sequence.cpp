@@ -65,8 +65,8 @@ void runSteps(CaseStore& store, RunStreams& rs) {
 
 }  // namespace
 
-int runProgram(std::istream& consoleIn, std::ostream& console,
-               const std::filesystem::path& folder, std::ostream* standardError) {
+int runProgram(std::istream& consoleIn, std::ostream& console, const std::filesystem::path& folder,
+               std::ostream* standardError) {
   auto store = std::make_unique<CaseStore>();
   RunStreams rs;
   rs.consoleIn = &consoleIn;

@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <random>
 
 #include "store/signal_cleanup.h"
@@ -151,8 +151,8 @@ bool CheckedStream::close(bool syncToDisk) {
   return !bad();
 }
 
-std::unique_ptr<Replacement> Replacement::begin(const std::filesystem::path& path,
-                                                std::string name, int* errorNumber) {
+std::unique_ptr<Replacement> Replacement::begin(const std::filesystem::path& path, std::string name,
+                                                int* errorNumber) {
   std::unique_ptr<Replacement> r(new Replacement());
   r->final_ = path;
   const std::filesystem::path folder = path.parent_path();

@@ -71,8 +71,8 @@ class CheckedStream : public std::ostream {
   CheckedStream(int fd, std::string name, bool lineBuffered);
   // Creates, or truncates, the file at path for writing. Null on failure,
   // with *errorNumber set.
-  static std::unique_ptr<CheckedStream> create(const std::filesystem::path& path,
-                                               std::string name, int* errorNumber);
+  static std::unique_ptr<CheckedStream> create(const std::filesystem::path& path, std::string name,
+                                               int* errorNumber);
   ~CheckedStream() override;
 
   const std::string& name() const { return name_; }

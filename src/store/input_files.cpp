@@ -15,9 +15,7 @@ namespace korva {
 
 namespace {
 
-std::string sizeBound() {
-  return "16 MiB (" + std::to_string(kMaxInputBytes) + " bytes)";
-}
+std::string sizeBound() { return "16 MiB (" + std::to_string(kMaxInputBytes) + " bytes)"; }
 
 }  // namespace
 

@@ -139,8 +139,7 @@ std::ostream* createFile(RunStreams& rs, std::string_view name, int* errorNumber
   return p;
 }
 
-bool replaceFile(RunStreams& rs, std::string_view name, std::string_view text,
-                 int* errorNumber) {
+bool replaceFile(RunStreams& rs, std::string_view name, std::string_view text, int* errorNumber) {
   const std::filesystem::path path = jobPath(rs, name);
   std::unique_ptr<Replacement> r = Replacement::begin(path, std::string(name), errorNumber);
   if (!r) return false;

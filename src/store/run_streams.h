@@ -119,8 +119,7 @@ std::ostream* createFile(RunStreams& rs, std::string_view name, int* errorNumber
 // closed (a temporary in the same folder until then). A write that fails
 // stops the run (checked writes; the earlier file stays as it was). Returns
 // false, with *errorNumber set, when the temporary cannot be created.
-bool replaceFile(RunStreams& rs, std::string_view name, std::string_view text,
-                 int* errorNumber);
+bool replaceFile(RunStreams& rs, std::string_view name, std::string_view text, int* errorNumber);
 
 // Opens an existing file of the run's folder for reading, read whole within
 // the input bounds (input_files.h). Returns null when it cannot be opened;

@@ -138,8 +138,8 @@ class StatementReader {
       return true;
     }
     if (src_.lineTooLong) {
-      return fail(src_.lineNo, "line longer than " + std::to_string(kMaxLineLength) +
-                                   " characters (64 KiB)");
+      return fail(src_.lineNo,
+                  "line longer than " + std::to_string(kMaxLineLength) + " characters (64 KiB)");
     }
     return fail(src_.lineNo + 1, "end of file inside a read statement");
   }

@@ -3,12 +3,11 @@
 // is replaced only by a complete one, a stopped run leaves no earlier result
 // beside its own, a job identifier names a file of the folder and nothing
 // else, one run per job at a time, and inputs within their bounds.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
@@ -87,9 +86,7 @@ constexpr bool kSanitized = false;
 // (RLIMIT_FSIZE, with SIGXFSZ ignored, so that a write fails with EFBIG).
 class TightFolder {
  public:
-  TightFolder() {
-    mounted_ = ::mount("tmpfs", dir.path.c_str(), "tmpfs", 0, "size=4m") == 0;
-  }
+  TightFolder() { mounted_ = ::mount("tmpfs", dir.path.c_str(), "tmpfs", 0, "size=4m") == 0; }
   ~TightFolder() {
     if (mounted_) ::umount2(dir.path.c_str(), MNT_DETACH);
   }
@@ -147,8 +144,7 @@ TEST_P(FullFilesystem, StopsWithTheReasonAndKeepsTheStoredResultWhole) {
   const ChildResult r = runKorvaChild(tight.dir.path, "'slb1'\ny\ny\n", options);
 
   EXPECT_EQ(r.status, 1) << r.console << r.errors;
-  const std::string message =
-      "Error: " + std::string(c.failingFile) + ": " + tight.reason() + "\n";
+  const std::string message = "Error: " + std::string(c.failingFile) + ": " + tight.reason() + "\n";
   EXPECT_NE(r.console.find(" " + message), std::string::npos) << r.console;
   EXPECT_EQ(r.errors.find(message), 0u) << r.errors;
   EXPECT_EQ(r.console.find("Final simulation results"), std::string::npos);
@@ -251,8 +247,7 @@ TEST_P(RefusedJobId, StopsAtOnceAndTouchesNothing) {
             std::string::npos)
       << r.console;
   // The dialogue does not ask again.
-  EXPECT_EQ(r.console.find("Enter a Job-identifier", r.console.find("refused")),
-            std::string::npos);
+  EXPECT_EQ(r.console.find("Enter a Job-identifier", r.console.find("refused")), std::string::npos);
   EXPECT_TRUE(endsWithStop(r.console));
   EXPECT_EQ(folderState(dir.path), before);
   EXPECT_EQ(folderState(dir.path / "sub").size(), 1u);
@@ -400,8 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Error: slb2model.dat is not a regular file; an input must be a regular file",
                   false},
         InputCase{"StoredResultIsAFolder", storedResultIsAFolder, "'slb1'\n",
-                  "Error: slb1.tun is not a regular file; an input must be a regular file",
-                  false}),
+                  "Error: slb1.tun is not a regular file; an input must be a regular file", false}),
     [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -84,9 +84,9 @@ namespace korva::testing {
 
 // How a child run of korva is set up beyond its folder.
 struct ChildOptions {
-  std::string stdinPath;   // empty: a pipe the test types into
-  std::string stdoutPath;  // empty: a file of the child's own, read by console()
-  rlim_t fileSizeLimit = RLIM_INFINITY;     // RLIMIT_FSIZE; SIGXFSZ is then ignored
+  std::string stdinPath;                     // empty: a pipe the test types into
+  std::string stdoutPath;                    // empty: a file of the child's own, read by console()
+  rlim_t fileSizeLimit = RLIM_INFINITY;      // RLIMIT_FSIZE; SIGXFSZ is then ignored
   rlim_t addressSpaceLimit = RLIM_INFINITY;  // RLIMIT_AS
 };
 
