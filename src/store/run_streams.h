@@ -72,13 +72,15 @@ struct RunStreams {
   // Folder of the job's files; empty means the current folder.
   std::filesystem::path folder;
 
+  // The job's deck, locked for the whole run (lockJob); let go of after every
+  // file of the run is closed.
+  JobLock jobLock;
+
   // Streams this run opened itself; they live until the run ends.
   std::vector<std::unique_ptr<std::ios>> owned;
   // The output files among them, closed (and checked) when the run ends.
   std::vector<CheckedStream*> files;
 
-  // The job's deck, locked for the whole run (lockJob).
-  JobLock jobLock;
   // Files of an earlier run this run replaces but has not reached yet.
   RemovalList unreached;
   // Set once the fatal stop has begun: failures found while closing are
