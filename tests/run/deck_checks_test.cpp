@@ -181,6 +181,13 @@ const ElementCase kElementCases[] = {
     {"falling, new heat outside both new limits", 0.18f, 0.16f, 0.20f, 0.06f, 0.08f, 0.04f, 0, 0, 2,
      0, 0},
     {"equal compositions", 0.3f, 0.2f, 0.4f, 0.3f, 0.2f, 0.4f, 0, 0, 0, 0, 1},
+    // A grade limit exactly at the other heat's composition counts as covering it.
+    {"rising, old grade ends at the new heat", 0.5f, 0.4f, 1.0f, 1.0f, 0.8f, 1.2f, 0, 1, 0, 0, 0},
+    {"rising, new grade starts at the old heat", 0.5f, 0.4f, 0.6f, 1.0f, 0.5f, 1.2f, 0, 0, 0, 1, 0},
+    {"falling, old grade starts at the new heat", 0.18f, 0.06f, 0.20f, 0.06f, 0.04f, 0.08f, 0, 1, 0,
+     0, 0},
+    {"falling, new grade ends at the old heat", 0.18f, 0.16f, 0.20f, 0.06f, 0.04f, 0.18f, 0, 0, 0, 1,
+     0},
 };
 
 TEST(ElementCheck, TableOfMessages) {

@@ -50,6 +50,21 @@ TEST(Layout, FixedPoint) {
   });
 }
 
+TEST(Layout, OneDecimalBelowOne) {
+  // A value below 1 in a field of one decimal: the point and one digit, no
+  // zero before the point, whatever room the field has.
+  expectRows({
+      {"(F5.1)", {0.5}, "   .5\n"},
+      {"(F5.1)", {-0.5}, "  -.5\n"},
+      {"(F2.1)", {0.5}, ".5\n"},     // fits only without the zero
+      {"(F4.1)", {0.05}, "  .1\n"},   // rounds up to the first decimal
+      {"(F4.1)", {0.04}, "  .0\n"},   // rounds to zero: the decimal is the digit
+      {"(F4.1)", {0.96}, " 1.0\n"},   // rounds up to 1: a digit before the point
+      {"(F1.1)", {0.5}, "*\n"},
+      {"(2F4.1)", {0.3, 7.26}, "  .3 7.3\n"},
+  });
+}
+
 TEST(Layout, Exponent) {
   expectRows({
       {"(E12.4)", {0.5}, "   .5000E+00\n"},  // the mantissa starts with the point
