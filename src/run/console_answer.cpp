@@ -3,7 +3,9 @@
 namespace korva {
 
 std::string readConsoleAnswer(RunStreams& rs, std::string_view endMessage) {
-  flushConsole(rs);
+  // The question is seen, and the files hold what the run wrote so far, while
+  // the run waits (it may be ended there).
+  flushAll(rs);
   std::string line;
   if (!readRawLine(rs.consoleSource, &line)) {
     if (rs.consoleSource.lineTooLong) {

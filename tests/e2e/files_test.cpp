@@ -93,11 +93,13 @@ class TightFolder {
   TightFolder(const TightFolder&) = delete;
   TightFolder& operator=(const TightFolder&) = delete;
 
-  // Leaves `room` bytes beyond what the folder holds now.
-  ChildOptions leaveRoom(std::size_t room) {
+  // Leaves `room` bytes beyond what the folder holds now on the tmpfs, or
+  // else limits each file the run writes to `fileSize` bytes. (A tmpfs gives
+  // room by whole pages, to all files together.)
+  ChildOptions leaveRoom(std::size_t room, std::size_t fileSize) {
     ChildOptions options;
     if (!mounted_) {
-      options.fileSizeLimit = room;
+      options.fileSizeLimit = fileSize;
       return options;
     }
     struct statvfs st {};
@@ -118,7 +120,8 @@ class TightFolder {
 
 struct FullCase {
   const char* name;
-  std::size_t room;         // bytes left for the run
+  std::size_t room;         // bytes left for the run on a tmpfs
+  std::size_t fileSize;     // or the limit of each file's size
   const char* failingFile;  // the file whose write fails first
   bool stopsBeforeTheLimitFiles;
 };
@@ -139,7 +142,7 @@ TEST_P(FullFilesystem, StopsWithTheReasonAndKeepsTheStoredResultWhole) {
     fs::copy_file(earlier.path / name, tight.dir.path / name);
   }
   const std::string earlierTun = readFile(tight.dir.path / "slb1.tun");
-  const ChildOptions options = tight.leaveRoom(c.room);
+  const ChildOptions options = tight.leaveRoom(c.room, c.fileSize);
 
   const ChildResult r = runKorvaChild(tight.dir.path, "'slb1'\ny\ny\n", options);
 
@@ -165,12 +168,13 @@ TEST_P(FullFilesystem, StopsWithTheReasonAndKeepsTheStoredResultWhole) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FullFilesystem,
-                         ::testing::Values(FullCase{"NewStoredResult", 4096, "slb1.tun", true},
-                                           FullCase{"ResultFiles", 16384, "slb1.cob", false}),
-                         [](const ::testing::TestParamInfo<FullCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Files, FullFilesystem,
+    // While the run waits at the .tun question, .dst, .out and .cob hold a page
+    // each on the tmpfs; the new .tun needs two.
+    ::testing::Values(FullCase{"NewStoredResult", 16384, 4096, "slb1.tun", true},
+                      FullCase{"ResultFiles", 24576, 16384, "slb1.cob", false}),
+    [](const ::testing::TestParamInfo<FullCase>& info) { return std::string(info.param.name); });
 
 TEST(UnwritableConsole, StopsWithStatusOneAndTheReasonOnStandardError) {
   TempFolder dir;
@@ -207,7 +211,8 @@ TEST_P(StoppedBySignal, LeavesTheStoredResultAndNoEarlierResultBesideItsOwn) {
   for (const char* name : {"slb1.min", "slb1.max", "slb1.json"}) {
     EXPECT_FALSE(fs::exists(dir.path / name)) << name;
   }
-  EXPECT_TRUE(fs::exists(dir.path / "slb1.dst"));
+  EXPECT_NE(readFile(dir.path / "slb1.dst").find("Element 'Cr    ' in old heat is always in spec"),
+            std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, StoppedBySignal, ::testing::Values(SIGTERM, SIGINT),
@@ -271,7 +276,8 @@ TEST(JobId, LongerOneIsCutAndTheConsoleSaysSo) {
   const ChildResult r = runKorvaChild(dir.path, "'slb1x'\n");
   EXPECT_EQ(r.status, 0) << r.console;
   EXPECT_NE(r.console.find(" job identifier 'slb1x' is taken as 'slb1'\n"), std::string::npos);
-  EXPECT_TRUE(fs::exists(dir.path / "slb1.dst"));
+  EXPECT_NE(readFile(dir.path / "slb1.dst").find("Element 'Cr    ' in old heat is always in spec"),
+            std::string::npos);
 }
 
 // ---------------------------------------------------------------------------
