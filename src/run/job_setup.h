@@ -17,18 +17,19 @@ namespace korva {
 // identifier (free format, cut or padded to four characters; a longer one
 // cut with a console line saying so), the deck test, the job lock on the
 // deck (rs.jobLock), and, when any of .av1 .av2 .cct .csf .ech .cob .ckb .dst
-// .rcb .thc .out exists, the list of them and the overwrite question; an
-// answer starting with a lower-case "n" lets go of the lock and starts the
-// dialogue again. Then stores the identifier in store.jobId, reads the deck
-// whole (rs.deck, named by its file name) and creates or replaces .av1 .av2
-// .cct .csf .cob .dst .rcb .out in rs.folder, in that order; from then on the
-// earlier .min .max .json .csv .html of the job are removed unless the run
-// writes them (replacesLater). The run stops (message on the console, then
-// stopRun) before any file is created for: an identifier that would name
-// anything but a file of the folder (checkJobId; the dialogue does not ask
-// again), a missing deck, a deck another run holds locked, a deck beyond the
-// input bounds, the end of the console input during the dialogue; and, after
-// them, for a result file that cannot be created.
+// .rcb .thc .out exists, the list of them and the overwrite question: "y",
+// "Y" or "yes" replaces them, "n", "N" or "no" lets go of the lock and starts
+// the dialogue again, and any other answer asks again (askYesNo). Then
+// stores the identifier in store.jobId, reads the deck whole (rs.deck, named
+// by its file name) and creates or replaces .av1 .av2 .cct .csf .cob .dst
+// .rcb .out in rs.folder, in that order; from then on the earlier .min .max
+// .json .csv .html of the job are removed unless the run writes them
+// (replacesLater). The run stops (message on the console, then stopRun)
+// before any file is created for: an identifier that would name anything but
+// a file of the folder (checkJobId; the dialogue does not ask again), a
+// missing deck, a deck another run holds locked, a deck beyond the input
+// bounds, the end of the console input during the dialogue; and, after them,
+// for a result file that cannot be created.
 void setUpJob(CaseStore& store, RunStreams& rs);
 
 // The eight-character name of a job file: identifier plus extension (".inp").

@@ -1,6 +1,7 @@
 #include "tundish/tundish_model.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -15,6 +16,13 @@
 namespace korva {
 
 namespace {
+
+// A value as a user reads it: the shortest text that reads back as it.
+std::string shownNumber(float v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
 
 constexpr int kSubPoints = 30;  // points per step of the mixed volumes
 
@@ -223,22 +231,38 @@ void writeTundishResult(const CaseStore& s, RunStreams& rs) {
 
 void readTundishResult(CaseStore& s, RunStreams& rs, TextSource& src) {
   std::string err;
-  auto skip = [&] {
-    if (!readStatement(src, {}, &err)) inputError(rs, err);
+  auto skip = [&](std::string_view what) {
+    if (!skipLine(src, what, &err)) inputError(rs, err);
   };
-  skip();
-  skip();
+  skip("the title line of the stored tundish result");
+  skip("the empty line after the title");
   int count = 0;
-  if (!readStatement(src, {count}, &err)) inputError(rs, err);
+  if (!readStatement(src, {{count, "the row count of the stored tundish result"}}, &err)) {
+    inputError(rs, err);
+  }
   if (count < 1 || count > kHistoryRows) {
     inputError(rs, "Error: " + src.where() + ": row count " + std::to_string(count) +
                        " outside 1 to " + std::to_string(kHistoryRows));
   }
-  skip();
-  skip();
+  skip("the empty line after the row count");
+  skip("the column heading line");
   for (int row = 1; row <= count; ++row) {
-    if (!readStatement(src, {s.ctund0(row, 1), s.ctund0(row, 2)}, &err)) {
-      inputError(rs, err + " (row " + std::to_string(row) + " of " + std::to_string(count) + ")");
+    const std::string of = " of row " + std::to_string(row) + " of " + std::to_string(count);
+    const std::string qTime = "the time" + of, qConc = "the concentration" + of;
+    if (!readStatement(src, {{s.ctund0(row, 1), qTime}, {s.ctund0(row, 2), qConc}}, &err)) {
+      inputError(rs, err);
+    }
+    // A dimensionless concentration leaves 0 to 1 only by the rounding of
+    // the written numbers; times run forward.
+    const float c = s.ctund0(row, 2);
+    if (!(c >= -0.01f && c <= 1.01f)) {
+      inputError(rs, "Error: " + src.where() + ": the concentration" + of +
+                         " must lie within -0.01 to 1.01; read " + shownNumber(c));
+    }
+    if (row > 1 && s.ctund0(row, 1) < s.ctund0(row - 1, 1)) {
+      inputError(rs, "Error: " + src.where() + ": the time" + of + " goes back; read " +
+                         shownNumber(s.ctund0(row, 1)) + " after " +
+                         shownNumber(s.ctund0(row - 1, 1)) + " on the row before");
     }
   }
   s.ntds = count;

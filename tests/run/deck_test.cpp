@@ -155,6 +155,23 @@ TEST(CaseDeck, ModelSectionFromDeckOrFromDataFile) {
   EXPECT_EQ(inDeck.console(), fromFile.console());
 }
 
+// The model-section file refuses a decimal comma as the deck does, naming
+// its own line.
+TEST(CaseDeck, DataFileRefusesADecimalComma) {
+  DeckBuilder d;
+  d.akshll = "0,003";
+  TempFolder tmp;
+  testing::writeFile(tmp.path / "model.dat", d.modelSection());
+  d.dataFile = "model.dat";
+  MemoryRun m({.deck = d.firstPart()});
+  m.rs.folder = tmp.path;
+  EXPECT_THROW(readCaseDeck(*m.store, m.rs), FatalStop);
+  EXPECT_NE(m.dst().find(" Error: model.dat line 56: '0,003' reads as two values, since a comma "
+                         "separates values (reading the shell thickness coefficient akshll)"),
+            std::string::npos)
+      << m.dst();
+}
+
 TEST(CaseDeck, MissingDataFileStops) {
   for (const char* name : {"NO", "No", "'model file.dat'"}) {
     SCOPED_TRACE(name);

@@ -317,7 +317,9 @@ TEST(TundishResult, BadCountsAndMissingRowsStopNamingTheFile) {
       {150, 150, "row count 150", 0},
       {0, 3, "row count 0", 0},
       {-2, 3, "row count -2", 0},
-      {10, 5, "(row 6 of 10)", 5},
+      {10, 5,
+       "ab  .tun line 11: end of file inside a read statement; expected the time of row 6 of 10",
+       5},
   };
   for (const auto& c : cases) {
     auto s = std::make_unique<CaseStore>();
@@ -334,6 +336,42 @@ TEST(TundishResult, BadCountsAndMissingRowsStopNamingTheFile) {
       EXPECT_EQ(s->ctund0(row, 1), row <= c.stored ? 10.0f * (row - 1) : 0.0f) << c.says << row;
     }
     EXPECT_EQ(s->ntds, 0) << c.says;
+  }
+}
+
+// Concentrations beyond the rounding of 0 to 1 and times that go back are
+// refused with the row and the value; the edges of the rounding pass.
+TEST(TundishResult, ImpossibleRowsStopNamingRowAndValue) {
+  const struct {
+    const char* row3;  // replaces the third data row (time 20)
+    const char* says;  // empty: accepted
+  } cases[] = {
+      {"20 -5",
+       "ab  .tun line 8: the concentration of row 3 of 5 must lie within -0.01 to 1.01; read -5"},
+      {"20 7", "the concentration of row 3 of 5 must lie within -0.01 to 1.01; read 7"},
+      {"20 1e30", "the concentration of row 3 of 5 must lie within -0.01 to 1.01; read 1e+30"},
+      {"5 0.05",
+       "ab  .tun line 8: the time of row 3 of 5 goes back; read 5 after 10 on the row before"},
+      {"20 -0.01", ""},
+      {"20 1.01", ""},
+      {"10 0.05", ""},  // a repeated time
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row3);
+    std::string text = handMadeTun(5, 5, " ");
+    const std::size_t at = text.find("20 0.05");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 7, c.row3);
+    auto s = std::make_unique<CaseStore>();
+    MemoryStreams run({.tundishResult = text, .tundishName = "ab  .tun"});
+    if (*c.says == '\0') {
+      readTundishResult(*s, run.rs, run.rs.tunIn);
+      EXPECT_EQ(s->ntds, 5);
+      continue;
+    }
+    EXPECT_THROW(readTundishResult(*s, run.rs, run.rs.tunIn), FatalStop);
+    EXPECT_NE(run.console().find(c.says), std::string::npos) << run.console();
+    EXPECT_NE(run.dst().find(c.says), std::string::npos);
   }
 }
 
