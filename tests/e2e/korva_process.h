@@ -2,16 +2,21 @@
 // answers on standard input, as a user at a terminal would.
 #pragma once
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace korva::testing {
 
@@ -86,17 +91,6 @@ inline ProgramResult runKorvaApart(const fs::path& folder, const std::string& an
   for (const char* f : {".answers", ".console", ".errors"}) fs::remove(folder / f);
   return r;
 }
-
-}  // namespace korva::testing
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-
-#include <chrono>
-#include <thread>
-
-namespace korva::testing {
 
 // How a child run of korva is set up beyond its folder.
 struct ChildOptions {
