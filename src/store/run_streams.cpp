@@ -44,11 +44,16 @@ namespace {
 // A failure message on standard error and, unless the console is the stream
 // that failed, on the console.
 void reportMessage(RunStreams& rs, const std::string& message, const std::ostream* failed) {
+  // The console first and flushed, so that where both reach one file the
+  // message stands after what the console showed before it.
+  if (rs.console != nullptr && rs.console != failed) {
+    *rs.console << freeFormatLine({message});
+    rs.console->flush();
+  }
   if (rs.standardError != nullptr && rs.standardError != failed) {
     *rs.standardError << message << '\n';
     rs.standardError->flush();
   }
-  if (rs.console != nullptr && rs.console != failed) *rs.console << freeFormatLine({message});
 }
 
 // Reports a failed stream once: "Error: NAME: reason".
