@@ -41,8 +41,8 @@ std::ostream* streamOf(RunStreams& rs, Dest d) {
 
 namespace {
 
-// A failure message on standard error and, unless the console is the stream
-// that failed, on the console.
+// A failure message on the console and on standard error, each unless it is
+// the stream that failed.
 void reportMessage(RunStreams& rs, const std::string& message, const std::ostream* failed) {
   // The console first and flushed, so that where both reach one file the
   // message stands after what the console showed before it.
