@@ -77,6 +77,27 @@ int firstRowAtOrAfter(const CaseStore& s, int n, float te) {
   return j;
 }
 
+// What one sub-step needs at one time: the inflow g into m1, the volume of
+// m1, the inlet concentration, the flow reaching m2 and the volume of m2.
+struct MixedPoint {
+  float g, vm1, cin, hf, vm2;
+};
+
+MixedPoint mixedPointAt(CaseStore& s, float x) {
+  const int m1 = s.posM1;
+  const int m2 = s.posM2;
+  const MixedFlows flows = mixedFlowsAt(s, x, m1, m2);
+  MixedPoint p;
+  p.g = flows.inflow;
+  p.vm1 = flows.volume1;
+  p.cin = mixedInletConc(s, x);
+  // The flow reaching m2: what enters m1 less the growth of m1 and of every
+  // compartment between them.
+  p.hf = m2 > m1 ? p.g - flows.growth : p.g;
+  p.vm2 = flows.volume2;
+  return p;
+}
+
 }  // namespace
 
 float advanceMixedVolumes(CaseStore& s, float t) {
@@ -84,27 +105,24 @@ float advanceMixedVolumes(CaseStore& s, float t) {
   float tau = s.tundT;
   float c1 = s.tundC1;
   float c2 = s.tundC2;
-  const int m1 = s.posM1;
-  const int m2 = s.posM2;
+  // Each sub-step starts at the time the previous one ended, so its first
+  // point is the previous one's last. The inlet concentration there is the
+  // same too: its latch only ever sets, and a point that left it unset
+  // leaves it unset when asked again.
+  MixedPoint b = mixedPointAt(s, tau);
   for (int step = 1; step <= kSubPoints - 1; ++step) {
     const float ta = tau;
     const float tm = ta + 0.5f * h;
     const float tb = ta + h;
     tau = tb;
-    const float xs[3] = {ta, tm, tb};
-    float g[3], vm1[3], cin[3], hf[3], vm2[3];
-    for (int p = 0; p < 3; ++p) {
-      const float x = xs[p];
-      g[p] = compartmentInflow(s, x, m1);
-      vm1[p] = compartmentVolumeAt(s, x, m1);
-      cin[p] = mixedInletConc(s, x);
-      // The flow reaching m2: what enters m1 less the growth of m1 and of
-      // every compartment between them.
-      float growth = 0.0f;
-      for (int j = m1; j <= m2 - 1; ++j) growth += compartmentVolumeRate(s, x, j);
-      hf[p] = m2 > m1 ? g[p] - growth : g[p];
-      vm2[p] = compartmentVolumeAt(s, x, m2);
-    }
+    const MixedPoint a = b;
+    const MixedPoint m = mixedPointAt(s, tm);
+    b = mixedPointAt(s, tb);
+    const float g[3] = {a.g, m.g, b.g};
+    const float vm1[3] = {a.vm1, m.vm1, b.vm1};
+    const float cin[3] = {a.cin, m.cin, b.cin};
+    const float hf[3] = {a.hf, m.hf, b.hf};
+    const float vm2[3] = {a.vm2, m.vm2, b.vm2};
     const float k1 = (cin[0] - c1) * g[0] * h / (vm1[0] + 1e-20f);
     const float k2 = (cin[1] - (c1 + 0.5f * k1)) * g[1] * h / (vm1[1] + 1e-20f);
     const float k3 = (cin[1] - (c1 + 0.5f * k2)) * g[1] * h / (vm1[1] + 1e-20f);

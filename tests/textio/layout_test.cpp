@@ -47,6 +47,11 @@ TEST(Layout, FixedPoint) {
       {"(F7.3)", {9.9996}, " 10.000\n"},  // rounding up adds a digit before the point
       {"(F6.4)", {0.00001}, " .0000\n"},  // no zero even where the field has room for it
       {"(F7.2)", {-999.996}, "*******\n"},  // too wide only once rounded
+      // Exact ties round to the even digit.
+      {"(F6.2)", {0.125}, "   .12\n"},
+      {"(F6.2)", {0.375}, "   .38\n"},
+      {"(F4.0)", {2.5}, "  2.\n"},
+      {"(F4.0)", {-3.5}, " -4.\n"},
   });
 }
 
@@ -84,6 +89,10 @@ TEST(Layout, Exponent) {
       {"(1PE10.2,E10.2)", {1.0, 1.0}, "  1.00E+00  1.00E+00\n"},  // stays in effect
       {"(2PE12.4)", {123.456}, "  12.346E+01\n"},
       {"(-1PE12.4)", {123.456}, "   .0123E+04\n"},
+      // Exact ties round to the even digit.
+      {"(E10.2)", {0.125}, "   .12E+00\n"},
+      {"(E10.2)", {0.375}, "   .38E+00\n"},
+      {"(1PE10.2)", {1.125}, "  1.12E+00\n"},
   });
 }
 
