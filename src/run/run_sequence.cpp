@@ -36,13 +36,14 @@ void writeFinalSummary(const CaseStore& store, RunStreams& rs) {
 // JOB.json and JOB.csv, the result of the complete run for programs.
 void writeResultFiles(const CaseStore& store, RunStreams& rs) {
   const RunResult result = makeRunResult(store, rs.warnings, store.deckTitle);
+  int err = 0;
   const std::string jsonName = jobFileName(store, ".json");
-  rs.json = createFile(rs, jsonName);
-  if (!rs.json) inputError(rs, "Error: Can not create output file " + jsonName);
+  rs.json = createFile(rs, jsonName, &err);
+  if (!rs.json) inputError(rs, "Error: Can not create output file " + jsonName + ": " + reasonOf(err));
   writeText(rs, {Dest::Json}, resultJsonText(result));
   const std::string csvName = jobFileName(store, ".csv");
-  rs.csv = createFile(rs, csvName);
-  if (!rs.csv) inputError(rs, "Error: Can not create output file " + csvName);
+  rs.csv = createFile(rs, csvName, &err);
+  if (!rs.csv) inputError(rs, "Error: Can not create output file " + csvName + ": " + reasonOf(err));
   writeText(rs, {Dest::Csv}, resultCsvText(result));
 }
 
@@ -87,9 +88,15 @@ void runSteps(CaseStore& store, RunStreams& rs, const RunOptions& options) {
   // result files for programs, the end.
   runSlabAndIntermix(store, rs);
   writeCutLevels(store, rs);
+  // Every file closed and checked before the summary: a run whose files
+  // could not be written whole ends without one, and without the files for
+  // programs, which say the run was complete. Those are then written, closed
+  // and checked in turn.
+  finishFiles(rs);
+  writeResultFiles(store, rs);
+  finishFiles(rs);
   writeFinalSummary(store, rs);
   if (options.downgradedLine) writeText(rs, {Dest::Console}, downgradedLine(store));
-  writeResultFiles(store, rs);
   writeText(rs, {Dest::Console}, "Stop - Program terminated.\n");
 }
 
@@ -117,22 +124,24 @@ std::string downgradedLine(const CaseStore& store) {
 int runJob(CaseStore& store, RunStreams& rs, const RunOptions& options) {
   try {
     runSteps(store, rs, options);
+    // The console's own last flush is checked too.
+    flushConsole(rs);
   } catch (const FatalStop& stop) {
     if (rs.diagnostics && !rs.stopMessage.empty()) {
       *rs.diagnostics << stopDiagnostic(rs.stopMessage, rs.stopWhere) << '\n';
     }
     return stop.status;
   }
-  flushAll(rs);
   return 0;
 }
 
-int runProgram(std::istream& consoleIn, std::ostream& console,
-               const std::filesystem::path& folder) {
+int runProgram(std::istream& consoleIn, std::ostream& console, const std::filesystem::path& folder,
+               std::ostream* standardError) {
   auto store = std::make_unique<CaseStore>();
   RunStreams rs;
   rs.consoleIn = &consoleIn;
   rs.console = &console;
+  rs.standardError = standardError;
   rs.folder = folder;
   rs.consoleSource.in = &consoleIn;
   rs.consoleSource.name = "console";
