@@ -119,9 +119,9 @@ bool invert3(const double a[3][3], double inv[3][3]) {
   return true;
 }
 
-// Standard errors of p, big, small and d: s^2 (J'J)^-1 with J by
-// differences of the model curve (one-sided at a bound).
-std::optional<std::array<double, 4>> standardErrors(const NormalisedCurve& c,
+// Standard errors of p, big, small, d and big + small: s^2 (J'J)^-1 with J
+// by differences of the model curve (one-sided at a bound).
+std::optional<std::array<double, 5>> standardErrors(const NormalisedCurve& c,
                                                     const FitSetup& setup, const Params& x,
                                                     double floor, double ssr) {
   const size_t n = c.F.size();
@@ -151,10 +151,12 @@ std::optional<std::array<double, 4>> standardErrors(const NormalisedCurve& c,
   double dvar = 0;
   for (int a = 0; a < 3; ++a)
     for (int b = 0; b < 3; ++b) dvar += cov[a][b];
-  std::array<double, 4> se = {std::sqrt(std::max(0.0, s2 * cov[0][0])),
+  const double mvar = cov[1][1] + cov[2][2] + 2 * cov[1][2];
+  std::array<double, 5> se = {std::sqrt(std::max(0.0, s2 * cov[0][0])),
                               std::sqrt(std::max(0.0, s2 * cov[1][1])),
                               std::sqrt(std::max(0.0, s2 * cov[2][2])),
-                              std::sqrt(std::max(0.0, s2 * dvar))};
+                              std::sqrt(std::max(0.0, s2 * dvar)),
+                              std::sqrt(std::max(0.0, s2 * mvar))};
   for (double v : se)
     if (!std::isfinite(v)) return std::nullopt;
   return se;
@@ -309,7 +311,7 @@ Result<FittedFractions> fitFractions(const NormalisedCurve& c, const ClassicEsti
   r.evaluations = pb.evaluations;
   if (auto se = standardErrors(c, setup, x, floor, ssr)) {
     const auto& s = *se;
-    r.stdErr = setup.smallerMixedFirst ? std::array<double, 4>{s[0], s[2], s[1], s[3]} : s;
+    r.stdErr = setup.smallerMixedFirst ? std::array<double, 5>{s[0], s[2], s[1], s[3], s[4]} : s;
   }
   return r;
 }

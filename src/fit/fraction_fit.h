@@ -48,9 +48,12 @@ struct FittedFractions {
   double rms = 0;                       // root-mean-square residual of F
   double mixedFloor = 0;                // lower bound of each mixed fraction
   bool mixedAtFloor = false;            // the smaller mixed fraction sits on it
-  // Approximate standard errors of p, m1, m2, d from the curvature of the
-  // residual at the optimum (Gauss-Newton); absent when it is flat.
-  std::optional<std::array<double, 4>> stdErr;
+  // Approximate standard errors of p, m1, m2, d and of m1 + m2 from the
+  // curvature of the residual at the optimum (Gauss-Newton: the residual's
+  // variance times the inverse of J'J); absent when it is flat. Two mixed
+  // volumes of nearly equal size are told apart only at second order: their
+  // split then has a large error while their sum stays well determined.
+  std::optional<std::array<double, 5>> stdErr;
   std::vector<double> modelF;  // the model's F at the measured times
   OutletHistory history;       // the model's outlet at the optimum
   int evaluations = 0;         // model runs of the minimisation

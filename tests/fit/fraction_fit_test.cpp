@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "fit/classic_estimates.h"
 #include "fit_fixture.h"
@@ -40,8 +41,6 @@ TEST(FractionFit, KorvasOwnCurvesAreFittedBack) {
     EXPECT_NEAR(f.d, w.d1 + w.d2, 0.005) << k.what;
     EXPECT_LT(f.rms, 1e-3) << k.what;
     EXPECT_NEAR(f.row.m1 + f.row.m2 + f.row.p1 + f.row.p2 + f.row.d1 + f.row.d2, 1.0, 1e-6);
-    std::printf("%s: p %.4f m1 %.4f m2 %.4f d %.4f rms %.2e evals %d\n", k.what, f.p, f.m1, f.m2,
-                f.d, f.rms, f.evaluations);
   }
 }
 
@@ -55,7 +54,78 @@ TEST(FractionFit, PlugAndOneMixedVolumeInClosedForm) {
   EXPECT_NEAR(f.p, p, 0.01);
   EXPECT_NEAR(f.m1, m, 0.01);
   EXPECT_LT(f.m2, 0.01);
-  std::printf("closed: p %.4f m1 %.4f m2 %.4f d %.4f rms %.2e\n", f.p, f.m1, f.m2, f.d, f.rms);
+}
+
+}  // namespace
+}  // namespace korva
+
+namespace korva {
+namespace {
+
+using namespace korva::testing;
+
+// Plug p, then two mixed volumes m1 != m2 in series, in closed form.
+struct TwoMixed {
+  double p, m1, m2;
+  double theta(double t) const { return t * kFlow / kVolume - p; }
+  double F(double t) const {
+    const double u = theta(t);
+    return u <= 0 ? 0 : 1 - (m1 * std::exp(-u / m1) - m2 * std::exp(-u / m2)) / (m1 - m2);
+  }
+  double E(double t) const {
+    const double u = theta(t);
+    return u <= 0 ? 0 : (std::exp(-u / m1) - std::exp(-u / m2)) / (m1 - m2);
+  }
+};
+
+TEST(FractionFit, StepAndPulseFormsGiveTheSameFractions) {
+  const TwoMixed k{0.15, 0.4, 0.15};
+  const FittedFractions step = fitCsv(stepCsv([&](double t) { return k.F(t); }, 3500, 300));
+  const FittedFractions pulse =
+      fitCsv(stepCsv([&](double t) { return k.E(t); }, 3500, 300, 0.1, 2.0), TestKind::Pulse);
+  for (auto [a, b, want] : {std::tuple{step.p, pulse.p, k.p}, std::tuple{step.m1, pulse.m1, k.m1},
+                            std::tuple{step.m2, pulse.m2, k.m2},
+                            std::tuple{step.d, pulse.d, 1 - k.p - k.m1 - k.m2}}) {
+    EXPECT_NEAR(a, b, 0.005);
+    EXPECT_NEAR(a, want, 0.01);
+  }
+}
+
+TEST(FractionFit, TwoPercentNoiseMovesTheFitLittleAndWithinItsErrors) {
+  // A point every 3 s, as a logger of a tracer test takes them; noise of 2 %
+  // of the step on each, three fixed seeds.
+  const auto F = modelF({0.45f, 0.15f, 0.1f, 0.1f, 0.1f, 0.1f}, 3000);
+  const FittedFractions clean = fitCsv(stepCsv(F, 3000, 1001));
+  ASSERT_TRUE(clean.stdErr);
+  for (unsigned seed : {1u, 2u, 3u}) {
+    const FittedFractions noisy = fitCsv(stepCsv(F, 3000, 1001, 0.2, 3.0, 0.02, seed));
+    EXPECT_NEAR(noisy.rms, 0.02, 0.002) << seed;
+    ASSERT_TRUE(noisy.stdErr) << seed;
+    const double moved[4] = {noisy.p - clean.p, noisy.m1 - clean.m1, noisy.m2 - clean.m2,
+                             noisy.d - clean.d};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_LT(std::fabs(moved[i]), 0.02) << seed << " " << i;
+      EXPECT_LT(std::fabs(moved[i]), 3 * (*noisy.stdErr)[i]) << seed << " " << i;
+      EXPECT_GT((*noisy.stdErr)[i], 10 * (*clean.stdErr)[i]) << seed << " " << i;
+    }
+  }
+}
+
+TEST(FractionFit, RowFollowsTheSetupSplitAndOrder) {
+  const VolumeFractions row{0.35f, 0.25f, 0.1f, 0.1f, 0.1f, 0.1f};
+  const auto c = normalised(stepCsv(modelF(row, 3000), 3000, 200));
+  ASSERT_TRUE(c.ok());
+  FitSetup deckLike;
+  deckLike.plugShare1 = 0.75;
+  deckLike.deadShare1 = 0.25;
+  deckLike.smallerMixedFirst = true;
+  const auto r = fitFractions(*c, classicEstimates(*c), deckLike);
+  ASSERT_TRUE(r.ok());
+  EXPECT_LT(r->row.m1, r->row.m2);
+  EXPECT_NEAR(r->row.m1, 0.25, 0.01);
+  EXPECT_NEAR(r->row.p1, 0.75 * r->p, 1e-6);
+  EXPECT_NEAR(r->row.d1, 0.25 * r->d, 1e-6);
+  EXPECT_NEAR(r->row.p1 + r->row.p2, 0.2, 0.01);
 }
 
 }  // namespace
