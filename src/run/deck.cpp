@@ -83,11 +83,13 @@ void readFractionRows(CaseStore& s, RunStreams& rs, TextSource& src) {
     inputError(rs, {"Input error: at most 100 volume-fraction rows; vfRowCount= ", s.vfRowCount});
   }
   const int rows = s.vfRowCount < 0 ? 1 : s.vfRowCount;
+  s.vfFirstRowLine = src.lineNo + 1;
   for (int i = 1; i <= rows; ++i) {
     read(rs, src,
          {s.vf(i, 0), s.vf(i, s.posM1), s.vf(i, s.posM2), s.vf(i, s.posP1), s.vf(i, s.posP2),
           s.vf(i, s.posD1), s.vf(i, s.posD2)});
   }
+  s.vfLastRowLine = src.lineNo;
   buildVolumeFractions(s, rs);
 }
 
@@ -114,6 +116,8 @@ void readModelSection(CaseStore& s, RunStreams& rs, TextSource& src) {
   checkPositions(s, rs);
   skip(rs, src, 2);
   read(rs, src, {s.vfRowCount});
+  s.vfCountAsRead = s.vfRowCount;
+  s.vfCountLine = src.lineNo;
   skip(rs, src, 4);
   readFractionRows(s, rs, src);
   skip(rs, src, 4);
