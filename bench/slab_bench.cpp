@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <streambuf>
@@ -14,6 +13,7 @@
 #include <unistd.h>
 
 #include "kinematics/kinematics.h"
+#include "memory_streams.h"
 #include "store/case_store.h"
 #include "run/curves.h"
 #include "run/cut_levels.h"
@@ -37,33 +37,15 @@ struct NullBuffer : std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-// Memory streams for every file the slab stage writes.
-struct SlabStreams {
-  std::ostringstream console, dst, out, cob, rcb, av1, av2, cct, csf;
-  RunStreams rs;
-  SlabStreams() {
-    rs.console = &console;
-    rs.dst = &dst;
-    rs.out = &out;
-    rs.cob = &cob;
-    rs.rcb = &rcb;
-    rs.av1 = &av1;
-    rs.av2 = &av2;
-    rs.cct = &cct;
-    rs.csf = &csf;
-  }
-};
+using testing::MemoryStreams;
 
 // The example deck set up as the run does before the slab stage, with its
 // tundish history computed.
 std::unique_ptr<CaseStore> exampleBeforeSlabStage() {
   auto store = std::make_unique<CaseStore>();
-  std::ifstream deck(KORVA_SOURCE_DIR "/examples/slb1.inp");
-  SlabStreams m;
-  m.rs.deck = {&deck, "slb1.inp", 0};
+  MemoryStreams m({.deck = testing::fileText(KORVA_SOURCE_DIR "/examples/slb1.inp"),
+                   .deckName = "slb1.inp"});
   m.rs.folder = KORVA_SOURCE_DIR "/examples";
-  std::ostringstream tun;
-  m.rs.tun = &tun;
   store->jobId.set("slb1");
   readCaseDeck(*store, m.rs);
   setUpSpeedCurve(*store, m.rs);
@@ -82,11 +64,11 @@ std::unique_ptr<CaseStore> exampleBeforeSlabStage() {
 void BM_SlabEvaluationAndReport(benchmark::State& state) {
   auto store = exampleBeforeSlabStage();
   {
-    SlabStreams m;
+    MemoryStreams m;
     runSlabAndIntermix(*store, m.rs);
   }
   for (auto _ : state) {
-    SlabStreams m;
+    MemoryStreams m;
     evaluateSlabComposition(*store, m.rs, store->xbend);
     intermixReport(*store, m.rs);
     benchmark::DoNotOptimize(store->dnew);
@@ -100,7 +82,7 @@ void BM_SlabAndIntermixStage(benchmark::State& state) {
   auto store = std::make_unique<CaseStore>();
   for (auto _ : state) {
     *store = *initial;
-    SlabStreams m;
+    MemoryStreams m;
     runSlabAndIntermix(*store, m.rs);
     benchmark::DoNotOptimize(store->dnew);
   }

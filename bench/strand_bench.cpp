@@ -6,9 +6,9 @@
 
 #include <cmath>
 #include <memory>
-#include <sstream>
 
 #include "kinematics/kinematics.h"
+#include "memory_streams.h"
 #include "store/case_store.h"
 #include "store/run_streams.h"
 #include "strand/box_model.h"
@@ -16,6 +16,8 @@
 
 namespace korva {
 namespace {
+
+using testing::MemoryStreams;
 
 std::unique_ptr<CaseStore> exampleStore() {
   auto store = std::make_unique<CaseStore>();
@@ -59,25 +61,21 @@ std::unique_ptr<CaseStore> exampleStore() {
 
 void BM_BoxModel(benchmark::State& state) {
   auto store = exampleStore();
-  RunStreams rs;
-  std::ostringstream cob;
-  rs.cob = &cob;
+  MemoryStreams m;
   for (auto _ : state) {
-    cob.str("");
-    benchmark::DoNotOptimize(runBoxModel(*store, rs, 0.0f));
+    m.clear();
+    benchmark::DoNotOptimize(runBoxModel(*store, m.rs, 0.0f));
   }
 }
 BENCHMARK(BM_BoxModel)->Unit(benchmark::kMillisecond);
 
 void BM_Strand1d(benchmark::State& state) {
   auto store = exampleStore();
-  RunStreams rs;
-  std::ostringstream cob;
-  rs.cob = &cob;
-  runBoxModel(*store, rs, 0.0f);
+  MemoryStreams m;
+  runBoxModel(*store, m.rs, 0.0f);
   for (auto _ : state) {
-    cob.str("");
-    runStrand1d(*store, rs, 0.0f, 0.0f, 0.0f);
+    m.clear();
+    runStrand1d(*store, m.rs, 0.0f, 0.0f, 0.0f);
     benchmark::DoNotOptimize(store->strandConc(302, store->strandTimeCount));
   }
   state.counters["profiles"] = static_cast<double>(store->strandTimeCount);
@@ -88,10 +86,11 @@ BENCHMARK(BM_Strand1d)->Unit(benchmark::kMillisecond);
 void BM_Strand1dNoTundish(benchmark::State& state) {
   auto store = exampleStore();
   store->tundishFlag = 0;
-  RunStreams rs;
-  runBoxModel(*store, rs, 0.0f);
+  MemoryStreams m;
+  runBoxModel(*store, m.rs, 0.0f);
   for (auto _ : state) {
-    runStrand1d(*store, rs, 0.0f, 0.0f, 0.0f);
+    m.clear();
+    runStrand1d(*store, m.rs, 0.0f, 0.0f, 0.0f);
     benchmark::DoNotOptimize(store->strandConc(302, store->strandTimeCount));
   }
 }
@@ -100,10 +99,11 @@ BENCHMARK(BM_Strand1dNoTundish)->Unit(benchmark::kMillisecond);
 void BM_Strand1dGrowingBox(benchmark::State& state) {
   auto store = exampleStore();
   store->ibox = 1;
-  RunStreams rs;
-  runBoxModel(*store, rs, 0.5f);
+  MemoryStreams m;
+  runBoxModel(*store, m.rs, 0.5f);
   for (auto _ : state) {
-    runStrand1d(*store, rs, 0.0f, 0.0f, 0.5f);
+    m.clear();
+    runStrand1d(*store, m.rs, 0.0f, 0.0f, 0.5f);
     benchmark::DoNotOptimize(store->strandConc(302, store->strandTimeCount));
   }
 }

@@ -3,11 +3,10 @@
 // checks and the .tun records, as one run computes them.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "kinematics/kinematics.h"
+#include "memory_streams.h"
 #include "store/case_store.h"
 #include "run/curves.h"
 #include "run/deck.h"
@@ -18,31 +17,27 @@
 namespace korva {
 namespace {
 
+using testing::MemoryStreams;
+
 // The example deck, set up as the run does before the tundish stage.
-std::unique_ptr<CaseStore> exampleCase(std::ostream& sink) {
+std::unique_ptr<CaseStore> exampleCase() {
   auto store = std::make_unique<CaseStore>();
-  std::ifstream deck(KORVA_SOURCE_DIR "/examples/slb1.inp");
-  RunStreams rs;
-  rs.console = &sink;
-  rs.deck = {&deck, "slb1.inp", 0};
-  rs.folder = KORVA_SOURCE_DIR "/examples";
+  MemoryStreams m({.deck = testing::fileText(KORVA_SOURCE_DIR "/examples/slb1.inp"),
+                   .deckName = "slb1.inp"});
+  m.rs.folder = KORVA_SOURCE_DIR "/examples";
   store->jobId.set("slb1");
-  readCaseDeck(*store, rs);
-  setUpSpeedCurve(*store, rs);
+  readCaseDeck(*store, m.rs);
+  setUpSpeedCurve(*store, m.rs);
   buildCastLengthTable(*store);
   setUpTundishCurve(*store);
   return store;
 }
 
 void BM_TundishStage(benchmark::State& state) {
-  std::ostringstream sink;
-  auto store = exampleCase(sink);
+  auto store = exampleCase();
   for (auto _ : state) {
-    std::ostringstream console, tun;
-    RunStreams rs;
-    rs.console = &console;
-    rs.tun = &tun;
-    runTundishModel(*store, rs, store->nstrand, store->sectionDim1, store->sectionDim2,
+    MemoryStreams m;
+    runTundishModel(*store, m.rs, store->nstrand, store->sectionDim1, store->sectionDim2,
                     store->lastContentTonnes);
     benchmark::DoNotOptimize(store->ctund0(100, 2));
   }
@@ -51,12 +46,9 @@ BENCHMARK(BM_TundishStage)->Unit(benchmark::kMillisecond);
 
 // One outlet-delay lookup at the end time: the longest backward integration.
 void BM_PlugEntryTime(benchmark::State& state) {
-  std::ostringstream sink;
-  auto store = exampleCase(sink);
-  std::ostringstream console;
-  RunStreams rs;
-  rs.console = &console;
-  runTundishModel(*store, rs, store->nstrand, store->sectionDim1, store->sectionDim2,
+  auto store = exampleCase();
+  MemoryStreams m;
+  runTundishModel(*store, m.rs, store->nstrand, store->sectionDim1, store->sectionDim2,
                   store->lastContentTonnes);
   for (auto _ : state) {
     benchmark::DoNotOptimize(plugEntryTime(*store, store->tendbm, store->posP2));

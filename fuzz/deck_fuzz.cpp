@@ -13,22 +13,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace korva;
   CaseStore& store = freshStore();
-  std::istringstream deck(std::string(reinterpret_cast<const char*>(data), size));
-  std::istringstream console("");
-  std::ostringstream sink;
-  RunStreams rs;
-  pointAllStreamsAt(rs, sink);
-  rs.consoleIn = &console;
-  rs.consoleSource.in = &console;
-  rs.consoleSource.name = "console";
-  rs.deck.in = &deck;
-  rs.deck.name = "fuzz.inp";
+  testing::MemoryStreams m({.deck = std::string(reinterpret_cast<const char*>(data), size),
+                            .deckName = "fuzz.inp"});
+  m.rs.folder = fuzzFolder();
   try {
-    readCaseDeck(store, rs);
-    setUpSpeedCurve(store, rs);
+    readCaseDeck(store, m.rs);
+    setUpSpeedCurve(store, m.rs);
     buildCastLengthTable(store);
     setUpTundishCurve(store);
-    echoCurves(store, rs);
+    echoCurves(store, m.rs);
     computeCutLevels(store);
   } catch (const FatalStop&) {
   }

@@ -1,16 +1,16 @@
-// Shared set-up of the fuzz targets: a fresh case store per input, every run
-// stream pointed at one memory sink, and an empty folder of its own so that a
-// deck naming a second data file finds nothing it could read.
+// Shared set-up of the fuzz targets: a fresh case store per input, and an
+// empty folder of its own so that a deck naming a second data file finds
+// nothing it could read. The run streams of an input are memory streams
+// (memory_streams.h) working in that folder.
 #pragma once
 
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
+#include "memory_streams.h"
 #include "store/case_store.h"
-#include "store/run_streams.h"
 
 namespace korva {
 
@@ -32,12 +32,6 @@ inline CaseStore& freshStore() {
   std::destroy_at(store);
   std::construct_at(store);
   return *store;
-}
-
-inline void pointAllStreamsAt(RunStreams& rs, std::ostream& sink) {
-  rs.console = &sink;
-  rs.av1 = rs.av2 = rs.cct = rs.csf = rs.cob = rs.dst = rs.rcb = rs.out = &sink;
-  rs.folder = fuzzFolder();
 }
 
 }  // namespace korva

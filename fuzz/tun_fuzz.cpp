@@ -10,14 +10,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace korva;
   CaseStore& store = freshStore();
-  std::istringstream tun(std::string(reinterpret_cast<const char*>(data), size));
-  std::ostringstream sink;
-  RunStreams rs;
-  pointAllStreamsAt(rs, sink);
-  rs.tunIn.in = &tun;
-  rs.tunIn.name = "fuzz.tun";
+  testing::MemoryStreams m({.tundishResult = std::string(reinterpret_cast<const char*>(data), size),
+                            .tundishName = "fuzz.tun"});
+  m.rs.folder = fuzzFolder();
   try {
-    readTundishResult(store, rs, rs.tunIn);
+    readTundishResult(store, m.rs, m.rs.tunIn);
   } catch (const FatalStop&) {
   }
   return 0;

@@ -7,17 +7,25 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh"
 jobs="$(nproc)"
 
+# Runs one build's suite: the whole log goes to ctest.log in the build folder,
+# the terminal sees every failing test in full and the closing summary, not a
+# line for each test that starts or passes.
+suite() {
+  ctest --test-dir "$1" -j "$jobs" --output-on-failure 2>&1 | tee "$1/ctest.log" |
+    grep -vE '^ *Start +[0-9]+: |Test +#[0-9]+: .* Passed +[0-9.]+ sec$'
+}
+
 cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVA_CHECKED=ON >/dev/null
 cmake --build "$root/build-test" -j "$jobs"
-ctest --test-dir "$root/build-test" -j "$jobs" --output-on-failure 2>&1 | tee "$root/build-test/ctest.log"
+suite "$root/build-test"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DKORVA_CHECKED=ON -DKORVA_SANITIZE=ON >/dev/null
 cmake --build "$root/build-asan" -j "$jobs"
-ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure 2>&1 | tee "$root/build-asan/ctest.log"
+suite "$root/build-asan"
 
 # A bounded fuzz run of each target (skipped when clang++ is missing).
 bash "$root/scripts/fuzz.sh" "${KORVA_FUZZ_SECONDS:-60}"

@@ -1,36 +1,21 @@
 // Test support for the case-input stages: a deck builder that writes a
 // complete, valid deck line by line (each test changes what it is about),
-// and run streams backed by memory buffers.
+// and a case store with run streams backed by memory buffers.
 #pragma once
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "memory_streams.h"
 #include "store/case_store.h"
-#include "store/run_streams.h"
 
 namespace korva::testing {
 
-// Run streams whose console and message files are string buffers.
-struct MemoryRun {
-  std::istringstream consoleIn;
-  std::ostringstream console, dst, out, cob;
-  std::istringstream deckIn, dataIn;
-  RunStreams rs;
+// A fresh case store and run streams over memory buffers.
+struct MemoryRun : MemoryStreams {
+  using MemoryStreams::MemoryStreams;
   std::unique_ptr<CaseStore> store = std::make_unique<CaseStore>();
-
-  explicit MemoryRun(const std::string& deck = "", const std::string& answers = "")
-      : consoleIn(answers), deckIn(deck) {
-    rs.consoleIn = &consoleIn;
-    rs.console = &console;
-    rs.consoleSource = {&consoleIn, "console", 0};
-    rs.dst = &dst;
-    rs.out = &out;
-    rs.cob = &cob;
-    rs.deck = {&deckIn, "test.inp", 0};
-  }
 };
 
 // Lines of a deck, first part and model section kept apart so that a test

@@ -46,7 +46,7 @@ TEST(SpeedCurve, InsertsLadleOpenRowAndShifts) {
   EXPECT_FLOAT_EQ(s.vcmax, 0.03f);
   EXPECT_FLOAT_EQ(s.vLast, 0.03f);
   EXPECT_EQ(s.speedVaries, 1);
-  EXPECT_TRUE(m.dst.str().empty());
+  EXPECT_TRUE(m.dst().empty());
 }
 
 TEST(SpeedCurve, LadleOpenAtASpeedTimeAndAtTheLast) {
@@ -78,10 +78,10 @@ TEST(SpeedCurve, LadleOpenOutsideTheSpeedLinesStops) {
     setSpeedLines(*m.store, c.lines);
     m.store->ladleOpenTime = c.open;
     EXPECT_THROW(setUpSpeedCurve(*m.store, m.rs), FatalStop);
-    EXPECT_NE(m.console.str().find(" Input Error: casting speed time data does not bracket ladle "
+    EXPECT_NE(m.console().find(" Input Error: casting speed time data does not bracket ladle "
                                    "open time\n first time for speed data:    36000.000000 s\n"),
               std::string::npos)
-        << m.console.str();
+        << m.console();
   }
 }
 
@@ -111,9 +111,9 @@ TEST(SpeedCurve, SteadinessAndScopeWarnings) {
         " Input error: tundish volume exceeds range of model scope\n"
         " please restrict tundish volume between 2 to 80 tonnes\n";
     const std::string expected = (c.speedWarning ? speedLines : "") + tundLines;
-    EXPECT_EQ(m.dst.str(), expected);
-    EXPECT_EQ(m.out.str(), expected);
-    EXPECT_EQ(m.console.str(), expected);
+    EXPECT_EQ(m.dst(), expected);
+    EXPECT_EQ(m.out(), expected);
+    EXPECT_EQ(m.console(), expected);
   }
 }
 
@@ -156,7 +156,7 @@ TEST(HeatBoundary, OptionsAndConsoleLine) {
     setHeatBoundary(s, m.rs);
     EXPECT_FLOAT_EQ(s.heatb, c.heatb);
     EXPECT_FLOAT_EQ(s.tperm, c.tperm);
-    EXPECT_EQ(m.console.str().rfind(c.line, 0), 0u) << m.console.str();
+    EXPECT_EQ(m.console().rfind(c.line, 0), 0u) << m.console();
   }
 }
 

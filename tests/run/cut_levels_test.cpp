@@ -108,8 +108,8 @@ TEST(CutLevels, LimitLinesAndFilesReplacedWithoutAsking) {
   const std::string lines =
       " Lower concentration limit for all elements is:    2.500000E-01\n"
       " Upper concentration limit for all elements is:    7.500000E-01\n";
-  EXPECT_EQ(m.dst.str(), lines);
-  EXPECT_EQ(m.console.str(), lines);
+  EXPECT_EQ(m.dst(), lines);
+  EXPECT_EQ(m.console(), lines);
   m.rs.minFile->flush();
   m.rs.maxFile->flush();
   EXPECT_EQ(readFile(tmp.path / "ab12.min"),

@@ -96,10 +96,10 @@ TEST(TimeLine, TableOfRules) {
     }
     ASSERT_EQ(stopped, c.stops);
     if (c.stops) {
-      EXPECT_NE(m.console.str().find(c.message), std::string::npos) << m.console.str();
-      EXPECT_NE(m.dst.str().find(c.message), std::string::npos);
-      EXPECT_NE(m.out.str().find(c.message), std::string::npos);
-      EXPECT_NE(m.console.str().find("Stop - Program terminated."), std::string::npos);
+      EXPECT_NE(m.console().find(c.message), std::string::npos) << m.console();
+      EXPECT_NE(m.dst().find(c.message), std::string::npos);
+      EXPECT_NE(m.out().find(c.message), std::string::npos);
+      EXPECT_NE(m.console().find("Stop - Program terminated."), std::string::npos);
     } else {
       EXPECT_FLOAT_EQ(last, c.lastSeconds);
     }
@@ -117,9 +117,9 @@ TEST(TimeLine, ConvertsValuesAndCounts) {
   EXPECT_TRUE(readTimeLine(s, m.rs, T, 1, '*', 1010, 42.0f));
   EXPECT_EQ(s.tundVolume.count, 1);
   EXPECT_FLOAT_EQ(s.tundVolume(1, 2), 42.0f);  // tonnes until the set-up
-  EXPECT_NE(m.console.str().find(" hour,min,sec      10.000000      30.000000   37800.000000\n"),
+  EXPECT_NE(m.console().find(" hour,min,sec      10.000000      30.000000   37800.000000\n"),
             std::string::npos)
-      << m.console.str();
+      << m.console();
 }
 
 TEST(TimeLine, HourChangeMessagesGoWhereTheyBelong) {
@@ -129,10 +129,10 @@ TEST(TimeLine, HourChangeMessagesGoWhereTheyBelong) {
     EXPECT_THROW(readTimeLine(*m.store, m.rs, S, 2, '*', 105, 1), FatalStop);
     const std::string msg = " Input error: more than 1 hour time change\n";
     const std::string line = " speed:  thour, thour0=       13.000000      11.000000\n";
-    EXPECT_NE(m.console.str().find(msg + line), std::string::npos) << m.console.str();
-    EXPECT_EQ(m.dst.str(), msg);
-    EXPECT_EQ(m.cob.str(), line);
-    EXPECT_EQ(m.out.str(), msg + line);
+    EXPECT_NE(m.console().find(msg + line), std::string::npos) << m.console();
+    EXPECT_EQ(m.dst(), msg);
+    EXPECT_EQ(m.cob(), line);
+    EXPECT_EQ(m.out(), msg + line);
   }
   {
     MemoryRun m;
@@ -141,14 +141,14 @@ TEST(TimeLine, HourChangeMessagesGoWhereTheyBelong) {
     const std::string pair =
         " Input error: more than 1 hour time change\n"
         " tundish:  thour, thour0=       12.000000      10.000000\n";
-    EXPECT_EQ(m.dst.str(), pair);
-    EXPECT_EQ(m.out.str(), pair);
-    EXPECT_TRUE(m.cob.str().empty());
+    EXPECT_EQ(m.dst(), pair);
+    EXPECT_EQ(m.out(), pair);
+    EXPECT_TRUE(m.cob().empty());
   }
   {
     MemoryRun m;
     EXPECT_THROW(readTimeLine(*m.store, m.rs, S, 1, '*', 1260, 1), FatalStop);
-    EXPECT_EQ(m.dst.str(), " Input error: Minutes must be <60.      60.000000\n");
+    EXPECT_EQ(m.dst(), " Input error: Minutes must be <60.      60.000000\n");
   }
 }
 
@@ -196,7 +196,7 @@ TEST(ElementCheck, TableOfMessages) {
     e.newMin = c.newMin;
     e.newMax = c.newMax;
     checkElement(*m.store, m.rs, 1);
-    for (const std::string& text : {m.console.str(), m.dst.str(), m.out.str()}) {
+    for (const std::string& text : {m.console(), m.dst(), m.out()}) {
       EXPECT_EQ(countOf(text, "'Mn    ' in old heat is never in spec."), c.oldNever);
       EXPECT_EQ(countOf(text, "'Mn    ' in old heat is always in spec"), c.oldAlways);
       EXPECT_EQ(countOf(text, "'Mn    ' in new heat is never in spec."), c.newNever);
@@ -213,10 +213,10 @@ TEST(ElementCheck, MessageLayout) {
   e.cOld = 0.05f, e.oldMin = 0, e.oldMax = 0.3f, e.cNew = 0.25f, e.newMin = 0.15f, e.newMax = 0.35f;
   checkElement(*m.store, m.rs, 1);
   const std::string bar = " ==================================================\n";
-  EXPECT_EQ(m.console.str(),
+  EXPECT_EQ(m.console(),
             "\n" + bar + " Element 'Cr    ' in old heat is always in spec\n" + bar);
-  EXPECT_EQ(m.dst.str(), m.console.str());
-  EXPECT_EQ(m.out.str(), m.console.str());
+  EXPECT_EQ(m.dst(), m.console());
+  EXPECT_EQ(m.out(), m.console());
 }
 
 // ---- Volume fractions --------------------------------------------------------
@@ -224,7 +224,7 @@ TEST(ElementCheck, MessageLayout) {
 TEST(VolumeFractions, DerivedTableKeepsEachPairsSum) {
   DeckBuilder d;
   d.contents = {">  1030 55", ">  1034 45", ">  1038 35", "*  1050 55"};
-  MemoryRun m(d.deck());
+  MemoryRun m({.deck = d.deck()});
   readCaseDeck(*m.store, m.rs);
   const CaseStore& s = *m.store;
   ASSERT_EQ(s.vfRowCount, 4);
@@ -239,11 +239,11 @@ TEST(VolumeFractions, DerivedTableKeepsEachPairsSum) {
   // 55/35 of its ladle-open fraction.
   EXPECT_NEAR(s.vf(3, s.posM2), 0.15f * 55 / 35, 1e-6f);
   EXPECT_NEAR(s.vf(3, s.posD2), 0.10f * 55 / 35, 1e-6f);
-  EXPECT_EQ(countOf(m.cob.str(), "\n"), 4);
+  EXPECT_EQ(countOf(m.cob(), "\n"), 4);
   EXPECT_NE(
-      m.cob.str().find("   .240E+03      .367      .183      .139      .061      .128      .122\n"),
+      m.cob().find("   .240E+03      .367      .183      .139      .061      .128      .122\n"),
       std::string::npos)
-      << m.cob.str();
+      << m.cob();
 }
 
 TEST(VolumeFractions, ExplicitRowsInMinutesAndTheirSums) {
@@ -259,17 +259,17 @@ TEST(VolumeFractions, ExplicitRowsInMinutesAndTheirSums) {
     DeckBuilder d;
     d.vfRowCount = "2";
     d.vfRows = {"0.0  0.40 0.15 0.15 0.05 0.15 0.10", c.row};
-    MemoryRun m(d.deck());
+    MemoryRun m({.deck = d.deck()});
     if (!c.stops) {
       readCaseDeck(*m.store, m.rs);
       EXPECT_EQ(m.store->vfRowCount, 2);
       EXPECT_FLOAT_EQ(m.store->vf(2, 0), 120.0f);
       EXPECT_FLOAT_EQ(m.store->vf(2, m.store->posM2), 0.15f);
-      EXPECT_TRUE(m.cob.str().empty());
+      EXPECT_TRUE(m.cob().empty());
       continue;
     }
     EXPECT_THROW(readCaseDeck(*m.store, m.rs), FatalStop);
-    const std::string& con = m.console.str();
+    const std::string& con = m.console();
     EXPECT_NE(con.find("\n time (sec)   vf_m1     vf_m2     vf_p1     vf_p2     vf_d1     vf_d2\n"
                        "   .120E+03      .400      .150      .150      .050      .150"),
               std::string::npos)
@@ -279,7 +279,7 @@ TEST(VolumeFractions, ExplicitRowsInMinutesAndTheirSums) {
         con.find(" ERROR: the sum of all volume fractions =    1.02\n") != std::string::npos)
         << con;
     EXPECT_NE(con.find(" It must be 1! Please check the input file.\n"), std::string::npos);
-    EXPECT_EQ(m.dst.str().find("ERROR"), std::string::npos);  // console only
+    EXPECT_EQ(m.dst().find("ERROR"), std::string::npos);  // console only
   }
 }
 

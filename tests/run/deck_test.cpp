@@ -17,7 +17,7 @@ using testing::TempFolder;
 
 TEST(CaseDeck, ReadsEveryField) {
   DeckBuilder d;
-  MemoryRun m(d.deck());
+  MemoryRun m({.deck = d.deck()});
   readCaseDeck(*m.store, m.rs);
   const CaseStore& s = *m.store;
   EXPECT_EQ(s.elementCount, 2);
@@ -53,8 +53,8 @@ TEST(CaseDeck, ReadsEveryField) {
   EXPECT_FLOAT_EQ(s.tperm, 7000.0f / 1000.0f * 1.32f * 0.23f);
   EXPECT_GT(s.heatb, 0);
   // The element echo: row number, marker, name and the six values.
-  EXPECT_NE(m.console.str().find("           2*Mn       7.500000E-01"), std::string::npos)
-      << m.console.str();
+  EXPECT_NE(m.console().find("           2*Mn       7.500000E-01"), std::string::npos)
+      << m.console();
 }
 
 TEST(CaseDeck, SplitRowAndCommentsAfterValues) {
@@ -62,7 +62,7 @@ TEST(CaseDeck, SplitRowAndCommentsAfterValues) {
   d.vfRowCount = "1";
   d.vfRows = {"0.0  0.40 0.15 0.15", "  0.05 0.15 0.10  rest of the row on its own line"};
   d.tendbm = "2500.0  seconds, anything after the value is commentary";
-  MemoryRun m(d.deck());
+  MemoryRun m({.deck = d.deck()});
   readCaseDeck(*m.store, m.rs);
   EXPECT_EQ(m.store->vfRowCount, 1);
   EXPECT_FLOAT_EQ(m.store->vf(1, m.store->posD2), 0.10f);
@@ -73,7 +73,7 @@ TEST(CaseDeck, SplitRowAndCommentsAfterValues) {
 TEST(CaseDeck, SingleElementEndsItsListOnItsOwnLine) {
   DeckBuilder d;
   d.elements = {"*  C   0.18 0.16 0.20  0.06 0.04 0.08"};
-  MemoryRun m(d.deck());
+  MemoryRun m({.deck = d.deck()});
   readCaseDeck(*m.store, m.rs);
   EXPECT_EQ(m.store->elementCount, 1);
   EXPECT_EQ(m.store->elements(1).name, FixedText<6>("C"));
@@ -113,7 +113,7 @@ void expectSameModel(const CaseStore& a, const CaseStore& b) {
 
 TEST(CaseDeck, ModelSectionFromDeckOrFromDataFile) {
   DeckBuilder d;
-  MemoryRun inDeck(d.deck());
+  MemoryRun inDeck({.deck = d.deck()});
   readCaseDeck(*inDeck.store, inDeck.rs);
 
   TempFolder tmp;
@@ -121,12 +121,12 @@ TEST(CaseDeck, ModelSectionFromDeckOrFromDataFile) {
   DeckBuilder split = d;
   split.dataFile = "model.dat";
   // Whatever follows the data-file name in the deck is not read.
-  MemoryRun fromFile(split.firstPart() + "garbage that is never read\n");
+  MemoryRun fromFile({.deck = split.firstPart() + "garbage that is never read\n"});
   fromFile.rs.folder = tmp.path;
   readCaseDeck(*fromFile.store, fromFile.rs);
   EXPECT_EQ(fromFile.rs.dataFile.name, "model.dat");
   expectSameModel(*inDeck.store, *fromFile.store);
-  EXPECT_EQ(inDeck.console.str(), fromFile.console.str());
+  EXPECT_EQ(inDeck.console(), fromFile.console());
 }
 
 TEST(CaseDeck, MissingDataFileStops) {
@@ -135,16 +135,16 @@ TEST(CaseDeck, MissingDataFileStops) {
     TempFolder tmp;
     DeckBuilder d;
     d.dataFile = name;
-    MemoryRun m(d.deck());
+    MemoryRun m({.deck = d.deck()});
     m.rs.folder = tmp.path;
     EXPECT_THROW(readCaseDeck(*m.store, m.rs), FatalStop);
     std::string shown = name;
     if (shown[0] == '\'') shown = shown.substr(1, shown.size() - 2);
     const std::string line =
         " Error: Can not find input file " + shown + std::string(20 - shown.size(), ' ') + "\n";
-    EXPECT_EQ(m.dst.str(), line);
-    EXPECT_EQ(m.out.str(), line);
-    EXPECT_NE(m.console.str().find(line + "Stop - Program terminated.\n"), std::string::npos);
+    EXPECT_EQ(m.dst(), line);
+    EXPECT_EQ(m.out(), line);
+    EXPECT_NE(m.console().find(line + "Stop - Program terminated.\n"), std::string::npos);
   }
 }
 
@@ -186,18 +186,18 @@ TEST(CaseDeck, FatalInputErrors) {
     c.change(d);
     std::string deck = d.deck();
     if (std::string(c.name) == "end of file") deck = deck.substr(0, deck.rfind("heat boundary"));
-    MemoryRun m(deck);
+    MemoryRun m({.deck = deck});
     EXPECT_THROW(readCaseDeck(*m.store, m.rs), FatalStop);
-    EXPECT_NE(m.console.str().find(c.message), std::string::npos) << m.console.str();
-    EXPECT_NE(m.dst.str().find(c.message), std::string::npos) << m.dst.str();
-    EXPECT_NE(m.out.str().find(c.message), std::string::npos);
+    EXPECT_NE(m.console().find(c.message), std::string::npos) << m.console();
+    EXPECT_NE(m.dst().find(c.message), std::string::npos) << m.dst();
+    EXPECT_NE(m.out().find(c.message), std::string::npos);
   }
 }
 
 TEST(CaseDeck, OverlongFractionCountStoresNoRow) {
   DeckBuilder d;
   d.vfRowCount = "500";
-  MemoryRun m(d.deck());
+  MemoryRun m({.deck = d.deck()});
   EXPECT_THROW(readCaseDeck(*m.store, m.rs), FatalStop);
   for (int i = 1; i <= kCurveRows; ++i) EXPECT_EQ(m.store->vf(i, 1), 0.0f);
 }
@@ -205,12 +205,12 @@ TEST(CaseDeck, OverlongFractionCountStoresNoRow) {
 TEST(CaseDeck, SolidificationLawZeroStopsOnTheConsole) {
   DeckBuilder d;
   d.akshll = "0.0";
-  MemoryRun m(d.deck());
+  MemoryRun m({.deck = d.deck()});
   EXPECT_THROW(readCaseDeck(*m.store, m.rs), FatalStop);
-  EXPECT_NE(m.console.str().find(" ERROR: akshll,expn1,expn2,fracsh cannot = 0!!    0.000000E+00"),
+  EXPECT_NE(m.console().find(" ERROR: akshll,expn1,expn2,fracsh cannot = 0!!    0.000000E+00"),
             std::string::npos)
-      << m.console.str();
-  EXPECT_EQ(m.dst.str().find("akshll"), std::string::npos);
+      << m.console();
+  EXPECT_EQ(m.dst().find("akshll"), std::string::npos);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ using testing::TempFolder;
 struct ExampleRun {
   TempFolder tmp;
   MemoryRun m;
-  explicit ExampleRun(const std::string& job) : m("", "'" + job + "'\n") {
+  explicit ExampleRun(const std::string& job) : m({.answers = "'" + job + "'\n"}) {
     for (const char* f : {"slb1.inp", "slb2.inp", "slb2model.dat"}) {
       fs::copy_file(testing::sourcePath(std::string("examples/") + f), tmp.path / f);
     }
@@ -64,7 +64,7 @@ TEST(Examples, Slb1ReadsTheCaseItDescribes) {
   const float tSolid = (0.115f / 0.003f) * (0.115f / 0.003f);
   EXPECT_GT(tSolid * s.vcmax, 20.0f);
   EXPECT_GT(tSolid * s.vcmax, s.boxLen1 + s.boxLen2);
-  const std::string con = r.m.console.str();
+  const std::string con = r.m.console();
   EXPECT_EQ(con.find("Input error"), std::string::npos) << con;
   EXPECT_EQ(con.find("ERROR"), std::string::npos);
 }

@@ -32,7 +32,7 @@ const char* const kResults[] = {".av1", ".av2", ".cct", ".csf", ".cob", ".dst", 
 struct Dialogue {
   TempFolder tmp;
   MemoryRun m;
-  explicit Dialogue(const std::string& answers) : m("", answers) {
+  explicit Dialogue(const std::string& answers) : m({.answers = answers}) {
     m.rs.folder = tmp.path;
     m.rs.dst = m.rs.out = m.rs.cob = nullptr;
   }
@@ -44,7 +44,7 @@ struct Dialogue {
       return false;
     }
   }
-  std::string console() const { return m.console.str(); }
+  std::string console() const { return m.console(); }
 };
 
 int countOf(const std::string& text, const std::string& part) {
@@ -164,17 +164,15 @@ TEST(JobSetUp, EndOfConsoleInputStops) {
 
 TEST(JobSetUp, HeaderLines) {
   MemoryRun m;
-  std::ostringstream av1, av2, cct, csf;
-  m.rs.av1 = &av1, m.rs.av2 = &av2, m.rs.cct = &cct, m.rs.csf = &csf;
   m.store->runTag.set("KORVA");
-  m.dst << "message before\n";
+  *m.rs.dst << "message before\n";
   writeHeaderLines(*m.store, m.rs);
-  EXPECT_EQ(m.dst.str(), "message before\nKORVA Intermixing Range and Locations\n\n");
-  EXPECT_EQ(av1.str(), "#KORVA Average of 16 Points across Slab Thickness\n\n");
-  EXPECT_EQ(av2.str(), "#KORVA Average of Slab Centerline and Surface\n\n");
-  EXPECT_EQ(cct.str(), "#KORVA Slab Centerline Compositions\n\n");
-  EXPECT_EQ(csf.str(), "#KORVASlab Surface Compositions\n\n");
-  EXPECT_EQ(m.cob.str(),
+  EXPECT_EQ(m.dst(), "message before\nKORVA Intermixing Range and Locations\n\n");
+  EXPECT_EQ(m.av1(), "#KORVA Average of 16 Points across Slab Thickness\n\n");
+  EXPECT_EQ(m.av2(), "#KORVA Average of Slab Centerline and Surface\n\n");
+  EXPECT_EQ(m.cct(), "#KORVA Slab Centerline Compositions\n\n");
+  EXPECT_EQ(m.csf(), "#KORVASlab Surface Compositions\n\n");
+  EXPECT_EQ(m.cob(),
             "#KORVA Intermediate Results of Tundish Composition\n\n"
             "#KORVA Intermediate Reults from Backmixing Model\n\n");
 }

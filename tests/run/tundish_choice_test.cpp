@@ -7,6 +7,7 @@
 #include <string>
 
 #include "e2e/korva_process.h"
+#include "support/memory_streams.h"
 #include "tundish/tundish_fixture.h"
 
 namespace korva {
@@ -14,21 +15,9 @@ namespace {
 
 using namespace korva::testing;
 
-// A run whose console and files are memory buffers.
-struct MemoryRun {
-  std::istringstream consoleIn;
-  std::ostringstream console, out, dst, cob, tun;
-  RunStreams rs;
-  explicit MemoryRun(const std::string& typed = "") : consoleIn(typed) {
-    rs.consoleIn = &consoleIn;
-    rs.consoleSource.in = &consoleIn;
-    rs.consoleSource.name = "console";
-    rs.console = &console;
-    rs.out = &out;
-    rs.dst = &dst;
-    rs.cob = &cob;
-    rs.tun = &tun;
-  }
+// A run whose console and files are memory buffers, answers typed in advance.
+struct MemoryRun : MemoryStreams {
+  explicit MemoryRun(const std::string& typed = "") : MemoryStreams({.answers = typed}) {}
 };
 
 // The tundish stage in a temporary folder, console answers scripted.
@@ -61,7 +50,7 @@ TEST(TundishStage, ComputeModeCreatesOrAsksBeforeReplacing) {
     EXPECT_EQ(s->tundishFlag, 1);
     EXPECT_EQ(s->ntds, 100);
     run.rs.tun->flush();
-    EXPECT_EQ(run.console.str().find("EXISTS"), std::string::npos);
+    EXPECT_EQ(run.console().find("EXISTS"), std::string::npos);
     EXPECT_EQ(run.get("ab  .tun").substr(0, 45), "# Dimensionless concentration out of tundish\n");
   }
   {  // any answer but a lower-case n replaces it
@@ -70,7 +59,7 @@ TEST(TundishStage, ComputeModeCreatesOrAsksBeforeReplacing) {
     auto s = exampleStore();
     runTundishStage(*s, run.rs);
     run.rs.tun->flush();
-    EXPECT_EQ(run.console.str().find(kQuestion), 0u);
+    EXPECT_EQ(run.console().find(kQuestion), 0u);
     EXPECT_EQ(run.get("ab  .tun").substr(0, 1), "#");
   }
 }
@@ -90,7 +79,7 @@ TEST(TundishStage, RefusedNameIsRetypedAfterOneSkippedCharacter) {
     auto s = exampleStore();
     runTundishStage(*s, run.rs);
     run.rs.tun->flush();
-    const std::string con = run.console.str();
+    const std::string con = run.console();
     EXPECT_EQ(con.find(std::string(kQuestion) +
                        " Please reinput name of the file to store tundish data:\n"),
               0u)
@@ -107,7 +96,7 @@ TEST(TundishStage, StopInsideTheModelLeavesTheStoredResultIntact) {
   auto s = exampleStore();
   s->tendbm = 1e30f;  // a history of values that are not numbers
   EXPECT_THROW(runTundishStage(*s, run.rs), FatalStop);
-  EXPECT_NE(run.console.str().find("are not numbers"), std::string::npos);
+  EXPECT_NE(run.console().find("are not numbers"), std::string::npos);
   EXPECT_EQ(run.get("ab  .tun"), "old\n");
   EXPECT_EQ(run.rs.tun, nullptr);
 }
@@ -118,8 +107,8 @@ TEST(TundishStage, RetypedNameThatCannotBeCreatedStops) {
     run.put("ab  .tun", "old\n");
     auto s = exampleStore();
     EXPECT_THROW(runTundishStage(*s, run.rs), FatalStop) << typed;
-    EXPECT_NE(run.console.str().find("Error: Can not create file"), std::string::npos) << typed;
-    EXPECT_NE(run.dst.str().find("Error: Can not create file"), std::string::npos) << typed;
+    EXPECT_NE(run.console().find("Error: Can not create file"), std::string::npos) << typed;
+    EXPECT_NE(run.dst().find("Error: Can not create file"), std::string::npos) << typed;
     EXPECT_EQ(run.get("ab  .tun"), "old\n");
   }
 }
@@ -149,10 +138,10 @@ TEST(TundishStage, ReuseModeWithoutStoredResultStopsOnTheConsoleOnly) {
   auto s = exampleStore();
   s->tundishMode = 3;
   EXPECT_THROW(runTundishStage(*s, run.rs), FatalStop);
-  EXPECT_EQ(run.console.str(),
+  EXPECT_EQ(run.console(),
             " Error: Can not find data file ab  .tun\nStop - Program terminated.\n");
-  EXPECT_EQ(run.dst.str(), "");
-  EXPECT_EQ(run.out.str(), "");
+  EXPECT_EQ(run.dst(), "");
+  EXPECT_EQ(run.out(), "");
 }
 
 TEST(TundishStage, ComputeModeWithoutFractionRowsStopsBeforeAnyFile) {
@@ -160,7 +149,7 @@ TEST(TundishStage, ComputeModeWithoutFractionRowsStopsBeforeAnyFile) {
   auto s = exampleStore();
   s->vfRowCount = 0;
   EXPECT_THROW(runTundishStage(*s, run.rs), FatalStop);
-  EXPECT_NE(run.console.str().find("at least one volume-fraction row; vfRowCount= 0"),
+  EXPECT_NE(run.console().find("at least one volume-fraction row; vfRowCount= 0"),
             std::string::npos);
   EXPECT_FALSE(run.has("ab  .tun"));
 }
@@ -171,7 +160,7 @@ TEST(TundishStage, NoTundishStageTouchesNothing) {
   s->tundishMode = 0;
   runTundishStage(*s, run.rs);
   EXPECT_EQ(s->tundishFlag, 0);
-  EXPECT_EQ(run.console.str(), "");
+  EXPECT_EQ(run.console(), "");
   EXPECT_FALSE(run.has("ab  .tun"));
   EXPECT_EQ(s->ctund0(2, 1), 0);
 }

@@ -101,7 +101,7 @@ TEST(SlabComposition, DistancesRunFromTheTransitionPoint) {
     const float ds = s->domainLength / 59;
     EXPECT_EQ(s->DS(43) + s->domainLeadLength + heatb, 42 * ds);
 
-    const auto rcb = linesOf(m.rcb.str());
+    const auto rcb = linesOf(m.rcb());
     ASSERT_EQ(rcb.size(), 7u + 60u);
     EXPECT_EQ(rcb[0], "#Distribution of element B along casting direction");
     EXPECT_EQ(rcb[2], "#\"DS\", Distance down Slab,");

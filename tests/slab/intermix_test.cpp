@@ -91,7 +91,7 @@ TEST(IntermixReport, CriticalElementsCarryTheOverallCutsInEveryTable) {
   intermixReport(*s, m.rs);
   const char* labels[] = {"   A16", "   Acs", "   Ccs", "   Csf", "   Cct"};
   for (int k = 1; k <= 5; ++k) {
-    const auto rows = criterionTable(m.dst.str(), k, 3);
+    const auto rows = criterionTable(m.dst(), k, 3);
     ASSERT_EQ(rows.size(), 4u) << k;
     EXPECT_EQ(rows[0].name, "C     ");
     EXPECT_EQ(rows[0].tag, "e     ");
@@ -116,7 +116,7 @@ TEST(IntermixReport, SelectedCriterionIsReturned) {
     s->criterionChoice = k;
     MemoryStreams m;
     intermixReport(*s, m.rs);
-    const auto rows = criterionTable(m.dst.str(), k, 3);
+    const auto rows = criterionTable(m.dst(), k, 3);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_NEAR(s->dold, rows[3].dold, 5e-4f) << k;
     EXPECT_NEAR(s->dnew, rows[3].dnew, 5e-4f) << k;
@@ -143,16 +143,16 @@ TEST(IntermixReport, BoxesRelativeToTheMeniscusAtLadleOpen) {
       "| C      is critical at new cut (dnew)                    |\n"
       "===========================================================\n";
   const std::string diagramStart = "\n           Old cut      New cut\n";
-  EXPECT_EQ(m.dst.str().rfind(dstBox + diagramStart, 0), 0u);
-  EXPECT_EQ(m.dst.str().find("Relative to meniscus at ladle open"), std::string::npos);
+  EXPECT_EQ(m.dst().rfind(dstBox + diagramStart, 0), 0u);
+  EXPECT_EQ(m.dst().find("Relative to meniscus at ladle open"), std::string::npos);
   const std::string outBox =
       "|    5.00 m (total)         To new cut=    6.00 m         |\n";
-  EXPECT_NE(m.out.str().find(outBox), std::string::npos);
-  EXPECT_NE(m.out.str().find(" See .dst file for more info     \n"), std::string::npos);
-  EXPECT_EQ(m.out.str().find("Criterion"), std::string::npos);
+  EXPECT_NE(m.out().find(outBox), std::string::npos);
+  EXPECT_NE(m.out().find(" See .dst file for more info     \n"), std::string::npos);
+  EXPECT_EQ(m.out().find("Criterion"), std::string::npos);
   // Nothing outside the domain: no warning, nothing on the console.
-  EXPECT_EQ(m.console.str(), "");
-  EXPECT_EQ(m.out.str().find("WARNING"), std::string::npos);
+  EXPECT_EQ(m.console(), "");
+  EXPECT_EQ(m.out().find("WARNING"), std::string::npos);
 }
 
 TEST(IntermixReport, HeatBoundaryShiftsTheSecondBox) {
@@ -161,7 +161,7 @@ TEST(IntermixReport, HeatBoundaryShiftsTheSecondBox) {
   s->tperm = 1.75f;
   MemoryStreams m;
   intermixReport(*s, m.rs);
-  const std::string dst = m.dst.str();
+  const std::string dst = m.dst();
   EXPECT_NE(dst.find("| Relative to transition point (heat boundary)            |\n"),
             std::string::npos);
   const std::string meniscusBox =
@@ -180,7 +180,7 @@ TEST(IntermixReport, HeatBoundaryShiftsTheSecondBox) {
       "\n"
       "dold:  end of old grade (start of intermixed slab/bloom)\n";
   EXPECT_NE(dst.find(" See .dst file for more info     \n" + meniscusBox), std::string::npos);
-  EXPECT_EQ(m.out.str().find("Relative to meniscus"), std::string::npos);
+  EXPECT_EQ(m.out().find("Relative to meniscus"), std::string::npos);
 }
 
 TEST(IntermixReport, NewCutBeforeOldCutGivesANegativeTotal) {
@@ -195,10 +195,10 @@ TEST(IntermixReport, NewCutBeforeOldCutGivesANegativeTotal) {
   intermixReport(*s, m.rs);
   EXPECT_LT(s->dnew, s->dold);
   // cAVG16 reaches 0.2 at DS = 1 m and 0.8 at 7 m.
-  EXPECT_NE(m.dst.str().find("|  -6.000 m (total)         To new cut=    1.00 m         |\n"),
+  EXPECT_NE(m.dst().find("|  -6.000 m (total)         To new cut=    1.00 m         |\n"),
             std::string::npos);
-  EXPECT_NE(m.out.str().find("|   -6.00 m (total)"), std::string::npos);
-  const auto rows = criterionTable(m.dst.str(), 1, 1);
+  EXPECT_NE(m.out().find("|   -6.00 m (total)"), std::string::npos);
+  const auto rows = criterionTable(m.dst(), 1, 1);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].tag, "s&e   ");
   EXPECT_EQ(rows[0].dist, 0.0f);  // the element's own row
@@ -221,17 +221,17 @@ TEST(IntermixReport, CutsOutsideTheDomainWarnInEveryLog) {
       " |The simulated length is from  -10.000 m to   19.500 m   |\n"
       " |The mixing range is from        1.500 m to   19.500 m   |\n"
       " ==========================================================\n";
-  EXPECT_EQ(m.console.str(), warning);
-  EXPECT_EQ(m.out.str().rfind(warning, 0), 0u);
-  EXPECT_EQ(m.dst.str().rfind(warning, 0), 0u);
+  EXPECT_EQ(m.console(), warning);
+  EXPECT_EQ(m.out().rfind(warning, 0), 0u);
+  EXPECT_EQ(m.dst().rfind(warning, 0), 0u);
 }
 
 TEST(IntermixReport, ProfileFilesCloseTheReport) {
   auto s = reportStore();
   MemoryStreams m;
   intermixReport(*s, m.rs);
-  EXPECT_EQ(linesOf(m.av1.str()).size(), 5u + 1u + 60u);
-  EXPECT_EQ(linesOf(m.csf.str()).size(), 4u + 1u + 60u);
+  EXPECT_EQ(linesOf(m.av1()).size(), 5u + 1u + 60u);
+  EXPECT_EQ(linesOf(m.csf()).size(), 4u + 1u + 60u);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST(ProfileFiles, DescriptionColumnsAndRowsOfOneLine) {
   auto s = profileStore(3);
   MemoryStreams m;
   writeProfileFiles(*s, m.rs);
-  const auto av1 = linesOf(m.av1.str());
+  const auto av1 = linesOf(m.av1());
   ASSERT_EQ(av1.size(), 5u + 1u + 60u);
   EXPECT_EQ(av1[1], "#The composition profiles are obtained by averaging 16");
   EXPECT_EQ(av1[3], "#\"DS\" means \"Distance down Slab\".");
@@ -49,9 +49,9 @@ TEST(ProfileFiles, DescriptionColumnsAndRowsOfOneLine) {
   EXPECT_EQ(av1[6], "  -8.00000    .10000    .20000    .30000");
   EXPECT_EQ(av1[65], "   6.75000    .15000    .20000    .35000");
 
-  const auto cct = linesOf(m.cct.str());
-  const auto csf = linesOf(m.csf.str());
-  const auto av2 = linesOf(m.av2.str());
+  const auto cct = linesOf(m.cct());
+  const auto csf = linesOf(m.csf());
+  const auto av2 = linesOf(m.av2());
   ASSERT_EQ(cct.size(), 4u + 1u + 60u);
   ASSERT_EQ(csf.size(), 4u + 1u + 60u);
   ASSERT_EQ(av2.size(), 5u + 1u + 60u);
@@ -66,7 +66,7 @@ TEST(ProfileFiles, EqualCompositionsGiveOneValueInEveryRow) {
   auto s = profileStore(3);
   MemoryStreams m;
   writeProfileFiles(*s, m.rs);
-  for (const std::string& text : {m.av1.str(), m.av2.str(), m.cct.str(), m.csf.str()}) {
+  for (const std::string& text : {m.av1(), m.av2(), m.cct(), m.csf()}) {
     const auto lines = linesOf(text);
     int rows = 0;
     for (const std::string& line : lines) {
@@ -83,7 +83,7 @@ TEST(ProfileFiles, MoreThanNineElementsContinueOnFurtherLines) {
   auto s = profileStore(10);
   MemoryStreams m;
   writeProfileFiles(*s, m.rs);
-  const auto cct = linesOf(m.cct.str());
+  const auto cct = linesOf(m.cct());
   // Ten names fit the column record; every row takes two lines (10 + 1).
   ASSERT_EQ(cct.size(), 4u + 1u + 120u);
   EXPECT_EQ(cct[4].size(), 9u + 100u);
@@ -95,7 +95,7 @@ TEST(ProfileFiles, MoreThanNineElementsContinueOnFurtherLines) {
   auto s11 = profileStore(11);
   MemoryStreams m11;
   writeProfileFiles(*s11, m11.rs);
-  const auto csf = linesOf(m11.csf.str());
+  const auto csf = linesOf(m11.csf());
   ASSERT_EQ(csf.size(), 4u + 2u + 120u);
   EXPECT_EQ(csf[5], "    El11      ");  // (4X,A6) again, without "#DS (m)"
   EXPECT_EQ(csf[7], "   1.05000   1.15000");

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "kinematics/kinematics.h"
+#include "memory_streams.h"
 #include "store/case_store.h"
-#include "store/run_streams.h"
 
 namespace korva::testing {
 
@@ -39,23 +39,6 @@ inline std::unique_ptr<CaseStore> steadySlabStore() {
   buildCastLengthTable(*s);
   return s;
 }
-
-// Run streams over memory buffers; every stream of the slab stage is open.
-struct MemoryStreams {
-  std::ostringstream console, dst, out, cob, rcb, av1, av2, cct, csf;
-  RunStreams rs;
-  MemoryStreams() {
-    rs.console = &console;
-    rs.dst = &dst;
-    rs.out = &out;
-    rs.cob = &cob;
-    rs.rcb = &rcb;
-    rs.av1 = &av1;
-    rs.av2 = &av2;
-    rs.cct = &cct;
-    rs.csf = &csf;
-  }
-};
 
 inline std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;

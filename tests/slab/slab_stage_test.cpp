@@ -29,7 +29,7 @@ using testing::MemoryStreams;
 // memory buffers.
 struct ExampleCase {
   testing::TempFolder tmp;
-  testing::MemoryRun m{"", "'slb1'\n"};
+  testing::MemoryRun m{{.answers = "'slb1'\n"}};
   MemoryStreams mem;
   CaseStore& s = *m.store;
 
@@ -56,7 +56,7 @@ std::size_t at(const std::string& text, const std::string& what) {
 TEST(SlabModel, BannersPrecedeTheirStagesAndProfilesRiseTowardsTheNewGrade) {
   ExampleCase c;
   runSlabAndIntermix(c.s, c.mem.rs);
-  const std::string console = c.mem.console.str();
+  const std::string console = c.mem.console();
   const std::string banner = "\n =================================================\n";
   EXPECT_EQ(console.rfind(" \n" + banner + " Backmixing box model running" + banner, 0), 0u);
   EXPECT_LT(at(console, " Backmixing box model running"), at(console, " Strand1d running"));
@@ -64,7 +64,7 @@ TEST(SlabModel, BannersPrecedeTheirStagesAndProfilesRiseTowardsTheNewGrade) {
 
   // The speed echo opens the stage's .cob records; no inlet history without
   // a tundish stage.
-  const std::string cob = c.mem.cob.str();
+  const std::string cob = c.mem.cob();
   EXPECT_EQ(cob.rfind(" \n uofil -- speed(i,1),speed(i,2)\n", 0), 0u);
   EXPECT_EQ(cob.find("tundv"), std::string::npos);
   EXPECT_LT(at(cob, " uofil"), at(cob, "xbm(i),i=1,nxabm"));
@@ -81,8 +81,8 @@ TEST(SlabModel, BannersPrecedeTheirStagesAndProfilesRiseTowardsTheNewGrade) {
     EXPECT_GE(c.s.cCenterline(i), c.s.cCenterline(i - 1) - 1e-4f) << i;
   }
   EXPECT_LT(c.s.dold, c.s.dnew);
-  EXPECT_EQ(linesOf(c.mem.rcb.str()).size(), 7u + 60u);
-  EXPECT_EQ(linesOf(c.mem.csf.str()).size(), 4u + 1u + 60u);
+  EXPECT_EQ(linesOf(c.mem.rcb()).size(), 7u + 60u);
+  EXPECT_EQ(linesOf(c.mem.csf()).size(), 4u + 1u + 60u);
 }
 
 TEST(SlabModel, TheInletHistoryKeepsItsOwnRowCount) {
@@ -105,7 +105,7 @@ TEST(SlabModel, TheInletHistoryKeepsItsOwnRowCount) {
   EXPECT_EQ(c.s.tundv(40, 1), c.s.ctund0(40, 1));
   EXPECT_EQ(c.s.tundv(40, 2), c.s.ctund0(40, 2));
   EXPECT_EQ(c.s.tundv(41, 1), 0.0f);
-  const std::string cob = c.mem.cob.str();
+  const std::string cob = c.mem.cob();
   const std::size_t echo = at(cob, " uofil -- tundv(i,1),tundv(i,2)\n");
   const auto rows = linesOf(cob.substr(echo));
   EXPECT_EQ(rows[40].substr(0, 12), "          40");
@@ -119,17 +119,17 @@ TEST(SlabModel, BoxRegionBeyondTheMetallurgicalLengthStopsBeforeTheBanners) {
   ExampleCase c;
   c.s.boxLen1 = 60.0f;
   EXPECT_THROW(runSlabAndIntermix(c.s, c.mem.rs), FatalStop);
-  const std::string console = c.mem.console.str();
+  const std::string console = c.mem.console();
   EXPECT_EQ(console.rfind("\n ==========================================================\n"
                           " |ERROR:   Box model region exceeds metallurgical length! |\n",
                           0),
             0u);
   EXPECT_EQ(console.find("running"), std::string::npos);
   EXPECT_NE(console.find("Stop - Program terminated.\n"), std::string::npos);
-  EXPECT_NE(c.mem.out.str().find("|ERROR:"), std::string::npos);
-  EXPECT_NE(c.mem.dst.str().find("|ERROR:"), std::string::npos);
-  EXPECT_EQ(c.mem.rcb.str(), "");
-  EXPECT_EQ(c.mem.cob.str().find("xbm"), std::string::npos);
+  EXPECT_NE(c.mem.out().find("|ERROR:"), std::string::npos);
+  EXPECT_NE(c.mem.dst().find("|ERROR:"), std::string::npos);
+  EXPECT_EQ(c.mem.rcb(), "");
+  EXPECT_EQ(c.mem.cob().find("xbm"), std::string::npos);
 }
 
 TEST(SlabModel, ProfilesThatAreNotNumbersStopTheRunBeforeTheReport) {
@@ -139,13 +139,13 @@ TEST(SlabModel, ProfilesThatAreNotNumbersStopTheRunBeforeTheReport) {
   ExampleCase c;
   c.s.heatb = std::numeric_limits<float>::infinity();
   EXPECT_THROW(runSlabAndIntermix(c.s, c.mem.rs), FatalStop);
-  const std::string console = c.mem.console.str();
+  const std::string console = c.mem.console();
   EXPECT_NE(console.find(" Error: the composition profiles hold values that are not numbers"),
             std::string::npos)
       << console;
-  EXPECT_NE(c.mem.dst.str().find("are not numbers"), std::string::npos);
-  EXPECT_NE(c.mem.out.str().find("are not numbers"), std::string::npos);
-  EXPECT_EQ(c.mem.dst.str().find("Mixing length is"), std::string::npos);
+  EXPECT_NE(c.mem.dst().find("are not numbers"), std::string::npos);
+  EXPECT_NE(c.mem.out().find("are not numbers"), std::string::npos);
+  EXPECT_EQ(c.mem.dst().find("Mixing length is"), std::string::npos);
   EXPECT_NE(console.find("Stop - Program terminated.\n"), std::string::npos);
 
   // The example itself passes the check.

@@ -28,7 +28,7 @@ TEST(SolidificationLaw, FirstRegimeAloneWhenBreakLiesBeyondTheHalfThickness) {
   EXPECT_FLOAT_EQ(s->strl, 26.0f);
   for (float x : {0.0f, 0.01f, 0.05f, 0.1f}) EXPECT_FLOAT_EQ(shellTime(*s, x), firstRegime(*s, x));
   EXPECT_EQ(shellTime(*s, 0.0f), 0.0f);  // the surface freezes at once
-  EXPECT_EQ(m.console.str(), "");
+  EXPECT_EQ(m.console(), "");
 }
 
 TEST(SolidificationLaw, RegimesMeetAtTheBreak) {
@@ -102,7 +102,7 @@ TEST(SolidificationLaw, StrandRegionOfZeroLengthPassesNegativeStops) {
   MemoryStreams ok;
   setUpSlabGeometry(*s, ok.rs);
   EXPECT_EQ(s->strl, 0.0f);
-  EXPECT_EQ(ok.console.str(), "");
+  EXPECT_EQ(ok.console(), "");
 
   s->boxLen2 = 4.5f;
   MemoryStreams bad;
@@ -118,9 +118,9 @@ TEST(SolidificationLaw, StrandRegionOfZeroLengthPassesNegativeStops) {
       " |                                                        |\n"
       " |SUGGEST: Reduce box lengths of strand model.            |\n"
       " ==========================================================\n";
-  EXPECT_EQ(bad.console.str(), box + "Stop - Program terminated.\n");
-  EXPECT_EQ(bad.out.str(), box);
-  EXPECT_EQ(bad.dst.str(), box);
+  EXPECT_EQ(bad.console(), box + "Stop - Program terminated.\n");
+  EXPECT_EQ(bad.out(), box);
+  EXPECT_EQ(bad.dst(), box);
 }
 
 }  // namespace

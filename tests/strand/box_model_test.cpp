@@ -225,7 +225,7 @@ TEST(BoxModel, CobRecordsInOrderAndLayout) {
   setUpSteadyCase(c);
   CaseStore& s = c.s();
   runBoxModel(s, c.rs, 0.0f);
-  const std::string cob = c.cob.str();
+  const std::string cob = c.cob();
   EXPECT_EQ(lineOf(cob, 1), " xbm(i),i=1,nxabm");
   // 501 depths five to a line: 101 lines, the last holding one value.
   EXPECT_EQ(lineOf(cob, 2).substr(0, 16), "     .000000E+00");

@@ -4,25 +4,16 @@
 #pragma once
 
 #include <memory>
-#include <sstream>
 
 #include "kinematics/kinematics.h"
+#include "memory_streams.h"
 #include "store/case_store.h"
-#include "store/run_streams.h"
 
 namespace korva::testing {
 
-struct StrandCase {
+// A case store with its run streams over memory buffers.
+struct StrandCase : MemoryStreams {
   std::unique_ptr<CaseStore> store = std::make_unique<CaseStore>();
-  std::ostringstream console, cob, out, dst;
-  RunStreams rs;
-
-  StrandCase() {
-    rs.console = &console;
-    rs.cob = &cob;
-    rs.out = &out;
-    rs.dst = &dst;
-  }
   CaseStore& s() { return *store; }
 };
 

@@ -254,9 +254,9 @@ TEST(Strand1d, CobRecordsBeforeTheTimeLoop) {
   setUpSteadyCase(c);
   CaseStore& s = c.s();
   runBoxModel(s, c.rs, 0.0f);
-  c.cob.str("");
+  c.clear();
   runStrand1d(s, c.rs, 0.0f, 0.0f, 0.0f);
-  EXPECT_EQ(c.cob.str(),
+  EXPECT_EQ(c.cob(),
             " strl,nx,dx,vcmax\n"
             "       25.500000        500   5.110221E-02   1.750000E-02\n"
             " dtmxgt=       2.500000\n");
@@ -277,13 +277,13 @@ TEST(Strand1d, MoreThan499ProfilesStopsTheRun) {
     FAIL() << "no stop";
   } catch (const FatalStop&) {
   }
-  EXPECT_EQ(c.out.str(),
+  EXPECT_EQ(c.out(),
             " **** ioutgt exceeds array dimension nta1d\n"
             " **** ioutgt exceeds array dimension nta1d\n");
-  EXPECT_EQ(c.dst.str(),
+  EXPECT_EQ(c.dst(),
             " ioutgt=         501nta1d=         500\n"
             " ioutgt=         501nta1d=         500\n");
-  EXPECT_NE(c.console.str().find("Stop - Program terminated."), std::string::npos);
+  EXPECT_NE(c.console().find("Stop - Program terminated."), std::string::npos);
   EXPECT_EQ(s.strandTimeCount, 500);
 }
 
@@ -303,12 +303,12 @@ TEST(Strand1d, EndTimeOutOfReachStopsTheRunInsteadOfRunningOnForEver) {
     FAIL() << "no stop";
   } catch (const FatalStop&) {
   }
-  const std::string console = c.console.str();
+  const std::string console = c.console();
   EXPECT_NE(console.find(" Error: the strand model cannot reach its end time of "), std::string::npos)
       << console;
   EXPECT_NE(console.find("check the casting speed at the end of the speed curve"), std::string::npos);
-  EXPECT_NE(c.dst.str().find("cannot reach its end time"), std::string::npos);
-  EXPECT_NE(c.out.str().find("cannot reach its end time"), std::string::npos);
+  EXPECT_NE(c.dst().find("cannot reach its end time"), std::string::npos);
+  EXPECT_NE(c.out().find("cannot reach its end time"), std::string::npos);
   EXPECT_NE(console.find("Stop - Program terminated."), std::string::npos);
 
   // A long but reachable end time still runs.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "e2e/korva_process.h"
+#include "memory_streams.h"
 #include "tundish/compartments.h"
 #include "tundish_fixture.h"
 
@@ -16,24 +17,7 @@ namespace {
 
 using namespace korva::testing;
 
-// A run whose console and files are memory buffers.
-struct MemoryRun {
-  std::istringstream consoleIn;
-  std::ostringstream console, out, dst, cob, tun;
-  RunStreams rs;
-  explicit MemoryRun(const std::string& typed = "") : consoleIn(typed) {
-    rs.consoleIn = &consoleIn;
-    rs.consoleSource.in = &consoleIn;
-    rs.consoleSource.name = "console";
-    rs.console = &console;
-    rs.out = &out;
-    rs.dst = &dst;
-    rs.cob = &cob;
-    rs.tun = &tun;
-  }
-};
-
-void runModel(CaseStore& s, MemoryRun& run) {
+void runModel(CaseStore& s, MemoryStreams& run) {
   runTundishModel(s, run.rs, s.nstrand, s.sectionDim1, s.sectionDim2, s.lastContentTonnes);
 }
 
@@ -54,7 +38,7 @@ double twoTanks(double t, double tau) {
 TEST(TundishModel, TwoEqualMixedVolumesGiveTheTwoTankResponse) {
   const float v = 0.0175f, vol = 8.0f;
   auto s = steadyStore(v, vol, {0.5f, 0.5f, 0, 0, 0, 0}, 3000);
-  MemoryRun run;
+  MemoryStreams run;
   runModel(*s, run);
   const double tau = 0.5 * vol / (v * 2 * 1.32 * 0.23);
   EXPECT_EQ(s->ntendtds, 100);
@@ -66,8 +50,8 @@ TEST(TundishModel, TwoEqualMixedVolumesGiveTheTwoTankResponse) {
     // No outlet plug: the outlet is the mixed-volume history itself.
     EXPECT_NEAR(s->ctund0(row, 2), s->mixedHistory(row), 1e-6) << row;
   }
-  EXPECT_NEAR(valueAfter(run.console.str(), "steady mean residence time"), 2 * tau, 0.01);
-  EXPECT_NEAR(valueAfter(run.console.str(), "steady plug flow time"), 0, 1e-4);
+  EXPECT_NEAR(valueAfter(run.console(), "steady mean residence time"), 2 * tau, 0.01);
+  EXPECT_NEAR(valueAfter(run.console(), "steady plug flow time"), 0, 1e-4);
 }
 
 TEST(TundishModel, PlugsDelayTheMixedResponse) {
@@ -79,13 +63,13 @@ TEST(TundishModel, PlugsDelayTheMixedResponse) {
   for (bool outlet : {true, false}) {
     const Fractions f = outlet ? Fractions{0.4f, 0.4f, 0, 0.2f, 0, 0} : Fractions{0.4f, 0.4f, 0.2f, 0, 0, 0};
     auto s = steadyStore(v, vol, f, 3000);
-    MemoryRun run;
+    MemoryStreams run;
     runModel(*s, run);
     for (int row = 1; row <= 100; ++row) {
       const float t = s->ctund0(row, 1);
       EXPECT_NEAR(s->ctund0(row, 2), twoTanks(t - tauP, tauM), 3e-3) << outlet << " " << row;
     }
-    EXPECT_NEAR(valueAfter(run.console.str(), "steady plug flow time"), tauP, 0.05) << outlet;
+    EXPECT_NEAR(valueAfter(run.console(), "steady plug flow time"), tauP, 0.05) << outlet;
   }
 }
 
@@ -105,17 +89,17 @@ TEST(TundishModel, OldGradeBalancesWhenNoDeadVolumeChanges) {
   auto dip = exampleStore();
   deriveFractionRows(*dip, noDead);
   for (CaseStore* s : {steady.get(), dip.get()}) {
-    MemoryRun run;
+    MemoryStreams run;
     runModel(*s, run);
-    EXPECT_LT(std::fabs(balanceError(run.console.str())), 0.005);
+    EXPECT_LT(std::fabs(balanceError(run.console())), 0.005);
   }
 }
 
 TEST(TundishModel, ExampleCaseBalancesOldGradeAndWarnsNowhere) {
   auto s = exampleStore();
-  MemoryRun run;
+  MemoryStreams run;
   runModel(*s, run);
-  const std::string con = run.console.str();
+  const std::string con = run.console();
   EXPECT_EQ(con.find(" =================================================\n Tundmix running\n"), 1u);
   EXPECT_NE(con.find(" tundmix1 --- dtbm="), std::string::npos);
   EXPECT_NEAR(valueAfter(con, "volume left in tundish"), 55.0f / 7 * 0.85f, 1e-3);
@@ -124,9 +108,9 @@ TEST(TundishModel, ExampleCaseBalancesOldGradeAndWarnsNowhere) {
   EXPECT_GT(s->ctund0(100, 2), 0.98f);
   EXPECT_EQ(con.find("ctund0(ntds)"), std::string::npos);
   EXPECT_EQ(con.find("Simulation starting time"), std::string::npos);
-  EXPECT_EQ(run.out.str(), "");
-  EXPECT_EQ(run.dst.str(), "");
-  EXPECT_EQ(run.cob.str(), "");
+  EXPECT_EQ(run.out(), "");
+  EXPECT_EQ(run.dst(), "");
+  EXPECT_EQ(run.cob(), "");
   // Concentrations rise from old to new steel and stay in [0, 1].
   for (int row = 2; row <= 100; ++row) {
     EXPECT_GE(s->ctund0(row, 2), s->ctund0(row - 1, 2) - 1e-6f) << row;
@@ -138,29 +122,29 @@ TEST(TundishModel, EndTimeRaisedToOneAndAHalfContentsOrKept) {
   const float v = 0.0175f;
   auto s = steadyStore(v, 8, {0.5f, 0.5f, 0, 0, 0, 0}, 100);
   s->lastContentTonnes = 56;
-  MemoryRun run;
+  MemoryStreams run;
   runModel(*s, run);
   const float length = 56 * 1500 / (2 * 7000 * 1.32f * 0.23f);
   EXPECT_NEAR(s->tendbm, length / v, 0.01);
   EXPECT_FLOAT_EQ(s->dtbm, s->tendbm / 99);
 
   auto longer = steadyStore(v, 8, {0.5f, 0.5f, 0, 0, 0, 0}, 3000);
-  MemoryRun run2;
+  MemoryStreams run2;
   runModel(*longer, run2);
   EXPECT_EQ(longer->tendbm, 3000);
 }
 
 TEST(TundishModel, HistoryThatIsNotNumbersStopsBeforeTheFileIsWritten) {
   auto s = steadyStore(0.0175f, 8, {0.5f, 0.5f, 0, 0, 0, 0}, 1e30f);
-  MemoryRun run;
+  MemoryStreams run;
   EXPECT_THROW(runModel(*s, run), FatalStop);
-  EXPECT_NE(run.console.str().find(" Error: the tundish outlet history holds values that are not "
+  EXPECT_NE(run.console().find(" Error: the tundish outlet history holds values that are not "
                                    "numbers at row "),
             std::string::npos)
-      << run.console.str();
-  EXPECT_NE(run.dst.str().find("are not numbers"), std::string::npos);
-  EXPECT_NE(run.out.str().find("are not numbers"), std::string::npos);
-  EXPECT_EQ(run.tun.str(), "");
+      << run.console();
+  EXPECT_NE(run.dst().find("are not numbers"), std::string::npos);
+  EXPECT_NE(run.out().find("are not numbers"), std::string::npos);
+  EXPECT_EQ(run.tun(), "");
 }
 
 TEST(TundishModel, EveryRowFilledWhereRepeatedAdditionOvershoots) {
@@ -170,7 +154,7 @@ TEST(TundishModel, EveryRowFilledWhereRepeatedAdditionOvershoots) {
   ASSERT_GT(t, 7136.01f);
 
   auto s = steadyStore(0.0175f, 8, {0.5f, 0.5f, 0, 0, 0, 0}, 7136);
-  MemoryRun run;
+  MemoryStreams run;
   runModel(*s, run);
   EXPECT_EQ(s->tendbm, 7136);
   EXPECT_NEAR(s->ctund0(100, 1), 7136, 0.1);
@@ -184,10 +168,10 @@ TEST(TundishModel, SpeedCurveStartingLateWarnsAtEachEarlierStepAndGoesOn) {
   setCurve(s->speed, {{3.5f, 0.0175f}, {20000, 0.0175f}});
   buildCastLengthTable(*s);
   s->lastContentTonnes = 0.001f;  // no raise of the end time
-  MemoryRun run;
+  MemoryStreams run;
   runModel(*s, run);
   ASSERT_EQ(s->dtbm, 1.0f);
-  const std::string con = run.console.str();
+  const std::string con = run.console();
   const std::string warning =
       "Simulation starting time is less than the first time point\n"
       "of the casting speed curve. Simulation failed!\n";
@@ -196,18 +180,18 @@ TEST(TundishModel, SpeedCurveStartingLateWarnsAtEachEarlierStepAndGoesOn) {
   EXPECT_EQ(count, 3) << con;
   EXPECT_LT(con.find(" tundmix1 --- dtbm="), con.find(warning));
   EXPECT_LT(con.rfind(warning), con.find(" Mass balance check"));
-  EXPECT_EQ(run.out.str().find("Simulation"), std::string::npos);
-  EXPECT_EQ(run.dst.str().find("Simulation"), std::string::npos);
+  EXPECT_EQ(run.out().find("Simulation"), std::string::npos);
+  EXPECT_EQ(run.dst().find("Simulation"), std::string::npos);
   EXPECT_NEAR(s->ctund0(100, 1), 99, 1e-3);
 }
 
 TEST(TundishModel, ShortEndTimeAndBadBalanceWarnButGoOn) {
   auto s = steadyStore(0.0175f, 8, {0.5f, 0.5f, 0, 0, 0, 0}, 200);
   s->lastContentTonnes = 0.1f;  // no raise of the end time
-  MemoryRun run;
+  MemoryStreams run;
   runModel(*s, run);
   EXPECT_EQ(s->tendbm, 200);
-  const std::string con = run.console.str(), out = run.out.str(), dst = run.dst.str();
+  const std::string con = run.console(), out = run.out(), dst = run.dst();
   EXPECT_NE(con.find(" ctund0(ntds)"), std::string::npos);
   const std::string endWarning =
       "\n =================================================\n"
@@ -228,14 +212,14 @@ TEST(TundishModel, ShortEndTimeAndBadBalanceWarnButGoOn) {
   EXPECT_LT(con.find(box), con.find(massWarning));
   EXPECT_NE(con.find(massWarning), std::string::npos);
   EXPECT_NE(con.find(" **** Results are not reliable ****\n"), std::string::npos);
-  EXPECT_EQ(run.cob.str(), "");
+  EXPECT_EQ(run.cob(), "");
 }
 
 TEST(TundishResult, WrittenFileReadsBackTheSameRows) {
   auto s = exampleStore();
-  MemoryRun run;
+  MemoryStreams run;
   runModel(*s, run);
-  const std::string file = run.tun.str();
+  const std::string file = run.tun();
   std::size_t sixthLineEnd = 0;
   for (int i = 0; i < 6; ++i) sixthLineEnd = file.find('\n', sixthLineEnd) + 1;
   EXPECT_EQ(file.substr(0, sixthLineEnd),
@@ -250,10 +234,8 @@ TEST(TundishResult, WrittenFileReadsBackTheSameRows) {
   EXPECT_EQ(lines, 105);
 
   auto back = std::make_unique<CaseStore>();
-  std::istringstream in(file);
-  MemoryRun run2;
-  TextSource src{&in, "ab  .tun", 0};
-  readTundishResult(*back, run2.rs, src);
+  MemoryStreams run2({.tundishResult = file, .tundishName = "ab  .tun"});
+  readTundishResult(*back, run2.rs, run2.rs.tunIn);
   EXPECT_EQ(back->ntds, 100);
   for (int row = 1; row <= 100; ++row) {
     EXPECT_NEAR(back->ctund0(row, 1), s->ctund0(row, 1), 1e-6 * s->ctund0(row, 1)) << row;
@@ -270,10 +252,8 @@ std::string handMadeTun(int count, int rows, const char* sep) {
 
 TEST(TundishResult, HandMadeFileWithCommasAndFewerRows) {
   auto s = std::make_unique<CaseStore>();
-  std::istringstream in(handMadeTun(37, 37, " , "));
-  MemoryRun run;
-  TextSource src{&in, "ab  .tun", 0};
-  readTundishResult(*s, run.rs, src);
+  MemoryStreams run({.tundishResult = handMadeTun(37, 37, " , "), .tundishName = "ab  .tun"});
+  readTundishResult(*s, run.rs, run.rs.tunIn);
   EXPECT_EQ(s->ntds, 37);
   EXPECT_FLOAT_EQ(s->ctund0(37, 1), 360);
   EXPECT_FLOAT_EQ(s->ctund0(37, 2), 0.9f);
@@ -292,15 +272,13 @@ TEST(TundishResult, BadCountsAndMissingRowsStopNamingTheFile) {
   };
   for (const auto& c : cases) {
     auto s = std::make_unique<CaseStore>();
-    std::istringstream in(handMadeTun(c.count, c.rows, " "));
-    MemoryRun run;
-    TextSource src{&in, "ab  .tun", 0};
-    EXPECT_THROW(readTundishResult(*s, run.rs, src), FatalStop) << c.says;
-    const std::string con = run.console.str();
+    MemoryStreams run({.tundishResult = handMadeTun(c.count, c.rows, " "), .tundishName = "ab  .tun"});
+    EXPECT_THROW(readTundishResult(*s, run.rs, run.rs.tunIn), FatalStop) << c.says;
+    const std::string con = run.console();
     EXPECT_NE(con.find("ab  .tun"), std::string::npos) << con;
     EXPECT_NE(con.find(c.says), std::string::npos) << con;
     EXPECT_NE(con.find("Stop - Program terminated."), std::string::npos);
-    EXPECT_NE(run.dst.str().find(c.says), std::string::npos);
+    EXPECT_NE(run.dst().find(c.says), std::string::npos);
     EXPECT_EQ(s->ctund0(101 - 1, 1), c.rows == 150 ? 0 : s->ctund0(100, 1));
   }
 }
