@@ -22,35 +22,17 @@ double share(float first, float second) {
   return sum > 0 ? first / sum : 0.5;
 }
 
-// The run's messages, without the stop line.
-std::string messagesOf(const std::string& console) {
-  std::string text = console;
-  const std::string stop = "Stop - Program terminated.\n";
-  if (text.size() >= stop.size() && text.compare(text.size() - stop.size(), stop.size(), stop) == 0) {
-    text.erase(text.size() - stop.size());
-  }
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text;
-}
-
 }  // namespace
 
-Result<DeckTundish> readDeckTundish(const std::string& job) {
+Result<DeckTundish> readDeckTundish(const fs::path& deck) {
   DeckTundish d;
-  const bool isPath = job.size() > 4 && fs::path(job).extension() == ".inp";
-  d.deck = isPath ? fs::path(job) : fs::path(job + ".inp");
-  if (!isPath && job.size() != 4) {
-    return FitError{"", 0,
-                    "--deck takes a four-character job identifier or the path of a .inp file; got '" +
-                        job + "'"};
-  }
+  d.deck = deck;
   std::ifstream in(d.deck);
   if (!in) return FitError{d.deck.string(), 0, "cannot open the deck"};
 
   auto store = std::make_unique<CaseStore>();
-  std::ostringstream console;
   RunStreams rs;
-  rs.console = &console;
+  rs.inMemory = true;
   rs.folder = d.deck.parent_path();
   rs.deck.in = &in;
   rs.deck.name = d.deck.filename().string();
@@ -60,7 +42,12 @@ Result<DeckTundish> readDeckTundish(const std::string& job) {
     buildCastLengthTable(*store);
     setUpTundishCurve(*store);
   } catch (const FatalStop&) {
-    return FitError{d.deck.string(), 0, "the deck cannot be run:\n" + messagesOf(console.str())};
+    std::string message = rs.stopMessage;
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    if (!rs.stopWhere.empty() && message.find(rs.stopWhere) == std::string::npos) {
+      message = rs.stopWhere + ": " + message;
+    }
+    return FitError{d.deck.string(), 0, "a run would stop reading it: " + message};
   }
   const CaseStore& s = *store;
   const float area = s.rnstrand * s.sectionDim2 * s.sectionDim1;

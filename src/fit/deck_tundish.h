@@ -28,10 +28,10 @@ struct DeckTundish {
   int firstRowLine = 0, lastRowLine = 0;  // lines of the rows in modelSection
 };
 
-// JOB is a four-character job identifier (the deck JOB.inp in the current
-// folder) or the path of a .inp file. A deck that a run would refuse is
-// refused with the run's messages.
-Result<DeckTundish> readDeckTundish(const std::string& job);
+// Reads the deck (a .inp file; its model-section file, if it names one,
+// beside it). A deck that a run would refuse is refused with the run's
+// message.
+Result<DeckTundish> readDeckTundish(const std::filesystem::path& deck);
 
 // The fit's setup from the deck's first row: p and d split between the two
 // volumes of each kind in its proportions (equally where it has none of a

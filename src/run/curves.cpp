@@ -2,10 +2,15 @@
 
 #include <cmath>
 
+#include "textio/free_format.h"
+
 namespace korva {
 
 void setHeatBoundary(CaseStore& s, RunStreams& rs) {
   const float h = s.heatBoundaryOption;
+  // The weight of one strand per metre, for the downgraded tonnes of every
+  // case; tperm, which the heat boundary uses, has the same formula.
+  s.strandWeight = s.rho / 1000.0f * s.sectionDim2 * s.sectionDim1;
   if (h == -1.0f) {
     s.tperm = s.rho / 1000.0f * s.sectionDim2 * s.sectionDim1;
     s.heatb = s.tundVolume(1, 2) / (s.tperm * s.rnstrand);
@@ -33,18 +38,17 @@ void setUpSpeedCurve(CaseStore& s, RunStreams& rs) {
   s.vLast = sp(lines, 2);
   s.speedVaries = (0.1f * s.vLast >= std::fabs(s.vcmin - s.vLast)) ? 0 : 1;
 
+  // Each scope warning is two lines to the console, .dst and .out.
   if (s.vLast < 0.000333f || s.vLast > 0.0417f) {
-    writeLine(rs, {Dest::Console, Dest::Dst, Dest::Out},
-              {"Input error: casting speed exceeds range of model scope"});
-    writeLine(rs, {Dest::Console, Dest::Dst, Dest::Out},
-              {"please restrict casting speed between 0.02 to 2.5 m/min"});
+    warnText(rs, {Dest::Console, Dest::Dst, Dest::Out},
+             freeFormatLine({"Input error: casting speed exceeds range of model scope"}) +
+                 freeFormatLine({"please restrict casting speed between 0.02 to 2.5 m/min"}));
   }
   const float lastContent = s.tundVolume(s.tundVolume.count, 2);
   if (lastContent > 80.0f || lastContent < 2.0f) {
-    writeLine(rs, {Dest::Console, Dest::Dst, Dest::Out},
-              {"Input error: tundish volume exceeds range of model scope"});
-    writeLine(rs, {Dest::Console, Dest::Dst, Dest::Out},
-              {"please restrict tundish volume between 2 to 80 tonnes"});
+    warnText(rs, {Dest::Console, Dest::Dst, Dest::Out},
+             freeFormatLine({"Input error: tundish volume exceeds range of model scope"}) +
+                 freeFormatLine({"please restrict tundish volume between 2 to 80 tonnes"}));
   }
 
   // The first segment of the speed lines that holds the ladle-open time.
@@ -59,10 +63,10 @@ void setUpSpeedCurve(CaseStore& s, RunStreams& rs) {
     }
   }
   if (s.ladleOpenPoint == 0) {
-    writeLine(rs, {Dest::Console},
+    errorLine(rs, {Dest::Console},
               {"Input Error: casting speed time data does not", " bracket ladle open time"});
-    writeLine(rs, {Dest::Console}, {"first time for speed data: ", sp(1, 1), " s"});
-    writeLine(rs, {Dest::Console}, {"last time for speed data: ", sp(lines, 1), " s"});
+    errorLine(rs, {Dest::Console}, {"first time for speed data: ", sp(1, 1), " s"});
+    errorLine(rs, {Dest::Console}, {"last time for speed data: ", sp(lines, 1), " s"});
     stopWith(rs, {Dest::Console}, {"ladle open time= ", open, " s"});
   }
 
@@ -85,6 +89,7 @@ void setUpTundishCurve(CaseStore& s) {
   for (int i = 1; i <= tv.count; ++i) tv(i, 1) = tv(i, 1) - s.ladleOpenTime;
   if (tv.count != 0) {
     s.lastContentTonnes = tv(tv.count, 2);
+    for (int i = 1; i <= tv.count; ++i) s.tundContentTonnes(i) = tv(i, 2);
     const float density = s.rho + 1e-20f;
     for (int i = 1; i <= tv.count; ++i) tv(i, 2) = tv(i, 2) * 1000.0f / density;
   }

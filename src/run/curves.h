@@ -9,17 +9,18 @@
 
 namespace korva {
 
-// Turns the heat-boundary option into heatb and tperm, with its console line.
-// Requires tundVolume in tonnes.
+// Turns the heat-boundary option into heatb and tperm, with its console line,
+// and sets strandWeight (tonnes per metre of one strand) for every case.
+// Requires tundVolume in tonnes, rho and the section.
 void setHeatBoundary(CaseStore& store, RunStreams& rs);
 
-// Extremes, steadiness, scope warnings, ladle-open row insertion and shift of
+// Extremes, steadiness, scope warnings (warnText), ladle-open row insertion and shift of
 // the speed times to ladle open. Fatal when no segment of the speed lines
 // holds ladleOpenTime.
 void setUpSpeedCurve(CaseStore& store, RunStreams& rs);
 
-// Tundish-content times shifted to ladle open; the last content kept in
-// tonnes (lastContentTonnes); contents to m3.
+// Tundish-content times shifted to ladle open; the contents kept in tonnes
+// (tundContentTonnes, the last one in lastContentTonnes); contents to m3.
 void setUpTundishCurve(CaseStore& store);
 
 // Console echo of both curves.

@@ -48,7 +48,7 @@ const Layout& vfRowLayout() {
 void checkElement(const CaseStore& store, RunStreams& rs, int i) {
   const ElementSpec& e = store.elements(i);
   auto message = [&](const Layout& k) {
-    writeRecord(rs, {Dest::Out, Dest::Dst, Dest::Console}, k, {e.name});
+    warnRecord(rs, {Dest::Out, Dest::Dst, Dest::Console}, k, {e.name}, rs.deck.where());
   };
   int oldNever = 0;
   int newNever = 0;
@@ -117,7 +117,7 @@ bool readTimeLine(CaseStore& store, RunStreams& rs, TimeList list, int i, char m
     const float change = thour - store.thour0;
     if (change > 1.01f || change < -0.01f) {
       store.thour = thour;
-      writeLine(rs, {Dest::Console, Dest::Dst, Dest::Out},
+      errorLine(rs, {Dest::Console, Dest::Dst, Dest::Out},
                 {"Input error: more than 1 hour time change"});
       if (speedList) {
         stopWith(rs, {Dest::Console, Dest::Cob, Dest::Out},
@@ -180,8 +180,8 @@ void checkFractionSum(CaseStore& s, RunStreams& rs, int i) {
         R"((/,' time (sec)   vf_m1     vf_m2     vf_p1     vf_p2     ','vf_d1     vf_d2'))");
     static const Layout kError = parseLayout(
         R"((/,' ===================================================',/,' ERROR: the sum of all volume fractions =',F8.2,/,' It must be 1! Please check the input file.',/,' ===================================================',/))");
-    writeRecord(rs, {Dest::Console}, kHead);
-    writeRecord(rs, {Dest::Console}, vfRowLayout(), {s.vf(i, 0), m1, m2, p1, p2, d1, d2});
+    errorRecord(rs, {Dest::Console}, kHead);
+    errorRecord(rs, {Dest::Console}, vfRowLayout(), {s.vf(i, 0), m1, m2, p1, p2, d1, d2});
     stopWith(rs, {Dest::Console}, kError, {sum});
   }
 }

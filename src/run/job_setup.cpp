@@ -23,6 +23,14 @@ bool fileExists(const RunStreams& rs, const std::string& name) {
   return std::filesystem::exists(jobPath(rs, name), ec);
 }
 
+// A missing deck stops the run before any file is created.
+void requireDeck(const CaseStore& store, RunStreams& rs) {
+  const std::string deckName = jobFileName(store, ".inp");
+  if (!fileExists(rs, deckName) && !rs.givenFiles.contains(deckName)) {
+    stopWith(rs, {Dest::Console}, {"Error: Can not find input file " + deckName});
+  }
+}
+
 // Reads the identifier; the end of the console input here ends the run.
 void readJobId(CaseStore& store, RunStreams& rs) {
   std::string err;
@@ -54,10 +62,7 @@ void runDialogue(CaseStore& store, RunStreams& rs) {
     flushConsole(rs);
     readJobId(store, rs);
 
-    const std::string deckName = jobFileName(store, ".inp");
-    if (!fileExists(rs, deckName)) {
-      stopWith(rs, {Dest::Console}, {"Error: Can not find input file " + deckName});
-    }
+    requireDeck(store, rs);
 
     bool anyExists = false;
     for (std::string_view ext : kTested) {
@@ -75,20 +80,16 @@ void runDialogue(CaseStore& store, RunStreams& rs) {
   }
 }
 
-}  // namespace
-
-std::string jobFileName(const CaseStore& store, std::string_view extension) {
-  std::string name(store.jobId.view());
-  name += extension;
-  return name;
-}
-
-void setUpJob(CaseStore& store, RunStreams& rs) {
-  runDialogue(store, rs);
-
+// Opens the deck (keeping its first line as the case's title) and the eight
+// result files.
+void openJobFiles(CaseStore& store, RunStreams& rs) {
   const std::string deckName = jobFileName(store, ".inp");
   std::istream* deck = openForReading(rs, deckName);
   if (!deck) inputError(rs, "Error: Can not open input file " + deckName);
+  std::getline(*deck, store.deckTitle);
+  if (!store.deckTitle.empty() && store.deckTitle.back() == '\r') store.deckTitle.pop_back();
+  deck->clear();
+  deck->seekg(0);
   rs.deck.in = deck;
   rs.deck.name = deckName;
   rs.deck.lineNo = 0;
@@ -107,6 +108,25 @@ void setUpJob(CaseStore& store, RunStreams& rs) {
     if (!f) inputError(rs, "Error: Can not create output file " + name);
     rs.*(r.slot) = f;
   }
+}
+
+}  // namespace
+
+std::string jobFileName(const CaseStore& store, std::string_view extension) {
+  std::string name(store.jobId.view());
+  name += extension;
+  return name;
+}
+
+void setUpJob(CaseStore& store, RunStreams& rs) {
+  runDialogue(store, rs);
+  openJobFiles(store, rs);
+}
+
+void setUpGivenJob(CaseStore& store, RunStreams& rs, std::string_view jobId) {
+  store.jobId.set(jobId);
+  requireDeck(store, rs);
+  openJobFiles(store, rs);
 }
 
 void writeHeaderLines(const CaseStore& store, RunStreams& rs) {

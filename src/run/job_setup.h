@@ -22,8 +22,16 @@ namespace korva {
 // creates or replaces .av1 .av2 .cct .csf .cob .dst .rcb .out in rs.folder,
 // in that order. A missing deck ends the run (message on the console, then
 // stopRun) before any file is created; so does the end of the console input
-// during the dialogue, and a file that cannot be opened or created.
+// during the dialogue, and a file that cannot be opened or created. The
+// deck's first line is kept in store.deckTitle (the deck is then read from
+// its start).
 void setUpJob(CaseStore& store, RunStreams& rs);
+
+// The job set-up of a run without the dialogue: the identifier is given (cut
+// or padded to four characters), nothing is read from the console and no
+// question is asked. A missing deck ends the run as in the dialogue; then
+// the deck is opened and the eight result files created, as setUpJob does.
+void setUpGivenJob(CaseStore& store, RunStreams& rs, std::string_view jobId);
 
 // The eight-character name of a job file: identifier plus extension (".inp").
 std::string jobFileName(const CaseStore& store, std::string_view extension);

@@ -1,10 +1,14 @@
 #include "run/run_sequence.h"
 
+#include <cstdio>
 #include <istream>
 #include <memory>
 #include <ostream>
 
 #include "kinematics/kinematics.h"
+#include "result/result_csv.h"
+#include "result/result_json.h"
+#include "result/run_result.h"
 #include "run/curves.h"
 #include "run/cut_levels.h"
 #include "run/deck.h"
@@ -29,14 +33,40 @@ void writeFinalSummary(const CaseStore& store, RunStreams& rs) {
   writeRecord(rs, {Dest::Console}, kSummary, {store.dold, total, store.dnew});
 }
 
+// JOB.json and JOB.csv, the result of the complete run for programs.
+void writeResultFiles(const CaseStore& store, RunStreams& rs) {
+  const RunResult result = makeRunResult(store, rs.warnings, store.deckTitle);
+  const std::string jsonName = jobFileName(store, ".json");
+  rs.json = createFile(rs, jsonName);
+  if (!rs.json) inputError(rs, "Error: Can not create output file " + jsonName);
+  writeText(rs, {Dest::Json}, resultJsonText(result));
+  const std::string csvName = jobFileName(store, ".csv");
+  rs.csv = createFile(rs, csvName);
+  if (!rs.csv) inputError(rs, "Error: Can not create output file " + csvName);
+  writeText(rs, {Dest::Csv}, resultCsvText(result));
+}
+
 // The run, stage by stage. Every fatal error on the way ends it inside the step
 // where it is found (FatalStop).
-void runSteps(CaseStore& store, RunStreams& rs) {
+void runSteps(CaseStore& store, RunStreams& rs, const RunOptions& options) {
   // Job set-up, the deck, the curves on the ladle-open axis, the cast length
   // table and the echo of the curves.
-  setUpJob(store, rs);
+  if (options.jobId.empty()) {
+    setUpJob(store, rs);
+  } else {
+    rs.askBeforeReplacing = false;
+    setUpGivenJob(store, rs, options.jobId);
+  }
   store.runTag.set("KORVA");
-  readCaseDeck(store, rs);
+  try {
+    readCaseDeck(store, rs);
+  } catch (const FatalStop&) {
+    // A stop while reading is about the line last read, of the second data
+    // file once the deck has handed over to it.
+    const TextSource& src = rs.dataFile.in ? rs.dataFile : rs.deck;
+    if (src.lineNo > 0) rs.stopWhere = src.where();
+    throw;
+  }
   setUpSpeedCurve(store, rs);
   buildCastLengthTable(store);
   setUpTundishCurve(store);
@@ -53,14 +83,47 @@ void runSteps(CaseStore& store, RunStreams& rs) {
   // Header lines of the result files.
   writeHeaderLines(store, rs);
 
-  // The slab and intermix stage, the limit files, the final summary, the end.
+  // The slab and intermix stage, the limit files, the final summary, the
+  // result files for programs, the end.
   runSlabAndIntermix(store, rs);
   writeCutLevels(store, rs);
   writeFinalSummary(store, rs);
+  if (options.downgradedLine) writeText(rs, {Dest::Console}, downgradedLine(store));
+  writeResultFiles(store, rs);
   writeText(rs, {Dest::Console}, "Stop - Program terminated.\n");
 }
 
 }  // namespace
+
+std::string stopDiagnostic(std::string_view message, std::string_view where) {
+  if (where.empty() || message.find(where) != std::string_view::npos) return std::string(message);
+  return std::string(where) + ": " + std::string(message);
+}
+
+std::string downgradedLine(const CaseStore& store) {
+  float total = store.dnew - store.dold;
+  if (total < 0) total = 0;
+  const float perStrand = total * store.strandWeight;
+  const float tonnes = perStrand * store.rnstrand;
+  char line[160];
+  std::snprintf(line, sizeof line, "Downgraded: %.1f t (%d strand%s x %.2f m x %.2f t/m)\n",
+                static_cast<double>(tonnes), store.nstrand, store.nstrand == 1 ? "" : "s",
+                static_cast<double>(total), static_cast<double>(store.strandWeight));
+  return line;
+}
+
+int runJob(CaseStore& store, RunStreams& rs, const RunOptions& options) {
+  try {
+    runSteps(store, rs, options);
+  } catch (const FatalStop& stop) {
+    if (rs.diagnostics && !rs.stopMessage.empty()) {
+      *rs.diagnostics << stopDiagnostic(rs.stopMessage, rs.stopWhere) << '\n';
+    }
+    return stop.status;
+  }
+  flushAll(rs);
+  return 0;
+}
 
 int runProgram(std::istream& consoleIn, std::ostream& console,
                const std::filesystem::path& folder) {
@@ -71,13 +134,7 @@ int runProgram(std::istream& consoleIn, std::ostream& console,
   rs.folder = folder;
   rs.consoleSource.in = &consoleIn;
   rs.consoleSource.name = "console";
-  try {
-    runSteps(*store, rs);
-  } catch (const FatalStop& stop) {
-    return stop.status;
-  }
-  flushAll(rs);
-  return 0;
+  return runJob(*store, rs, RunOptions{});
 }
 
 }  // namespace korva

@@ -1,16 +1,47 @@
-// The run sequence: one straight pass from the job dialogue to the final
-// summary box.
+// The run sequence: one straight pass from the job set-up to the final
+// summary box, then the result files for programs (JOB.json, JOB.csv).
 #pragma once
 
 #include <filesystem>
 #include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "store/case_store.h"
+#include "store/run_streams.h"
 
 namespace korva {
 
-// Runs one job with the given console, in the given folder (empty: the
-// current one). Returns the exit status: 0 for a complete run, 1 for a fatal
-// stop.
+// How a run gets its job.
+struct RunOptions {
+  // Empty: the console dialogue asks for the identifier and for permission to
+  // overwrite. Otherwise the job's identifier: nothing is asked, nothing is
+  // read from the console, an existing stored tundish result is replaced
+  // (rs.askBeforeReplacing is set to false).
+  std::string jobId;
+  // One line under the summary box with the downgraded tonnes of the
+  // selected criterion: "Downgraded: 58.8 t (2 strands x 13.83 m x 2.13 t/m)".
+  bool downgradedLine = false;
+};
+
+// Runs one job over the given store and streams: the dialogue or the given
+// job, every stage, the summary box, JOB.json and JOB.csv (through
+// Dest::Json and Dest::Csv), "Stop - Program terminated.". Returns the exit
+// status: 0 for a complete run, 1 for a fatal stop. Afterwards the store
+// holds the whole case and rs.warnings / rs.stopMessage what the run said.
+int runJob(CaseStore& store, RunStreams& rs, const RunOptions& options);
+
+// The dialogue: runs one job with the given console, in the given folder
+// (empty: the current one). Returns the exit status of runJob.
 int runProgram(std::istream& consoleIn, std::ostream& console,
                const std::filesystem::path& folder = {});
+
+// The fatal message of a stopped run, led by the input line it is about
+// when the message does not name it already.
+std::string stopDiagnostic(std::string_view message, std::string_view where);
+
+// The line under the summary box of a run without the dialogue, with its
+// line end.
+std::string downgradedLine(const CaseStore& store);
 
 }  // namespace korva

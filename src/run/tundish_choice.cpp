@@ -34,7 +34,7 @@ const Layout& renameLayout() {
 std::string tundishFileChoice(CaseStore& s, RunStreams& rs) {
   std::string name = tundishFileName(s);
   std::error_code ec;
-  if (std::filesystem::exists(jobPath(rs, name), ec)) {
+  if (rs.askBeforeReplacing && std::filesystem::exists(jobPath(rs, name), ec)) {
     writeRecord(rs, {Dest::Console}, existsLayout(), {name});
     const std::string answer = readConsoleAnswer(rs);
     if (!answer.empty() && answer[0] == 'n') {
@@ -86,8 +86,9 @@ void runTundishStage(CaseStore& s, RunStreams& rs) {
     s.tundishFlag = 1;
     const std::string name = tundishFileName(s);
     std::error_code ec;
-    std::istream* in =
-        std::filesystem::exists(jobPath(rs, name), ec) ? openForReading(rs, name) : nullptr;
+    const bool present =
+        rs.givenFiles.contains(name) || std::filesystem::exists(jobPath(rs, name), ec);
+    std::istream* in = present ? openForReading(rs, name) : nullptr;
     if (!in) stopWith(rs, {Dest::Console}, {"Error: Can not find data file ", name});
     rs.tunIn.in = in;
     rs.tunIn.name = name;

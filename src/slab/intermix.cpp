@@ -74,7 +74,7 @@ void intermixReport(CaseStore& store, RunStreams& rs) {
   const float total = dnew - dold;
 
   if (store.DS(1) >= dold || store.DS(kSlabPoints) <= dnew) {
-    writeRecord(rs, {Dest::Out, Dest::Console, Dest::Dst}, kDomainWarning,
+    warnRecord(rs, {Dest::Out, Dest::Console, Dest::Dst}, kDomainWarning,
                 {store.DS(1), store.DS(kSlabPoints), dold, dnew});
   }
 

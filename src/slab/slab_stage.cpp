@@ -69,9 +69,9 @@ void checkProfilesAreNumbers(const CaseStore& store, RunStreams& rs) {
     for (float v : values) {
       if (std::isfinite(v)) continue;
       const std::initializer_list<Dest> kTo = {Dest::Console, Dest::Dst, Dest::Out};
-      writeLine(rs, kTo,
+      errorLine(rs, kTo,
                 {"Error: the composition profiles hold values that are not numbers at point ", i});
-      writeLine(rs, kTo, {"check the deck: density, section dimensions, casting speeds,"});
+      errorLine(rs, kTo, {"check the deck: density, section dimensions, casting speeds,"});
       stopWith(rs, kTo, {"solidification law, end time and domain lengths"});
     }
   }

@@ -10,6 +10,8 @@
 // heat, 1 = new heat).
 #pragma once
 
+#include <string>
+
 #include "store/element_spec.h"
 #include "store/tables.h"
 
@@ -41,6 +43,7 @@ struct CaseStore {
   // ---- Job (job set-up) -------------------------------------------------
   FixedText<4> jobId;
   FixedText<5> runTag;  // "KORVA", written into the header lines
+  std::string deckTitle;  // the deck's first line, as the case's title
 
   // ---- Deck (case deck reading) -----------------------------------------
   Vec<ElementSpec, kMaxElements> elements;
@@ -84,7 +87,9 @@ struct CaseStore {
   float thour = 0, thour0 = 0;
   float firstSpeedHour = 0;     // first hour of the speed list
   float lastContentTonnes = 0;  // last tundish content before conversion
-  float tperm = 0;              // tonnes per metre of one strand
+  float tperm = 0;              // tonnes per metre of one strand (heat boundary only)
+  float strandWeight = 0;       // tonnes per metre of one strand, every case
+  Vec<float, kCurveRows> tundContentTonnes;  // tundVolume's contents before conversion
   float heatb = 0;              // heat boundary offset above the meniscus
 
   // ---- Dimensionless limits and critical elements -----------------------

@@ -11,16 +11,27 @@
 //   .min  lower limit line for plotting        .max  upper limit line
 //   .ech .ckb .thc  take part in the overwrite question only
 //   .chk  formed and never used
+//   .json the result of a complete run for programs  .csv profiles as a table
 // A stream pointer left null (file not open yet) swallows what is written to
 // it, so a message issued before the result files exist reaches the console
 // alone.
+//
+// Warnings and the fatal message are also kept as text: every warning is
+// written with warnRecord/warnLine/warnText, which write it like
+// writeRecord/writeLine/writeText and add it to rs.warnings; the lines of a
+// fatal message before its last are written with errorLine, and the stop
+// keeps the whole message in rs.stopMessage. Warnings also go to
+// rs.diagnostics when it is set (standard error of a run without the
+// dialogue); the run sequence adds the fatal message there.
 #pragma once
 
 #include <filesystem>
 #include <initializer_list>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <span>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,6 +42,14 @@
 #include "textio/value.h"
 
 namespace korva {
+
+// A warning the run gave: its text without the frame of rules and bars it
+// was written in (lines joined by line ends), and the input line it is about
+// ("slb1.inp line 10"), empty when it is about no one line.
+struct RunWarning {
+  std::string text;
+  std::string where;
+};
 
 struct RunStreams {
   std::istream* consoleIn = nullptr;
@@ -47,6 +66,8 @@ struct RunStreams {
   std::ostream* tun = nullptr;
   std::ostream* minFile = nullptr;
   std::ostream* maxFile = nullptr;
+  std::ostream* json = nullptr;
+  std::ostream* csv = nullptr;
 
   // Readers of the console answers, the deck, the second data file and a
   // stored tundish result.
@@ -60,10 +81,34 @@ struct RunStreams {
 
   // Streams this run opened itself; they live until the run ends.
   std::vector<std::unique_ptr<std::ios>> owned;
+
+  // Every warning written so far, in order.
+  std::vector<RunWarning> warnings;
+  // The fatal message, once the run has stopped (empty for a complete run);
+  // pendingError holds its lines written so far with errorLine.
+  std::string stopMessage;
+  std::string pendingError;
+  // The input line the run was reading when it stopped ("slb1.inp line 25"),
+  // empty when it stopped after the deck was read.
+  std::string stopWhere;
+  // Where warnings and the fatal message also go; null: nowhere else.
+  std::ostream* diagnostics = nullptr;
+
+  // With inMemory set, createFile keeps every file it is asked for in
+  // memoryFiles instead of the folder, so that a whole run writes no file.
+  bool inMemory = false;
+  std::map<std::string, std::unique_ptr<std::ostringstream>> memoryFiles;
+  // Files given as text: openForReading takes a name found here from the
+  // text instead of the folder.
+  std::map<std::string, std::string> givenFiles;
+
+  // The dialogue asks before a stored tundish result is replaced; a run
+  // without the dialogue (false) replaces it without asking.
+  bool askBeforeReplacing = true;
 };
 
 // Where a record goes: the console or one file of the run.
-enum class Dest { Console, Dst, Out, Cob, Av1, Av2, Cct, Csf, Rcb, Tun, Min, Max };
+enum class Dest { Console, Dst, Out, Cob, Av1, Av2, Cct, Csf, Rcb, Tun, Min, Max, Json, Csv };
 
 // The stream of a destination (may be null).
 std::ostream* streamOf(RunStreams& rs, Dest d);
@@ -81,6 +126,28 @@ void writeRecord(RunStreams& rs, std::initializer_list<Dest> to, const Layout& l
 void writeLine(RunStreams& rs, std::initializer_list<Dest> to,
                std::initializer_list<Value> values = {});
 void writeText(RunStreams& rs, std::initializer_list<Dest> to, std::string_view text);
+
+// A warning: written as writeRecord, writeLine or writeText would write it,
+// and kept in rs.warnings (and written to rs.diagnostics) as text. `where` is
+// the input line the warning is about, empty when none. A warning that
+// repeats the one before it (same text, same line) is written but kept once.
+void warnRecord(RunStreams& rs, std::initializer_list<Dest> to, const Layout& layout,
+                std::initializer_list<Value> values, std::string_view where = {});
+void warnLine(RunStreams& rs, std::initializer_list<Dest> to, std::initializer_list<Value> values,
+              std::string_view where = {});
+void warnText(RunStreams& rs, std::initializer_list<Dest> to, std::string_view text,
+              std::string_view where = {});
+
+// A line (record) of a fatal message that has more lines after it: written
+// as writeLine (writeRecord) writes it, and kept for the message of the stop that follows.
+void errorLine(RunStreams& rs, std::initializer_list<Dest> to, std::initializer_list<Value> values);
+void errorRecord(RunStreams& rs, std::initializer_list<Dest> to, const Layout& layout,
+                 std::initializer_list<Value> values = {});
+
+// The text of a rendered message without its frame: each line trimmed, the
+// bars at its ends dropped, rule lines ("=====") and empty lines dropped,
+// the rest joined by line ends.
+std::string messageText(std::string_view rendered);
 
 // The path of a job file in the run's folder.
 std::filesystem::path jobPath(const RunStreams& rs, std::string_view name);

@@ -99,9 +99,9 @@ void solveStep(CaseStore& s) {
 
 [[noreturn]] void capacityStop(CaseStore& s, RunStreams& rs) {
   for (int n = 0; n < 2; ++n) {
-    writeLine(rs, {Dest::Out}, {"**** ioutgt exceeds array dimension nta1d"});
+    errorLine(rs, {Dest::Out}, {"**** ioutgt exceeds array dimension nta1d"});
   }
-  writeLine(rs, {Dest::Dst}, {"ioutgt= ", s.ioutgt, "nta1d= ", kStrandTimes});
+  errorLine(rs, {Dest::Dst}, {"ioutgt= ", s.ioutgt, "nta1d= ", kStrandTimes});
   stopWith(rs, {Dest::Dst}, {"ioutgt= ", s.ioutgt, "nta1d= ", kStrandTimes});
 }
 
@@ -170,8 +170,8 @@ void checkStrandStepCount(RunStreams& rs, float tEnd, float dtmx) {
   const float steps = tEnd / (2.0f * dtmx);
   if (steps <= static_cast<float>(kMaxStrandSteps)) return;
   const std::initializer_list<Dest> kTo = {Dest::Console, Dest::Dst, Dest::Out};
-  writeLine(rs, kTo, {"Error: the strand model cannot reach its end time of ", tEnd, " s"});
-  writeLine(rs, kTo, {"in at most ", kMaxStrandSteps, " steps of ", 2.0f * dtmx, " s;"});
+  errorLine(rs, kTo, {"Error: the strand model cannot reach its end time of ", tEnd, " s"});
+  errorLine(rs, kTo, {"in at most ", kMaxStrandSteps, " steps of ", 2.0f * dtmx, " s;"});
   stopWith(rs, kTo,
            {"check the casting speed at the end of the speed curve and the domain length"});
 }

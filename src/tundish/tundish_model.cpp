@@ -178,7 +178,7 @@ void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim
   // against the start of the speed curve (one check beyond the last row).
   float t = s.dtbm;
   for (int row = 2; row <= kRows + 1; ++row) {
-    if (s.speed(1, 1) > t) writeRecord(rs, {Dest::Console}, lateStartLayout());
+    if (s.speed(1, 1) > t) warnRecord(rs, {Dest::Console}, lateStartLayout(), {});
     t = t + s.dtbm;
   }
 
@@ -186,7 +186,7 @@ void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim
 
   if (s.ctund0(kRows, 2) < 0.98f) {
     writeLine(rs, {Dest::Console}, {"ctund0(ntds)", s.ctund0(kRows, 2)});
-    writeRecord(rs, {Dest::Out}, endTimeLayout(), {s.tendbm});
+    warnRecord(rs, {Dest::Out}, endTimeLayout(), {s.tendbm});
   }
 
   // Mass balance of the old grade: the old steel at ladle open (dead
@@ -208,7 +208,7 @@ void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim
   writeRecord(rs, {Dest::Console}, massBalanceLayout(), {vOld, vOut});
   if (std::fabs(err) > 0.2f) {
     writeRecord(rs, {Dest::Out, Dest::Dst}, massBalanceLayout(), {vOld, vOut});
-    writeRecord(rs, {Dest::Out, Dest::Dst, Dest::Console}, massWarningLayout(), {err});
+    warnRecord(rs, {Dest::Out, Dest::Dst, Dest::Console}, massWarningLayout(), {err});
   }
 
   // An end time or a content far outside what the model was made for
@@ -217,9 +217,9 @@ void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim
   for (int row = 1; row <= kRows; ++row) {
     if (std::isfinite(s.ctund0(row, 1)) && std::isfinite(s.ctund0(row, 2))) continue;
     const std::initializer_list<Dest> to = {Dest::Console, Dest::Dst, Dest::Out};
-    writeLine(rs, to,
+    errorLine(rs, to,
               {"Error: the tundish outlet history holds values that are not numbers at row ", row});
-    writeLine(rs, to, {"check the deck: end time tendbm, tundish contents, volume fractions"});
+    errorLine(rs, to, {"check the deck: end time tendbm, tundish contents, volume fractions"});
     stopWith(rs, to, {"and casting speeds"});
   }
 
