@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace korva::testing {
 
@@ -68,6 +69,39 @@ inline ProgramResult runKorva(const fs::path& folder, const std::string& answers
   r.console = readFile(folder / ".console");
   fs::remove(folder / ".answers");
   fs::remove(folder / ".console");
+  return r;
+}
+
+// A word for the shell, in single quotes.
+inline std::string shellWord(const std::string& word) {
+  std::string q = "'";
+  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+struct CommandResult {
+  int status = -1;  // exit status
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs build/korva with `args` in the folder `cwd`, standard input from
+// `input`; what it writes to standard output and standard error is caught
+// outside `cwd`, so that the folder holds only what korva left there.
+inline CommandResult runKorvaCommand(const fs::path& cwd, const std::vector<std::string>& args,
+                                     const std::string& input = "") {
+  TempFolder capture;
+  writeFile(capture.path / "in", input);
+  std::string cmd = "cd " + shellWord(cwd.string()) + " && " + shellWord(KORVA_BINARY);
+  for (const std::string& a : args) cmd += " " + shellWord(a);
+  cmd += " < " + shellWord((capture.path / "in").string()) + " > " +
+         shellWord((capture.path / "out").string()) + " 2> " +
+         shellWord((capture.path / "err").string());
+  int raw = std::system(cmd.c_str());
+  CommandResult r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = readFile(capture.path / "out");
+  r.err = readFile(capture.path / "err");
   return r;
 }
 
