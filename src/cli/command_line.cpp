@@ -69,6 +69,21 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
                     "would run to its end, 1 otherwise.\n\n") +
                 kExitStatuses);
 
+  CLI::App* report = app.add_subcommand("report", "Draw a job's report page again from its JOB.json");
+  report->add_option("JOB", options.job,
+                     std::string(kJobHelp) + ", or the path of its JOB.json")
+      ->required();
+  report->add_option("-C", options.directory, "Work in folder DIR: JOB is taken from there")
+      ->type_name("DIR");
+  report->add_flag("-q,--quiet", options.quiet, "Write nothing to standard output");
+  report->footer(std::string(
+                     "Draws the report page JOB.html again from the job's JOB.json, which a\n"
+                     "complete run writes (the run writes the page too), without running the\n"
+                     "job. The page replaces the one beside JOB.json and its path is printed.\n"
+                     "A missing or broken JOB.json is an error (status 1) and leaves the page\n"
+                     "that is there as it was.\n\n") +
+                 kExitStatuses);
+
   FitOptions fitOptions;
   CLI::App* fit = addFitCommand(app, fitOptions);
 
@@ -80,6 +95,7 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   }
   if (run->parsed()) return runCommand(options, out, err);
   if (fit->parsed()) return runFit(fitOptions, out, err);
+  if (report->parsed()) return reportCommand(options, out, err);
   return checkCommand(options, out, err);
 }
 

@@ -11,6 +11,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/job_argument.h"
+#include "report/redraw.h"
 #include "run/case_in_memory.h"
 #include "run/run_sequence.h"
 #include "store/case_store.h"
@@ -24,7 +25,8 @@ namespace {
 // run without the dialogue refuses to replace any of them.
 constexpr std::string_view kResultExtensions[] = {".av1", ".av2", ".cct", ".csf", ".ech",
                                                   ".cob", ".ckb", ".dst", ".rcb", ".thc",
-                                                  ".out", ".min", ".max", ".json", ".csv"};
+                                                  ".out", ".min", ".max", ".json", ".csv",
+                                                  ".html"};
 
 bool readWhole(const std::filesystem::path& path, std::string* text) {
   std::error_code ec;
@@ -143,6 +145,26 @@ int checkCommand(const CommandOptions& options, std::ostream& out, std::ostream&
   }
   if (outcome.status != 0) return kExitStopped;
   if (options.strict && !outcome.warnings.empty()) return kExitWarnings;
+  return kExitComplete;
+}
+
+int reportCommand(const CommandOptions& options, std::ostream& out, std::ostream& err) {
+  // The result file names the job as well as its deck does: "x/slb1.json"
+  // is the job slb1 in x.
+  CommandOptions asDeck = options;
+  if (const std::filesystem::path p(options.job); p.extension() == ".json") {
+    asDeck.job = std::filesystem::path(p).replace_extension(".inp").string();
+  }
+  const std::optional<JobLocation> job = locate(asDeck, err);
+  if (!job) return kExitUsage;
+  RunStreams rs;
+  rs.folder = job->folder;
+  const std::string error = report::redrawReport(rs, job->jobId);
+  if (!error.empty()) {
+    err << "korva: " << folderName(*job) << "/" << error << '\n';
+    return kExitStopped;
+  }
+  if (!options.quiet) out << jobFile(*job, ".html").string() << '\n';
   return kExitComplete;
 }
 

@@ -1,6 +1,7 @@
-// The two commands above the run sequence:
-//   korva run JOB    the whole run without a dialogue, every file written;
-//   korva check JOB  the whole case in memory, no file written.
+// The commands above the run sequence:
+//   korva run JOB     the whole run without a dialogue, every file written;
+//   korva check JOB   the whole case in memory, no file written;
+//   korva report JOB  the report page JOB.html drawn again from JOB.json.
 // Each returns its exit status (cli/exit_status.h).
 #pragma once
 
@@ -31,5 +32,12 @@ int runCommand(const CommandOptions& options, std::ostream& out, std::ostream& e
 // file; prints every warning and the fatal message, each led by the input
 // line it is about when there is one, then one closing line.
 int checkCommand(const CommandOptions& options, std::ostream& out, std::ostream& err);
+
+// `korva report`: draws JOB.html again from the job's JOB.json (no run),
+// replacing the page that is there; JOB may also be the path of the
+// JOB.json. Writes the page's path to `out` (nothing with quiet); a missing
+// or broken JOB.json, or a page that cannot be written, is an error on
+// `err` with status 1, and an existing page is then left as it was.
+int reportCommand(const CommandOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace korva

@@ -9,6 +9,7 @@
 #include "result/result_csv.h"
 #include "result/result_json.h"
 #include "result/run_result.h"
+#include "report/report_json.h"
 #include "run/curves.h"
 #include "run/cut_levels.h"
 #include "run/deck.h"
@@ -33,17 +34,28 @@ void writeFinalSummary(const CaseStore& store, RunStreams& rs) {
   writeRecord(rs, {Dest::Console}, kSummary, {store.dold, total, store.dnew});
 }
 
-// JOB.json and JOB.csv, the result of the complete run for programs.
+// JOB.json and JOB.csv, the result of the complete run for programs, and
+// JOB.html, the report page drawn from the text of JOB.json as `korva report`
+// draws it again later.
 void writeResultFiles(const CaseStore& store, RunStreams& rs) {
   const RunResult result = makeRunResult(store, rs.warnings, store.deckTitle);
   const std::string jsonName = jobFileName(store, ".json");
   rs.json = createFile(rs, jsonName);
   if (!rs.json) inputError(rs, "Error: Can not create output file " + jsonName);
-  writeText(rs, {Dest::Json}, resultJsonText(result));
+  const std::string jsonText = resultJsonText(result);
+  writeText(rs, {Dest::Json}, jsonText);
   const std::string csvName = jobFileName(store, ".csv");
   rs.csv = createFile(rs, csvName);
   if (!rs.csv) inputError(rs, "Error: Can not create output file " + csvName);
   writeText(rs, {Dest::Csv}, resultCsvText(result));
+  const std::string htmlName = jobFileName(store, ".html");
+  rs.html = createFile(rs, htmlName);
+  if (!rs.html) inputError(rs, "Error: Can not create output file " + htmlName);
+  try {
+    writeText(rs, {Dest::Html}, report::reportPageFromJson(jsonText, jsonName));
+  } catch (const report::ReportInputError& e) {
+    inputError(rs, std::string("Error: Can not draw the report page ") + e.what());
+  }
 }
 
 // The run, stage by stage. Every fatal error on the way ends it inside the step

@@ -36,6 +36,8 @@ std::ostream* streamOf(RunStreams& rs, Dest d) {
       return rs.maxFile;
     case Dest::Json:
       return rs.json;
+    case Dest::Html:
+      return rs.html;
     case Dest::Csv:
       return rs.csv;
   }
@@ -180,7 +182,8 @@ void flushConsole(RunStreams& rs) {
 
 void flushAll(RunStreams& rs) {
   for (std::ostream* s : {rs.console, rs.av1, rs.av2, rs.cct, rs.csf, rs.cob, rs.dst, rs.rcb,
-                          rs.out, rs.tun, rs.minFile, rs.maxFile, rs.json, rs.csv}) {
+                          rs.out, rs.tun, rs.minFile, rs.maxFile, rs.json, rs.csv,
+                          rs.html}) {
     if (s) s->flush();
   }
 }

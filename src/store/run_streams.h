@@ -12,6 +12,7 @@
 //   .ech .ckb .thc  take part in the overwrite question only
 //   .chk  formed and never used
 //   .json the result of a complete run for programs  .csv profiles as a table
+//   .html the report page of a complete run, drawn from .json
 // A stream pointer left null (file not open yet) swallows what is written to
 // it, so a message issued before the result files exist reaches the console
 // alone.
@@ -67,6 +68,7 @@ struct RunStreams {
   std::ostream* minFile = nullptr;
   std::ostream* maxFile = nullptr;
   std::ostream* json = nullptr;
+  std::ostream* html = nullptr;
   std::ostream* csv = nullptr;
 
   // Readers of the console answers, the deck, the second data file and a
@@ -108,7 +110,7 @@ struct RunStreams {
 };
 
 // Where a record goes: the console or one file of the run.
-enum class Dest { Console, Dst, Out, Cob, Av1, Av2, Cct, Csf, Rcb, Tun, Min, Max, Json, Csv };
+enum class Dest { Console, Dst, Out, Cob, Av1, Av2, Cct, Csf, Rcb, Tun, Min, Max, Json, Csv, Html };
 
 // The stream of a destination (may be null).
 std::ostream* streamOf(RunStreams& rs, Dest d);

@@ -1,0 +1,277 @@
+#include "plot/chart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+#include "plot/palette.h"
+#include "plot/svg_text.h"
+#include "plot/ticks.h"
+
+namespace korva::plot {
+
+namespace {
+
+constexpr double kLeft = 66;      // room for the y tick labels and title
+constexpr double kRight = 18;
+constexpr double kTop = 30;       // room for the chart title
+constexpr double kAxisRoom = 46;  // x tick labels and x axis title
+constexpr double kLegendRow = 18;
+constexpr double kCharWidth = 6.6;  // estimated width of one 11-12 px character
+
+// One end-to-end range of an axis, from the data or fixed.
+struct Range {
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -std::numeric_limits<double>::infinity();
+  void add(double v) {
+    if (!std::isfinite(v)) return;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  bool empty() const { return lo > hi; }
+};
+
+struct Scale {
+  AxisTicks ticks;
+  double lo = 0, hi = 1;  // ends of the axis as drawn
+};
+
+Scale scaleFor(const Axis& axis, const Range& data) {
+  Scale s;
+  double lo = axis.min.value_or(data.empty() ? 0 : data.lo);
+  double hi = axis.max.value_or(data.empty() ? 1 : data.hi);
+  if (hi < lo) std::swap(lo, hi);
+  s.ticks = niceTicks(lo, hi);
+  // A fixed end stays where it is; a free end goes out to its round tick.
+  s.lo = axis.min ? lo : s.ticks.lo;
+  s.hi = axis.max ? hi : s.ticks.hi;
+  if (!(s.hi > s.lo)) {
+    s.lo = s.ticks.lo;
+    s.hi = s.ticks.hi;
+  }
+  return s;
+}
+
+bool within(const Scale& s, double v) {
+  const double slack = 1e-9 * (s.hi - s.lo);
+  return std::isfinite(v) && v >= s.lo - slack && v <= s.hi + slack;
+}
+
+std::string axisTitle(const Axis& a) {
+  return a.unit.empty() ? a.title : a.title + " (" + a.unit + ")";
+}
+
+// Attributes of a stroke in line style `style`.
+std::string strokeOf(int style, double widthFactor = 1.0) {
+  const LineStyle ls = lineStyle(style);
+  std::string s = " stroke=\"" + std::string(ls.colour) + "\" stroke-width=\"" +
+                  svgNumber(ls.width * widthFactor) + "\"";
+  if (!ls.dash.empty()) s += " stroke-dasharray=\"" + std::string(ls.dash) + "\"";
+  return s;
+}
+
+std::string fillOf(int shadeIndex) {
+  const Shade sh = shade(shadeIndex);
+  return " fill=\"" + std::string(sh.fill) + "\" fill-opacity=\"" + svgNumber(sh.opacity) + "\"";
+}
+
+// A text drawn over lines: a white outline keeps it readable.
+std::string text(double x, double y, std::string_view anchor, std::string_view body,
+                 std::string_view extra = "") {
+  std::string s = "<text x=\"" + svgNumber(x) + "\" y=\"" + svgNumber(y) + "\"";
+  if (anchor != "start") s += " text-anchor=\"" + std::string(anchor) + "\"";
+  s += std::string(extra) + ">" + escapeXml(body) + "</text>\n";
+  return s;
+}
+
+std::string haloText(double x, double y, std::string_view anchor, std::string_view body) {
+  return text(x, y, anchor, body,
+              " font-size=\"11\" stroke=\"#ffffff\" stroke-width=\"3\" paint-order=\"stroke\"");
+}
+
+std::string line(double x1, double y1, double x2, double y2, const std::string& attrs) {
+  return "<line x1=\"" + svgNumber(x1) + "\" y1=\"" + svgNumber(y1) + "\" x2=\"" + svgNumber(x2) +
+         "\" y2=\"" + svgNumber(y2) + "\"" + attrs + "/>\n";
+}
+
+std::string rect(double x, double y, double w, double h, const std::string& attrs) {
+  return "<rect x=\"" + svgNumber(x) + "\" y=\"" + svgNumber(y) + "\" width=\"" + svgNumber(w) +
+         "\" height=\"" + svgNumber(h) + "\"" + attrs + "/>\n";
+}
+
+double textWidth(std::string_view s) { return kCharWidth * static_cast<double>(s.size()); }
+
+struct LegendEntry {
+  enum Kind { Stroke, Swatch } kind;
+  int style;
+  std::string label;
+};
+
+}  // namespace
+
+std::string renderSvg(const Chart& c) {
+  // Ranges of both axes from everything the chart shows.
+  Range xr, yr;
+  for (const Series& s : c.series) {
+    for (double v : s.x) xr.add(v);
+    for (double v : s.y) yr.add(v);
+  }
+  for (const Level& l : c.levels) yr.add(l.value);
+  for (const Marker& m : c.markers) xr.add(m.value);
+  for (const Band& b : c.xBands) xr.add(b.from), xr.add(b.to);
+  for (const Band& b : c.yBands) yr.add(b.from), yr.add(b.to);
+  const Scale xs = scaleFor(c.x, xr);
+  const Scale ys = scaleFor(c.y, yr);
+
+  const double plotW = c.width - kLeft - kRight;
+  const double plotH = c.plotHeight;
+  const double bottom = kTop + plotH;
+  auto px = [&](double v) { return kLeft + (v - xs.lo) / (xs.hi - xs.lo) * plotW; };
+  auto py = [&](double v) { return bottom - (v - ys.lo) / (ys.hi - ys.lo) * plotH; };
+  auto clampX = [&](double v) { return std::clamp(v, xs.lo, xs.hi); };
+  auto clampY = [&](double v) { return std::clamp(v, ys.lo, ys.hi); };
+
+  // The legend, laid out in rows under the x axis title.
+  std::vector<LegendEntry> legend;
+  for (const Band& b : c.xBands)
+    if (!b.label.empty()) legend.push_back({LegendEntry::Swatch, b.shade, b.label});
+  for (const Band& b : c.yBands)
+    if (!b.label.empty()) legend.push_back({LegendEntry::Swatch, b.shade, b.label});
+  for (const Series& s : c.series) legend.push_back({LegendEntry::Stroke, s.style, s.label});
+  for (const Level& l : c.levels)
+    legend.push_back({LegendEntry::Stroke, l.style,
+                      within(ys, l.value) ? l.label : l.label + " (off the plot)"});
+  for (const Marker& m : c.markers)
+    legend.push_back({LegendEntry::Stroke, m.style,
+                      within(xs, m.value) ? m.label : m.label + " (off the plot)"});
+  struct Placed {
+    double x, y;
+  };
+  std::vector<Placed> places;
+  double lx = kLeft, ly = bottom + kAxisRoom + 12;
+  for (const LegendEntry& e : legend) {
+    const double w = 34 + textWidth(e.label) + 16;
+    if (lx > kLeft && lx + w > c.width - kRight) {
+      lx = kLeft;
+      ly += kLegendRow;
+    }
+    places.push_back({lx, ly});
+    lx += w;
+  }
+  const double height = (legend.empty() ? bottom + kAxisRoom : ly + 8) + 4;
+
+  std::string svg;
+  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart\" role=\"img\" viewBox=\"0 0 " +
+         svgNumber(c.width) + " " + svgNumber(height) + "\" width=\"" + svgNumber(c.width) +
+         "\" height=\"" + svgNumber(height) +
+         "\" font-family=\"DejaVu Sans, Liberation Sans, Arial, sans-serif\" font-size=\"12\">\n";
+  svg += "<title>" + escapeXml(c.title) + "</title>\n";
+  svg += rect(0, 0, c.width, height, " fill=\"#ffffff\"");
+
+  // Shaded spans first, under everything else.
+  for (const Band& b : c.xBands) {
+    const double a = px(clampX(std::min(b.from, b.to))), z = px(clampX(std::max(b.from, b.to)));
+    if (!(z - a > 0)) continue;
+    svg += rect(a, kTop, z - a, plotH, fillOf(b.shade));
+    if (!b.label.empty() && z - a > textWidth(b.label) + 8)
+      svg += text((a + z) / 2, bottom - 8, "middle", b.label, " font-size=\"11\" fill=\"#333333\"");
+  }
+  for (const Band& b : c.yBands) {
+    const double top = py(clampY(std::max(b.from, b.to)));
+    const double low = py(clampY(std::min(b.from, b.to)));
+    if (!(low - top > 0)) {
+      if (within(ys, b.from)) svg += line(kLeft, top, kLeft + plotW, top, strokeOf(3) + " stroke-opacity=\"0.5\"");
+      continue;
+    }
+    const Shade sh = shade(b.shade);
+    svg += rect(kLeft, top, plotW, low - top, fillOf(b.shade));
+    // The edges of a range stay visible in print where the tint does not.
+    const std::string edge = " stroke=\"" + std::string(sh.fill) + "\" stroke-width=\"1\"";
+    svg += line(kLeft, top, kLeft + plotW, top, edge);
+    svg += line(kLeft, low, kLeft + plotW, low, edge);
+  }
+
+  // Grid and ticks.
+  std::string grid, ticks;
+  for (double v : xs.ticks.values) {
+    if (!within(xs, v)) continue;
+    const double x = px(v);
+    grid += line(x, kTop, x, bottom, " stroke=\"#d9d9d9\" stroke-width=\"1\"");
+    ticks += line(x, bottom, x, bottom + 5, " stroke=\"#333333\" stroke-width=\"1\"");
+    ticks += text(x, bottom + 18, "middle", tickLabel(v, xs.ticks.decimals));
+  }
+  for (double v : ys.ticks.values) {
+    if (!within(ys, v)) continue;
+    const double y = py(v);
+    grid += line(kLeft, y, kLeft + plotW, y, " stroke=\"#d9d9d9\" stroke-width=\"1\"");
+    ticks += line(kLeft - 5, y, kLeft, y, " stroke=\"#333333\" stroke-width=\"1\"");
+    ticks += text(kLeft - 8, y + 4, "end", tickLabel(v, ys.ticks.decimals));
+  }
+  svg += "<g class=\"grid\">\n" + grid + "</g>\n";
+
+  // Lines of the data, held at the edge of fixed axis ends.
+  for (const Series& s : c.series) {
+    svg += "<g class=\"series\" fill=\"none\" stroke-linejoin=\"round\"" + strokeOf(s.style) + ">\n";
+    std::string points;
+    auto flush = [&] {
+      if (!points.empty()) svg += "<polyline points=\"" + points + "\"/>\n";
+      points.clear();
+    };
+    const std::size_t n = std::min(s.x.size(), s.y.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!std::isfinite(s.x[i]) || !std::isfinite(s.y[i])) {
+        flush();
+        continue;
+      }
+      if (!points.empty()) points += ' ';
+      points += svgNumber(px(clampX(s.x[i]))) + "," + svgNumber(py(clampY(s.y[i])));
+    }
+    flush();
+    svg += "</g>\n";
+  }
+
+  // Levels and markers with their labels.
+  for (const Level& l : c.levels) {
+    if (!within(ys, l.value)) continue;
+    const double y = py(l.value);
+    svg += line(kLeft, y, kLeft + plotW, y, strokeOf(l.style, 0.8));
+  }
+  int shown = 0;
+  for (const Marker& m : c.markers) {
+    if (!within(xs, m.value)) continue;
+    const double x = px(m.value);
+    svg += line(x, kTop, x, bottom, strokeOf(m.style, 0.8));
+    if (m.label.empty()) continue;
+    const double y = kTop + 13 + 14 * (shown++ % 2);
+    const bool right = x + textWidth(m.label) + 4 <= kLeft + plotW;
+    svg += haloText(right ? x + 4 : x - 4, y, right ? "start" : "end", m.label);
+  }
+
+  // Frame, tick labels, titles.
+  svg += rect(kLeft, kTop, plotW, plotH, " fill=\"none\" stroke=\"#333333\" stroke-width=\"1\"");
+  svg += ticks;
+  svg += text(kLeft + plotW / 2, bottom + 36, "middle", axisTitle(c.x));
+  svg += text(16, kTop + plotH / 2, "middle", axisTitle(c.y),
+              " transform=\"rotate(-90 16 " + svgNumber(kTop + plotH / 2) + ")\"");
+  svg += text(kLeft, 19, "start", c.title, " font-size=\"14\" font-weight=\"bold\"");
+
+  // Legend.
+  if (!legend.empty()) {
+    svg += "<g class=\"legend\" font-size=\"11\">\n";
+    for (std::size_t i = 0; i < legend.size(); ++i) {
+      const LegendEntry& e = legend[i];
+      const Placed p = places[i];
+      if (e.kind == LegendEntry::Swatch)
+        svg += rect(p.x, p.y - 9, 28, 11, fillOf(e.style) + " stroke=\"#777777\" stroke-width=\"0.5\"");
+      else
+        svg += line(p.x, p.y - 4, p.x + 28, p.y - 4, strokeOf(e.style));
+      svg += text(p.x + 34, p.y, "start", e.label);
+    }
+    svg += "</g>\n";
+  }
+  svg += "</svg>\n";
+  return svg;
+}
+
+}  // namespace korva::plot

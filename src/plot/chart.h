@@ -1,0 +1,72 @@
+// A plot as a value, and its drawing as one SVG element.
+//
+// A Chart holds what a plot shows in the data's own units: lines through
+// points, horizontal levels, vertical markers, shaded spans along either
+// axis. renderSvg lays it out (axes with round ticks, titles with units,
+// a legend under the plot) and returns a standalone <svg> element that is
+// well-formed XML and can also be placed as it is inside an HTML page. Every
+// text is escaped; the element references nothing outside itself.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korva::plot {
+
+struct Axis {
+  std::string title;          // "distance along the product"
+  std::string unit;           // "m"; shown as "title (unit)" when not empty
+  std::optional<double> min;  // fixed ends; otherwise taken from the data
+  std::optional<double> max;
+};
+
+// A line through (x[i], y[i]); a non-finite value breaks the line there.
+struct Series {
+  std::string label;
+  std::vector<double> x, y;
+  int style = 0;  // line style index (palette)
+};
+
+// A horizontal line across the plot at `value` of the y axis, named in the
+// legend (a label on the line would cover the markers' labels).
+struct Level {
+  double value = 0;
+  std::string label;
+  int style = 0;
+};
+
+// A vertical line at `value` of the x axis, labelled at the top of the plot.
+struct Marker {
+  double value = 0;
+  std::string label;
+  int style = 0;
+};
+
+// A shaded span from `from` to `to` along one axis, across the whole plot.
+struct Band {
+  double from = 0, to = 0;
+  std::string label;
+  int shade = 0;  // shade index (palette)
+};
+
+struct Chart {
+  std::string title;
+  Axis x, y;
+  std::vector<Band> xBands;  // spans along x (zones of the product)
+  std::vector<Band> yBands;  // spans along y (ranges of a value)
+  std::vector<Series> series;
+  std::vector<Level> levels;
+  std::vector<Marker> markers;
+  double width = 720;       // width of the drawing (px)
+  double plotHeight = 260;  // height of the plot area (px); title, axes and
+                            // legend add to it
+};
+
+// The chart as one <svg> element. Axis ends not fixed in the chart are taken
+// from every finite value it shows; with fixed ends, lines are held at the
+// edge and levels or markers beyond them are not drawn but say "off the plot"
+// in the legend.
+std::string renderSvg(const Chart& chart);
+
+}  // namespace korva::plot
