@@ -140,7 +140,8 @@ TEST(Command, RunWritesWhatTheDialogueWritesWithoutAskingAnything) {
   EXPECT_EQ(a, b);
   EXPECT_TRUE(b.contains("slb1.json"));
   EXPECT_TRUE(b.contains("slb1.csv"));
-  EXPECT_EQ(b.size(), 14u);  // the deck, eleven results, .json, .csv
+  EXPECT_TRUE(b.contains("slb1.html"));
+  EXPECT_EQ(b.size(), 15u);  // the deck, eleven results, .json, .csv, .html
 }
 
 TEST(Command, RunRefusesToReplaceAnyResultUnlessForced) {
