@@ -3,6 +3,7 @@
 set -euo pipefail
 need=()
 for pkg in cmake g++ ninja-build libgtest-dev libbenchmark-dev libxml2-dev nlohmann-json3-dev libcli11-dev \
+           libnlopt-cxx-dev \
            clang libclang-rt-14-dev chromium; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
@@ -12,7 +13,7 @@ if ((${#need[@]})); then
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO apt-get update -qq
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq cmake g++ ninja-build \
-    libgtest-dev libbenchmark-dev libxml2-dev nlohmann-json3-dev libcli11-dev
+    libgtest-dev libbenchmark-dev libxml2-dev nlohmann-json3-dev libcli11-dev libnlopt-cxx-dev
   # clang and its runtime serve the fuzz targets only, Chromium the test of the
   # report page in a browser; the build goes on without them.
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang libclang-rt-14-dev || true

@@ -10,9 +10,11 @@
 #include "cli/job_argument.h"
 #include "fit/classic_estimates.h"
 #include "fit/deck_tundish.h"
+#include "fit/fit_page.h"
 #include "fit/fit_report.h"
 #include "fit/fraction_fit.h"
 #include "fit/tracer_curve.h"
+#include "version/version.h"
 
 namespace korva {
 
@@ -89,7 +91,9 @@ CLI::App* addFitCommand(CLI::App& app, FitOptions& o) {
       "squares on the F curve, computed with korva's own compartment model at\n"
       "steady state, from the classic combined-model estimates. The output gives the\n"
       "larger mixed fraction to m1 and splits the plug and dead fractions equally,\n"
-      "unless --deck is given: then the deck's first row sets the order and split.\n\n"
+      "unless --deck is given: then the deck's first row sets the order and split.\n"
+      "Writes the page CURVE-fit.html beside the curve (the measured and fitted F\n"
+      "and E curves), replacing an earlier one; -o FILE is replaced likewise.\n\n"
       "Exit status:\n"
       "  0  fitted\n"
       "  1  the curve, the deck or a value cannot be fitted (fewer than 10 points,\n"
@@ -148,6 +152,16 @@ int runFit(const FitOptions& o, std::ostream& out, std::ostream& err) {
     std::string error;
     if (!writeWhole(o.output, *copy, &error)) return refuse(err, error);
     outcome.modelSectionCopy = o.output.string();
+  }
+
+  // The page, beside the curve and named after it.
+  const fs::path page = fitPagePath(o.curve);
+  {
+    std::string error;
+    if (!writeWhole(page, renderFitPage(outcome, std::string(programVersion())), &error)) {
+      return refuse(err, error);
+    }
+    outcome.page = page.string();
   }
 
   if (o.json) {

@@ -32,7 +32,8 @@ struct FitOptions {
 // Adds the `fit` subcommand to the command line, filling `options`.
 CLI::App* addFitCommand(CLI::App& app, FitOptions& options);
 
-// Runs the fit: the report (or JSON) to `out`, every error to `err`.
+// Runs the fit: writes the page CURVE-fit.html beside the curve (and FILE
+// of -o), then the report (or JSON) to `out`; every error to `err`.
 // --volume and --flow, when given, are used in place of the deck's.
 int runFit(const FitOptions& options, std::ostream& out, std::ostream& err);
 

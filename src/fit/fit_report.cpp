@@ -100,10 +100,12 @@ void writeFitReport(const FitOutcome& o, std::ostream& out) {
   out << "First appearance    " << format("%.1f", e.firstAppearance * tau) << " s (theta "
       << format("%.3f", e.firstAppearance) << ")\n";
   out << "Peak                " << format("%.1f", e.peak * tau) << " s (theta "
-      << format("%.3f", e.peak) << ")\n\n";
+      << format("%.3f", e.peak) << "; of the fitted curve " << format("%.1f", f.modelPeak * tau)
+      << " s, theta " << format("%.3f", f.modelPeak) << ")\n\n";
 
   out << "Volume-fraction row (time, vf_m1 vf_m2 vf_p1 vf_p2 vf_d1 vf_d2):\n";
   out << " " << rowText(f.row) << "\n";
+  if (!o.page.empty()) out << "Page: " << o.page << "\n";
   if (!o.modelSectionCopy.empty()) {
     out << "Written: " << o.modelSectionCopy << " (a copy of "
         << o.deck->modelSection.string() << " with this row in place of its rows)\n";
@@ -149,6 +151,9 @@ nlohmann::json fitJson(const FitOutcome& o) {
   j["first_appearance_theta"] = e.firstAppearance;
   j["peak_s"] = e.peak * tau;
   j["peak_theta"] = e.peak;
+  j["fitted_peak_s"] = f.modelPeak * tau;
+  j["fitted_peak_theta"] = f.modelPeak;
+  if (!o.page.empty()) j["page"] = o.page;
   if (o.deck) {
     j["deck"] = {{"file", o.deck->deck.string()}, {"model_section", o.deck->modelSection.string()}};
     if (!o.modelSectionCopy.empty()) j["deck"]["written"] = o.modelSectionCopy;

@@ -24,6 +24,7 @@ struct FitOutcome {
   FittedFractions fit;
   std::optional<DeckTundish> deck;  // when the fit was made for a deck
   std::string modelSectionCopy;     // the -o file written, if any
+  std::string page;                 // the page written, if any
 };
 
 // The six fractions of the deck's row, vf_m1 .. vf_d2, rounded to four

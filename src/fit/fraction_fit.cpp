@@ -306,6 +306,14 @@ Result<FittedFractions> fitFractions(const NormalisedCurve& c, const ClassicEsti
   r.mixedFloor = floor;
   r.mixedAtFloor = x.small <= floor * (1 + 1e-6);
   r.modelF = modelCurve(c, r.row, &r.history);
+  double steepest = -1;
+  for (std::size_t i = 1; i < r.history.time.size(); ++i) {
+    const double rise = r.history.conc[i] - r.history.conc[i - 1];
+    if (rise > steepest) {
+      steepest = rise;
+      r.modelPeak = 0.5 * (r.history.time[i] + r.history.time[i - 1]) * c.flow / c.volume;
+    }
+  }
   const double ssr = sumOfSquares(c, r.modelF);
   r.rms = std::sqrt(ssr / static_cast<double>(c.F.size()));
   r.evaluations = pb.evaluations;

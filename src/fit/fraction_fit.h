@@ -56,6 +56,7 @@ struct FittedFractions {
   std::optional<std::array<double, 5>> stdErr;
   std::vector<double> modelF;  // the model's F at the measured times
   OutletHistory history;       // the model's outlet at the optimum
+  double modelPeak = 0;        // theta of the largest E of that outlet
   int evaluations = 0;         // model runs of the minimisation
 };
 

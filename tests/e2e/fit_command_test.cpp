@@ -68,6 +68,12 @@ TEST(FitCommand, ExampleCurveGivesItsFractionsAndAPasteableRow) {
   EXPECT_NEAR(row[5] + row[6], 0.28, 0.02);
   EXPECT_NEAR(row[3], row[4], 1e-4);  // split equally without a deck
   EXPECT_NEAR(row[5], row[6], 1e-4);
+  // The page beside the curve, named after it.
+  EXPECT_NE(r.out.find("Page: slb1-tracer-fit.html\n"), std::string::npos);
+  const std::string page = readFile(f.tmp.path / "slb1-tracer-fit.html");
+  const auto rowAt = r.out.find("vf_d1 vf_d2):\n 0.0") + 15;
+  EXPECT_NE(page.find(">" + r.out.substr(rowAt, r.out.find('\n', rowAt) - rowAt) + "<"),
+            std::string::npos);
 }
 
 TEST(FitCommand, JsonHoldsTheSameFitWithStandardErrors) {
@@ -223,6 +229,8 @@ TEST(FitCommand, RefusesWhatCannotBeFitted) {
             "korva fit: -o slb1.inp is the deck or its model-section file; the deck is never "
             "edited\n"},
            {{"slb1-tracer.csv", "--deck", "nope"}, 1, "korva fit: nope.inp: cannot open the deck\n"},
+           {{"slb1-tracer.csv", "--deck", "slb1", "-o", "nodir/x.inp"}, 1,
+            "korva fit: cannot write nodir/x.inp\n"},
            {{"slb1-tracer.csv"}, 2, "korva fit: give --volume V and --flow Q, or --deck JOB\n"},
            {with({"slb1-tracer.csv", "-o", "x.inp"}), 2, "-o requires --deck"},
            {with({"slb1-tracer.csv", "--bogus"}), 2, "--bogus"},
@@ -238,6 +246,9 @@ TEST(FitCommand, RefusesWhatCannotBeFitted) {
   }
   EXPECT_EQ(readFile(f.tmp.path / "slb1.inp"), deck);
   EXPECT_FALSE(fs::exists(f.tmp.path / "x.inp"));
+  // A refused fit draws no page.
+  EXPECT_FALSE(fs::exists(f.tmp.path / "slb1-tracer-fit.html"));
+  EXPECT_FALSE(fs::exists(f.tmp.path / "back-fit.html"));
 }
 
 TEST(FitCommand, HelpNamesTheOptionsAndStatuses) {
