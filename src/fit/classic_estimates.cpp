@@ -7,6 +7,9 @@ namespace korva {
 
 namespace {
 
+// The share of the step that counts as the tracer's appearance.
+constexpr double kAppearance = 0.01;
+
 // Integral of theta dF and of dF from the first point up to thetaEnd.
 struct Moments {
   double first = 0, zeroth = 0;
@@ -52,7 +55,7 @@ ClassicEstimates classicEstimates(const NormalisedCurve& c) {
   }
   int below = -1;
   for (int i = half; i >= 0; --i) {
-    if (c.F[i] < 0.01) {
+    if (c.F[i] < kAppearance) {
       below = i;
       break;
     }
@@ -63,7 +66,7 @@ ClassicEstimates classicEstimates(const NormalisedCurve& c) {
     e.firstAppearance = c.theta[below];
   } else {
     const double f0 = c.F[below], f1 = c.F[below + 1];
-    const double w = f1 > f0 ? (0.01 - f0) / (f1 - f0) : 0.0;
+    const double w = f1 > f0 ? (kAppearance - f0) / (f1 - f0) : 0.0;
     e.firstAppearance = c.theta[below] + w * (c.theta[below + 1] - c.theta[below]);
   }
   e.firstAppearance = std::max(e.firstAppearance, 0.0);
