@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <nlopt.hpp>
+#include <string>
 
 namespace korva {
 
@@ -194,6 +196,25 @@ Result<FittedFractions> fitFractions(const NormalisedCurve& c, const ClassicEsti
   const double fitStep = c.theta.back() / 99.0;
   const double floor =
       std::max({kMinMixedFloor, 2.0 * fitStep / 29.0, 2.0 * setup.runThetaStep / 29.0});
+
+  // A history step too coarse for any mixed volume the curve could show.
+  constexpr double kMaxFloor = 0.1;
+  if (2.0 * fitStep / 29.0 > kMaxFloor) {
+    char span[32];
+    std::snprintf(span, sizeof span, "%.1f", c.theta.back());
+    return FitError{"", 0,
+                    "the curve spans theta " + std::string(span) +
+                        ", too many nominal residence times for the model's 100 steps to "
+                        "resolve the tundish; fit its first part (theta up to 10 or so)"};
+  }
+  if (floor > kMaxFloor) {
+    char span[32];
+    std::snprintf(span, sizeof span, "%.1f", 99.0 * setup.runThetaStep);
+    return FitError{"", 0,
+                    "the deck's run spans theta " + std::string(span) +
+                        ", too many nominal residence times for the model's 100 steps to "
+                        "resolve the tundish; shorten its end time tendbm"};
+  }
 
   Problem pb{&c, &setup, floor};
   auto minimise = [&](nlopt::algorithm algorithm, std::vector<double> x, double step,

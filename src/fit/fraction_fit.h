@@ -8,16 +8,25 @@
 // curve cannot tell which comes first) within 0..1 with their sum at most 1,
 // minimising the sum of squared differences between the model's F curve
 // (steadyOutletHistory, run as long as the measured curve, interpolated at
-// the measured times) and the measured one. NLopt's COBYLA does the
-// minimisation, from the classic estimates as the start (even split of the
-// mixed fraction) and from two uneven splits beside it; the best wins.
+// the measured times) and the measured one.
+//
+// The minimisation is NLopt's BOBYQA on variables that map the box 0..1
+// onto rows that sum to 1. It starts from the classic estimates (with an even
+// split of the mixed fraction, and two uneven splits beside it), first with
+// the whole plug at the outlet, where the curve is smooth in p, restarting
+// from its best point until that gains nothing. Then it settles on the row as
+// it will be written: the inlet plug switches the inlet step at half
+// sub-steps of the integration, so the curve steps in p; p is tried on a grid
+// of half sub-steps around the first answer, the mixed fractions minimised at
+// each, and the best is kept.
 //
 // The model integrates each mixed volume in sub-steps of 1/2871 of the
 // simulated time; a mixed volume much smaller than one sub-step of flow is
 // outside what it can integrate (it diverges at zero), so each mixed
-// fraction is kept at or above a floor of twice the sub-step in theta, and
-// at least 0.005. A curve of one mixed volume gives the second one at that
-// floor.
+// fraction is kept at or above a floor of twice the sub-step in theta (of
+// the fit's run and of the deck's run it is for), and at least 0.005. A
+// curve of one mixed volume gives the second one at that floor. A curve so
+// long that the floor would pass 0.1 (theta beyond about 140) is refused.
 //
 // The split of p and d between the two volumes of each kind and which of
 // m1 and m2 gets the larger fraction are the setup's: the model is run with
@@ -60,7 +69,8 @@ struct FittedFractions {
   int evaluations = 0;         // model runs of the minimisation
 };
 
-// The model's F at the measured times for a row of fractions.
+// The model's F at the measured times for a row of fractions (the curve
+// must end after time 0).
 std::vector<double> modelCurve(const NormalisedCurve& curve, const VolumeFractions& row,
                                OutletHistory* history = nullptr);
 

@@ -200,6 +200,9 @@ TEST(FitCommand, RefusesWhatCannotBeFitted) {
   writeFile(f.tmp.path / "nine.csv", nine);
   writeFile(f.tmp.path / "back.csv", back);
   writeFile(f.tmp.path / "rising.csv", rising);
+  std::string longer = "t,c\n0,0\n";
+  for (int i = 1; i < 50; ++i) longer += std::to_string(i * 1000) + ",1\n";
+  writeFile(f.tmp.path / "long.csv", longer);
   const std::vector<std::string> vq = {"--volume", kVolume, "--flow", kFlow};
   auto with = [&](std::vector<std::string> a) {
     a.insert(a.end(), vq.begin(), vq.end());
@@ -221,6 +224,9 @@ TEST(FitCommand, RefusesWhatCannotBeFitted) {
             "38 to 41) average 36.5 and 38.5, more than 2 % of the step 37.5 apart; the curve has "
             "not levelled off\n"},
            {with({"missing.csv"}), 1, "korva fit: cannot open missing.csv\n"},
+           {{"long.csv", "--volume", "1", "--flow", "0.1"}, 1,
+            "korva fit: the curve spans theta 4900.0, too many nominal residence times for the "
+            "model's 100 steps to resolve the tundish; fit its first part (theta up to 10 or so)\n"},
            {{"slb1-tracer.csv", "--volume", "0", "--flow", kFlow}, 1,
             "korva fit: the tundish volume must be above 0 m3; got 0\n"},
            {{"slb1-tracer.csv", "--volume", kVolume, "--flow", "-0.5"}, 1,
