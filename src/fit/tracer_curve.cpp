@@ -1,6 +1,7 @@
 #include "fit/tracer_curve.h"
 
 #include <charconv>
+#include <optional>
 #include <cmath>
 #include <sstream>
 
@@ -98,6 +99,23 @@ Result<TracerCurve> readTracerCurve(std::istream& in, const std::string& name) {
   return c;
 }
 
+namespace {
+
+// Values beyond what double arithmetic carries through (1e300 s, say) leave
+// the curves without numbers; such a curve is refused, not fitted.
+std::optional<FitError> notNumbers(const NormalisedCurve& r, const std::string& name) {
+  for (std::size_t i = 0; i < r.theta.size(); ++i) {
+    if (!std::isfinite(r.theta[i]) || !std::isfinite(r.F[i]) || !std::isfinite(r.E[i])) {
+      return FitError{name, 0,
+                      "its times or concentrations are too large to be made dimensionless (point " +
+                          std::to_string(i + 1) + ")"};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Result<NormalisedCurve> normaliseCurve(const TracerCurve& c, TestKind kind, double volume,
                                        double flow) {
   if (!(volume > 0) || !std::isfinite(volume)) {
@@ -157,6 +175,7 @@ Result<NormalisedCurve> normaliseCurve(const TracerCurve& c, TestKind kind, doub
       const int b = i == n - 1 ? n - 1 : i + 1;
       r.E[i] = (r.F[b] - r.F[a]) / (r.theta[b] - r.theta[a]);
     }
+    if (auto e = notNumbers(r, c.name)) return *e;
     return r;
   }
 
@@ -175,6 +194,7 @@ Result<NormalisedCurve> normaliseCurve(const TracerCurve& c, TestKind kind, doub
   for (int i = 1; i < n; ++i) {
     r.F[i] = r.F[i - 1] + 0.5 * (r.E[i - 1] + r.E[i]) * (r.theta[i] - r.theta[i - 1]);
   }
+  if (auto e = notNumbers(r, c.name)) return *e;
   return r;
 }
 

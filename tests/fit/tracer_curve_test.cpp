@@ -128,6 +128,15 @@ TEST(TracerCurve, RefusesWhatCannotBeNormalised) {
     EXPECT_EQ(k.r.error.text().substr(0, k.message.size()), k.message) << k.what;
   }
   EXPECT_TRUE(normaliseCurve(c, TestKind::Step, 8, 0.016).ok());
+
+  // Times beyond what the arithmetic carries.
+  std::string huge = "t,c\n";
+  for (int i = 0; i < 12; ++i) huge += std::to_string(i) + "e307," + (i ? "1" : "0") + "\n";
+  std::istringstream hugeIn(huge);
+  const auto h = normaliseCurve(*readTracerCurve(hugeIn, "curve.csv"), TestKind::Step, 1e-10, 0.016);
+  ASSERT_FALSE(h.ok());
+  EXPECT_EQ(h.error.text().substr(0, 61),
+            "curve.csv: its times or concentrations are too large to be ma");
 }
 
 }  // namespace
