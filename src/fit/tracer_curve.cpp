@@ -9,8 +9,10 @@ namespace korva {
 
 namespace {
 
-// The fields of a line: split at commas or semicolons when it holds one
-// (each field trimmed of blanks), otherwise at blanks and tabs.
+// The fields of a line: split at semicolons when it holds one (a comma in a
+// field is then a decimal comma, as spreadsheets write them in much of
+// Europe), else at commas when it holds one, each field trimmed of blanks;
+// otherwise at blanks and tabs.
 std::vector<std::string> splitFields(const std::string& line) {
   std::vector<std::string> fields;
   auto trimmed = [](const std::string& f) {
@@ -18,14 +20,16 @@ std::vector<std::string> splitFields(const std::string& line) {
     if (b == std::string::npos) return std::string();
     return f.substr(b, f.find_last_not_of(" \t") - b + 1);
   };
-  if (line.find_first_of(",;") != std::string::npos) {
+  const bool semicolons = line.find(';') != std::string::npos;
+  const char sep = semicolons ? ';' : ',';
+  if (line.find(sep) != std::string::npos) {
     std::string cur;
     for (char ch : line) {
-      if (ch == ',' || ch == ';') {
+      if (ch == sep) {
         fields.push_back(trimmed(cur));
         cur.clear();
       } else {
-        cur += ch;
+        cur += semicolons && ch == ',' ? '.' : ch;
       }
     }
     fields.push_back(trimmed(cur));
@@ -63,6 +67,8 @@ Result<TracerCurve> readTracerCurve(std::istream& in, const std::string& name) {
   while (std::getline(in, line)) {
     ++lineNo;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // The byte-order mark some programs put before a file's first line.
+    if (lineNo == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     const auto first = line.find_first_not_of(" \t");
     if (first == std::string::npos || line[first] == '#') continue;
     const std::vector<std::string> f = splitFields(line);

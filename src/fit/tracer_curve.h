@@ -4,7 +4,8 @@
 //
 // CSV layout: one point per line, time in seconds from the start of the
 // test and outlet concentration in any unit, separated by a comma, a
-// semicolon, a tab or blanks. The first line may be a header (any line whose
+// semicolon (then a comma within a number is its decimal point), a tab or
+// blanks. The first line may be a header (any line whose
 // fields are not both numbers, when it is the first line with text). Blank
 // lines and lines starting with '#' are ignored. Times must increase from
 // line to line.

@@ -38,6 +38,16 @@ TEST(TracerCurve, ReadsAnyCommonSeparatorWithOrWithoutHeader) {
     EXPECT_EQ(c->conc[0], 0.5);
     EXPECT_EQ(c->conc[9], 1.5);
   }
+  // Decimal commas between semicolons; a byte-order mark before a first
+  // point.
+  std::string european = "\xEF\xBB\xBF";
+  for (int i = 0; i < 10; ++i) european += std::to_string(i * 60) + ",5;" + (i < 2 ? "0,5" : "1,5") + "\n";
+  const auto eu = read(european);
+  ASSERT_TRUE(eu.ok()) << eu.error.text();
+  EXPECT_EQ(eu->time.size(), 10u);
+  EXPECT_EQ(eu->time[0], 0.5);
+  EXPECT_EQ(eu->conc[0], 0.5);
+  EXPECT_EQ(eu->conc[9], 1.5);
   // Windows line ends, a trailing separator.
   const auto crlf = read("t,c\r\n0,1,\r\n1,2,\r\n2,2\r\n3,2\r\n4,2\r\n5,2\r\n6,2\r\n7,2\r\n8,2\r\n9,2\r\n");
   ASSERT_TRUE(crlf.ok()) << crlf.error.text();
