@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Shows that two builds of korva give byte-identical results: runs both on
-# every example deck, every reference deck and every broken deck of the
-# corpus, each in a fresh folder answered as a user would, and compares the
-# console, the exit status and every file the run left (JOB.json aside).
+# every example deck, every reference deck, every benchmark deck and every
+# broken deck of the corpus, each in a fresh folder answered as a user
+# would, and compares the console, the exit status and every file the run
+# left (JOB.json aside).
 #   bash scripts/same-results.sh OLD_KORVA NEW_KORVA
 # Ends with status 0 when every case is identical, 1 otherwise (the
 # differing cases are listed).
@@ -34,6 +35,13 @@ if [ -d "$root/tests/reference" ]; then
     add "reference-$job" "$src" "$job" "$(cat "$dir/answers.txt")"
   done
 fi
+for deck in "$root"/bench/decks/*.inp; do
+  job="$(basename "$deck" .inp)"
+  src="$work/in-bench-$job"
+  mkdir -p "$src"
+  cp "$deck" "$src"/
+  add "bench-$job" "$src" "$job" "'$job'"
+done
 for deck in "$root"/tests/corpus/*.inp; do
   name="$(basename "$deck" .inp)"
   src="$work/in-corpus-$name"

@@ -59,7 +59,9 @@ std::string folderName(const JobLocation& job) {
 void printWarning(std::ostream& out, const RunWarning& w) {
   out << "warning: ";
   if (!w.where.empty()) out << w.where << ": ";
-  for (char c : w.text) {
+  std::string_view text = w.text;
+  if (text.starts_with("WARNING: ")) text.remove_prefix(9);  // said once is enough
+  for (char c : text) {
     out << c;
     if (c == '\n') out << "  ";
   }

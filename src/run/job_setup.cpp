@@ -39,17 +39,8 @@ void readJobId(CaseStore& store, RunStreams& rs) {
   }
 }
 
-// Reads the answer line and returns its first character (blank for an empty
-// line).
-char readAnswer(RunStreams& rs) {
-  const std::string line =
-      readConsoleAnswer(rs, "Error: " + rs.consoleSource.name +
-                                ": end of input before the answer to the overwrite question");
-  return line.empty() ? ' ' : line[0];
-}
-
 // The job dialogue: identifier, deck test, overwrite question; repeats after
-// a lower-case "n". Returns once the files may be opened.
+// a no. Returns once the files may be opened.
 void runDialogue(CaseStore& store, RunStreams& rs) {
   static const Layout kExistingName = parseLayout(R"((20X,A))");
   for (;;) {
@@ -75,8 +66,15 @@ void runDialogue(CaseStore& store, RunStreams& rs) {
       const std::string name = jobFileName(store, ext);
       if (fileExists(rs, name)) writeRecord(rs, {Dest::Console}, kExistingName, {name});
     }
-    writeLine(rs, {Dest::Console}, {"Do you want to overwrite this(these) file(s) (y/n)"});
-    if (readAnswer(rs) != 'n') return;
+    // Only a clear yes replaces the earlier results; a no asks for another
+    // job, anything else asks again.
+    constexpr std::string_view kQuestion = "Do you want to overwrite this(these) file(s) (y/n)";
+    writeLine(rs, {Dest::Console}, {kQuestion});
+    if (askYesNo(rs, kQuestion,
+                 "Error: " + rs.consoleSource.name +
+                     ": end of input before the answer to the overwrite question")) {
+      return;
+    }
   }
 }
 

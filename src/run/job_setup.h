@@ -16,8 +16,9 @@ namespace korva {
 // Runs the dialogue on rs.console / rs.consoleSource: six prompt lines, the
 // identifier (free format, cut or padded to four characters), the deck test,
 // and, when any of .av1 .av2 .cct .csf .ech .cob .ckb .dst .rcb .thc .out
-// exists, the list of them and the overwrite question; an answer starting
-// with a lower-case "n" starts the dialogue again. Then stores the identifier
+// exists, the list of them and the overwrite question: "y", "Y" or "yes"
+// replaces them, "n", "N" or "no" starts the dialogue again, and any other
+// answer asks again (askYesNo). Then stores the identifier
 // in store.jobId, opens the deck (rs.deck, named by its file name) and
 // creates or replaces .av1 .av2 .cct .csf .cob .dst .rcb .out in rs.folder,
 // in that order. A missing deck ends the run (message on the console, then

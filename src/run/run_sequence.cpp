@@ -108,7 +108,9 @@ void runSteps(CaseStore& store, RunStreams& rs, const RunOptions& options) {
 }  // namespace
 
 std::string stopDiagnostic(std::string_view message, std::string_view where) {
-  if (where.empty() || message.find(where) != std::string_view::npos) return std::string(message);
+  // A message that names a line of the same file already says where.
+  const std::string_view file = where.substr(0, where.rfind(" line ") + 6);
+  if (where.empty() || message.find(file) != std::string_view::npos) return std::string(message);
   return std::string(where) + ": " + std::string(message);
 }
 

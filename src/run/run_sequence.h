@@ -37,7 +37,7 @@ int runProgram(std::istream& consoleIn, std::ostream& console,
                const std::filesystem::path& folder = {});
 
 // The fatal message of a stopped run, led by the input line it is about
-// when the message does not name it already.
+// ("slb1.inp line 25") when the message names no line of that file already.
 std::string stopDiagnostic(std::string_view message, std::string_view where);
 
 // The line under the summary box of a run without the dialogue, with its

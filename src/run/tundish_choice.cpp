@@ -36,8 +36,10 @@ std::string tundishFileChoice(CaseStore& s, RunStreams& rs) {
   std::error_code ec;
   if (rs.askBeforeReplacing && std::filesystem::exists(jobPath(rs, name), ec)) {
     writeRecord(rs, {Dest::Console}, existsLayout(), {name});
-    const std::string answer = readConsoleAnswer(rs);
-    if (!answer.empty() && answer[0] == 'n') {
+    // Only a clear yes replaces the stored result; a no asks for another
+    // name, anything else asks again.
+    if (!askYesNo(rs, "Do you want to overwrite this file (y/n)",
+                  "Error: console input ended before an answer")) {
       writeRecord(rs, {Dest::Console}, renameLayout());
       // "(1X,A)": the first character is skipped, the next eight are the
       // name, padded with blanks.

@@ -13,8 +13,9 @@ namespace korva {
 // The tundish stage by tundishMode, with the .tun
 // dialogue, opening and reading or writing the file; sets tundishFlag, ntds.
 //   < 0: refuses a case without volume-fraction rows; asks before
-//        replacing an existing .tun when rs.askBeforeReplacing (an "n" asks
-//        for another name; without the question it is replaced), runs the
+//        replacing an existing .tun when rs.askBeforeReplacing (yes replaces
+//        it, no asks for another name, anything else asks again: askYesNo;
+//        without the question it is replaced), runs the
 //        model, then creates (or replaces) the file in rs.tun with the
 //        complete history; ntds = ntendtds. A stop inside the model leaves
 //        an existing file untouched.

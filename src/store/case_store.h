@@ -13,6 +13,7 @@
 #include <string>
 
 #include "store/element_spec.h"
+#include "store/row_cursor.h"
 #include "store/tables.h"
 
 namespace korva {
@@ -117,7 +118,9 @@ struct CaseStore {
   Mat<float, kCurveRows, 3> tundCoef;    // (a, b, c) per tundVolume row
   Mat<float, kCurveRows, 6> compVolume;  // W(l, k)
   Mat<float, kCurveRows, 6> compA, compB, compC;
-  Vec<float, kPlugPoints> plugX, plugF, plugS;  // plugEntryTime work storage
+  // plugEntryTime work storage: the speed, tundish-content and vf rows
+  // followed along one backward integration.
+  RowCursor<kCurveRows> plugSpeedRows, plugTundRows, plugVfRows;
 
   // ---- Backmixing box model ---------------------------------------------
   Vec<float, 2> xbox, boxInitLength, xb, tbox;
@@ -140,7 +143,13 @@ struct CaseStore {
   float velocityFactorHigh = 0, velocityFactorLow = 0;
   // Node arrays of the strand grid.
   Vec<float, kStrandNodes> nodeX, nodeC, nodeCOld, nodeGamma, nodeAW, nodeAE, nodeAP, nodeB, nodeP,
-      nodeQ, nodeDX, nodeRDX;
+      nodeQ, nodeDX, nodeRDX, nodeDen;  // nodeDen: the pivots of the last elimination
+  // Per depth of strandDepth, the nodes its profile value lies between and
+  // the line through them: held at the lower node's value when the nodes
+  // are less than 1e-6 apart, else over x(hi) - x(lo) + 1e-20 at depth - x(lo).
+  Vec<int, kStrandDepths> depthNodeLo, depthNodeHi;
+  Vec<unsigned char, kStrandDepths> depthHeld;
+  Vec<float, kStrandDepths> depthSpan, depthOffset;
 
   // ---- Slab grid and solidification law ---------------------------------
   float halfThick = 0, shellBreak = 0, shellOffsetA = 0, shellCoefB = 0;

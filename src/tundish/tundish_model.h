@@ -48,8 +48,9 @@ float advanceMixedVolumes(CaseStore& store, float t);
 void writeTundishResult(const CaseStore& store, RunStreams& rs);
 
 // Reads a stored result from src into ctund0 and ntds; a bad count, a bad
-// number or rows missing stop the run (console, .dst, .out) with a message
-// naming the file and the line.
+// number, rows missing, a concentration outside -0.01 to 1.01 or a time
+// before the row above stop the run (console, .dst, .out) with a message
+// naming the file, the line and the quantity.
 void readTundishResult(CaseStore& store, RunStreams& rs, TextSource& src);
 
 }  // namespace korva

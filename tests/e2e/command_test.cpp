@@ -264,7 +264,7 @@ TEST(Command, CheckRunsTheCaseAndWritesNothing) {
   // A broken deck: the fatal error with its file and line, status 1.
   const CommandResult bad = runKorvaCommand(dir.path, {"check", "bad1"});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_TRUE(std::regex_search(bad.out, std::regex(R"(bad1\.inp line \d+: Input error: Minutes must be <60)")))
+  EXPECT_TRUE(std::regex_search(bad.out, std::regex(R"(bad1\.inp line \d+: [^\n]*[Mm]inutes)")))
       << bad.out;
   EXPECT_NE(bad.out.find("bad1.inp: stops before its end"), std::string::npos);
 

@@ -56,6 +56,7 @@ inline fs::path sourcePath(const std::string& relative) {
 struct ProgramResult {
   int status = -1;      // exit status
   std::string console;  // standard output
+  std::string errors;   // standard error, when kept apart by runKorvaApart
 };
 
 // Runs build/korva in `folder` with `answers` on standard input.
@@ -69,6 +70,21 @@ inline ProgramResult runKorva(const fs::path& folder, const std::string& answers
   r.console = readFile(folder / ".console");
   fs::remove(folder / ".answers");
   fs::remove(folder / ".console");
+  return r;
+}
+
+// Runs build/korva as runKorva does, keeping standard error apart from the
+// console.
+inline ProgramResult runKorvaApart(const fs::path& folder, const std::string& answers) {
+  writeFile(folder / ".answers", answers);
+  std::string cmd = "cd '" + folder.string() + "' && '" + std::string(KORVA_BINARY) +
+                    "' < .answers > .console 2> .errors";
+  int raw = std::system(cmd.c_str());
+  ProgramResult r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.console = readFile(folder / ".console");
+  r.errors = readFile(folder / ".errors");
+  for (const char* f : {".answers", ".console", ".errors"}) fs::remove(folder / f);
   return r;
 }
 

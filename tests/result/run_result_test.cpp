@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "e2e/korva_process.h"
 #include "result/result_csv.h"
@@ -103,6 +104,42 @@ TEST(RunResult, Slb1HoldsTheCaseTheCutsOfTheBoxAndTheTonnes) {
   ASSERT_EQ(r.warnings.size(), 1u);
   EXPECT_EQ(r.warnings[0].text, "Element 'Cr    ' in old heat is always in spec");
   EXPECT_EQ(r.warnings[0].where, "slb1.inp line 10");
+}
+
+// Every kind of warning a run gives is kept, in the order written; the
+// first words of each are enough to tell them apart.
+TEST(RunResult, EveryKindOfWarningIsKept) {
+  std::string fast = readFile(sourcePath("examples/slb1.inp"));
+  const std::string last = "*  1130.0   1.10";
+  ASSERT_NE(fast.find(last), std::string::npos);
+  fast.replace(fast.find(last), last.size(), "*  1130.0   2.60");
+  const struct {
+    const char* job;
+    std::string deck;
+    std::vector<std::string> starts;
+  } cases[] = {
+      {"hbck",
+       readFile(sourcePath("tests/reference/hbck/hbck.inp")),
+       {"WARNING: The simulation time \"tendbm\" maybe is not\nlong enough",
+        "WARNING: >20% mass balance error on old grade in tundish",
+        "WARNING: Mixing range exceeds simulation domain!,"}},
+      {"slb1",
+       fast,
+       {"Element 'Cr    ' in old heat is always in spec",
+        "Input error: casting speed exceeds range of model scope\nplease restrict"}},
+  };
+  for (const auto& c : cases) {
+    CaseInput in;
+    in.jobId = c.job;
+    in.deckText = c.deck;
+    const CaseOutcome out = runCaseInMemory(in);
+    ASSERT_EQ(out.status, 0) << c.job << ": " << out.stopMessage;
+    ASSERT_EQ(out.warnings.size(), c.starts.size()) << c.job;
+    for (std::size_t i = 0; i < c.starts.size(); ++i) {
+      EXPECT_EQ(out.warnings[i].text.rfind(c.starts[i], 0), 0u) << c.job << ": " << out.warnings[i].text;
+    }
+    EXPECT_EQ(out.result->warnings.size(), c.starts.size());
+  }
 }
 
 TEST(RunResult, InMemoryRunWritesTheFilesOfTheDialogueAndNoneToTheFolder) {

@@ -53,14 +53,36 @@ TEST(TundishStage, ComputeModeCreatesOrAsksBeforeReplacing) {
     EXPECT_EQ(run.console().find("EXISTS"), std::string::npos);
     EXPECT_EQ(run.get("ab  .tun").substr(0, 45), "# Dimensionless concentration out of tundish\n");
   }
-  {  // any answer but a lower-case n replaces it
-    FolderRun run("N\n");
+  {  // a clear yes replaces it; anything unclear asks again first
+    for (const char* typed : {"y\n", "Yes\n", "\nmaybe\nY\n"}) {
+      SCOPED_TRACE(typed);
+      FolderRun run(typed);
+      run.put("ab  .tun", "old\n");
+      auto s = exampleStore();
+      runTundishStage(*s, run.rs);
+      run.rs.tun->flush();
+      const std::string con = run.console();
+      EXPECT_EQ(con.find(kQuestion), 0u);
+      const std::string again =
+          " Please answer y (yes) or n (no).\n Do you want to overwrite this file (y/n)\n";
+      const int reasks = *typed == '\n' ? 2 : 0;
+      int seen = 0;
+      for (std::size_t p = con.find(again); p != std::string::npos; p = con.find(again, p + 1))
+        ++seen;
+      EXPECT_EQ(seen, reasks) << con.substr(0, 400);
+      EXPECT_EQ(con.find("Please reinput"), std::string::npos);
+      EXPECT_EQ(run.get("ab  .tun").substr(0, 1), "#");
+    }
+  }
+  {  // an upper-case N keeps it and asks for another name
+    FolderRun run("N\n other.tn\n");
     run.put("ab  .tun", "old\n");
     auto s = exampleStore();
     runTundishStage(*s, run.rs);
     run.rs.tun->flush();
     EXPECT_EQ(run.console().find(kQuestion), 0u);
-    EXPECT_EQ(run.get("ab  .tun").substr(0, 1), "#");
+    EXPECT_EQ(run.get("ab  .tun"), "old\n");
+    EXPECT_EQ(run.get("other.tn").substr(0, 1), "#");
   }
 }
 
