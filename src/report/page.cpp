@@ -195,8 +195,11 @@ std::string answerItem(const std::string& key, const std::string& value,
 
 std::string answerSection(const ReportData& d) {
   const CriterionData* sel = d.selectedCriterion();
-  const std::string reference =
-      d.heatb != 0 ? "relative to the heat boundary" : "relative to the meniscus at ladle open";
+  // Positions are measured from the transition point: the heat boundary when
+  // there is one, else the meniscus at ladle open.
+  const std::string reference = d.heatb != 0
+                                    ? "from the transition point (heat boundary)"
+                                    : "from the transition point (meniscus at ladle open)";
   std::string s = "<section class=\"answer\" id=\"answer\">\n";
   s += answerItem("Intermixed length", metres(d.total),
                   sel ? "criterion " + std::to_string(sel->number) + " (" + sel->label + "): " +

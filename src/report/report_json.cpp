@@ -8,7 +8,7 @@ namespace korva::report {
 
 namespace {
 
-using nlohmann::json;
+using json = ResultJson;
 
 // A path into the document for messages: "criteria[2].dold".
 std::string child(const std::string& path, std::string_view key) {
@@ -62,7 +62,13 @@ std::vector<double> numbersAt(const json& j, const std::string& path, std::strin
   const json& list = arrayAt(j, path, key);
   std::vector<double> out;
   out.reserve(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) out.push_back(number(list[i], item(child(path, key), i)));
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    // The path of an entry is made only for its message.
+    const json& v = list[i];
+    const double x = v.is_number() ? v.get<double>() : 0.0;
+    if (!v.is_number() || !std::isfinite(x)) number(v, item(child(path, key), i));
+    out.push_back(x);
+  }
   return out;
 }
 
@@ -91,7 +97,7 @@ std::string describe(int number) {
 
 }  // namespace
 
-ReportData readReportData(const json& r) {
+ReportData readReportData(const ResultJson& r) {
   ReportData d;
   const std::string root;
   d.programVersion = textAt(at(r, root, "program"), "program", "version");
@@ -198,21 +204,24 @@ ReportData readReportData(const json& r) {
   return d;
 }
 
-std::string reportPageFromJson(std::string_view jsonText, std::string_view fileName) {
-  const std::string name(fileName);
-  json doc;
+std::string reportPageFromValue(const ResultJson& result, std::string_view fileName) {
   try {
-    doc = json::parse(jsonText.begin(), jsonText.end());
-  } catch (const json::parse_error& e) {
-    throw ReportInputError(name + ": not a JSON document (" + e.what() + ")");
-  }
-  try {
-    return renderPage(readReportData(doc));
+    return renderPage(readReportData(result));
   } catch (const ReportInputError& e) {
-    throw ReportInputError(name + ": " + e.what());
-  } catch (const json::exception& e) {
-    throw ReportInputError(name + ": " + e.what());
+    throw ReportInputError(std::string(fileName) + ": " + e.what());
+  } catch (const ResultJson::exception& e) {
+    throw ReportInputError(std::string(fileName) + ": " + e.what());
   }
+}
+
+std::string reportPageFromJson(std::string_view jsonText, std::string_view fileName) {
+  ResultJson doc;
+  try {
+    doc = ResultJson::parse(jsonText.begin(), jsonText.end());
+  } catch (const ResultJson::parse_error& e) {
+    throw ReportInputError(std::string(fileName) + ": not a JSON document (" + e.what() + ")");
+  }
+  return reportPageFromValue(doc, fileName);
 }
 
 }  // namespace korva::report

@@ -117,8 +117,10 @@ ResultJson resultToJson(const RunResult& r) {
   return j;
 }
 
-std::string resultJsonText(const RunResult& r) {
-  return resultToJson(r).dump(2, ' ', false, ResultJson::error_handler_t::replace) + "\n";
+std::string resultJsonText(const RunResult& r) { return resultJsonText(resultToJson(r)); }
+
+std::string resultJsonText(const ResultJson& json) {
+  return json.dump(2, ' ', false, ResultJson::error_handler_t::replace) + "\n";
 }
 
 }  // namespace korva

@@ -36,4 +36,7 @@ ResultJson resultToJson(const RunResult& result);
 // with the replacement character.
 std::string resultJsonText(const RunResult& result);
 
+// The same text from the JSON value, for a caller that keeps the value too.
+std::string resultJsonText(const ResultJson& json);
+
 }  // namespace korva

@@ -47,7 +47,7 @@ struct CaseOutcome {
   std::string stopMessage;
   std::string stopWhere;  // the input line being read at the stop, if any
   // What the console received, and every file the run would have written
-  // (".dst", ".out", ..., ".json", ".csv", ".tun"), by file name.
+  // (".dst", ".out", ..., ".json", ".csv", ".html", ".tun"), by file name.
   std::string console;
   std::map<std::string, std::string> files;
 };

@@ -35,15 +35,15 @@ void writeFinalSummary(const CaseStore& store, RunStreams& rs) {
 }
 
 // JOB.json and JOB.csv, the result of the complete run for programs, and
-// JOB.html, the report page drawn from the text of JOB.json as `korva report`
-// draws it again later.
+// JOB.html, the report page drawn from the JSON value written to JOB.json, as
+// `korva report` draws it again later from the file.
 void writeResultFiles(const CaseStore& store, RunStreams& rs) {
   const RunResult result = makeRunResult(store, rs.warnings, store.deckTitle);
   const std::string jsonName = jobFileName(store, ".json");
   rs.json = createFile(rs, jsonName);
   if (!rs.json) inputError(rs, "Error: Can not create output file " + jsonName);
-  const std::string jsonText = resultJsonText(result);
-  writeText(rs, {Dest::Json}, jsonText);
+  const ResultJson json = resultToJson(result);
+  writeText(rs, {Dest::Json}, resultJsonText(json));
   const std::string csvName = jobFileName(store, ".csv");
   rs.csv = createFile(rs, csvName);
   if (!rs.csv) inputError(rs, "Error: Can not create output file " + csvName);
@@ -52,7 +52,7 @@ void writeResultFiles(const CaseStore& store, RunStreams& rs) {
   rs.html = createFile(rs, htmlName);
   if (!rs.html) inputError(rs, "Error: Can not create output file " + htmlName);
   try {
-    writeText(rs, {Dest::Html}, report::reportPageFromJson(jsonText, jsonName));
+    writeText(rs, {Dest::Html}, report::reportPageFromValue(json, jsonName));
   } catch (const report::ReportInputError& e) {
     inputError(rs, std::string("Error: Can not draw the report page ") + e.what());
   }

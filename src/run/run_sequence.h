@@ -1,5 +1,6 @@
 // The run sequence: one straight pass from the job set-up to the final
-// summary box, then the result files for programs (JOB.json, JOB.csv).
+// summary box, then the result files for programs (JOB.json, JOB.csv) and
+// the report page drawn from JOB.json (JOB.html).
 #pragma once
 
 #include <filesystem>
@@ -25,8 +26,8 @@ struct RunOptions {
 };
 
 // Runs one job over the given store and streams: the dialogue or the given
-// job, every stage, the summary box, JOB.json and JOB.csv (through
-// Dest::Json and Dest::Csv), "Stop - Program terminated.". Returns the exit
+// job, every stage, the summary box, JOB.json, JOB.csv and JOB.html (through
+// Dest::Json, Dest::Csv and Dest::Html), "Stop - Program terminated.". Returns the exit
 // status: 0 for a complete run, 1 for a fatal stop. Afterwards the store
 // holds the whole case and rs.warnings / rs.stopMessage what the run said.
 int runJob(CaseStore& store, RunStreams& rs, const RunOptions& options);

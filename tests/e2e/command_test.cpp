@@ -135,7 +135,7 @@ TEST(Command, RunWritesWhatTheDialogueWritesWithoutAskingAnything) {
   EXPECT_EQ(r.out, expected);
   EXPECT_EQ(r.err, "warning: slb1.inp line 10: Element 'Cr    ' in old heat is always in spec\n");
 
-  // The same files, byte for byte; JOB.json and JOB.csv among them.
+  // The same files, byte for byte; JOB.json, JOB.csv and JOB.html among them.
   const Files a = snapshot(dialogue.path), b = snapshot(run.path);
   EXPECT_EQ(a, b);
   EXPECT_TRUE(b.contains("slb1.json"));
@@ -162,7 +162,8 @@ TEST(Command, RunRefusesToReplaceAnyResultUnlessForced) {
 
   // One leftover file of the job is enough, whichever it is; the stored
   // tundish result counts when the deck asks to compute one.
-  for (const char* lone : {"slb1.ech", "slb1.thc", "slb1.max", "slb1.json", "slb1.csv", "slb1.tun"}) {
+  for (const char* lone :
+       {"slb1.ech", "slb1.thc", "slb1.max", "slb1.json", "slb1.csv", "slb1.html", "slb1.tun"}) {
     TempFolder one;
     copyInto(one.path, "examples/slb1.inp");
     writeFile(one.path / lone, "kept\n");

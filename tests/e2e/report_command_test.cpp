@@ -10,24 +10,8 @@
 namespace korva::testing {
 namespace {
 
-struct CommandResult {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs the program in `folder` with the arguments (each quoted for the shell).
 CommandResult korva(const fs::path& folder, const std::vector<std::string>& args) {
-  std::string cmd = "cd '" + folder.string() + "' && '" + std::string(KORVA_BINARY) + "'";
-  for (const std::string& a : args) cmd += " '" + a + "'";
-  cmd += " < /dev/null > .stdout 2> .stderr";
-  const int raw = std::system(cmd.c_str());
-  CommandResult r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = readFile(folder / ".stdout");
-  r.err = readFile(folder / ".stderr");
-  fs::remove(folder / ".stdout");
-  fs::remove(folder / ".stderr");
-  return r;
+  return runKorvaCommand(folder, args);
 }
 
 // A folder with the example job run to its end.
@@ -113,18 +97,6 @@ TEST(ReportCommand, AFullDiskIsAnErrorNotAPage) {
   const CommandResult r = korva(ex.work.path, {"report", "slb1"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("slb1.html: cannot be written in full"), std::string::npos) << r.err;
-}
-
-TEST(ReportCommand, RunRefusesToReplaceAnExistingPage) {
-  TempFolder work;
-  fs::copy_file(sourcePath("examples/slb1.inp"), work.path / "slb1.inp");
-  writeFile(work.path / "slb1.html", "my notes");
-  const CommandResult r = korva(work.path, {"run", "slb1"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("slb1.html"), std::string::npos) << r.err;
-  EXPECT_EQ(readFile(work.path / "slb1.html"), "my notes");
-  EXPECT_EQ(korva(work.path, {"run", "--force", "--quiet", "slb1"}).status, 0);
-  EXPECT_NE(readFile(work.path / "slb1.html").find("<svg"), std::string::npos);
 }
 
 }  // namespace

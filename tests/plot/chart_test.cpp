@@ -20,6 +20,12 @@ TEST(EscapeXml, SpecialCharactersAndControlCharacters) {
   EXPECT_EQ(escapeXml(R"(a<b & c>"d" 'e')"), "a&lt;b &amp; c&gt;&quot;d&quot; &#39;e&#39;");
   EXPECT_EQ(escapeXml("Mn\x01x"), "Mn\xEF\xBF\xBDx");
   EXPECT_EQ(escapeXml("wt% \xC2\xB5m\n"), "wt% \xC2\xB5m\n");  // UTF-8 and line ends kept
+  // Bytes of another encoding, a cut sequence, an overlong form, a surrogate.
+  EXPECT_EQ(escapeXml("Mn \xE9t\xE9"), "Mn \xEF\xBF\xBDt\xEF\xBF\xBD");
+  EXPECT_EQ(escapeXml("a\xE2\x82"), "a\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(escapeXml("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(escapeXml("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(escapeXml("\xE2\x82\xAC \xF0\x9F\x98\x80"), "\xE2\x82\xAC \xF0\x9F\x98\x80");
 }
 
 TEST(SvgNumber, TwoDigitsTrimmed) {
@@ -27,6 +33,11 @@ TEST(SvgNumber, TwoDigitsTrimmed) {
   EXPECT_EQ(svgNumber(3.14159), "3.14");
   EXPECT_EQ(svgNumber(-0.001), "0");
   EXPECT_EQ(svgNumber(std::nan("")), "0");
+  EXPECT_EQ(svgNumber(-12.305), "-12.31");
+  EXPECT_EQ(svgNumber(0.5), "0.5");
+  EXPECT_EQ(svgNumber(-0.07), "-0.07");
+  EXPECT_EQ(svgNumber(100.0), "100");
+  EXPECT_EQ(svgNumber(3e15), "3000000000000000");
 }
 
 Chart sample() {

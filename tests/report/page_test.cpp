@@ -87,10 +87,25 @@ TEST(ReportPage, HeatBoundaryShowsBothReferences) {
   nlohmann::json r = smallResult();
   r["case"]["heat_boundary"]["offset_m"] = 2.5;
   const std::string page = pageOf(r);
-  EXPECT_NE(page.find("relative to the heat boundary; 1.27 m from the meniscus at ladle open"),
+  EXPECT_NE(page.find("from the transition point (heat boundary); 1.27 m from the meniscus at "
+                      "ladle open"),
             std::string::npos);
   EXPECT_NE(page.find("15.10 m from the meniscus at ladle open"), std::string::npos);
-  EXPECT_EQ(pageOf(smallResult()).find("relative to the heat boundary"), std::string::npos);
+  const std::string atMeniscus = pageOf(smallResult());
+  EXPECT_EQ(atMeniscus.find("heat boundary"), std::string::npos);
+  EXPECT_NE(atMeniscus.find("from the transition point (meniscus at ladle open)"), std::string::npos);
+}
+
+// A run's own value may hold deck text in another encoding: the page
+// shows it with U+FFFD and every drawing stays well-formed XML.
+TEST(ReportPage, DeckTextThatIsNotUtf8) {
+  ResultJson value = ResultJson::parse(smallResult().dump());
+  value["title"] = "Nuance \xE9t\xE9";
+  value["case"]["elements"][1]["name"] = "Mn\xB5";
+  value["profiles"]["elements"][1]["name"] = "Mn\xB5";
+  const std::string page = reportPageFromValue(value, "tst1.json");
+  EXPECT_NE(page.find("Nuance \xEF\xBF\xBDt\xEF\xBF\xBD"), std::string::npos);
+  for (const std::string& svg : svgElements(page)) EXPECT_TRUE(parseXml(svg)) << svg.substr(0, 200);
 }
 
 TEST(ReportPage, ADocumentThatIsNoRunResultIsRefusedWithTheKey) {
