@@ -37,11 +37,12 @@ VolumeFractions rowOf(const Params& x, const FitSetup& setup, bool outletPlug = 
 }
 
 struct Problem {
-  const NormalisedCurve* curve;
-  const FitSetup* setup;
+  const NormalisedCurve* curve = nullptr;
+  const FitSetup* setup = nullptr;
   double floor = 0;
   bool outletPlug = false;
   int evaluations = 0;
+  SteadyCase work;  // the one case every model run of this fit is computed on
 };
 
 double sumOfSquares(const NormalisedCurve& c, const std::vector<double>& model) {
@@ -76,7 +77,7 @@ double objective(const std::vector<double>& x, std::vector<double>& /*grad*/, vo
   auto* pb = static_cast<Problem*>(data);
   ++pb->evaluations;
   const std::vector<double> model =
-      modelCurve(*pb->curve, rowOf(paramsOf(x, pb->floor), *pb->setup, pb->outletPlug));
+      modelCurve(*pb->curve, rowOf(paramsOf(x, pb->floor), *pb->setup, pb->outletPlug), pb->work);
   const double s = sumOfSquares(*pb->curve, model);
   return std::isfinite(s) ? s : HUGE_VAL;
 }
@@ -97,7 +98,7 @@ double fixedPlugObjective(const std::vector<double>& y, std::vector<double>& /*g
   auto* f = static_cast<FixedPlug*>(data);
   ++f->pb->evaluations;
   const std::vector<double> model =
-      modelCurve(*f->pb->curve, rowOf(f->params(y), *f->pb->setup));
+      modelCurve(*f->pb->curve, rowOf(f->params(y), *f->pb->setup), f->pb->work);
   const double s = sumOfSquares(*f->pb->curve, model);
   return std::isfinite(s) ? s : HUGE_VAL;
 }
@@ -125,7 +126,7 @@ bool invert3(const double a[3][3], double inv[3][3]) {
 // by differences of the model curve (one-sided at a bound).
 std::optional<std::array<double, 5>> standardErrors(const NormalisedCurve& c,
                                                     const FitSetup& setup, const Params& x,
-                                                    double floor, double ssr) {
+                                                    double floor, double ssr, SteadyCase& work) {
   const size_t n = c.F.size();
   if (n <= 3) return std::nullopt;
   const double h = 0.005;
@@ -138,8 +139,8 @@ std::optional<std::array<double, 5>> standardErrors(const NormalisedCurve& c,
     up[k] += h;
     dn[k] = std::max(lower[k], at[k] - h);
     const double span = up[k] - dn[k];
-    const auto fu = modelCurve(c, rowOf({up[0], up[1], up[2]}, setup));
-    const auto fd = modelCurve(c, rowOf({dn[0], dn[1], dn[2]}, setup));
+    const auto fu = modelCurve(c, rowOf({up[0], up[1], up[2]}, setup), work);
+    const auto fd = modelCurve(c, rowOf({dn[0], dn[1], dn[2]}, setup), work);
     J[k].resize(n);
     for (size_t i = 0; i < n; ++i) J[k][i] = (fu[i] - fd[i]) / span;
   }
@@ -167,9 +168,9 @@ std::optional<std::array<double, 5>> standardErrors(const NormalisedCurve& c,
 }  // namespace
 
 std::vector<double> modelCurve(const NormalisedCurve& c, const VolumeFractions& row,
-                               OutletHistory* history) {
+                               SteadyCase& work, OutletHistory* history) {
   const SteadyTundish tundish{static_cast<float>(c.volume), static_cast<float>(c.flow), row};
-  const OutletHistory h = steadyOutletHistory(tundish, static_cast<float>(c.time.back()));
+  const OutletHistory h = steadyOutletHistory(work, tundish, static_cast<float>(c.time.back()));
   std::vector<double> out(c.time.size());
   size_t j = 1;
   for (size_t i = 0; i < c.time.size(); ++i) {
@@ -216,7 +217,10 @@ Result<FittedFractions> fitFractions(const NormalisedCurve& c, const ClassicEsti
                         "resolve the tundish; shorten its end time tendbm"};
   }
 
-  Problem pb{&c, &setup, floor};
+  Problem pb;
+  pb.curve = &c;
+  pb.setup = &setup;
+  pb.floor = floor;
   auto minimise = [&](nlopt::algorithm algorithm, std::vector<double> x, double step,
                       double* value) {
     nlopt::opt opt(algorithm, 3);
@@ -326,7 +330,7 @@ Result<FittedFractions> fitFractions(const NormalisedCurve& c, const ClassicEsti
   r.d = 1.0 - x.p - x.big - x.small;
   r.mixedFloor = floor;
   r.mixedAtFloor = x.small <= floor * (1 + 1e-6);
-  r.modelF = modelCurve(c, r.row, &r.history);
+  r.modelF = modelCurve(c, r.row, pb.work, &r.history);
   double steepest = -1;
   for (std::size_t i = 1; i < r.history.time.size(); ++i) {
     const double rise = r.history.conc[i] - r.history.conc[i - 1];
@@ -338,7 +342,7 @@ Result<FittedFractions> fitFractions(const NormalisedCurve& c, const ClassicEsti
   const double ssr = sumOfSquares(c, r.modelF);
   r.rms = std::sqrt(ssr / static_cast<double>(c.F.size()));
   r.evaluations = pb.evaluations;
-  if (auto se = standardErrors(c, setup, x, floor, ssr)) {
+  if (auto se = standardErrors(c, setup, x, floor, ssr, pb.work)) {
     const auto& s = *se;
     r.stdErr = setup.smallerMixedFirst ? std::array<double, 5>{s[0], s[2], s[1], s[3], s[4]} : s;
   }

@@ -72,7 +72,7 @@ struct FittedFractions {
 // The model's F at the measured times for a row of fractions (the curve
 // must end after time 0).
 std::vector<double> modelCurve(const NormalisedCurve& curve, const VolumeFractions& row,
-                               OutletHistory* history = nullptr);
+                               SteadyCase& work, OutletHistory* history = nullptr);
 
 Result<FittedFractions> fitFractions(const NormalisedCurve& curve, const ClassicEstimates& start,
                                      const FitSetup& setup);

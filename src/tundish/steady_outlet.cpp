@@ -8,7 +8,12 @@
 namespace korva {
 
 OutletHistory steadyOutletHistory(const SteadyTundish& tundish, float endTime) {
-  auto s = std::make_unique<CaseStore>();
+  SteadyCase work;
+  return steadyOutletHistory(work, tundish, endTime);
+}
+
+OutletHistory steadyOutletHistory(SteadyCase& work, const SteadyTundish& tundish, float endTime) {
+  CaseStore* s = work.store.get();
   // One strand of 1 m2: the casting speed in m/s is the flow in m3/s.
   s->nstrand = 1;
   s->rnstrand = 1.0f;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 
 #include "store/case_store.h"
 
@@ -37,6 +38,17 @@ struct OutletHistory {
   std::array<float, kHistoryRows> conc{};
 };
 
+// The case the steady outlet is computed on. A caller that runs the model
+// many times (a fit) keeps one and passes it to every call: each call sets
+// up every field it uses, so nothing carries over from one call to the next
+// but the memory.
+struct SteadyCase {
+  std::unique_ptr<CaseStore> store = std::make_unique<CaseStore>();
+};
+
+OutletHistory steadyOutletHistory(SteadyCase& work, const SteadyTundish& tundish, float endTime);
+
+// The same on a case of its own.
 OutletHistory steadyOutletHistory(const SteadyTundish& tundish, float endTime);
 
 }  // namespace korva
