@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
+#include "cli/fit_command.h"
 #include "version/version.h"
 
 namespace korva {
@@ -83,6 +84,9 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
                      "that is there as it was.\n\n") +
                  kExitStatuses);
 
+  FitOptions fitOptions;
+  CLI::App* fit = addFitCommand(app, fitOptions);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -90,6 +94,7 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     return status == 0 ? kExitComplete : kExitUsage;
   }
   if (run->parsed()) return runCommand(options, out, err);
+  if (fit->parsed()) return runFit(fitOptions, out, err);
   if (report->parsed()) return reportCommand(options, out, err);
   return checkCommand(options, out, err);
 }
