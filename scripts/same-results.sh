@@ -3,7 +3,7 @@
 # every example deck, every reference deck, every benchmark deck and every
 # broken deck of the corpus, each in a fresh folder answered as a user
 # would, and compares the console, the exit status and every file the run
-# left (JOB.json aside).
+# left (JOB.json and the page drawn from it, JOB.html, aside).
 #   bash scripts/same-results.sh OLD_KORVA NEW_KORVA
 # Ends with status 0 when every case is identical, 1 otherwise (the
 # differing cases are listed).
@@ -65,9 +65,9 @@ for c in "${cases[@]}"; do
   run "$old" "$src" "$work/old-$name" "$answers"
   run "$new" "$src" "$work/new-$name" "$answers"
   # JOB.json names the build's revision, so it differs between any two
-  # builds; JOB.csv is compared when both builds write it.
+  # builds, and so does the page JOB.html drawn from it; JOB.csv is compared when both builds write it.
   if ! ls "$work/old-$name"/*.csv >/dev/null 2>&1; then rm -f "$work/new-$name"/*.csv; fi
-  if ! diff -r -x '*.json' "$work/old-$name" "$work/new-$name" >"$work/diff-$name" 2>&1; then
+  if ! diff -r -x '*.json' -x '*.html' "$work/old-$name" "$work/new-$name" >"$work/diff-$name" 2>&1; then
     echo "differs: $name"
     head -n 20 "$work/diff-$name"
     failed=1

@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/sweep_command.h"
+#include "cli/fit_command.h"
 #include "version/version.h"
 
 namespace korva {
@@ -86,6 +87,8 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
 
   SweepOptions sweepOptions;
   CLI::App* sweep = addSweepCommand(app, sweepOptions);
+  FitOptions fitOptions;
+  CLI::App* fit = addFitCommand(app, fitOptions);
 
   try {
     app.parse(argc, argv);
@@ -94,6 +97,7 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     return status == 0 ? kExitComplete : kExitUsage;
   }
   if (run->parsed()) return runCommand(options, out, err);
+  if (fit->parsed()) return runFit(fitOptions, out, err);
   if (report->parsed()) return reportCommand(options, out, err);
   if (sweep->parsed()) return sweepCommand(sweepOptions, out, err);
   return checkCommand(options, out, err);

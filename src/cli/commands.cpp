@@ -109,6 +109,7 @@ int runCommand(const CommandOptions& options, std::ostream& out, std::ostream& e
   rs.consoleSource.name = "console";
   rs.console = options.quiet ? nullptr : &out;
   rs.diagnostics = &err;
+  rs.standardError = &err;  // a failed write is reported there too
   rs.folder = job->folder;
   RunOptions run;
   run.jobId = job->jobId;

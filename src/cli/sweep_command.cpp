@@ -1,13 +1,12 @@
 #include "cli/sweep_command.h"
 
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <optional>
 
 #include "cli/exit_status.h"
 #include "cli/job_argument.h"
+#include "store/checked_file.h"
 #include "sweep/sweep_job.h"
 
 namespace korva {
@@ -73,7 +72,10 @@ int sweepCommand(const SweepOptions& o, std::ostream& out, std::ostream& err) {
   r.shard = o.shard;
   r.merge = o.merge;
   r.force = o.force;
-  r.progress = &err == &std::cerr && ::isatty(STDERR_FILENO) != 0;
+  // A progress line only when standard error is a terminal: the program's
+  // standard error is a checked stream over its descriptor.
+  const auto* errStream = dynamic_cast<const CheckedStream*>(&err);
+  r.progress = errStream != nullptr && errStream->isTerminal();
   return runSweep(r, out, err);
 }
 

@@ -69,7 +69,6 @@ CaseOutcome runCaseInMemory(const CaseInput& input);
 // run does, and stops there: the store as read when the whole deck was
 // accepted, null when the reading stopped. Tells what the deck is, before
 // anything runs.
-#include "store/case_store.h"
 std::unique_ptr<CaseStore> readDeckInMemory(const CaseInput& input);
 
 }  // namespace korva

@@ -8,7 +8,8 @@
 
 namespace korva {
 
-// Flushes the console, so that the question is seen, and reads the next line
+// Flushes the console, so that the question is seen, and every open file, so
+// that they hold what the run wrote while it waits; then reads the next line
 // typed, as it stands. The end of the console input leaves nothing to decide
 // with: endMessage goes to the console as one free-format line and the run
 // stops.

@@ -171,6 +171,7 @@ void readFractionRows(CaseStore& s, RunStreams& rs, TextSource& src) {
   const bool ladleOpenRow = s.vfRowCount < 0;
   const int rows = ladleOpenRow ? 1 : s.vfRowCount;
   int rowLine[kCurveRows] = {};
+  s.vfFirstRowLine = src.lineNo + 1;
   for (int i = 1; i <= rows; ++i) {
     const std::string of =
         ladleOpenRow ? " of the ladle-open volume-fraction row"
@@ -192,6 +193,7 @@ void readFractionRows(CaseStore& s, RunStreams& rs, TextSource& src) {
     rowLine[i - 1] = src.lineNo;
     checkFractionRowRanges(s, rs, src, i, ladleOpenRow);
   }
+  s.vfLastRowLine = src.lineNo;
   buildVolumeFractions(
       s, rs, {&src, std::span<const int>(rowLine, static_cast<std::size_t>(rows)), ladleOpenRow});
 }
@@ -225,6 +227,8 @@ void readModelSection(CaseStore& s, RunStreams& rs, TextSource& src, const DeckE
   checkPositions(s, rs, src);
   skip(rs, src, 2, "the 2 heading lines before the number of volume-fraction rows");
   read(rs, src, s.vfRowCount, "the number of volume-fraction rows");
+  s.vfCountAsRead = s.vfRowCount;
+  s.vfCountLine = src.lineNo;
   if (s.vfRowCount > kCurveRows) {
     inputError(rs, {"Input error: " + src.where() +
                         ": at most 100 volume-fraction rows; vfRowCount= ",

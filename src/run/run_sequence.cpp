@@ -39,18 +39,19 @@ void writeFinalSummary(const CaseStore& store, RunStreams& rs) {
 // `korva report` draws it again later from the file.
 void writeResultFiles(const CaseStore& store, RunStreams& rs) {
   const RunResult result = makeRunResult(store, rs.warnings, store.deckTitle);
+  int err = 0;
   const std::string jsonName = jobFileName(store, ".json");
-  rs.json = createFile(rs, jsonName);
-  if (!rs.json) inputError(rs, "Error: Can not create output file " + jsonName);
+  rs.json = createFile(rs, jsonName, &err);
+  if (!rs.json) inputError(rs, "Error: Can not create output file " + jsonName + ": " + reasonOf(err));
   const ResultJson json = resultToJson(result);
   writeText(rs, {Dest::Json}, resultJsonText(json));
   const std::string csvName = jobFileName(store, ".csv");
-  rs.csv = createFile(rs, csvName);
-  if (!rs.csv) inputError(rs, "Error: Can not create output file " + csvName);
+  rs.csv = createFile(rs, csvName, &err);
+  if (!rs.csv) inputError(rs, "Error: Can not create output file " + csvName + ": " + reasonOf(err));
   writeText(rs, {Dest::Csv}, resultCsvText(result));
   const std::string htmlName = jobFileName(store, ".html");
-  rs.html = createFile(rs, htmlName);
-  if (!rs.html) inputError(rs, "Error: Can not create output file " + htmlName);
+  rs.html = createFile(rs, htmlName, &err);
+  if (!rs.html) inputError(rs, "Error: Can not create output file " + htmlName + ": " + reasonOf(err));
   try {
     writeText(rs, {Dest::Html}, report::reportPageFromValue(json, jsonName));
   } catch (const report::ReportInputError& e) {
@@ -104,9 +105,15 @@ void runSteps(CaseStore& store, RunStreams& rs, const RunOptions& options) {
   // result files for programs, the end.
   runSlabAndIntermix(store, rs);
   writeCutLevels(store, rs);
+  // Every file closed and checked before the summary: a run whose files
+  // could not be written whole ends without one, and without the files for
+  // programs, which say the run was complete. Those are then written, closed
+  // and checked in turn.
+  finishFiles(rs);
+  if (options.writeFiles) writeResultFiles(store, rs);
+  finishFiles(rs);
   writeFinalSummary(store, rs);
   if (options.downgradedLine) writeText(rs, {Dest::Console}, downgradedLine(store));
-  if (options.writeFiles) writeResultFiles(store, rs);
   writeText(rs, {Dest::Console}, "Stop - Program terminated.\n");
 }
 
@@ -134,22 +141,24 @@ std::string downgradedLine(const CaseStore& store) {
 int runJob(CaseStore& store, RunStreams& rs, const RunOptions& options) {
   try {
     runSteps(store, rs, options);
+    // The console's own last flush is checked too.
+    flushConsole(rs);
   } catch (const FatalStop& stop) {
     if (rs.diagnostics && !rs.stopMessage.empty()) {
       *rs.diagnostics << stopDiagnostic(rs.stopMessage, rs.stopWhere) << '\n';
     }
     return stop.status;
   }
-  flushAll(rs);
   return 0;
 }
 
-int runProgram(std::istream& consoleIn, std::ostream& console,
-               const std::filesystem::path& folder) {
+int runProgram(std::istream& consoleIn, std::ostream& console, const std::filesystem::path& folder,
+               std::ostream* standardError) {
   auto store = std::make_unique<CaseStore>();
   RunStreams rs;
   rs.consoleIn = &consoleIn;
   rs.console = &console;
+  rs.standardError = standardError;
   rs.folder = folder;
   rs.consoleSource.in = &consoleIn;
   rs.consoleSource.name = "console";

@@ -43,9 +43,10 @@ struct RunOptions {
 int runJob(CaseStore& store, RunStreams& rs, const RunOptions& options);
 
 // The dialogue: runs one job with the given console, in the given folder
-// (empty: the current one). Returns the exit status of runJob.
+// (empty: the current one). A failed write is reported on the console and
+// on standardError (when given). Returns the exit status of runJob.
 int runProgram(std::istream& consoleIn, std::ostream& console,
-               const std::filesystem::path& folder = {});
+               const std::filesystem::path& folder = {}, std::ostream* standardError = nullptr);
 
 // The fatal message of a stopped run, led by the input line it is about
 // ("slb1.inp line 25") when the message names no line of that file already.

@@ -68,6 +68,11 @@ struct CaseStore {
   int posM1 = 0, posM2 = 0, posP1 = 0, posP2 = 0, posD1 = 0, posD2 = 0;
   int vfRowCount = 0;
   Mat<float, kCurveRows, 7, 1, 0> vf;  // column 0 time (s), 1..6 fractions
+  // The volume-fraction rows as the model section's file holds them: the
+  // count as read (before a negative one is replaced), the line of its
+  // value, and the first and last line of the rows' read statements, so that
+  // a tool can put other rows in their place.
+  int vfCountAsRead = 0, vfCountLine = 0, vfFirstRowLine = 0, vfLastRowLine = 0;
   float boxLen1 = 0, boxLen2 = 0;
   float akshll = 0, expn1 = 0, expn2 = 0, fracsh = 0;
   float domainLeadLength = 0;

@@ -10,8 +10,40 @@
 namespace korva {
 
 bool readRawLine(TextSource& src, std::string* line) {
-  if (src.in == nullptr || !std::getline(*src.in, *line)) return false;
+  src.lineTooLong = false;
+  if (src.in == nullptr) return false;
+  line->clear();
+  std::streambuf* buf = src.in->rdbuf();
+  if (buf == nullptr) return false;
+  using Traits = std::char_traits<char>;
+  bool any = false;
+  for (;;) {
+    const int c = buf->sbumpc();
+    if (Traits::eq_int_type(c, Traits::eof())) {
+      src.in->setstate(std::ios::eofbit);
+      if (!any) {
+        src.in->setstate(std::ios::failbit);
+        return false;
+      }
+      break;
+    }
+    any = true;
+    if (c == '\n') break;
+    // One character beyond the bound may still be the carriage return of a
+    // CR LF line end.
+    if (line->size() > kMaxLineLength) {
+      ++src.lineNo;
+      src.lineTooLong = true;
+      return false;
+    }
+    line->push_back(Traits::to_char_type(c));
+  }
   if (!line->empty() && line->back() == '\r') line->pop_back();
+  if (line->size() > kMaxLineLength) {
+    ++src.lineNo;
+    src.lineTooLong = true;
+    return false;
+  }
   ++src.lineNo;
   return true;
 }
@@ -177,6 +209,10 @@ class StatementReader {
       pos_ = 0;
       return true;
     }
+    if (src_.lineTooLong) {
+      return fail(src_.lineNo,
+                  "line longer than " + std::to_string(kMaxLineLength) + " characters (64 KiB)");
+    }
     return fail(src_.lineNo + 1, "end of file inside a read statement");
   }
 
@@ -321,6 +357,9 @@ class StatementReader {
         std::memset(t.text + n, ' ', static_cast<std::size_t>(t.textLen) - n);
         return true;
       }
+      case ReadTarget::WholeText:
+        *t.whole = tok.text;
+        return true;
       case ReadTarget::Int: {
         if (tok.quoted || !isIntSyntax(tok.text)) {
           if (!tok.quoted && isRealSyntax(tok.text)) return failValue(Misfit::NotInteger, tok);

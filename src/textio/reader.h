@@ -20,7 +20,10 @@
 // D ("12", "-3", "1.5", ".5", "5.", "1e3", "1.5E+03", "2.0d0"). Anything else
 // where a number is expected, including "NaN", "Inf" and values beyond the
 // range of a real or an integer, is an error (a real too small for the range
-// rounds towards zero). So is the end of the file inside a statement.
+// rounds towards zero). So is the end of the file inside a statement, and a
+// line longer than kMaxLineLength characters (its line end aside): such a line
+// is not read further than the bound, so a source without line ends cannot
+// take more memory than that.
 //
 // A decimal comma: a source that refuses them (refuseDecimalComma) turns a
 // statement into an error when it met a digit, a comma and a digit with no
@@ -30,6 +33,7 @@
 // number of comma-separated values ("0.0,0.40,0.30") stays valid.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <istream>
 #include <string>
@@ -39,12 +43,17 @@
 
 namespace korva {
 
+// The longest line a source may hold, line end aside: 64 KiB.
+constexpr std::size_t kMaxLineLength = 64 * 1024;
+
 // A text stream being read, with its name for messages and the number of the
 // last line taken from it (0 before the first).
 struct TextSource {
   std::istream* in = nullptr;
   std::string name;
   int lineNo = 0;
+  // Set when the last line asked for was longer than kMaxLineLength.
+  bool lineTooLong = false;
   // Refuse a decimal comma (see above); the deck and its model-section file
   // do, a stored tundish result and the console do not.
   bool refuseDecimalComma = false;
@@ -59,12 +68,13 @@ struct TextSource {
 // for in the source's own words ("the old-heat composition of element 4"),
 // which an error about it then names. The text must outlive the statement.
 struct ReadTarget {
-  enum Kind { Int, Real, Text };
+  enum Kind { Int, Real, Text, WholeText };
   Kind kind;
   int* i = nullptr;
   float* r = nullptr;
   char* text = nullptr;  // a field of textLen characters
   int textLen = 0;
+  std::string* whole = nullptr;  // a text kept as it was typed, of any length
   std::string_view what;
 
   ReadTarget(int& v, std::string_view w = {}) : kind(Int), i(&v), what(w) {}
@@ -73,6 +83,7 @@ struct ReadTarget {
   ReadTarget(FixedText<N>& v, std::string_view w = {})
       : kind(Text), text(v.data()), textLen(N), what(w) {}
   ReadTarget(char& v, std::string_view w = {}) : kind(Text), text(&v), textLen(1), what(w) {}
+  ReadTarget(std::string& v, std::string_view w = {}) : kind(WholeText), whole(&v), what(w) {}
 };
 
 // Runs one read statement. Returns true when every target was filled, left
@@ -92,7 +103,8 @@ bool readStatement(TextSource& src, std::initializer_list<ReadTarget> targets, s
 bool skipLine(TextSource& src, std::string_view skipped, std::string* err);
 
 // Takes the next line as it stands, without its line end. Returns false at
-// the end of the stream.
+// the end of the stream, and for a line longer than kMaxLineLength (with
+// src.lineTooLong set; the line counts as taken).
 bool readRawLine(TextSource& src, std::string* line);
 
 }  // namespace korva

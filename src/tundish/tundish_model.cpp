@@ -145,6 +145,36 @@ float advanceMixedVolumes(CaseStore& s, float t) {
   return c2;
 }
 
+void computeOutletHistory(CaseStore& s) {
+  constexpr int kRows = kHistoryRows;
+  s.ntendtds = kRows;
+  s.tundT = 0.0f;
+  s.tundC1 = 0.0f;
+  s.tundC2 = 0.0f;
+  s.dtbm = s.tendbm / 99.0f;
+  s.ctund0(1, 1) = 0.0f;
+  s.mixedHistory(1) = 0.0f;
+  s.inletLatch = 0;
+
+  // Rows 2..100 by count; the time advances by repeated addition of dtbm.
+  float t = s.dtbm;
+  for (int row = 2; row <= kRows; ++row) {
+    s.mixedHistory(row) = advanceMixedVolumes(s, t);
+    s.ctund0(row, 1) = t;
+    t = t + s.dtbm;
+  }
+
+  // Outlet delay through the outlet plug.
+  for (int row = 1; row <= kRows; ++row) {
+    const float te = plugEntryTime(s, s.ctund0(row, 1), s.posP2).te;
+    const int j = firstRowAtOrAfter(s, kRows, te);
+    const int i1 = std::clamp(j - 1, 1, kRows);
+    const int i2 = std::clamp(j, 1, kRows);
+    s.ctund0(row, 2) = interpolateLinear(te, s.ctund0(i1, 1), s.ctund0(i2, 1), s.mixedHistory(i1),
+                                         s.mixedHistory(i2));
+  }
+}
+
 void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim1,
                      float sectionDim2, float lastContent) {
   constexpr int kRows = kHistoryRows;
@@ -168,34 +198,17 @@ void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim
   const float residence = tundishVolumeAt(s, s.tendbm) / outflowRateAt(s, s.tendbm);
   writeRecord(rs, {Dest::Console}, steadyLayout(), {residence, plugTime});
 
-  s.tundT = 0.0f;
-  s.tundC1 = 0.0f;
-  s.tundC2 = 0.0f;
   s.dtbm = s.tendbm / 99.0f;
-  s.ctund0(1, 1) = 0.0f;
-  s.mixedHistory(1) = 0.0f;
   writeLine(rs, {Dest::Console}, {"tundmix1 --- dtbm=", s.dtbm});
-  s.inletLatch = 0;
-
-  // Rows 2..100 by count; the time advances by repeated addition of dtbm.
+  // The step times of the history, by repeated addition of dtbm, checked
+  // against the start of the speed curve (one check beyond the last row).
   float t = s.dtbm;
-  for (int row = 2;; ++row) {
+  for (int row = 2; row <= kRows + 1; ++row) {
     if (s.speed(1, 1) > t) warnRecord(rs, {Dest::Console}, lateStartLayout(), {});
-    if (row > kRows) break;
-    s.mixedHistory(row) = advanceMixedVolumes(s, t);
-    s.ctund0(row, 1) = t;
     t = t + s.dtbm;
   }
 
-  // Outlet delay through the outlet plug.
-  for (int row = 1; row <= kRows; ++row) {
-    const float te = plugEntryTime(s, s.ctund0(row, 1), s.posP2).te;
-    const int j = firstRowAtOrAfter(s, kRows, te);
-    const int i1 = std::clamp(j - 1, 1, kRows);
-    const int i2 = std::clamp(j, 1, kRows);
-    s.ctund0(row, 2) = interpolateLinear(te, s.ctund0(i1, 1), s.ctund0(i2, 1), s.mixedHistory(i1),
-                                         s.mixedHistory(i2));
-  }
+  computeOutletHistory(s);
 
   if (s.ctund0(kRows, 2) < 0.98f) {
     writeLine(rs, {Dest::Console}, {"ctund0(ntds)", s.ctund0(kRows, 2)});

@@ -1,8 +1,10 @@
 // The broken-deck corpus: the real program on each deck of tests/corpus/ in a
 // folder of its own. Every broken deck must end the run with its message,
 // "Stop - Program terminated." and status 1; never with a crash, a sanitizer
-// report or a summary box; and files that were there before the run keep
-// their content.
+// report or a summary box; files that were there before the run keep their
+// content, except the earlier run's results that this run would have
+// replaced but did not reach: those are gone, so that no earlier result
+// stands beside this run's.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -115,8 +117,9 @@ TEST_P(BrokenDeckRun, StopsWithItsMessageAndLeavesEarlierFilesAlone) {
   const fs::path corpus = sourcePath("tests/corpus");
 
   // Files of the folder before the run: the deck, a stored history where the
-  // case has one (or an earlier run's where it does not), results of an
-  // earlier run that a stopped run must not touch, and an unrelated file.
+  // case has one (or an earlier run's where it does not), a leftover that
+  // the run never touches, and an unrelated file; then results of an earlier
+  // run that the run replaces only at its end.
   std::map<std::string, std::string> before;
   before["case.inp"] = readFile(corpus / (std::string(c.name) + ".inp"));
   ASSERT_FALSE(before["case.inp"].empty()) << "missing corpus deck " << c.name;
@@ -128,10 +131,10 @@ TEST_P(BrokenDeckRun, StopsWithItsMessageAndLeavesEarlierFilesAlone) {
     before["case.tun"] = "# history of an earlier run\n";
   }
   before["case.ech"] = "left over\n";  // asks the overwrite question
-  before["case.min"] = "# Lower concentration limit of an earlier run\n";
-  before["case.max"] = "# Upper concentration limit of an earlier run\n";
   before["sentinel.txt"] = "not korva's\n";
   for (const auto& [name, text] : before) writeFile(dir.path / name, text);
+  const char* const unreached[] = {"case.min", "case.max", "case.json"};
+  for (const char* name : unreached) writeFile(dir.path / name, "of an earlier run\n");
 
   const ProgramResult r = runKorva(dir.path, "'case'\ny\n");
 
@@ -161,6 +164,7 @@ TEST_P(BrokenDeckRun, StopsWithItsMessageAndLeavesEarlierFilesAlone) {
   for (const auto& [name, text] : before) {
     EXPECT_EQ(readFile(dir.path / name), text) << name << " changed";
   }
+  for (const char* name : unreached) EXPECT_FALSE(fs::exists(dir.path / name)) << name;
   if (tunMissing) {
     EXPECT_FALSE(fs::exists(dir.path / "case.tun"));
   }

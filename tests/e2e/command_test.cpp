@@ -232,6 +232,23 @@ TEST(Command, QuietStrictAndAnotherFolder) {
   EXPECT_EQ(snapshot(home.path).size(), 0u);  // nothing in the folder it ran from
 }
 
+TEST(Command, RunTakesTheJobLockAndCheckDoesNot) {
+  if (std::system("command -v flock >/dev/null 2>&1") != 0) GTEST_SKIP() << "no flock(1)";
+  TempFolder dir;
+  copyInto(dir.path, "examples/slb1.inp");
+  // Another run of the job holds the lock on its deck meanwhile.
+  const std::string holding = "cd " + shellWord(dir.path.string()) + " && flock slb1.inp " +
+                              shellWord(KORVA_BINARY) + " ";
+  auto whileLocked = [&](const std::string& args) {
+    const std::string cmd = holding + args + " > /dev/null 2>&1";
+    const int raw = std::system(cmd.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  };
+  EXPECT_EQ(whileLocked("run -q slb1"), 1);
+  EXPECT_FALSE(fs::exists(dir.path / "slb1.dst"));
+  EXPECT_EQ(whileLocked("check -q slb1"), 0);
+}
+
 TEST(Command, StoppedRunEndsWithOneAndTheMessageOnStandardError) {
   TempFolder dir;
   fs::copy_file(sourcePath("tests/corpus/non_numeric.inp"), dir.path / "case.inp");
@@ -252,6 +269,11 @@ TEST(Command, CheckRunsTheCaseAndWritesNothing) {
   copyInto(dir.path, "examples/slb2.inp");
   copyInto(dir.path, "examples/slb2model.dat");
   fs::copy_file(sourcePath("tests/corpus/minutes_60.inp"), dir.path / "bad1.inp");
+  // Results of an earlier run stay as they are, those a run replaces only at
+  // its end among them.
+  for (const char* earlier : {"slb2.dst", "slb2.min", "slb2.json", "bad1.max", "bad1.csv"}) {
+    writeFile(dir.path / earlier, "earlier\n");
+  }
   const Files before = snapshot(dir.path);
 
   const CommandResult good = runKorvaCommand(dir.path, {"check", "slb2"});

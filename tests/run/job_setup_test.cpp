@@ -152,11 +152,17 @@ TEST(JobSetUp, ShortIdentifierLeavesBlanksInTheNames) {
   EXPECT_TRUE(fs::exists(d.tmp.path / "ab  .out"));
 }
 
-TEST(JobSetUp, LongIdentifierIsCut) {
+TEST(JobSetUp, LongIdentifierIsCutAndTheConsoleSaysSo) {
   Dialogue d("'slb1x'\n");
   writeFile(d.tmp.path / "slb1.inp", "deck\n");
   ASSERT_TRUE(d.run());
   EXPECT_EQ(d.m.rs.deck.name, "slb1.inp");
+  EXPECT_EQ(d.console(), std::string(kPrompt) + " job identifier 'slb1x' is taken as 'slb1'\n");
+  // Blanks after the fourth character are padding: nothing is cut.
+  Dialogue padded("'slb1    '\n");
+  writeFile(padded.tmp.path / "slb1.inp", "deck\n");
+  ASSERT_TRUE(padded.run());
+  EXPECT_EQ(padded.console(), kPrompt);
 }
 
 TEST(JobSetUp, EndOfConsoleInputStops) {

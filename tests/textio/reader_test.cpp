@@ -262,6 +262,41 @@ TEST(Reader, RawLines) {
   EXPECT_EQ(d.src.lineNo, 4);
 }
 
+// A line is taken up to 64 KiB (its line end aside); a longer one is refused
+// as a line too long, not read on, and a statement says where.
+TEST(Reader, LineLongerThanTheBoundIsRefused) {
+  const std::string atBound(kMaxLineLength, 'x');
+  for (const std::string& end : {std::string("\n"), std::string("\r\n"), std::string()}) {
+    Deck d(atBound + end + (end.empty() ? "" : "next\n"));  // the last line without an end
+    std::string line;
+    ASSERT_TRUE(readRawLine(d.src, &line));
+    EXPECT_EQ(line.size(), kMaxLineLength);
+    EXPECT_FALSE(d.src.lineTooLong);
+  }
+  Deck raw(atBound + "y\r\nnext\n");
+  std::string line;
+  EXPECT_FALSE(readRawLine(raw.src, &line));
+  EXPECT_TRUE(raw.src.lineTooLong);
+  EXPECT_LE(line.size(), kMaxLineLength + 1);
+
+  Deck d("1\n" + atBound + "yy 2\n");
+  int a = 0, b = 0;
+  ASSERT_TRUE(d.read({a}));
+  EXPECT_FALSE(d.read({b}));
+  EXPECT_EQ(d.err, "Error: t.inp line 2: line longer than 65536 characters (64 KiB)");
+}
+
+// A whole-text target keeps the value as typed, however long, so that a
+// caller can tell what a field cut.
+TEST(Reader, WholeTextKeepsTheValueAsTyped) {
+  Deck d("'slb1x' rest\n,\n");
+  std::string typed = "kept";
+  ASSERT_TRUE(d.read({typed}));
+  EXPECT_EQ(typed, "slb1x");
+  ASSERT_TRUE(d.read({typed}));  // a null value leaves it
+  EXPECT_EQ(typed, "slb1x");
+}
+
 // Arbitrary bytes never crash the reader: each statement either succeeds or
 // gives a message naming the source.
 TEST(Reader, ArbitraryBytes) {
