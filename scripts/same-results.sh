@@ -66,7 +66,7 @@ for c in "${cases[@]}"; do
   run "$new" "$src" "$work/new-$name" "$answers"
   # JOB.json names the build's revision, so it differs between any two
   # builds, and so does the page JOB.html drawn from it; JOB.csv is compared when both builds write it.
-  if ! ls "$work/old-$name"/*.csv >/dev/null 2>&1; then rm -f "$work/new-$name"/*.csv; fi
+  if [ ! -e "$work/old-$name/$job.csv" ]; then rm -f "$work/new-$name/$job.csv"; fi
   if ! diff -r -x '*.json' -x '*.html' "$work/old-$name" "$work/new-$name" >"$work/diff-$name" 2>&1; then
     echo "differs: $name"
     head -n 20 "$work/diff-$name"
