@@ -1,16 +1,11 @@
 // The slab stage on the example deck: the evaluation of the frozen
-// composition with the intermix report and profile files, the whole stage
-// with its box and strand models, and a complete run of the program.
+// composition with the intermix report and profile files, and the whole
+// stage with its box and strand models.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
 #include <sstream>
-#include <streambuf>
 #include <string>
-#include <system_error>
-
-#include <unistd.h>
 
 #include "kinematics/kinematics.h"
 #include "memory_streams.h"
@@ -18,7 +13,6 @@
 #include "run/curves.h"
 #include "run/cut_levels.h"
 #include "run/deck.h"
-#include "run/run_sequence.h"
 #include "store/run_streams.h"
 #include "slab/composition.h"
 #include "slab/intermix.h"
@@ -28,14 +22,6 @@
 
 namespace korva {
 namespace {
-
-namespace fs = std::filesystem;
-
-// Swallows everything written to it.
-struct NullBuffer : std::streambuf {
-  int overflow(int c) override { return c; }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
 
 using testing::MemoryStreams;
 
@@ -88,28 +74,6 @@ void BM_SlabAndIntermixStage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SlabAndIntermixStage)->Unit(benchmark::kMillisecond);
-
-// A complete run of the example job through the program entry: every stage,
-// every file written to a temporary folder, the console to nowhere. The
-// answers accept the overwrite questions of the repeated runs.
-void BM_WholeRun(benchmark::State& state) {
-  const fs::path folder =
-      fs::temp_directory_path() / ("korva_bench_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  fs::copy_file(KORVA_SOURCE_DIR "/examples/slb1.inp", folder / "slb1.inp",
-                fs::copy_options::overwrite_existing);
-  NullBuffer nothing;
-  std::ostream console(&nothing);
-  auto runOnce = [&] {
-    std::istringstream answers("'slb1'\ny\ny\n");
-    return runProgram(answers, console, folder);
-  };
-  if (runOnce() != 0) state.SkipWithError("the example run did not complete");
-  for (auto _ : state) benchmark::DoNotOptimize(runOnce());
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
-}
-BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korva

@@ -16,14 +16,14 @@ suite() {
 }
 
 cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKORVA_CHECKED=ON >/dev/null
+  -DKORVA_CHECKED=ON -DKORVA_WERROR=ON >/dev/null
 cmake --build "$root/build-test" -j "$jobs"
 suite "$root/build-test"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DKORVA_CHECKED=ON -DKORVA_SANITIZE=ON >/dev/null
+  -DKORVA_CHECKED=ON -DKORVA_SANITIZE=ON -DKORVA_WERROR=ON >/dev/null
 cmake --build "$root/build-asan" -j "$jobs"
 suite "$root/build-asan"
 

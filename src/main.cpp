@@ -1,33 +1,20 @@
-// Program entry: with no arguments, the console dialogue runs one job from
-// the job identifier to the final summary; with arguments, a command.
+// Program entry: with no arguments, the console dialogue, from the job
+// identifier to the final summary; with arguments, the command line
+// (korva run, korva check, --help, --version).
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "cli/command_line.h"
 #include "run/run_sequence.h"
-#include "calibrate/calibrate_command.h"
-#include "sweep/sweep_command.h"
+#include "store/checked_file.h"
 
 int main(int argc, char** argv) {
-  if (argc <= 1) return korva::runProgram(std::cin, std::cout);
-
-  CLI::App app("korva: intermixed product of a continuous caster's grade change");
-  app.require_subcommand(1);
-  korva::SweepOptions sweep;
-  CLI::App* sweepCmd = korva::addSweepCommand(app, sweep);
-  korva::CalibrateOptions calibrate;
-  CLI::App* calibrateCmd = korva::addCalibrateCommand(app, calibrate);
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    const int status = app.exit(e, std::cout, std::cerr);
-    return status == 0 ? 0 : 2;
-  }
-  if (sweepCmd->parsed()) {
-    sweep.progress = ::isatty(STDERR_FILENO) != 0;
-    return korva::runSweep(sweep, std::cout, std::cerr);
-  }
-  if (calibrateCmd->parsed()) return korva::runCalibrate(calibrate, std::cout, std::cerr);
-  return 2;
+  // Standard output and standard error through checked streams: a console
+  // that cannot be written (korva > /dev/full) ends the run with status 1.
+  // A terminal sees each line as it is written.
+  korva::CheckedStream console(STDOUT_FILENO, "standard output", ::isatty(STDOUT_FILENO) == 1);
+  korva::CheckedStream errors(STDERR_FILENO, "standard error", true);
+  if (argc <= 1) return korva::runProgram(std::cin, console, {}, &errors);
+  return korva::runCommandLine(argc, argv, console, errors);
 }

@@ -55,6 +55,14 @@ double rms(const std::vector<double>& r) {
 
 }  // namespace
 
+CaseOutcome runCalibrationCase(const CaseInput& job, const DeckEdit* edit) {
+  CaseInput in = job;
+  in.edit = edit;
+  in.keepOutput = false;
+  in.keepStore = true;
+  return runCaseInMemory(in);
+}
+
 ProfileView profileViewOf(const CaseStore& s) {
   ProfileView v;
   for (int i = 1; i <= kSlabPoints; ++i) {
@@ -144,7 +152,7 @@ struct Objective {
   // The scaled residuals of a run with these values; empty when it stopped.
   std::vector<double> residuals(const std::vector<double>& v) {
     const DeckEdit edit = editWith(c->parameters, v);
-    const MemoryRun run = runInMemory(c->job, &edit);
+    const CaseOutcome run = runCalibrationCase(c->job, &edit);
     ++runs;
     if (run.status != 0) return {};
     return scaledResiduals(c->samples, *run.store, heatb0);
@@ -290,7 +298,7 @@ std::vector<ElementMisfit> elementMisfits(const std::vector<Sample>& samples, co
 CalibrationResult calibrate(const CalibrationCase& c) {
   CalibrationResult result;
   result.parameters = c.parameters;
-  const MemoryRun asWritten = runInMemory(c.job);
+  const CaseOutcome asWritten = runCalibrationCase(c.job, nullptr);
   result.runs = 1;
   if (asWritten.status != 0) {
     result.error = "the deck as written does not run: " + asWritten.stopMessage;
@@ -348,7 +356,7 @@ CalibrationResult calibrate(const CalibrationCase& c) {
   }
   result.values = o.values(x);
   const DeckEdit edit = editWith(settled.parameters, result.values);
-  const MemoryRun fitted = runInMemory(c.job, &edit);
+  const CaseOutcome fitted = runCalibrationCase(c.job, &edit);
   ++o.runs;
   if (fitted.status != 0) {
     result.error = "the deck does not run with the fitted values: " + fitted.stopMessage;

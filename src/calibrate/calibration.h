@@ -16,7 +16,7 @@
 
 #include "calibrate/fit_parameters.h"
 #include "calibrate/samples.h"
-#include "run/memory_run.h"
+#include "run/case_in_memory.h"
 
 namespace korva {
 
@@ -68,7 +68,7 @@ struct CalibrationResult {
 };
 
 struct CalibrationCase {
-  MemoryJob job;
+  CaseInput job;
   std::vector<FitParameter> parameters;
   std::vector<Sample> samples;
   std::string samplesName = "samples.csv";
@@ -76,5 +76,9 @@ struct CalibrationCase {
 };
 
 CalibrationResult calibrate(const CalibrationCase& c);
+
+// One run of the calibration's deck in memory with the edit (null: the deck
+// as written), keeping its case store and no output files.
+CaseOutcome runCalibrationCase(const CaseInput& job, const DeckEdit* edit);
 
 }  // namespace korva

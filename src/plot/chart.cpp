@@ -106,6 +106,7 @@ struct LegendEntry {
   enum Kind { Stroke, Swatch } kind;
   int style;
   std::string label;
+  double weight = 1;
 };
 
 }  // namespace
@@ -138,7 +139,7 @@ std::string renderSvg(const Chart& c) {
     if (!b.label.empty()) legend.push_back({LegendEntry::Swatch, b.shade, b.label});
   for (const Band& b : c.yBands)
     if (!b.label.empty()) legend.push_back({LegendEntry::Swatch, b.shade, b.label});
-  for (const Series& s : c.series) legend.push_back({LegendEntry::Stroke, s.style, s.label});
+  for (const Series& s : c.series) legend.push_back({LegendEntry::Stroke, s.style, s.label, s.weight});
   for (const Level& l : c.levels)
     legend.push_back({LegendEntry::Stroke, l.style,
                       within(ys, l.value) ? l.label : l.label + " (off the plot)"});
@@ -212,7 +213,8 @@ std::string renderSvg(const Chart& c) {
 
   // Lines of the data, held at the edge of fixed axis ends.
   for (const Series& s : c.series) {
-    svg += "<g class=\"series\" fill=\"none\" stroke-linejoin=\"round\"" + strokeOf(s.style) + ">\n";
+    svg += "<g class=\"series\" fill=\"none\" stroke-linejoin=\"round\"" +
+           strokeOf(s.style, s.weight) + ">\n";
     std::string points;
     auto flush = [&] {
       if (!points.empty()) svg += "<polyline points=\"" + points + "\"/>\n";
@@ -236,7 +238,6 @@ std::string renderSvg(const Chart& c) {
     if (!within(ys, l.value)) continue;
     const double y = py(l.value);
     svg += line(kLeft, y, kLeft + plotW, y, strokeOf(l.style, 0.8));
-    if (!l.label.empty()) svg += haloText(kLeft + plotW - 4, y - 4, "end", l.label);
   }
   int shown = 0;
   for (const Marker& m : c.markers) {
@@ -266,7 +267,7 @@ std::string renderSvg(const Chart& c) {
       if (e.kind == LegendEntry::Swatch)
         svg += rect(p.x, p.y - 9, 28, 11, fillOf(e.style) + " stroke=\"#777777\" stroke-width=\"0.5\"");
       else
-        svg += line(p.x, p.y - 4, p.x + 28, p.y - 4, strokeOf(e.style));
+        svg += line(p.x, p.y - 4, p.x + 28, p.y - 4, strokeOf(e.style, e.weight));
       svg += text(p.x + 34, p.y, "start", e.label);
     }
     svg += "</g>\n";

@@ -26,9 +26,11 @@ struct Series {
   std::string label;
   std::vector<double> x, y;
   int style = 0;  // line style index (palette)
+  double weight = 1;  // width factor of the line (above 1: drawn stronger)
 };
 
-// A horizontal line across the plot at `value` of the y axis.
+// A horizontal line across the plot at `value` of the y axis, named in the
+// legend (a label on the line would cover the markers' labels).
 struct Level {
   double value = 0;
   std::string label;

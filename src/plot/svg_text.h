@@ -8,8 +8,8 @@ namespace korva::plot {
 
 // The text with the five XML special characters written as entities, so
 // that it reads back as the same characters in an element or an attribute.
-// Control characters other than tab, line feed and carriage return, which XML
-// cannot hold, become U+FFFD.
+// What XML cannot hold becomes U+FFFD: control characters other than tab,
+// line feed and carriage return, and bytes that are not well-formed UTF-8.
 std::string escapeXml(std::string_view text);
 
 // A coordinate in an SVG attribute: at most two digits after the point,

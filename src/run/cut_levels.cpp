@@ -43,15 +43,18 @@ void writeCutLevels(CaseStore& s, RunStreams& rs) {
   static const Layout kMaxHead = parseLayout(R"(('# Upper concentration limit for elements'))");
 
   const std::string minName = jobFileName(s, ".min");
-  rs.minFile = createFile(rs, minName);
-  if (!rs.minFile) inputError(rs, "Error: Can not create output file " + minName);
+  int err = 0;
+  rs.minFile = createFile(rs, minName, &err);
+  if (!rs.minFile)
+    inputError(rs, "Error: Can not create output file " + minName + ": " + reasonOf(err));
   writeRecord(rs, {Dest::Min}, kMinHead);
   writeLine(rs, {Dest::Min}, {s.DS(1), s.oldCutLevel});
   writeLine(rs, {Dest::Min}, {"     0.0       ", s.oldCutLevel});
 
   const std::string maxName = jobFileName(s, ".max");
-  rs.maxFile = createFile(rs, maxName);
-  if (!rs.maxFile) inputError(rs, "Error: Can not create output file " + maxName);
+  rs.maxFile = createFile(rs, maxName, &err);
+  if (!rs.maxFile)
+    inputError(rs, "Error: Can not create output file " + maxName + ": " + reasonOf(err));
   writeRecord(rs, {Dest::Max}, kMaxHead);
   writeLine(rs, {Dest::Max}, {"     0.0       ", s.newCutLevel});
   writeLine(rs, {Dest::Max}, {s.DS(60), s.newCutLevel});

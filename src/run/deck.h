@@ -46,10 +46,13 @@ namespace korva {
 // error (with the reader's message naming file, line and text), a list
 // without its "*" line within 20 lines, a missing data file, a criterion
 // choice outside 1 to 5, positions that are not 1 to 6 each once, more than
-// 100 volume-fraction rows, and the checks of the time curves.
+// 100 volume-fraction rows, the checks of the time curves, and the physical
+// ranges and time order of deck_ranges.h, each value checked right after it
+// is read. Both files refuse a decimal comma that shifts the values
+// (TextSource::refuseDecimalComma).
 // With an edit, each value it sets replaces the deck's as soon as that is
-// read (see deck_edit.h); openContent with a first content of 0 is an input
-// error.
+// read, before its checks (see deck_edit.h); openContent with a first
+// content of 0 is an input error.
 void readCaseDeck(CaseStore& store, RunStreams& rs, const DeckEdit* edit = nullptr);
 
 }  // namespace korva

@@ -4,10 +4,14 @@
 //
 // Clock times in the deck are hour x 100 + minutes (935 is 9 h 35 min, 1250.5
 // is 12 h 50.5 min). An hour lower than the previous line's is a pass of
-// twelve o'clock; the hour may then stay or advance by one, never more.
+// twelve o'clock (the hour plus 12) or of midnight (plus 24), whichever
+// brings it back to the previous hour or just past it; the hour may then
+// stay or advance by one, never more.
 // Every function here either returns normally (warnings included) or ends
 // the run through stopWith.
 #pragma once
+
+#include <span>
 
 #include "store/case_store.h"
 #include "store/run_streams.h"
@@ -41,10 +45,20 @@ void checkStrandCount(const CaseStore& store, RunStreams& rs);
 // becomes tundVolumeCount and one row per tundish-content point is derived
 // (tundVolume still in clock seconds and tonnes), each written to .cob and
 // checked. A row whose sum lies outside 0.99 .. 1.01 ends the run.
-void buildVolumeFractions(CaseStore& store, RunStreams& rs);
+// `at` tells where the rows were read, for the line that follows a sum
+// message: the source and the line of each row (one line for a derived
+// table); without a source the messages stop at the spec's words.
+struct FractionRowLines {
+  const TextSource* src = nullptr;
+  std::span<const int> line;
+  bool ladleOpenRow = false;  // the one row of a derived table
+};
+void buildVolumeFractions(CaseStore& store, RunStreams& rs, const FractionRowLines& at = {});
 
 // The solidification-law check after fracsh is read: fatal when
-// akshll x expn1 x expn2 x fracsh is 0.
-void checkSolidificationLaw(const CaseStore& store, RunStreams& rs);
+// akshll x expn1 x expn2 x fracsh is 0. With `at` (the source, at the fracsh
+// line) a line naming it follows the message, on the console too.
+void checkSolidificationLaw(const CaseStore& store, RunStreams& rs,
+                            const TextSource* at = nullptr);
 
 }  // namespace korva

@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "run/console_answer.h"
+#include "store/checked_file.h"
+#include "store/file_names.h"
 #include "textio/layout.h"
 #include "textio/reader.h"
 
@@ -23,25 +25,47 @@ bool fileExists(const RunStreams& rs, const std::string& name) {
   return std::filesystem::exists(jobPath(rs, name), ec);
 }
 
-// Reads the identifier; the end of the console input here ends the run.
-void readJobId(CaseStore& store, RunStreams& rs) {
-  std::string err;
-  if (!readStatement(rs.consoleSource, {store.jobId}, &err)) {
-    inputError(rs, err + " (no job identifier given)");
+// A missing deck stops the run before any file is created; then the job
+// lock on it (one run per job), except for a run in memory, which neither
+// writes nor locks.
+void requireDeckAndLock(const CaseStore& store, RunStreams& rs) {
+  const std::string deckName = jobFileName(store, ".inp");
+  if (rs.inMemory && rs.givenFiles.contains(deckName)) return;
+  if (!fileExists(rs, deckName)) {
+    stopWith(rs, {Dest::Console}, {"Error: Can not find input file " + deckName});
+  }
+  if (rs.inMemory) return;
+  // One run per job: the deck stays locked from here to the end of the run.
+  std::string refused;
+  if (!lockJob(jobPath(rs, deckName), deckName, &rs.jobLock, &refused)) {
+    if (refused.empty()) refused = "Error: Can not open input file " + deckName;
+    stopWith(rs, {Dest::Console}, {refused});
   }
 }
 
-// Reads the answer line and returns its first character (blank for an empty
-// line).
-char readAnswer(RunStreams& rs) {
-  const std::string line =
-      readConsoleAnswer(rs, "Error: " + rs.consoleSource.name +
-                                ": end of input before the answer to the overwrite question");
-  return line.empty() ? ' ' : line[0];
+// Reads the identifier; the end of the console input here ends the run, and
+// so does an identifier that would name anything but a file of the run's
+// folder. A longer one is cut to four characters, and the console says so.
+void readJobId(CaseStore& store, RunStreams& rs) {
+  std::string err;
+  // A null value keeps the identifier as it was.
+  std::string typed(store.jobId.view());
+  if (!readStatement(rs.consoleSource, {typed}, &err)) {
+    inputError(rs, err + (rs.consoleSource.lineTooLong ? "" : " (no job identifier given)"));
+  }
+  const std::string refused = checkJobId(typed);
+  if (!refused.empty()) stopWith(rs, {Dest::Console}, {refused});
+  store.jobId.set(typed);
+  const std::size_t kept = static_cast<std::size_t>(store.jobId.size());
+  if (typed.size() > kept && typed.find_first_not_of(' ', kept) != std::string::npos) {
+    writeLine(
+        rs, {Dest::Console},
+        {"job identifier '" + typed + "' is taken as '" + std::string(store.jobId.view()) + "'"});
+  }
 }
 
 // The job dialogue: identifier, deck test, overwrite question; repeats after
-// a lower-case "n". Returns once the files may be opened.
+// a no. Returns once the files may be opened.
 void runDialogue(CaseStore& store, RunStreams& rs) {
   static const Layout kExistingName = parseLayout(R"((20X,A))");
   for (;;) {
@@ -54,10 +78,7 @@ void runDialogue(CaseStore& store, RunStreams& rs) {
     flushConsole(rs);
     readJobId(store, rs);
 
-    const std::string deckName = jobFileName(store, ".inp");
-    if (!fileExists(rs, deckName)) {
-      stopWith(rs, {Dest::Console}, {"Error: Can not find input file " + deckName});
-    }
+    requireDeckAndLock(store, rs);
 
     bool anyExists = false;
     for (std::string_view ext : kTested) {
@@ -70,9 +91,57 @@ void runDialogue(CaseStore& store, RunStreams& rs) {
       const std::string name = jobFileName(store, ext);
       if (fileExists(rs, name)) writeRecord(rs, {Dest::Console}, kExistingName, {name});
     }
-    writeLine(rs, {Dest::Console}, {"Do you want to overwrite this(these) file(s) (y/n)"});
-    if (readAnswer(rs) != 'n') return;
+    // Only a clear yes replaces the earlier results; a no asks for another
+    // job, anything else asks again.
+    constexpr std::string_view kQuestion = "Do you want to overwrite this(these) file(s) (y/n)";
+    writeLine(rs, {Dest::Console}, {kQuestion});
+    if (askYesNo(rs, kQuestion,
+                 "Error: " + rs.consoleSource.name +
+                     ": end of input before the answer to the overwrite question")) {
+      return;
+    }
+    rs.jobLock.release();
   }
+}
+
+// Reads the deck whole (keeping its first line as the case's title) and
+// creates the eight result files; from then on the earlier run's files that
+// this run writes only later are removed if it stops before them.
+void openJobFiles(CaseStore& store, RunStreams& rs) {
+  // The whole deck is read here, within the input bounds, so that a deck
+  // refused by them stops the run before any result file is created. A run
+  // in memory takes it from the given text (or the folder) without a lock.
+  const std::string deckName = jobFileName(store, ".inp");
+  std::istream* deck = rs.jobLock.held() ? readLockedDeck(rs) : openForReading(rs, deckName);
+  if (!deck) inputError(rs, "Error: Can not open input file " + deckName);
+  std::getline(*deck, store.deckTitle);
+  if (!store.deckTitle.empty() && store.deckTitle.back() == '\r') store.deckTitle.pop_back();
+  deck->clear();
+  deck->seekg(0);
+  rs.deck.in = deck;
+  rs.deck.name = deckName;
+  rs.deck.lineNo = 0;
+
+  struct Opened {
+    std::string_view ext;
+    std::ostream* RunStreams::*slot;
+  };
+  static constexpr Opened kResults[] = {{".av1", &RunStreams::av1}, {".av2", &RunStreams::av2},
+                                        {".cct", &RunStreams::cct}, {".csf", &RunStreams::csf},
+                                        {".cob", &RunStreams::cob}, {".dst", &RunStreams::dst},
+                                        {".rcb", &RunStreams::rcb}, {".out", &RunStreams::out}};
+  for (const Opened& r : kResults) {
+    const std::string name = jobFileName(store, r.ext);
+    int err = 0;
+    std::ostream* f = createFile(rs, name, &err);
+    if (!f) inputError(rs, "Error: Can not create output file " + name + ": " + reasonOf(err));
+    rs.*(r.slot) = f;
+  }
+  // From here on the job's files are being replaced: the earlier run's files
+  // this run writes only later are removed if the run stops before them.
+  replacesLater(
+      rs, {jobFileName(store, ".min"), jobFileName(store, ".max"), jobFileName(store, ".json"),
+           jobFileName(store, ".csv"), jobFileName(store, ".html")});
 }
 
 }  // namespace
@@ -88,28 +157,12 @@ void setUpJob(CaseStore& store, RunStreams& rs) {
   openJobFiles(store, rs);
 }
 
-void openJobFiles(CaseStore& store, RunStreams& rs) {
-  const std::string deckName = jobFileName(store, ".inp");
-  std::istream* deck = openForReading(rs, deckName);
-  if (!deck) inputError(rs, "Error: Can not open input file " + deckName);
-  rs.deck.in = deck;
-  rs.deck.name = deckName;
-  rs.deck.lineNo = 0;
-
-  struct Opened {
-    std::string_view ext;
-    std::ostream* RunStreams::*slot;
-  };
-  static constexpr Opened kResults[] = {{".av1", &RunStreams::av1}, {".av2", &RunStreams::av2},
-                                        {".cct", &RunStreams::cct}, {".csf", &RunStreams::csf},
-                                        {".cob", &RunStreams::cob}, {".dst", &RunStreams::dst},
-                                        {".rcb", &RunStreams::rcb}, {".out", &RunStreams::out}};
-  for (const Opened& r : kResults) {
-    const std::string name = jobFileName(store, r.ext);
-    std::ostream* f = createFile(rs, name);
-    if (!f) inputError(rs, "Error: Can not create output file " + name);
-    rs.*(r.slot) = f;
-  }
+void setUpGivenJob(CaseStore& store, RunStreams& rs, std::string_view jobId) {
+  const std::string refused = checkJobId(std::string(jobId));
+  if (!refused.empty()) stopWith(rs, {Dest::Console}, {refused});
+  store.jobId.set(jobId);
+  requireDeckAndLock(store, rs);
+  openJobFiles(store, rs);
 }
 
 void writeHeaderLines(const CaseStore& store, RunStreams& rs) {

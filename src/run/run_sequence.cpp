@@ -1,10 +1,15 @@
 #include "run/run_sequence.h"
 
+#include <cstdio>
 #include <istream>
 #include <memory>
 #include <ostream>
 
 #include "kinematics/kinematics.h"
+#include "result/result_csv.h"
+#include "result/result_json.h"
+#include "result/run_result.h"
+#include "report/report_json.h"
 #include "run/curves.h"
 #include "run/cut_levels.h"
 #include "run/deck.h"
@@ -29,16 +34,57 @@ void writeFinalSummary(const CaseStore& store, RunStreams& rs) {
   writeRecord(rs, {Dest::Console}, kSummary, {store.dold, total, store.dnew});
 }
 
-}  // namespace
-
-void readCase(CaseStore& store, RunStreams& rs, const DeckEdit* edit) {
-  store.runTag.set("KORVA");
-  readCaseDeck(store, rs, edit);
+// JOB.json and JOB.csv, the result of the complete run for programs, and
+// JOB.html, the report page drawn from the JSON value written to JOB.json, as
+// `korva report` draws it again later from the file.
+void writeResultFiles(const CaseStore& store, RunStreams& rs) {
+  const RunResult result = makeRunResult(store, rs.warnings, store.deckTitle);
+  int err = 0;
+  const std::string jsonName = jobFileName(store, ".json");
+  rs.json = createFile(rs, jsonName, &err);
+  if (!rs.json) inputError(rs, "Error: Can not create output file " + jsonName + ": " + reasonOf(err));
+  const ResultJson json = resultToJson(result);
+  writeText(rs, {Dest::Json}, resultJsonText(json));
+  const std::string csvName = jobFileName(store, ".csv");
+  rs.csv = createFile(rs, csvName, &err);
+  if (!rs.csv) inputError(rs, "Error: Can not create output file " + csvName + ": " + reasonOf(err));
+  writeText(rs, {Dest::Csv}, resultCsvText(result));
+  const std::string htmlName = jobFileName(store, ".html");
+  rs.html = createFile(rs, htmlName, &err);
+  if (!rs.html) inputError(rs, "Error: Can not create output file " + htmlName + ": " + reasonOf(err));
+  try {
+    writeText(rs, {Dest::Html}, report::reportPageFromValue(json, jsonName));
+  } catch (const report::ReportInputError& e) {
+    inputError(rs, std::string("Error: Can not draw the report page ") + e.what());
+  }
 }
 
-void runStages(CaseStore& store, RunStreams& rs) {
-  // The curves on the ladle-open axis, the cast length table and the echo of
-  // the curves.
+// The run, stage by stage. Every fatal error on the way ends it inside the step
+// where it is found (FatalStop).
+void runSteps(CaseStore& store, RunStreams& rs, const RunOptions& options) {
+  // Job set-up, the deck, the curves on the ladle-open axis, the cast length
+  // table and the echo of the curves.
+  if (options.jobId.empty()) {
+    setUpJob(store, rs);
+  } else {
+    rs.askBeforeReplacing = false;
+    setUpGivenJob(store, rs, options.jobId);
+  }
+  if (!options.writeFiles) {
+    for (std::ostream** f : {&rs.av1, &rs.av2, &rs.cct, &rs.csf, &rs.cob, &rs.dst, &rs.rcb, &rs.out}) {
+      *f = nullptr;
+    }
+  }
+  store.runTag.set("KORVA");
+  try {
+    readCaseDeck(store, rs, options.edit);
+  } catch (const FatalStop&) {
+    // A stop while reading is about the line last read, of the second data
+    // file once the deck has handed over to it.
+    const TextSource& src = rs.dataFile.in ? rs.dataFile : rs.deck;
+    if (src.lineNo > 0) rs.stopWhere = src.where();
+    throw;
+  }
   setUpSpeedCurve(store, rs);
   buildCastLengthTable(store);
   setUpTundishCurve(store);
@@ -55,41 +101,68 @@ void runStages(CaseStore& store, RunStreams& rs) {
   // Header lines of the result files.
   writeHeaderLines(store, rs);
 
-  // The slab and intermix stage, the limit files, the final summary, the end.
+  // The slab and intermix stage, the limit files, the final summary, the
+  // result files for programs, the end.
   runSlabAndIntermix(store, rs);
   writeCutLevels(store, rs);
+  // Every file closed and checked before the summary: a run whose files
+  // could not be written whole ends without one, and without the files for
+  // programs, which say the run was complete. Those are then written, closed
+  // and checked in turn.
+  finishFiles(rs);
+  if (options.writeFiles) writeResultFiles(store, rs);
+  finishFiles(rs);
   writeFinalSummary(store, rs);
+  if (options.downgradedLine) writeText(rs, {Dest::Console}, downgradedLine(store));
   writeText(rs, {Dest::Console}, "Stop - Program terminated.\n");
-}
-
-namespace {
-
-// The run, stage by stage. Every fatal error on the way ends it inside the step
-// where it is found (FatalStop).
-void runSteps(CaseStore& store, RunStreams& rs) {
-  setUpJob(store, rs);
-  readCase(store, rs);
-  runStages(store, rs);
 }
 
 }  // namespace
 
-int runProgram(std::istream& consoleIn, std::ostream& console,
-               const std::filesystem::path& folder) {
+std::string stopDiagnostic(std::string_view message, std::string_view where) {
+  // A message that names a line of the same file already says where.
+  const std::string_view file = where.substr(0, where.rfind(" line ") + 6);
+  if (where.empty() || message.find(file) != std::string_view::npos) return std::string(message);
+  return std::string(where) + ": " + std::string(message);
+}
+
+std::string downgradedLine(const CaseStore& store) {
+  float total = store.dnew - store.dold;
+  if (total < 0) total = 0;
+  const float perStrand = total * store.strandWeight;
+  const float tonnes = perStrand * store.rnstrand;
+  char line[160];
+  std::snprintf(line, sizeof line, "Downgraded: %.1f t (%d strand%s x %.2f m x %.2f t/m)\n",
+                static_cast<double>(tonnes), store.nstrand, store.nstrand == 1 ? "" : "s",
+                static_cast<double>(total), static_cast<double>(store.strandWeight));
+  return line;
+}
+
+int runJob(CaseStore& store, RunStreams& rs, const RunOptions& options) {
+  try {
+    runSteps(store, rs, options);
+    // The console's own last flush is checked too.
+    flushConsole(rs);
+  } catch (const FatalStop& stop) {
+    if (rs.diagnostics && !rs.stopMessage.empty()) {
+      *rs.diagnostics << stopDiagnostic(rs.stopMessage, rs.stopWhere) << '\n';
+    }
+    return stop.status;
+  }
+  return 0;
+}
+
+int runProgram(std::istream& consoleIn, std::ostream& console, const std::filesystem::path& folder,
+               std::ostream* standardError) {
   auto store = std::make_unique<CaseStore>();
   RunStreams rs;
   rs.consoleIn = &consoleIn;
   rs.console = &console;
+  rs.standardError = standardError;
   rs.folder = folder;
   rs.consoleSource.in = &consoleIn;
   rs.consoleSource.name = "console";
-  try {
-    runSteps(*store, rs);
-  } catch (const FatalStop& stop) {
-    return stop.status;
-  }
-  flushAll(rs);
-  return 0;
+  return runJob(*store, rs, RunOptions{});
 }
 
 }  // namespace korva

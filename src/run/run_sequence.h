@@ -1,9 +1,12 @@
-// The run sequence: one straight pass from the job dialogue to the final
-// summary box.
+// The run sequence: one straight pass from the job set-up to the final
+// summary box, then the result files for programs (JOB.json, JOB.csv) and
+// the report page drawn from JOB.json (JOB.html).
 #pragma once
 
 #include <filesystem>
 #include <iosfwd>
+#include <string>
+#include <string_view>
 
 #include "run/deck_edit.h"
 #include "store/case_store.h"
@@ -11,18 +14,46 @@
 
 namespace korva {
 
-// The run once the job's files are open (rs.deck at the deck's first line),
-// in two steps. readCase: the run tag and the deck, with the edit when one is
-// given. runStages: the curves, the tundish stage, the cut levels, the header
-// lines, the slab and intermix stage, the limit files, the final summary and
-// the closing line. A fatal error ends either with FatalStop.
-void readCase(CaseStore& store, RunStreams& rs, const DeckEdit* edit = nullptr);
-void runStages(CaseStore& store, RunStreams& rs);
+// How a run gets its job.
+struct RunOptions {
+  // Empty: the console dialogue asks for the identifier and for permission to
+  // overwrite. Otherwise the job's identifier: nothing is asked, nothing is
+  // read from the console, an existing stored tundish result is replaced
+  // (rs.askBeforeReplacing is set to false).
+  std::string jobId;
+  // One line under the summary box with the downgraded tonnes of the
+  // selected criterion: "Downgraded: 58.8 t (2 strands x 13.83 m x 2.13 t/m)".
+  bool downgradedLine = false;
+  // Values written into the case in place of the deck's as it is read
+  // (run/deck_edit.h); null: the deck as written.
+  const DeckEdit* edit = nullptr;
+  // false: the result files are opened but receive nothing (their streams
+  // are left out once the job is set up) and JOB.json and JOB.csv are not
+  // made, so that only what reaches the console is rendered; the warnings,
+  // the stop message and the store are the same. For runs whose answer is
+  // taken from the store alone, like a sweep's variants.
+  bool writeFiles = true;
+};
 
-// Runs one job with the given console, in the given folder (empty: the
-// current one). Returns the exit status: 0 for a complete run, 1 for a fatal
-// stop.
+// Runs one job over the given store and streams: the dialogue or the given
+// job, every stage, the summary box, JOB.json, JOB.csv and JOB.html (through
+// Dest::Json, Dest::Csv and Dest::Html), "Stop - Program terminated.". Returns the exit
+// status: 0 for a complete run, 1 for a fatal stop. Afterwards the store
+// holds the whole case and rs.warnings / rs.stopMessage what the run said.
+int runJob(CaseStore& store, RunStreams& rs, const RunOptions& options);
+
+// The dialogue: runs one job with the given console, in the given folder
+// (empty: the current one). A failed write is reported on the console and
+// on standardError (when given). Returns the exit status of runJob.
 int runProgram(std::istream& consoleIn, std::ostream& console,
-               const std::filesystem::path& folder = {});
+               const std::filesystem::path& folder = {}, std::ostream* standardError = nullptr);
+
+// The fatal message of a stopped run, led by the input line it is about
+// ("slb1.inp line 25") when the message names no line of that file already.
+std::string stopDiagnostic(std::string_view message, std::string_view where);
+
+// The line under the summary box of a run without the dialogue, with its
+// line end.
+std::string downgradedLine(const CaseStore& store);
 
 }  // namespace korva

@@ -6,6 +6,9 @@
 #include <system_error>
 
 #include "run/console_answer.h"
+#include "run/job_setup.h"
+#include "store/checked_file.h"
+#include "store/file_names.h"
 #include "textio/layout.h"
 #include "tundish/tundish_model.h"
 
@@ -25,31 +28,57 @@ const Layout& renameLayout() {
   return k;
 }
 
-[[noreturn]] void cannotCreate(RunStreams& rs, const std::string& name) {
-  inputError(rs, "Error: Can not create file '" + name + "' for the tundish data");
+[[noreturn]] void cannotCreate(RunStreams& rs, const std::string& name, int err = 0) {
+  inputError(rs, "Error: Can not create file '" + name + "' for the tundish data" +
+                     (err != 0 ? ": " + reasonOf(err) : std::string()));
+}
+
+// A typed name must name a file of the run's folder other than the job's own
+// deck and result files, which this run reads or writes itself.
+void checkTypedName(const CaseStore& s, RunStreams& rs, const std::string& typed,
+                    const std::string& fileName) {
+  const std::string refused = checkFileName(typed);
+  if (!refused.empty()) inputError(rs, refused);
+  std::string dataFile(s.dataFileName.view());
+  dataFile.erase(dataFile.find_last_not_of(' ') + 1);
+  bool own = fileName == dataFile;
+  for (std::string_view ext : {".inp", ".av1", ".av2", ".cct", ".csf", ".cob", ".dst", ".rcb",
+                               ".out", ".min", ".max", ".json", ".csv", ".html"}) {
+    own = own || fileName == jobFileName(s, ext);
+  }
+  if (own) {
+    inputError(rs, "Error: file name '" + fileName +
+                       "' refused: it is a file of this job, not a place for the tundish data");
+  }
 }
 
 // The name of the .tun file for the compute mode, after the overwrite
 // dialogue (trailing blanks of the typed field dropped).
 std::string tundishFileChoice(CaseStore& s, RunStreams& rs) {
   std::string name = tundishFileName(s);
+  std::string retyped;  // the new name as typed, when one was
   std::error_code ec;
   if (rs.askBeforeReplacing && std::filesystem::exists(jobPath(rs, name), ec)) {
     writeRecord(rs, {Dest::Console}, existsLayout(), {name});
-    const std::string answer = readConsoleAnswer(rs);
-    if (!answer.empty() && answer[0] == 'n') {
+    // Only a clear yes replaces the stored result; a no asks for another
+    // name, anything else asks again.
+    if (!askYesNo(rs, "Do you want to overwrite this file (y/n)",
+                  "Error: console input ended before an answer")) {
       writeRecord(rs, {Dest::Console}, renameLayout());
       // "(1X,A)": the first character is skipped, the next eight are the
       // name, padded with blanks.
       const std::string typed = readConsoleAnswer(rs);
       FixedText<8> field(typed.size() > 1 ? std::string_view(typed).substr(1) : std::string_view());
       name.assign(field.view());
+      retyped = typed.size() > 1 ? typed.substr(1) : std::string();
+      retyped.erase(retyped.find_last_not_of(' ') + 1);
     }
   }
   // Trailing blanks of the name are padding, not part of the file's name.
   std::string fileName = name;
   fileName.erase(fileName.find_last_not_of(' ') + 1);
   if (fileName.empty()) cannotCreate(rs, name);
+  if (!retyped.empty()) checkTypedName(s, rs, retyped, fileName);
   return fileName;
 }
 
@@ -78,16 +107,19 @@ void runTundishStage(CaseStore& s, RunStreams& rs) {
       rs.tun = nullptr;
       throw;
     }
-    rs.tun = createFile(rs, fileName);
-    if (!rs.tun) cannotCreate(rs, fileName);
-    writeText(rs, {Dest::Tun}, history.str());
+    rs.tun = nullptr;
+    // Written under a temporary name and put in place once complete: a run
+    // that stops before leaves the earlier stored result as it was.
+    int err = 0;
+    if (!replaceFile(rs, fileName, history.str(), &err)) cannotCreate(rs, fileName, err);
     s.ntds = s.ntendtds;
   } else if (s.tundishMode > 0) {
     s.tundishFlag = 1;
     const std::string name = tundishFileName(s);
     std::error_code ec;
-    std::istream* in =
-        std::filesystem::exists(jobPath(rs, name), ec) ? openForReading(rs, name) : nullptr;
+    const bool present =
+        rs.givenFiles.contains(name) || std::filesystem::exists(jobPath(rs, name), ec);
+    std::istream* in = present ? openForReading(rs, name) : nullptr;
     if (!in) stopWith(rs, {Dest::Console}, {"Error: Can not find data file ", name});
     rs.tunIn.in = in;
     rs.tunIn.name = name;

@@ -13,10 +13,13 @@ namespace korva {
 // The tundish stage by tundishMode, with the .tun
 // dialogue, opening and reading or writing the file; sets tundishFlag, ntds.
 //   < 0: refuses a case without volume-fraction rows; asks before
-//        replacing an existing .tun (an "n" asks for another name; only when
-//        rs.askBeforeReplacing), runs the model, then creates (or replaces) the file in rs.tun with the
-//        complete history; ntds = ntendtds. A stop inside the model leaves
-//        an existing file untouched.
+//        replacing an existing .tun when rs.askBeforeReplacing (without the
+//        question it is replaced; yes replaces it, no asks for another
+//        name, refused unless it names a plain file of the folder other than
+//        the job's own; anything else asks again: askYesNo), runs the model,
+//        then writes the complete history under a temporary name and puts it
+//        in place (replaceFile); ntds = ntendtds. A stop before that, inside
+//        the model or at a failed write, leaves an existing file as it was.
 //   > 0: reads the job's .tun back (missing: console message and stop);
 //        tendbm keeps the deck value.
 //   0:   tundishFlag = 0, no file touched.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "store/element_spec.h"
+#include "store/row_cursor.h"
 #include "store/tables.h"
 
 namespace korva {
@@ -44,6 +45,7 @@ struct CaseStore {
   // ---- Job (job set-up) -------------------------------------------------
   FixedText<4> jobId;
   FixedText<5> runTag;  // "KORVA", written into the header lines
+  std::string deckTitle;  // the deck's first line, as the case's title
 
   // ---- Deck (case deck reading) -----------------------------------------
   Vec<ElementSpec, kMaxElements> elements;
@@ -67,6 +69,11 @@ struct CaseStore {
   int posM1 = 0, posM2 = 0, posP1 = 0, posP2 = 0, posD1 = 0, posD2 = 0;
   int vfRowCount = 0;
   Mat<float, kCurveRows, 7, 1, 0> vf;  // column 0 time (s), 1..6 fractions
+  // The volume-fraction rows as the model section's file holds them: the
+  // count as read (before a negative one is replaced), the line of its
+  // value, and the first and last line of the rows' read statements, so that
+  // a tool can put other rows in their place.
+  int vfCountAsRead = 0, vfCountLine = 0, vfFirstRowLine = 0, vfLastRowLine = 0;
   float boxLen1 = 0, boxLen2 = 0;
   float akshll = 0, expn1 = 0, expn2 = 0, fracsh = 0;
   float domainLeadLength = 0;
@@ -122,7 +129,9 @@ struct CaseStore {
   Mat<float, kCurveRows, 3> tundCoef;    // (a, b, c) per tundVolume row
   Mat<float, kCurveRows, 6> compVolume;  // W(l, k)
   Mat<float, kCurveRows, 6> compA, compB, compC;
-  Vec<float, kPlugPoints> plugX, plugF, plugS;  // plugEntryTime work storage
+  // plugEntryTime work storage: the speed, tundish-content and vf rows
+  // followed along one backward integration.
+  RowCursor<kCurveRows> plugSpeedRows, plugTundRows, plugVfRows;
 
   // ---- Backmixing box model ---------------------------------------------
   Vec<float, 2> xbox, boxInitLength, xb, tbox;
@@ -145,7 +154,13 @@ struct CaseStore {
   float velocityFactorHigh = 0, velocityFactorLow = 0;
   // Node arrays of the strand grid.
   Vec<float, kStrandNodes> nodeX, nodeC, nodeCOld, nodeGamma, nodeAW, nodeAE, nodeAP, nodeB, nodeP,
-      nodeQ, nodeDX, nodeRDX;
+      nodeQ, nodeDX, nodeRDX, nodeDen;  // nodeDen: the pivots of the last elimination
+  // Per depth of strandDepth, the nodes its profile value lies between and
+  // the line through them: held at the lower node's value when the nodes
+  // are less than 1e-6 apart, else over x(hi) - x(lo) + 1e-20 at depth - x(lo).
+  Vec<int, kStrandDepths> depthNodeLo, depthNodeHi;
+  Vec<unsigned char, kStrandDepths> depthHeld;
+  Vec<float, kStrandDepths> depthSpan, depthOffset;
 
   // ---- Slab grid and solidification law ---------------------------------
   float halfThick = 0, shellBreak = 0, shellOffsetA = 0, shellCoefB = 0;

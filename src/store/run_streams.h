@@ -12,16 +12,27 @@
 //   .ech .ckb .thc  take part in the overwrite question only
 //   .chk  formed and never used
 //   .json the result of a complete run for programs  .csv profiles as a table
+//   .html the report page of a complete run, drawn from .json
 // A stream pointer left null (file not open yet) swallows what is written to
 // it, so a message issued before the result files exist reaches the console
 // alone.
+//
+// Every write is checked: a write, flush or close that fails stops the run
+// with "Error: NAME: reason" ("slb1.av1: No space left on device") on the
+// console and on standard error, and status 1. The files the run creates are
+// checked files (checked_file.h); the stored tundish result is replaced only
+// once its new content is complete (replaceFile). A run that has started to
+// replace the job's files removes, when it stops or ends, the earlier run's
+// files that it would have replaced but did not reach (unreached), so that
+// no result of an earlier run stands beside this run's.
 //
 // Warnings and the fatal message are also kept as text: every warning is
 // written with warnRecord/warnLine/warnText, which write it like
 // writeRecord/writeLine/writeText and add it to rs.warnings; the lines of a
 // fatal message before its last are written with errorLine, and the stop
-// keeps the whole message in rs.stopMessage. Both also go to rs.diagnostics
-// when it is set (standard error of a run without the dialogue).
+// keeps the whole message in rs.stopMessage. Warnings also go to
+// rs.diagnostics when it is set (standard error of a run without the
+// dialogue); the run sequence adds the fatal message there.
 #pragma once
 
 #include <filesystem>
@@ -36,6 +47,9 @@
 #include <string_view>
 #include <vector>
 
+#include "store/checked_file.h"
+#include "store/input_files.h"
+#include "store/signal_cleanup.h"
 #include "textio/layout.h"
 #include "textio/reader.h"
 #include "textio/value.h"
@@ -53,6 +67,8 @@ struct RunWarning {
 struct RunStreams {
   std::istream* consoleIn = nullptr;
   std::ostream* console = nullptr;
+  // Where a failed write is reported besides the console (null: nowhere).
+  std::ostream* standardError = nullptr;
 
   std::ostream* av1 = nullptr;
   std::ostream* av2 = nullptr;
@@ -66,6 +82,7 @@ struct RunStreams {
   std::ostream* minFile = nullptr;
   std::ostream* maxFile = nullptr;
   std::ostream* json = nullptr;
+  std::ostream* html = nullptr;
   std::ostream* csv = nullptr;
 
   // Readers of the console answers, the deck, the second data file and a
@@ -78,8 +95,20 @@ struct RunStreams {
   // Folder of the job's files; empty means the current folder.
   std::filesystem::path folder;
 
+  // The job's deck, locked for the whole run (lockJob); let go of after every
+  // file of the run is closed.
+  JobLock jobLock;
+
   // Streams this run opened itself; they live until the run ends.
   std::vector<std::unique_ptr<std::ios>> owned;
+  // The output files among them, closed (and checked) when the run ends.
+  std::vector<CheckedStream*> files;
+
+  // Files of an earlier run this run replaces but has not reached yet.
+  RemovalList unreached;
+  // Set once the fatal stop has begun: failures found while closing are
+  // reported, the stop goes on.
+  bool stopping = false;
 
   // Every warning written so far, in order.
   std::vector<RunWarning> warnings;
@@ -87,6 +116,9 @@ struct RunStreams {
   // pendingError holds its lines written so far with errorLine.
   std::string stopMessage;
   std::string pendingError;
+  // The input line the run was reading when it stopped ("slb1.inp line 25"),
+  // empty when it stopped after the deck was read.
+  std::string stopWhere;
   // Where warnings and the fatal message also go; null: nowhere else.
   std::ostream* diagnostics = nullptr;
 
@@ -104,7 +136,7 @@ struct RunStreams {
 };
 
 // Where a record goes: the console or one file of the run.
-enum class Dest { Console, Dst, Out, Cob, Av1, Av2, Cct, Csf, Rcb, Tun, Min, Max, Json, Csv };
+enum class Dest { Console, Dst, Out, Cob, Av1, Av2, Cct, Csf, Rcb, Tun, Min, Max, Json, Csv, Html };
 
 // The stream of a destination (may be null).
 std::ostream* streamOf(RunStreams& rs, Dest d);
@@ -149,12 +181,38 @@ std::string messageText(std::string_view rendered);
 std::filesystem::path jobPath(const RunStreams& rs, std::string_view name);
 
 // Creates, or replaces, a file in the run's folder for writing. Returns null
-// when it cannot be created.
-std::ostream* createFile(RunStreams& rs, std::string_view name);
+// when it cannot be created (*errorNumber says why). The file is taken off
+// the unreached list.
+std::ostream* createFile(RunStreams& rs, std::string_view name, int* errorNumber = nullptr);
 
-// Opens an existing file of the run's folder for reading. Returns null when
-// it cannot be opened.
+// Writes `text` as the new content of a file in the run's folder, replacing
+// the file of that name only once the whole text is written, on disk and
+// closed (a temporary in the same folder until then). A write that fails
+// stops the run (checked writes; the earlier file stays as it was). Returns
+// false, with *errorNumber set, when the temporary cannot be created.
+bool replaceFile(RunStreams& rs, std::string_view name, std::string_view text, int* errorNumber);
+
+// Opens an existing file of the run's folder for reading, read whole within
+// the input bounds (input_files.h). Returns null when it cannot be opened;
+// a file refused by the bounds stops the run with its message (inputError).
 std::istream* openForReading(RunStreams& rs, std::string_view name);
+
+// The deck locked in rs.jobLock, read whole within the input bounds; a
+// refused deck stops the run with its message. The reader is named by the
+// deck's name.
+std::istream* readLockedDeck(RunStreams& rs);
+
+// Puts the files of the run's folder named in `names` on the unreached list.
+void replacesLater(RunStreams& rs, std::initializer_list<std::string> names);
+
+// The end of a complete run's files: closes every file the run opened,
+// checked (a failure stops the run), and removes the unreached files. Called
+// again after more files are created, it closes those.
+void finishFiles(RunStreams& rs);
+
+// Checks a stream after a write: a failed one stops the run with
+// "Error: NAME: reason" (during the stop, the failure is only reported).
+void checkWritten(RunStreams& rs, std::ostream& s);
 
 // Thrown by stopRun once the stop has been written; the program entry turns
 // it into the exit status.
@@ -163,10 +221,12 @@ struct FatalStop : std::runtime_error {
   explicit FatalStop(int s) : std::runtime_error("run stopped"), status(s) {}
 };
 
-// The fatal stop: writes "Stop - Program terminated." on the console, flushes
-// every file so that what it received stays in it, and ends the run with
-// status 1 (by throwing FatalStop, which the entry turns into the exit
-// status). Messages are written by the caller before, with stopWith.
+// The fatal stop: closes every file, checked, so that what it received stays
+// in it (a failure is reported, the stop goes on); removes the unreached
+// files when the run had begun to replace the job's files; writes
+// "Stop - Program terminated." on the console and ends the run with status 1
+// (by throwing FatalStop, which the entry turns into the exit status).
+// Messages are written by the caller before, with stopWith.
 [[noreturn]] void stopRun(RunStreams& rs);
 
 // The one way to stop with a message: the message to every destination in
@@ -188,7 +248,7 @@ struct FatalStop : std::runtime_error {
 // Flushes the console, so that a question is seen before the answer is read.
 void flushConsole(RunStreams& rs);
 
-// Flushes the console and every open file.
+// Flushes the console and every open file, checked.
 void flushAll(RunStreams& rs);
 
 }  // namespace korva

@@ -119,6 +119,32 @@ float boxInflowConc(const CaseStore& s, int nb, float t, float tA, float tB, flo
                            s.tundv(b.hi, 2));
 }
 
+BoxInflowWalk::BoxInflowWalk(const CaseStore& s)
+    : s_(s), history_(!(s.tundishFlag == 0 || s.ntds < 1)) {
+  const TimeCurve& c = s.speed;
+  speedRows_.indexLines(
+      c.count, [&](int i) { return c(i, 1); }, [&](int i) { return c(i, 2); });
+  if (history_) {
+    historyRows_.indexLines(
+        s.ntds, [&](int i) { return s.tundv(i, 1); }, [&](int i) { return s.tundv(i, 2); });
+  }
+}
+
+float BoxInflowWalk::flowSpeed(int nb, float t) {
+  if (nb == 2 && t < s_.tbox(1)) return 0.0f;
+  const TimeCurve& c = s_.speed;
+  return speedRows_.line(
+      t, [&](int i) { return c(i, 1); }, [&](int i) { return c(i, 2); });
+}
+
+float BoxInflowWalk::inletConc(float t) {
+  if (!history_) return t > 0.0f ? 1.0f : 0.0f;
+  if (t <= 0.0f) return 0.0f;
+  if (t >= s_.tundv(s_.ntds, 1)) return 1.0f;
+  return historyRows_.line(
+      t, [&](int i) { return s_.tundv(i, 1); }, [&](int i) { return s_.tundv(i, 2); });
+}
+
 float timeAtCastLengthExact(const CaseStore& s, float L) {
   const int n = s.speed.count;
   const Bracket b = bracketScan(n, L, [&](int i) { return s.cumulativeCastLength(i); });
@@ -189,6 +215,7 @@ float runBoxModel(CaseStore& s, RunStreams& rs, float initialFillLength) {
   s.boxTime(1) = 0.0f;
   s.secondBoxFillConc = 0.0f;
   bool secondBoxWaiting = true;
+  BoxInflowWalk walk(s);
 
   for (;;) {
     s.metLengthHistory(w) = castLengthBetween(v, v + s.tSolidFull, s.speed);
@@ -206,17 +233,20 @@ float runBoxModel(CaseStore& s, RunStreams& rs, float initialFillLength) {
     float y1 = s.boxC(1, w - 1);
     float y2 = s.boxC(2, w - 1);
     float c0 = 0.0f;
+    // Each sub-step starts where the previous one ended: its rates and box-1
+    // inflow at tA are the previous ones at tB.
+    float rA1 = walk.flowSpeed(1, tA) * h / (boxLength(s, 1, tA) + 1e-20f);
+    float inA1 = walk.inletConc(tA);
+    float rA2 = walk.flowSpeed(2, tA) * h / (boxLength(s, 2, tA) + 1e-20f);
     for (int k = 0; k < kSubSteps; ++k) {
       const float tM = tA + h / 2.0f;
       const float tB = tA + h;
 
       // Box 1, fed by the mould inlet.
-      const float rA1 = boxFlowSpeed(s, 1, tA) * h / (boxLength(s, 1, tA) + 1e-20f);
-      const float rM1 = boxFlowSpeed(s, 1, tM) * h / (boxLength(s, 1, tM) + 1e-20f);
-      const float rB1 = boxFlowSpeed(s, 1, tB) * h / (boxLength(s, 1, tB) + 1e-20f);
-      const float inA1 = boxInflowConc(s, 1, tA, tA, tB, 0.0f, 0.0f);
-      const float inM1 = boxInflowConc(s, 1, tM, tA, tB, 0.0f, 0.0f);
-      const float inB1 = boxInflowConc(s, 1, tB, tA, tB, 0.0f, 0.0f);
+      const float rM1 = walk.flowSpeed(1, tM) * h / (boxLength(s, 1, tM) + 1e-20f);
+      const float rB1 = walk.flowSpeed(1, tB) * h / (boxLength(s, 1, tB) + 1e-20f);
+      const float inM1 = walk.inletConc(tM);
+      const float inB1 = walk.inletConc(tB);
       const float k11 = rA1 * (inA1 - y1);
       const float k21 = rM1 * (inM1 - (y1 + 0.5f * k11));
       const float k31 = rM1 * (inM1 - (y1 + 0.5f * k21));
@@ -225,9 +255,8 @@ float runBoxModel(CaseStore& s, RunStreams& rs, float initialFillLength) {
       c0 = inB1;
 
       // Box 2, fed by box 1 along the straight line over the sub-step.
-      const float rA2 = boxFlowSpeed(s, 2, tA) * h / (boxLength(s, 2, tA) + 1e-20f);
-      const float rM2 = boxFlowSpeed(s, 2, tM) * h / (boxLength(s, 2, tM) + 1e-20f);
-      const float rB2 = boxFlowSpeed(s, 2, tB) * h / (boxLength(s, 2, tB) + 1e-20f);
+      const float rM2 = walk.flowSpeed(2, tM) * h / (boxLength(s, 2, tM) + 1e-20f);
+      const float rB2 = walk.flowSpeed(2, tB) * h / (boxLength(s, 2, tB) + 1e-20f);
       const float inA2 = boxInflowConc(s, 2, tA, tA, tB, y1, y1New);
       const float inM2 = boxInflowConc(s, 2, tM, tA, tB, y1, y1New);
       const float inB2 = boxInflowConc(s, 2, tB, tA, tB, y1, y1New);
@@ -240,6 +269,9 @@ float runBoxModel(CaseStore& s, RunStreams& rs, float initialFillLength) {
       tA = tB;
       y1 = y1New;
       y2 = y2New;
+      rA1 = rB1;
+      inA1 = inB1;
+      rA2 = rB2;
     }
 
     writeRecord(rs, {Dest::Cob}, kInletRecord, {v, v / 60.0f, c0, 1.0f - c0});

@@ -47,6 +47,22 @@ float boxFlowSpeed(const CaseStore& store, int nb, float t);
 float boxInflowConc(const CaseStore& store, int nb, float t, float tA, float tB, float cA,
                     float cB);
 
+// boxFlowSpeed and boxInflowConc for box 1 at the times of one integration,
+// the same values to the bit: the speed and tundish-history rows are followed
+// by cursors with their slopes kept, instead of scanned from row 1 at every
+// time. Lives on the stack of the integration; fastest when times rise.
+class BoxInflowWalk {
+ public:
+  explicit BoxInflowWalk(const CaseStore& store);
+  float flowSpeed(int nb, float t);
+  float inletConc(float t);
+
+ private:
+  const CaseStore& s_;
+  bool history_;
+  RowCursor<kCurveRows> speedRows_, historyRows_;
+};
+
 // Time (s) at which the length cast since ladle open reaches L (m), inverting
 // the quadratic growth of length within a piece of the speed curve. Held at
 // the first or last curve time outside the cumulative table. Requires

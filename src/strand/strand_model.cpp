@@ -1,6 +1,8 @@
 #include "strand/strand_model.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -14,6 +16,10 @@ namespace korva {
 namespace {
 
 constexpr int nx = kStrandNodes;
+
+inline bool sameBits(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
 
 // Step set-up at time t: the new level becomes the old one, the velocity and
 // the dispersion of the step, the inlet value from the box region.
@@ -78,23 +84,48 @@ void coefficients(CaseStore& s, float u, float dt, float dx, float frozenBelow) 
   }
 }
 
+// The right-hand side of coefficients() alone, for a step with no node
+// frozen.
+void rightHandSide(CaseStore& s, float dt, float dx) {
+  const float a0 = s.rho * dx / (dt + 1e-10f);
+  for (int i = 2; i <= nx - 1; ++i) s.nodeB(i) = a0 * s.nodeCOld(i);
+}
+
+void backSubstitute(CaseStore& s) {
+  // c(nx) still holds the previous step's value here.
+  s.nodeC(nx - 1) = s.nodeC(nx) * s.nodeP(nx - 1) + s.nodeQ(nx - 1);
+  for (int i = nx - 2; i >= 2; --i) s.nodeC(i) = s.nodeC(i + 1) * s.nodeP(i) + s.nodeQ(i);
+  s.nodeC(nx) = s.nodeC(nx - 1);
+}
+
 // Tridiagonal elimination with its guards: near-zero pivots become 1e-10,
 // tiny right-hand sides 0; the 1e-30 terms keep P and Q off exact zero.
+// Keeps each pivot in nodeDen for solveKeptStep.
 void solveStep(CaseStore& s) {
   s.nodeP(1) = 0.0f;
   s.nodeQ(1) = s.nodeC(1);
   for (int i = 2; i <= nx - 1; ++i) {
     float den = s.nodeAP(i) - s.nodeP(i - 1) * s.nodeAW(i);
     if (std::fabs(den) <= 1e-10f) den = 1e-10f;
+    s.nodeDen(i) = den;
     s.nodeP(i) = s.nodeAE(i) / den + 1e-30f;
     float q = s.nodeQ(i - 1) * s.nodeAW(i) + s.nodeB(i) + 1e-30f;
     if (std::fabs(q) <= 1e-10f) q = 0.0f;
     s.nodeQ(i) = q / den;
   }
-  // c(nx) still holds the previous step's value here.
-  s.nodeC(nx - 1) = s.nodeC(nx) * s.nodeP(nx - 1) + s.nodeQ(nx - 1);
-  for (int i = nx - 2; i >= 2; --i) s.nodeC(i) = s.nodeC(i + 1) * s.nodeP(i) + s.nodeQ(i);
-  s.nodeC(nx) = s.nodeC(nx - 1);
+  backSubstitute(s);
+}
+
+// solveStep for a step whose AW, AE and AP are those of the step before:
+// its pivots and P are too, so only Q is eliminated again.
+void solveKeptStep(CaseStore& s) {
+  s.nodeQ(1) = s.nodeC(1);
+  for (int i = 2; i <= nx - 1; ++i) {
+    float q = s.nodeQ(i - 1) * s.nodeAW(i) + s.nodeB(i) + 1e-30f;
+    if (std::fabs(q) <= 1e-10f) q = 0.0f;
+    s.nodeQ(i) = q / s.nodeDen(i);
+  }
+  backSubstitute(s);
 }
 
 [[noreturn]] void capacityStop(CaseStore& s, RunStreams& rs) {
@@ -109,20 +140,34 @@ void solveStep(CaseStore& s) {
 
 // Both the table depths and the node positions rise, so one walk over the
 // nodes brackets every depth.
-void storeStrandProfile(CaseStore& s, RunStreams& rs, float t) {
-  if (s.ioutgt > kStrandTimes) capacityStop(s, rs);
-  const int k = s.ioutgt;
-  s.strandTime(k) = t;
-  s.strandTimeCount = k;
-  s.ioutgt = k + 1;
+void indexStrandDepths(CaseStore& s) {
   int m = 1;  // first node deeper than the table depth
   for (int j = 1; j <= kStrandDepths; ++j) {
     const float depth = s.strandDepth(j);
     while (m <= nx && !(s.nodeX(m) > depth)) ++m;
     const int i1 = std::clamp(m - 1, 1, nx);
     const int i2 = std::clamp(m, 1, nx);
+    const float x1 = s.nodeX(i1), x2 = s.nodeX(i2);
+    s.depthNodeLo(j) = i1;
+    s.depthNodeHi(j) = i2;
+    s.depthHeld(j) = std::fabs(x1 - x2) < 1e-6f ? 1 : 0;
+    s.depthSpan(j) = x2 - x1 + 1e-20f;
+    s.depthOffset(j) = depth - x1;
+  }
+}
+
+void storeStrandProfile(CaseStore& s, RunStreams& rs, float t) {
+  if (s.ioutgt > kStrandTimes) capacityStop(s, rs);
+  const int k = s.ioutgt;
+  s.strandTime(k) = t;
+  s.strandTimeCount = k;
+  s.ioutgt = k + 1;
+  // interpolateLinear between the depth's two nodes, its key differences
+  // kept from indexStrandDepths.
+  for (int j = 1; j <= kStrandDepths; ++j) {
+    const float c1 = s.nodeC(s.depthNodeLo(j));
     s.strandConc(j, k) =
-        interpolateLinear(depth, s.nodeX(i1), s.nodeX(i2), s.nodeC(i1), s.nodeC(i2));
+        s.depthHeld(j) ? c1 : c1 + (s.nodeC(s.depthNodeHi(j)) - c1) / s.depthSpan(j) * s.depthOffset(j);
   }
 }
 
@@ -202,6 +247,7 @@ void runStrand1d(CaseStore& s, RunStreams& rs, float tSwitch1, float tSwitch2,
   const float depthStep = s.strl / 301.0f;
   s.strandDepth(1) = 0.0f;
   for (int j = 2; j <= kStrandDepths; ++j) s.strandDepth(j) = s.strandDepth(j - 1) + depthStep;
+  indexStrandDepths(s);
 
   for (int i = 1; i <= nx; ++i) {
     s.nodeC(i) = 0.0f;
@@ -217,17 +263,38 @@ void runStrand1d(CaseStore& s, RunStreams& rs, float tSwitch1, float tSwitch2,
   writeLine(rs, {Dest::Cob}, {"dtmxgt=", dtmx});
 
   constexpr float kNoFront = std::numeric_limits<float>::infinity();
+  bool keptValid = false;  // AW, AE, AP, P and nodeDen hold those of keptU, keptDt, keptGamma
+  float keptU = 0, keptDt = 0, keptGamma = 0;
   float u = setUpStep(s, 0.0f);
   float dt = 1.0f;
   float t = dt;
   for (;;) {
     float frozenBelow = kNoFront;
-    if (s.ibox != 0) frozenBelow = adjustForGrowingBox(s, t, initialFillLength);
+    // Whether every node has the step's dispersion and none is frozen: always
+    // without a growing box, and with one once its front has passed the last
+    // node (the nodes rise, so no node then lies below it).
+    bool uniform = true;
+    if (s.ibox != 0) {
+      frozenBelow = adjustForGrowingBox(s, t, initialFillLength);
+      uniform = !(s.nodeX(nx) > frozenBelow);
+    }
     if (emptyRegion) {
       for (int i = 2; i <= nx; ++i) s.nodeC(i) = s.nodeC(1);
+    } else if (uniform && keptValid && sameBits(u, keptU) && sameBits(dt, keptDt) &&
+               sameBits(s.nodeGamma(2), keptGamma)) {
+      // With no node frozen and the dispersion of setUpStep at every node,
+      // the coefficients depend on u, dt and that dispersion alone: the same
+      // three give the same coefficients and pivots as the step before, bit
+      // for bit.
+      rightHandSide(s, dt, dx);
+      solveKeptStep(s);
     } else {
       coefficients(s, u, dt, dx, frozenBelow);
       solveStep(s);
+      keptValid = uniform;
+      keptU = u;
+      keptDt = dt;
+      keptGamma = s.nodeGamma(2);
     }
     if (t - s.strandTime(s.strandTimeCount) >= dOut) storeStrandProfile(s, rs, t);
     if (t >= tEnd) break;

@@ -31,8 +31,14 @@ void runStrand1d(CaseStore& store, RunStreams& rs, float tSwitch1, float tSwitch
 // strandConc, interpolated onto strandDepth, and advances ioutgt. When
 // ioutgt already exceeds 500, writes "**** ioutgt exceeds array dimension
 // nta1d" twice to .out and the "ioutgt= " record twice to .dst, then stops the
-// run. Requires strandDepth and nodeX not decreasing.
+// run. Requires indexStrandDepths run on the current strandDepth and nodeX.
 void storeStrandProfile(CaseStore& store, RunStreams& rs, float t);
+
+// Finds, once per run, the two nodes each depth of strandDepth is
+// interpolated between, with their key differences (depthNodeLo/Hi,
+// depthHeld, depthSpan, depthOffset). Requires strandDepth and nodeX not
+// decreasing.
+void indexStrandDepths(CaseStore& store);
 
 // Most time steps the strand model may take to reach its end time.
 constexpr int kMaxStrandSteps = 1000000;

@@ -1,28 +1,29 @@
 #include "sweep/sweep_row.h"
 
+#include "run/run_sequence.h"
+
 namespace korva {
 
 const std::array<const char*, kCriteria> kCriterionLabels = {"A16", "Acs", "Ccs", "Csf", "Cct"};
 
-SweepRow rowOfRun(std::int64_t variant, std::vector<double> values, const MemoryRun& run) {
+SweepRow rowOfRun(std::int64_t variant, std::vector<double> values, const CaseOutcome& run) {
   SweepRow row;
   row.variant = variant;
   row.values = std::move(values);
-  for (const RunWarning& w : run.warnings) {
-    row.warnings.push_back(w.where.empty() ? w.text : w.where + ": " + w.text);
-  }
-  if (run.status != 0) {
-    row.error = run.stopMessage.empty() ? "stopped" : run.stopMessage;
+  for (const RunWarning& w : run.warnings) row.warnings.push_back(stopDiagnostic(w.text, w.where));
+  if (run.status != 0 || !run.result) {
+    row.error = run.stopMessage.empty() ? std::string("stopped")
+                                        : stopDiagnostic(run.stopMessage, run.stopWhere);
     return row;
   }
-  const CaseStore& s = *run.store;
+  const RunResult& r = *run.result;
   row.ok = true;
-  for (int k = 1; k <= kCriteria; ++k) {
-    const Cuts c = criterionCuts(s, k, s.newCutLevel, s.oldCutLevel);
-    row.criteria[k - 1] = {c.pOld, c.pNew, c.dist, c.dist * s.strandWeight * s.rnstrand};
+  for (int k = 0; k < kCriteria; ++k) {
+    const CriterionResult& c = r.criteria[static_cast<std::size_t>(k)];
+    row.criteria[static_cast<std::size_t>(k)] = {c.dold, c.dnew, c.dist, c.tonnes};
   }
-  row.selected = s.criterionChoice;
-  row.heatb = s.heatb;
+  row.selected = r.selected;
+  row.heatb = r.heatb;
   return row;
 }
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "run/memory_run.h"
+#include "run/case_in_memory.h"
 #include "slab/cut_positions.h"
 
 namespace korva {
 
 struct SweepCriterion {
   float dold = 0, dnew = 0, dist = 0;
-  float tonnes = 0;  // downgraded tonnes for the caster: dist x strand weight x nstrand
+  float tonnes = 0;  // downgraded tonnes for the caster
 };
 
 struct SweepRow {
@@ -32,7 +32,8 @@ struct SweepRow {
 // The labels of the five criteria, in order: "A16", "Acs", "Ccs", "Csf", "Cct".
 extern const std::array<const char*, kCriteria> kCriterionLabels;
 
-// The row of a finished run held in memory.
-SweepRow rowOfRun(std::int64_t variant, std::vector<double> values, const MemoryRun& run);
+// The row of a case run in memory: the numbers from its result, each warning
+// and the stop message led by the input line it is about.
+SweepRow rowOfRun(std::int64_t variant, std::vector<double> values, const CaseOutcome& run);
 
 }  // namespace korva

@@ -34,23 +34,25 @@ std::string trimmed(std::string_view t) {
 
 }  // namespace
 
-SweepCase gatherCase(std::string jobId, std::filesystem::path folder, Grid grid,
-                     MemoryRun* asRead) {
+SweepCase gatherCase(const std::string& jobId, const std::filesystem::path& folder, Grid grid,
+                     std::unique_ptr<CaseStore>* asRead) {
   SweepCase c;
-  c.jobId = std::move(jobId);
-  c.folder = std::move(folder);
   c.grid = std::move(grid);
-  FixedText<4> id(c.jobId);
+  FixedText<4> id(jobId);
   const std::string stem(id.view());
+  c.input.jobId = stem;
+  c.input.folder = folder;
+  c.input.keepOutput = false;
+  auto path = [&](const std::string& name) { return folder.empty() ? std::filesystem::path(name) : folder / name; };
+  readWhole(path(stem + ".inp"), &c.input.deckText);
   std::string text;
-  if (readWhole(c.folder / (stem + ".inp"), &text)) c.inputs[stem + ".inp"] = text;
-  if (readWhole(c.folder / (stem + ".tun"), &text)) c.inputs[stem + ".tun"] = text;
-  MemoryJob job{c.jobId, c.inputs, c.folder};
-  *asRead = runInMemory(job);
-  const std::string dataFile = trimmed(asRead->store->dataFileName.view());
-  if (asRead->deckRead && dataFile != "no" && !dataFile.empty() &&
-      readWhole(c.folder / dataFile, &text)) {
-    c.inputs[dataFile] = text;
+  if (readWhole(path(stem + ".tun"), &text)) c.input.files[stem + ".tun"] = text;
+  *asRead = readDeckInMemory(c.input);
+  if (*asRead) {
+    const std::string dataFile = trimmed((*asRead)->dataFileName.view());
+    if (dataFile != "no" && !dataFile.empty() && readWhole(path(dataFile), &text)) {
+      c.input.files[dataFile] = text;
+    }
   }
   return c;
 }
@@ -58,16 +60,17 @@ SweepCase gatherCase(std::string jobId, std::filesystem::path folder, Grid grid,
 SweepRow runVariant(const SweepCase& c, std::int64_t variant) {
   std::vector<double> values = c.grid.values(variant);
   const DeckEdit edit = variantEdit(c.grid, values);
-  MemoryJob job{c.jobId, c.inputs, c.folder};
+  CaseInput input = c.input;
+  input.edit = &edit;
   try {
-    const MemoryRun run = runInMemory(job, &edit);
-    return rowOfRun(variant, std::move(values), run);
+    const CaseOutcome outcome = runCaseInMemory(input);
+    return rowOfRun(variant, std::move(values), outcome);
   } catch (const std::exception& e) {
     // A fault of the program, not of the input: reported in the row, so
     // that the other variants still run.
     SweepRow row;
     row.variant = variant;
-    row.values = std::move(values);
+    row.values = c.grid.values(variant);
     row.error = std::string("internal error: ") + e.what();
     return row;
   }

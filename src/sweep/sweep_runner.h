@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,19 +19,18 @@
 namespace korva {
 
 struct SweepCase {
-  std::string jobId;
-  std::filesystem::path folder;
-  // The case's input files as text (deck, data file, stored tundish result),
-  // shared read-only by every variant.
-  std::map<std::string, std::string> inputs;
+  // The case as every variant reads it: the identifier, the deck's text and
+  // the other input files as text, shared read-only by every variant.
+  CaseInput input;
   Grid grid;
 };
 
 // Reads the job's input files from its folder: the deck, the second data
-// file the deck names and the stored tundish result, those that exist. A run
-// of the deck as written (`asRead`) finds the data file's name.
-SweepCase gatherCase(std::string jobId, std::filesystem::path folder, Grid grid,
-                     MemoryRun* asRead);
+// file it names and the stored tundish result, those that exist, so that no
+// variant reads a file. `asRead` receives the deck as read (null when the
+// deck as written is refused).
+SweepCase gatherCase(const std::string& jobId, const std::filesystem::path& folder, Grid grid,
+                     std::unique_ptr<CaseStore>* asRead);
 
 // The row of one variant.
 SweepRow runVariant(const SweepCase& sweepCase, std::int64_t variant);

@@ -1,7 +1,7 @@
 #include "textio/free_format.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -18,31 +18,43 @@ std::string rightJustify(std::string s, std::size_t width) {
 
 std::string freeFormatReal(float x) {
   if (!std::isfinite(x)) return rightJustify(std::isnan(x) ? "NaN" : (x < 0 ? "-Infinity" : "Infinity"), 15);
-  // Seven significant digits of the value: d.dddddde+xx.
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6e", static_cast<double>(x));
-  std::string s(buf);
-  bool negative = s[0] == '-';
-  if (negative) s.erase(0, 1);
-  std::string digits = s.substr(0, 1) + s.substr(2, 6);  // 7 significant digits
-  int exponent = std::atoi(s.c_str() + 9);
-  std::string body;
+  // Seven significant digits of the magnitude, d.dddddde+xx, rounded as
+  // printf's %.6e rounds them (the exact value, ties to even).
+  char sci[32];
+  const char* end =
+      std::to_chars(sci, sci + sizeof sci, std::fabs(static_cast<double>(x)),
+                    std::chars_format::scientific, 6)
+          .ptr;
+  const char* digits = sci;  // sci[0], then sci[2..7] after the point
+  int exponent = 0;
+  std::from_chars(sci + (sci[9] == '+' ? 10 : 9), end, exponent);
+  char body[32];
+  int n = 0;
+  if (std::signbit(x)) body[n++] = '-';
   if (x != 0 && exponent >= 0 && exponent <= 6) {
     // Fixed point: exponent + 1 digits before the point, the rest after it,
     // filled with zeros to six places.
-    std::string whole = digits.substr(0, static_cast<std::size_t>(exponent) + 1);
-    std::string frac = digits.substr(static_cast<std::size_t>(exponent) + 1);
-    frac.append(6 - frac.size(), '0');
-    body = whole + "." + frac;
+    body[n++] = digits[0];
+    for (int i = 1; i <= exponent; ++i) body[n++] = digits[i + 1];
+    body[n++] = '.';
+    for (int i = exponent + 1; i <= 6; ++i) body[n++] = digits[i + 1];
+    for (int i = 0; i < exponent; ++i) body[n++] = '0';
   } else {
-    char e[16];
-    std::snprintf(e, sizeof e, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-    body = digits.substr(0, 1) + "." + digits.substr(1) + e;
+    body[n++] = digits[0];
+    body[n++] = '.';
+    for (int i = 2; i <= 7; ++i) body[n++] = digits[i];
+    const int e = std::abs(exponent);
+    body[n++] = 'E';
+    body[n++] = exponent < 0 ? '-' : '+';
+    if (e > 99) body[n++] = static_cast<char>('0' + e / 100);
+    body[n++] = static_cast<char>('0' + e / 10 % 10);
+    body[n++] = static_cast<char>('0' + e % 10);
   }
-  // The sign goes in front of a fresh string: inserting it into body trips a
-  // false -Wrestrict of GCC 12 at -O3, which breaks the optimised build.
-  if (negative) body = std::string(1, '-').append(body);
-  return rightJustify(body, 15);
+  std::string out;
+  out.reserve(n < 15 ? 15 : static_cast<std::size_t>(n));
+  if (n < 15) out.append(static_cast<std::size_t>(15 - n), ' ');
+  out.append(body, static_cast<std::size_t>(n));
+  return out;
 }
 
 std::string freeFormatInt(int x) { return rightJustify(std::to_string(x), 11); }

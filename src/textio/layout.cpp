@@ -1,7 +1,8 @@
 #include "textio/layout.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -249,8 +250,11 @@ void appendNonFinite(std::string& out, float x, int w) {
 void appendFixed(std::string& out, float x, int w, int d) {
   if (!std::isfinite(x)) return appendNonFinite(out, x, w);
   char buf[128];  // a sign, 39 digits of the largest float, the point, d <= 40 digits
-  int n = std::snprintf(buf + 1, sizeof buf - 1, "%.*f", d, std::fabs(static_cast<double>(x)));
-  if (n < 0 || n >= static_cast<int>(sizeof buf) - 2) return appendRight(out, "", static_cast<std::size_t>(w) + 1, w);
+  // Rounded as printf's %.*f rounds (the exact value, ties to even).
+  const std::to_chars_result r = std::to_chars(buf + 1, buf + sizeof buf, std::fabs(static_cast<double>(x)),
+                                               std::chars_format::fixed, d);
+  int n = static_cast<int>(r.ptr - (buf + 1));
+  if (r.ec != std::errc{} || n >= static_cast<int>(sizeof buf) - 2) return appendRight(out, "", static_cast<std::size_t>(w) + 1, w);
   char* s = buf + 1;
   if (d == 0) s[n++] = '.';    // "4" -> "4."
   if (s[0] == '0' && d > 0) {  // "0.500" -> ".500"
@@ -279,8 +283,8 @@ void appendExp(std::string& out, float x, int w, int d, int k) {
   if (ax == 0) {
     std::memset(digits, '0', static_cast<std::size_t>(sig));
   } else {
-    char buf[80];
-    std::snprintf(buf, sizeof buf, "%.*e", sig - 1, ax);  // D.DDDe+XX
+    char buf[80];  // D.DDDe+XX, rounded as printf's %.*e rounds
+    *std::to_chars(buf, buf + sizeof buf - 1, ax, std::chars_format::scientific, sig - 1).ptr = '\0';
     digits[0] = buf[0];
     const char* p = buf + 1;
     if (*p == '.') ++p;
@@ -320,7 +324,7 @@ void appendExp(std::string& out, float x, int w, int d, int k) {
 
 void appendInt(std::string& out, int v, int w) {
   char buf[24];
-  int n = std::snprintf(buf, sizeof buf, "%d", v);
+  const int n = static_cast<int>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
   appendRight(out, buf, static_cast<std::size_t>(n), w);
 }
 

@@ -10,8 +10,40 @@
 namespace korva {
 
 bool readRawLine(TextSource& src, std::string* line) {
-  if (src.in == nullptr || !std::getline(*src.in, *line)) return false;
+  src.lineTooLong = false;
+  if (src.in == nullptr) return false;
+  line->clear();
+  std::streambuf* buf = src.in->rdbuf();
+  if (buf == nullptr) return false;
+  using Traits = std::char_traits<char>;
+  bool any = false;
+  for (;;) {
+    const int c = buf->sbumpc();
+    if (Traits::eq_int_type(c, Traits::eof())) {
+      src.in->setstate(std::ios::eofbit);
+      if (!any) {
+        src.in->setstate(std::ios::failbit);
+        return false;
+      }
+      break;
+    }
+    any = true;
+    if (c == '\n') break;
+    // One character beyond the bound may still be the carriage return of a
+    // CR LF line end.
+    if (line->size() > kMaxLineLength) {
+      ++src.lineNo;
+      src.lineTooLong = true;
+      return false;
+    }
+    line->push_back(Traits::to_char_type(c));
+  }
   if (!line->empty() && line->back() == '\r') line->pop_back();
+  if (line->size() > kMaxLineLength) {
+    ++src.lineNo;
+    src.lineTooLong = true;
+    return false;
+  }
   ++src.lineNo;
   return true;
 }
@@ -67,62 +99,178 @@ class StatementReader {
  public:
   StatementReader(TextSource& src, std::string* err) : src_(src), err_(err) {}
 
-  bool run(std::initializer_list<ReadTarget> targets) {
+  bool run(std::initializer_list<ReadTarget> targets, std::string_view skipped = {}) {
+    skipped_ = skipped;
+    const bool ok = runStatement(targets);
+    if (src_.refuseDecimalComma && commaLine_ != 0) {
+      // A decimal comma shifted the values: the statement either failed on
+      // a later line, took values from one, or left a number over.
+      if (!ok && src_.lineNo > commaLine_) return failDecimalComma();
+      if (ok && (src_.lineNo > commaLine_ || numberLeftOver())) return failDecimalComma();
+    }
+    return ok;
+  }
+
+ private:
+  bool runStatement(std::initializer_list<ReadTarget> targets) {
+    if (targets.size() != 0) current_ = targets.begin();
     if (!nextLine()) return false;
+    firstLine_ = src_.lineNo;
     if (targets.size() == 0) return true;  // a statement without targets skips its line
     const ReadTarget* t = targets.begin();
     const ReadTarget* end = targets.end();
     bool afterValue = false;  // a value was read and its separator not yet seen
     while (t != end) {
+      current_ = t;
       if (!skipBlanks()) return false;
       char c = line_[pos_];
       if (c == ',') {
-        ++pos_;
         if (afterValue) {
+          noteDecimalComma(*(t - 1));
           afterValue = false;
         } else {
           ++t;  // a null value: its target keeps its value
         }
+        ++pos_;
         continue;
       }
-      if (c == '/') return true;  // the remaining targets keep their values
+      if (c == '/') {
+        slashEnded_ = true;
+        return true;  // the remaining targets keep their values
+      }
       Token tok;
       if (!readToken(tok)) return false;
       // Copies of a repeat beyond the last target are dropped with the rest of
       // the line.
       for (int r = 0; r < tok.repeat && t != end; ++r, ++t) {
+        current_ = t;
         if (!tok.null && !store(*t, tok)) return false;
       }
       afterValue = true;
     }
+    // A comma right after the last value may split it too ("0,23" for one
+    // value).
+    if (afterValue && pos_ < line_.size() && line_[pos_] == ',') noteDecimalComma(*(end - 1));
     return true;
   }
 
- private:
+  // A separator comma at pos_ with a digit right before and right after it:
+  // the first one of the statement is kept, with the target that took the
+  // digits before it.
+  void noteDecimalComma(const ReadTarget& before) {
+    if (commaLine_ != 0 || pos_ == 0 || pos_ + 1 >= line_.size()) return;
+    if (!isDigit(line_[pos_ - 1]) || !isDigit(line_[pos_ + 1])) return;
+    std::size_t b = pos_ - 1;
+    while (b > 0 && !endsUndelimited(line_[b - 1])) --b;
+    std::size_t e = pos_ + 1;
+    while (e < line_.size() && !endsUndelimited(line_[e])) ++e;
+    commaLine_ = src_.lineNo;
+    commaText_.assign(line_, b, e - b);
+    commaWhat_ = before.what;
+  }
+
+  // Whether the rest of the last line, after one separator, starts with a
+  // number.
+  bool numberLeftOver() const {
+    if (slashEnded_) return false;
+    std::size_t i = pos_;
+    while (i < line_.size() && isBlank(line_[i])) ++i;
+    if (i < line_.size() && line_[i] == ',') ++i;
+    while (i < line_.size() && isBlank(line_[i])) ++i;
+    std::size_t b = i;
+    while (i < line_.size() && !endsUndelimited(line_[i])) ++i;
+    return i > b && isRealSyntax(std::string_view(line_).substr(b, i - b));
+  }
+
+  bool failDecimalComma() {
+    std::string pointed = commaText_;
+    for (char& c : pointed)
+      if (c == ',') c = '.';
+    std::string m = "'" + commaText_ + "' reads as two values, since a comma separates values";
+    if (!commaWhat_.empty()) {
+      m += " (reading ";
+      m += commaWhat_;
+      m += ')';
+    }
+    m += ": write a decimal point (" + pointed + ") and separate values with blanks";
+    if (err_ != nullptr) *err_ = "Error: " + src_.where(commaLine_) + ": " + m;
+    return false;
+  }
+
+  // The quantity the statement was reading when it failed, if named.
+  std::string_view quantity() const {
+    if (current_ != nullptr) return current_->what;
+    return skipped_;
+  }
+
   // The end of the file is reported at the line that is missing.
   bool nextLine() {
     if (readRawLine(src_, &line_)) {
       pos_ = 0;
       return true;
     }
+    if (src_.lineTooLong) {
+      return fail(src_.lineNo,
+                  "line longer than " + std::to_string(kMaxLineLength) + " characters (64 KiB)");
+    }
     return fail(src_.lineNo + 1, "end of file inside a read statement");
   }
 
-  bool fail(int lineNo, std::string_view what) {
-    if (err_ != nullptr) {
-      *err_ = "Error: " + src_.where(lineNo) + ": ";
-      *err_ += what;
+  // An error at a line: the text, the quantity being read (if named and
+  // not already in the text) and, when the statement had begun on an earlier
+  // line, a pointer to that line.
+  bool fail(int lineNo, std::string_view what, bool named = false) {
+    if (err_ == nullptr) return false;
+    *err_ = "Error: " + src_.where(lineNo) + ": ";
+    *err_ += what;
+    const std::string_view q = quantity();
+    if (!q.empty() && !named) {
+      *err_ += "; expected ";
+      *err_ += q;
+    }
+    if (!q.empty() && firstLine_ != 0 && lineNo > firstLine_ && current_ != nullptr) {
+      *err_ += "; this read began on line " + std::to_string(firstLine_) +
+               ": does that line hold too few values?";
     }
     return false;
   }
-  bool failFound(std::string_view what, const Token& tok) {
-    std::string m(what);
-    m += ", found '";
+
+  std::string shown(const Token& tok) const {
+    std::string m = "'";
     if (tok.quoted) m += quote_;
     m += tok.text;
     if (tok.quoted) m += quote_;
     m += '\'';
+    return m;
+  }
+
+  bool failFound(std::string_view what, const Token& tok) {
+    std::string m(what);
+    m += ", found " + shown(tok);
     return fail(src_.lineNo, m);
+  }
+
+  // A value that is not what its target takes. Unnamed: "expected a number,
+  // found 'x'"; named: "expected the first box length (a number), found 'x'".
+  enum class Misfit { NotNumber, NotInteger, IntRange, RealRange };
+  bool failValue(Misfit k, const Token& tok) {
+    const std::string_view q = quantity();
+    if (q.empty()) {
+      switch (k) {
+        case Misfit::NotNumber: return failFound("expected a number", tok);
+        case Misfit::NotInteger: return failFound("expected an integer", tok);
+        case Misfit::IntRange: return failFound("integer out of range", tok);
+        case Misfit::RealRange: return failFound("real out of range", tok);
+      }
+    }
+    const bool integer = current_ != nullptr && current_->kind == ReadTarget::Int;
+    std::string m = "expected ";
+    m += q;
+    m += integer ? " (an integer)" : " (a number)";
+    m += ", found " + shown(tok);
+    if (k == Misfit::IntRange) m += ", beyond the range of an integer";
+    if (k == Misfit::RealRange) m += ", beyond the range of a real";
+    return fail(src_.lineNo, m, true);
   }
 
   // Moves to the next character that is not a blank, taking new lines as
@@ -209,10 +357,13 @@ class StatementReader {
         std::memset(t.text + n, ' ', static_cast<std::size_t>(t.textLen) - n);
         return true;
       }
+      case ReadTarget::WholeText:
+        *t.whole = tok.text;
+        return true;
       case ReadTarget::Int: {
         if (tok.quoted || !isIntSyntax(tok.text)) {
-          if (!tok.quoted && isRealSyntax(tok.text)) return failFound("expected an integer", tok);
-          return failFound("expected a number", tok);
+          if (!tok.quoted && isRealSyntax(tok.text)) return failValue(Misfit::NotInteger, tok);
+          return failValue(Misfit::NotNumber, tok);
         }
         std::size_t i = 0;
         bool negative = tok.text[0] == '-';
@@ -221,15 +372,15 @@ class StatementReader {
         for (; i < tok.text.size(); ++i) {
           v = v * 10 + (tok.text[i] - '0');
           if (v > static_cast<long long>(INT_MAX) + 1)
-            return failFound("integer out of range", tok);
+            return failValue(Misfit::IntRange, tok);
         }
         if (negative) v = -v;
-        if (v > INT_MAX || v < INT_MIN) return failFound("integer out of range", tok);
+        if (v > INT_MAX || v < INT_MIN) return failValue(Misfit::IntRange, tok);
         *t.i = static_cast<int>(v);
         return true;
       }
       case ReadTarget::Real: {
-        if (tok.quoted || !isRealSyntax(tok.text)) return failFound("expected a number", tok);
+        if (tok.quoted || !isRealSyntax(tok.text)) return failValue(Misfit::NotNumber, tok);
         std::string clean = tok.text;
         for (char& c : clean)
           if (c == 'd' || c == 'D') c = 'e';
@@ -237,7 +388,7 @@ class StatementReader {
         float v = std::strtof(clean.c_str(), nullptr);
         // Underflow rounds towards zero and is accepted; overflow is not.
         if (!std::isfinite(v) || (errno == ERANGE && std::fabs(v) >= 1.0f))
-          return failFound("real out of range", tok);
+          return failValue(Misfit::RealRange, tok);
         *t.r = v;
         return true;
       }
@@ -250,12 +401,23 @@ class StatementReader {
   std::string line_;
   std::size_t pos_ = 0;
   char quote_ = '\'';
+  int firstLine_ = 0;                     // the statement's first line
+  const ReadTarget* current_ = nullptr;   // the target being read
+  std::string_view skipped_;              // what a statement without targets skips
+  bool slashEnded_ = false;
+  int commaLine_ = 0;                     // line of the first digit,digit comma
+  std::string commaText_;                 // the value around it, as typed
+  std::string_view commaWhat_;            // the quantity before it
 };
 
 }  // namespace
 
 bool readStatement(TextSource& src, std::initializer_list<ReadTarget> targets, std::string* err) {
   return StatementReader(src, err).run(targets);
+}
+
+bool skipLine(TextSource& src, std::string_view skipped, std::string* err) {
+  return StatementReader(src, err).run({}, skipped);
 }
 
 }  // namespace korva

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "kinematics/kinematics.h"
 
@@ -118,35 +119,170 @@ float compartmentInflow(const CaseStore& s, float t, int q) {
   return g;
 }
 
+MixedFlows mixedFlowsAt(const CaseStore& s, float t, int m1, int m2) {
+  const float x = vfClampedTime(s, t);
+  const int l = vfPiece(s, x);
+  const float d = x - s.vf(l, 0);
+  auto volume = [&](int k) { return s.compA(l, k) * (d * d) + s.compB(l, k) * d + s.compC(l, k); };
+  MixedFlows r;
+  float g = tundishVolumeRate(s, t) + outflowRateAt(s, t);
+  for (int j = 1; j <= m1 - 1; ++j) g -= compartmentRateIn(s, x, l, j);
+  r.inflow = g;
+  r.volume1 = volume(m1);
+  float growth = 0.0f;
+  for (int j = m1; j <= m2 - 1; ++j) growth += compartmentRateIn(s, x, l, j);
+  r.growth = growth;
+  r.volume2 = volume(m2);
+  return r;
+}
+
+namespace {
+
+// compartmentInflow(s, x, q) at the points of one plug integration: the same
+// operations in the same order, with the rows of each table followed by the
+// store's plug cursors and the coefficients of the current rows kept until
+// x leaves them.
+class InflowWalk {
+ public:
+  InflowWalk(CaseStore& s, int q) : s_(s), q_(q) {
+    const TimeCurve& sp = s.speed;
+    s.plugSpeedRows.indexLines(
+        sp.count, [&](int i) { return sp(i, 1); }, [&](int i) { return sp(i, 2); });
+    const TimeCurve& tv = s.tundVolume;
+    s.plugTundRows.index(tv.count, [&](int i) { return tv(i, 1); });
+    tundStart_ = tv(1, 1);
+    if (q > 1) {
+      s.plugVfRows.index(s.vfRowCount, [&](int l) { return s.vf(l, 0); });
+      vfStart_ = s.vf(1, 0);
+    }
+  }
+
+  float at(float x) {
+    float rate = 0.0f;
+    if (!(x < tundStart_)) {
+      if (!(tundAbove_ > x) || tundBelow_ > x) seekTundish(x);
+      rate = 2.0f * tundA_ * (x - tundX_) + tundB_;
+    }
+    if (!(speedAbove_ > x) || speedBelow_ > x) seekSpeed(x);
+    const float v = speedLevel_ ? speedY_ : speedY_ + speedSlope_ * (x - speedX_);
+    float g = rate + v * strandArea_;
+    if (q_ > 1) {
+      const float xc = x < vfStart_ ? vfStart_ : x;
+      if (!(vfAbove_ > xc) || vfBelow_ > xc) seekFractions(xc);
+      for (int j = 0; j < q_ - 1; ++j) g -= 2.0f * vfA_[j] * (xc - vfX_) + vfB_[j];
+    }
+    return g;
+  }
+
+ private:
+  static constexpr float kInf = std::numeric_limits<float>::infinity();
+
+  void seekTundish(float x) {
+    RowCursor<kCurveRows>& c = s_.plugTundRows;
+    const int i = c.seek(x).lo;
+    tundBelow_ = c.below();
+    tundAbove_ = c.above();
+    tundA_ = s_.tundCoef(i, 1);
+    tundB_ = s_.tundCoef(i, 2);
+    tundX_ = s_.tundVolume(i, 1);
+  }
+  void seekSpeed(float x) {
+    RowCursor<kCurveRows>& c = s_.plugSpeedRows;
+    const int lo = c.seek(x).lo;
+    speedBelow_ = c.below();
+    speedAbove_ = c.above();
+    speedLevel_ = c.level(c.j) != 0;
+    speedSlope_ = c.slope(c.j);
+    speedY_ = s_.speed(lo, 2);
+    speedX_ = s_.speed(lo, 1);
+  }
+  void seekFractions(float xc) {
+    RowCursor<kCurveRows>& c = s_.plugVfRows;
+    const int l = c.seek(xc).lo;
+    vfBelow_ = c.below();
+    vfAbove_ = c.above();
+    vfX_ = s_.vf(l, 0);
+    for (int j = 1; j <= q_ - 1; ++j) {
+      vfA_[j - 1] = s_.compA(l, j);
+      vfB_[j - 1] = s_.compB(l, j);
+    }
+  }
+
+  CaseStore& s_;
+  const int q_;
+  const float strandArea_ = s_.strandArea;
+  // Each table's rows hold while !(below > x) and above > x; the empty range
+  // makes the first point seek.
+  float tundStart_ = 0, tundBelow_ = kInf, tundAbove_ = -kInf, tundA_ = 0, tundB_ = 0, tundX_ = 0;
+  float speedBelow_ = kInf, speedAbove_ = -kInf, speedY_ = 0, speedSlope_ = 0, speedX_ = 0;
+  bool speedLevel_ = false;
+  float vfStart_ = 0, vfBelow_ = kInf, vfAbove_ = -kInf, vfX_ = 0;
+  float vfA_[6] = {}, vfB_[6] = {};
+};
+
+// Entry time, before the limit at 0, of the steel leaving the plug-flow
+// compartment in column k at t, whose volume vp > 0: trapezoids of the
+// inflow from t back towards speed(1,1), until their sum exceeds vp; the
+// time is interpolated between the last two points (the last point alone
+// when the sum never exceeds it).
+//
+// With untilOld, the walk may stop early with *old set: once a point x
+// where the sum has not yet exceeded vp has t - x > t. The points only go
+// back (delta > 0) and the interpolated time is never after the point
+// before the one that exceeds, so the entry time then lies at or before x,
+// and t - (entry time) > t: the steel leaving at t entered before the
+// residence time it took, whatever the rest of the walk would give.
+float plugInletTime(CaseStore& s, float t, int k, float vp, bool untilOld, bool* old) {
+  InflowWalk inflow(s, k);
+  const float delta = (t - s.speed(1, 1)) / (static_cast<float>(kPlugPoints - 1) + 1e-20f);
+  const bool stopWhenOld = untilOld && delta > 0.0f;
+  float x = t;
+  float f = inflow.at(t);
+  float acc = 0.0f;
+  float xPrev = x, accPrev = acc;
+  int i = 2;
+  for (; i <= kPlugPoints; ++i) {
+    xPrev = x;
+    accPrev = acc;
+    const float fPrev = f;
+    x = x - delta;
+    f = inflow.at(x);
+    acc = acc + 0.5f * (fPrev + f) * delta;
+    if (acc > vp) break;
+    if (stopWhenOld && t - x > t) {
+      *old = true;
+      return x;
+    }
+  }
+  if (i > kPlugPoints) {  // the sum never exceeded vp: the last point with itself
+    xPrev = x;
+    accPrev = acc;
+  }
+  return interpolateLinear(vp, accPrev, acc, xPrev, x);
+}
+
+}  // namespace
+
 PlugEntry plugEntryTime(CaseStore& s, float t, int k) {
   const float vp = tundishVolumeAt(s, t) * volumeFractionAt(s, t, k);
   if (vp <= 0.0f) return PlugEntry{t, 0.0f};
-
-  float* x = s.plugX.at(1);
-  float* f = s.plugF.at(1);
-  float* acc = s.plugS.at(1);
-  const float delta = (t - s.speed(1, 1)) / (static_cast<float>(kPlugPoints - 1) + 1e-20f);
-  x[0] = t;
-  f[0] = compartmentInflow(s, t, k);
-  acc[0] = 0.0f;
-  int i = 2;  // 1-based row of the first accumulated volume above vp
-  for (; i <= kPlugPoints; ++i) {
-    const int p = i - 1;  // 0-based slot of row i
-    x[p] = x[p - 1] - delta;
-    f[p] = compartmentInflow(s, x[p], k);
-    acc[p] = acc[p - 1] + 0.5f * (f[p - 1] + f[p]) * delta;
-    if (acc[p] > vp) break;
-  }
-  const int i1 = std::clamp(i - 1, 1, kPlugPoints);
-  const int i2 = std::clamp(i, 1, kPlugPoints);
-  const float tin = interpolateLinear(vp, acc[i1 - 1], acc[i2 - 1], x[i1 - 1], x[i2 - 1]);
+  bool old = false;
+  const float tin = plugInletTime(s, t, k, vp, false, &old);
   return PlugEntry{tin < 0.0f ? 0.0f : tin, t - tin};
 }
 
 float mixedInletConc(CaseStore& s, float t) {
   if (s.inletLatch == 1) return 1.0f;
-  const float tauP = plugEntryTime(s, t, s.posP1).tauP;
-  if (t >= tauP) {
+  // t >= plugEntryTime(s, t, posP1).tauP, the walk cut short once its
+  // answer is known to be no.
+  const float vp = tundishVolumeAt(s, t) * volumeFractionAt(s, t, s.posP1);
+  bool arrived = t >= 0.0f;  // tauP = 0 for an empty plug
+  if (!(vp <= 0.0f)) {
+    bool old = false;
+    const float tin = plugInletTime(s, t, s.posP1, vp, true, &old);
+    arrived = !old && t >= t - tin;
+  }
+  if (arrived) {
     s.inletLatch = 1;
     return 1.0f;
   }

@@ -37,14 +37,24 @@ float outflowRateAt(const CaseStore& store, float t);
 // less the growth of every compartment before q.
 float compartmentInflow(const CaseStore& store, float t, int q);
 
+// What the mixed volumes at positions m1 and m2 need at t, with one lookup
+// of the vf piece: compartmentInflow(t, m1), compartmentVolumeAt(t, m1), the
+// sum of compartmentVolumeRate(t, j) over j = m1 .. m2 - 1 (from 0, in that
+// order) and compartmentVolumeAt(t, m2), each to the bit.
+struct MixedFlows {
+  float inflow, volume1, growth, volume2;
+};
+MixedFlows mixedFlowsAt(const CaseStore& store, float t, int m1, int m2);
+
 struct PlugEntry {
   float te;    // entry time, never before 0
   float tauP;  // residence time t - (entry time before that limit)
 };
 // Entry and residence time of the steel leaving the plug-flow compartment in
 // column k at t (first in, first out), integrating the inflow backwards from
-// t to speed(1,1) in 3100 points. Uses store.plugX/plugF/plugS as work
-// storage; allocates nothing.
+// t to speed(1,1) in 3100 points. Uses the store's plug cursors
+// (plugSpeedRows, plugTundRows, plugVfRows) as work storage, indexed afresh
+// on each call; allocates nothing.
 PlugEntry plugEntryTime(CaseStore& store, float t, int k);
 
 // Concentration entering the first mixed volume (0 or 1): the ladle-open

@@ -1,6 +1,7 @@
 #include "tundish/tundish_model.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -15,6 +16,13 @@
 namespace korva {
 
 namespace {
+
+// A value as a user reads it: the shortest text that reads back as it.
+std::string shownNumber(float v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
 
 constexpr int kSubPoints = 30;  // points per step of the mixed volumes
 
@@ -69,6 +77,27 @@ int firstRowAtOrAfter(const CaseStore& s, int n, float te) {
   return j;
 }
 
+// What one sub-step needs at one time: the inflow g into m1, the volume of
+// m1, the inlet concentration, the flow reaching m2 and the volume of m2.
+struct MixedPoint {
+  float g, vm1, cin, hf, vm2;
+};
+
+MixedPoint mixedPointAt(CaseStore& s, float x) {
+  const int m1 = s.posM1;
+  const int m2 = s.posM2;
+  const MixedFlows flows = mixedFlowsAt(s, x, m1, m2);
+  MixedPoint p;
+  p.g = flows.inflow;
+  p.vm1 = flows.volume1;
+  p.cin = mixedInletConc(s, x);
+  // The flow reaching m2: what enters m1 less the growth of m1 and of every
+  // compartment between them.
+  p.hf = m2 > m1 ? p.g - flows.growth : p.g;
+  p.vm2 = flows.volume2;
+  return p;
+}
+
 }  // namespace
 
 float advanceMixedVolumes(CaseStore& s, float t) {
@@ -76,27 +105,24 @@ float advanceMixedVolumes(CaseStore& s, float t) {
   float tau = s.tundT;
   float c1 = s.tundC1;
   float c2 = s.tundC2;
-  const int m1 = s.posM1;
-  const int m2 = s.posM2;
+  // Each sub-step starts at the time the previous one ended, so its first
+  // point is the previous one's last. The inlet concentration there is the
+  // same too: its latch only ever sets, and a point that left it unset
+  // leaves it unset when asked again.
+  MixedPoint b = mixedPointAt(s, tau);
   for (int step = 1; step <= kSubPoints - 1; ++step) {
     const float ta = tau;
     const float tm = ta + 0.5f * h;
     const float tb = ta + h;
     tau = tb;
-    const float xs[3] = {ta, tm, tb};
-    float g[3], vm1[3], cin[3], hf[3], vm2[3];
-    for (int p = 0; p < 3; ++p) {
-      const float x = xs[p];
-      g[p] = compartmentInflow(s, x, m1);
-      vm1[p] = compartmentVolumeAt(s, x, m1);
-      cin[p] = mixedInletConc(s, x);
-      // The flow reaching m2: what enters m1 less the growth of m1 and of
-      // every compartment between them.
-      float growth = 0.0f;
-      for (int j = m1; j <= m2 - 1; ++j) growth += compartmentVolumeRate(s, x, j);
-      hf[p] = m2 > m1 ? g[p] - growth : g[p];
-      vm2[p] = compartmentVolumeAt(s, x, m2);
-    }
+    const MixedPoint a = b;
+    const MixedPoint m = mixedPointAt(s, tm);
+    b = mixedPointAt(s, tb);
+    const float g[3] = {a.g, m.g, b.g};
+    const float vm1[3] = {a.vm1, m.vm1, b.vm1};
+    const float cin[3] = {a.cin, m.cin, b.cin};
+    const float hf[3] = {a.hf, m.hf, b.hf};
+    const float vm2[3] = {a.vm2, m.vm2, b.vm2};
     const float k1 = (cin[0] - c1) * g[0] * h / (vm1[0] + 1e-20f);
     const float k2 = (cin[1] - (c1 + 0.5f * k1)) * g[1] * h / (vm1[1] + 1e-20f);
     const float k3 = (cin[1] - (c1 + 0.5f * k2)) * g[1] * h / (vm1[1] + 1e-20f);
@@ -117,6 +143,36 @@ float advanceMixedVolumes(CaseStore& s, float t) {
   s.tundC1 = c1;
   s.tundC2 = c2;
   return c2;
+}
+
+void computeOutletHistory(CaseStore& s) {
+  constexpr int kRows = kHistoryRows;
+  s.ntendtds = kRows;
+  s.tundT = 0.0f;
+  s.tundC1 = 0.0f;
+  s.tundC2 = 0.0f;
+  s.dtbm = s.tendbm / 99.0f;
+  s.ctund0(1, 1) = 0.0f;
+  s.mixedHistory(1) = 0.0f;
+  s.inletLatch = 0;
+
+  // Rows 2..100 by count; the time advances by repeated addition of dtbm.
+  float t = s.dtbm;
+  for (int row = 2; row <= kRows; ++row) {
+    s.mixedHistory(row) = advanceMixedVolumes(s, t);
+    s.ctund0(row, 1) = t;
+    t = t + s.dtbm;
+  }
+
+  // Outlet delay through the outlet plug.
+  for (int row = 1; row <= kRows; ++row) {
+    const float te = plugEntryTime(s, s.ctund0(row, 1), s.posP2).te;
+    const int j = firstRowAtOrAfter(s, kRows, te);
+    const int i1 = std::clamp(j - 1, 1, kRows);
+    const int i2 = std::clamp(j, 1, kRows);
+    s.ctund0(row, 2) = interpolateLinear(te, s.ctund0(i1, 1), s.ctund0(i2, 1), s.mixedHistory(i1),
+                                         s.mixedHistory(i2));
+  }
 }
 
 void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim1,
@@ -142,34 +198,17 @@ void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim
   const float residence = tundishVolumeAt(s, s.tendbm) / outflowRateAt(s, s.tendbm);
   writeRecord(rs, {Dest::Console}, steadyLayout(), {residence, plugTime});
 
-  s.tundT = 0.0f;
-  s.tundC1 = 0.0f;
-  s.tundC2 = 0.0f;
   s.dtbm = s.tendbm / 99.0f;
-  s.ctund0(1, 1) = 0.0f;
-  s.mixedHistory(1) = 0.0f;
   writeLine(rs, {Dest::Console}, {"tundmix1 --- dtbm=", s.dtbm});
-  s.inletLatch = 0;
-
-  // Rows 2..100 by count; the time advances by repeated addition of dtbm.
+  // The step times of the history, by repeated addition of dtbm, checked
+  // against the start of the speed curve (one check beyond the last row).
   float t = s.dtbm;
-  for (int row = 2;; ++row) {
+  for (int row = 2; row <= kRows + 1; ++row) {
     if (s.speed(1, 1) > t) warnRecord(rs, {Dest::Console}, lateStartLayout(), {});
-    if (row > kRows) break;
-    s.mixedHistory(row) = advanceMixedVolumes(s, t);
-    s.ctund0(row, 1) = t;
     t = t + s.dtbm;
   }
 
-  // Outlet delay through the outlet plug.
-  for (int row = 1; row <= kRows; ++row) {
-    const float te = plugEntryTime(s, s.ctund0(row, 1), s.posP2).te;
-    const int j = firstRowAtOrAfter(s, kRows, te);
-    const int i1 = std::clamp(j - 1, 1, kRows);
-    const int i2 = std::clamp(j, 1, kRows);
-    s.ctund0(row, 2) = interpolateLinear(te, s.ctund0(i1, 1), s.ctund0(i2, 1), s.mixedHistory(i1),
-                                         s.mixedHistory(i2));
-  }
+  computeOutletHistory(s);
 
   if (s.ctund0(kRows, 2) < 0.98f) {
     writeLine(rs, {Dest::Console}, {"ctund0(ntds)", s.ctund0(kRows, 2)});
@@ -223,22 +262,38 @@ void writeTundishResult(const CaseStore& s, RunStreams& rs) {
 
 void readTundishResult(CaseStore& s, RunStreams& rs, TextSource& src) {
   std::string err;
-  auto skip = [&] {
-    if (!readStatement(src, {}, &err)) inputError(rs, err);
+  auto skip = [&](std::string_view what) {
+    if (!skipLine(src, what, &err)) inputError(rs, err);
   };
-  skip();
-  skip();
+  skip("the title line of the stored tundish result");
+  skip("the empty line after the title");
   int count = 0;
-  if (!readStatement(src, {count}, &err)) inputError(rs, err);
+  if (!readStatement(src, {{count, "the row count of the stored tundish result"}}, &err)) {
+    inputError(rs, err);
+  }
   if (count < 1 || count > kHistoryRows) {
     inputError(rs, "Error: " + src.where() + ": row count " + std::to_string(count) +
                        " outside 1 to " + std::to_string(kHistoryRows));
   }
-  skip();
-  skip();
+  skip("the empty line after the row count");
+  skip("the column heading line");
   for (int row = 1; row <= count; ++row) {
-    if (!readStatement(src, {s.ctund0(row, 1), s.ctund0(row, 2)}, &err)) {
-      inputError(rs, err + " (row " + std::to_string(row) + " of " + std::to_string(count) + ")");
+    const std::string of = " of row " + std::to_string(row) + " of " + std::to_string(count);
+    const std::string qTime = "the time" + of, qConc = "the concentration" + of;
+    if (!readStatement(src, {{s.ctund0(row, 1), qTime}, {s.ctund0(row, 2), qConc}}, &err)) {
+      inputError(rs, err);
+    }
+    // A dimensionless concentration leaves 0 to 1 only by the rounding of
+    // the written numbers; times run forward.
+    const float c = s.ctund0(row, 2);
+    if (!(c >= -0.01f && c <= 1.01f)) {
+      inputError(rs, "Error: " + src.where() + ": the concentration" + of +
+                         " must lie within -0.01 to 1.01; read " + shownNumber(c));
+    }
+    if (row > 1 && s.ctund0(row, 1) < s.ctund0(row - 1, 1)) {
+      inputError(rs, "Error: " + src.where() + ": the time" + of + " goes back; read " +
+                         shownNumber(s.ctund0(row, 1)) + " after " +
+                         shownNumber(s.ctund0(row - 1, 1)) + " on the row before");
     }
   }
   s.ntds = count;

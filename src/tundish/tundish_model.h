@@ -30,6 +30,14 @@ namespace korva {
 void runTundishModel(CaseStore& store, RunStreams& rs, int nstrand, float sectionDim1,
                      float sectionDim2, float lastContent);
 
+// The outlet history itself, with no message: from T = c1 = c2 = 0 and the
+// inlet latch cleared, dtbm = tendbm / 99, rows 1..100 of ctund0 at times
+// 0, dtbm, ... (repeated addition) with the mixed-volume history, then the
+// delay of the outlet plug; sets ntendtds = 100. Requires strandArea set,
+// buildVolumeSplines run and tendbm final. runTundishModel uses it, and so
+// can any caller that builds a case of its own (a steady tundish, say).
+void computeOutletHistory(CaseStore& store);
+
 // Integrates both mixed volumes from the model time store.tundT to t in 29
 // sub-steps; leaves tundT = t (by sub-step addition) and returns c2. Called
 // with increasing t only.
@@ -40,8 +48,9 @@ float advanceMixedVolumes(CaseStore& store, float t);
 void writeTundishResult(const CaseStore& store, RunStreams& rs);
 
 // Reads a stored result from src into ctund0 and ntds; a bad count, a bad
-// number or rows missing stop the run (console, .dst, .out) with a message
-// naming the file and the line.
+// number, rows missing, a concentration outside -0.01 to 1.01 or a time
+// before the row above stop the run (console, .dst, .out) with a message
+// naming the file, the line and the quantity.
 void readTundishResult(CaseStore& store, RunStreams& rs, TextSource& src);
 
 }  // namespace korva

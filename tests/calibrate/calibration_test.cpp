@@ -12,10 +12,10 @@
 namespace korva {
 namespace {
 
-MemoryJob exampleJob() {
-  MemoryJob job;
+CaseInput exampleJob() {
+  CaseInput job;
   job.jobId = "slb1";
-  job.inputs["slb1.inp"] = testing::fileText(std::string(KORVA_SOURCE_DIR) + "/examples/slb1.inp");
+  job.deckText = testing::fileText(std::string(KORVA_SOURCE_DIR) + "/examples/slb1.inp");
   return job;
 }
 
@@ -24,13 +24,13 @@ MemoryJob exampleJob() {
 // written with five decimals, as a plant's analyses would be. `noise` adds a
 // normal error of that fraction of each element's change (fixed seed).
 std::string samplesOf(const DeckEdit& truth, double noise = 0) {
-  const MemoryRun run = runInMemory(exampleJob(), &truth);
+  const CaseOutcome run = runCalibrationCase(exampleJob(), &truth);
   EXPECT_EQ(run.status, 0) << run.stopMessage;
   const CaseStore& s = *run.store;
   const ProfileView v = profileViewOf(s);
   // Positions are given from the transition point of the deck as written; a
   // truth that moves the heat boundary is sampled at the shifted place.
-  const double shift = runInMemory(exampleJob()).store->heatb - v.heatb;
+  const double shift = runCalibrationCase(exampleJob(), nullptr).store->heatb - v.heatb;
   std::mt19937 random(20261222);
   std::normal_distribution<double> normal(0.0, 1.0);
   std::string csv = "position_m,element,where,value\n";
@@ -130,7 +130,7 @@ TEST(Calibration, RefusesWhatCannotBeFitted) {
 TEST(Calibration, RefusesAnElementWhoseCompositionDoesNotChange) {
   CalibrationCase c;
   c.job = exampleJob();
-  std::string& deck = c.job.inputs["slb1.inp"];
+  std::string& deck = c.job.deckText;
   const std::string row = "*  Cr     0.050  0.000  0.300   0.250";
   deck.replace(deck.find(row), row.size(), "*  Cr     0.050  0.000  0.300   0.050");
   c.parameters = parseFitParameters("boxLen1").parameters;

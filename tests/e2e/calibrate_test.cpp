@@ -60,9 +60,9 @@ TEST(CalibrateCommand, RefusesWithAMessageAndItsStatus) {
   } cases[] = {
       {"unknown parameter", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLength"}, 1,
        "'boxLength' is not a quantity korva can adjust"},
-      {"missing samples file", {"calibrate", "slb1", "none.csv", "--fit", "boxLen1"}, 1, "none.csv: no such file"},
+      {"missing samples file", {"calibrate", "slb1", "none.csv", "--fit", "boxLen1"}, 1, "none.csv: No such file or directory"},
       {"job of five characters", {"calibrate", "slb1x", "slb1-samples.csv", "--fit", "boxLen1"}, 1,
-       "a job is a four-character identifier"},
+       "must be exactly four characters"},
       {"no --fit", {"calibrate", "slb1", "slb1-samples.csv"}, 2, "--fit is required"},
   };
   for (const auto& c : cases) {

@@ -2,16 +2,21 @@
 // answers on standard input, as a user at a terminal would.
 #pragma once
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace korva::testing {
@@ -56,6 +61,7 @@ inline fs::path sourcePath(const std::string& relative) {
 struct ProgramResult {
   int status = -1;      // exit status
   std::string console;  // standard output
+  std::string errors;   // standard error, when kept apart by runKorvaApart
 };
 
 // Runs build/korva in `folder` with `answers` on standard input.
@@ -69,6 +75,156 @@ inline ProgramResult runKorva(const fs::path& folder, const std::string& answers
   r.console = readFile(folder / ".console");
   fs::remove(folder / ".answers");
   fs::remove(folder / ".console");
+  return r;
+}
+
+// Runs build/korva as runKorva does, keeping standard error apart from the
+// console.
+inline ProgramResult runKorvaApart(const fs::path& folder, const std::string& answers) {
+  writeFile(folder / ".answers", answers);
+  std::string cmd = "cd '" + folder.string() + "' && '" + std::string(KORVA_BINARY) +
+                    "' < .answers > .console 2> .errors";
+  int raw = std::system(cmd.c_str());
+  ProgramResult r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.console = readFile(folder / ".console");
+  r.errors = readFile(folder / ".errors");
+  for (const char* f : {".answers", ".console", ".errors"}) fs::remove(folder / f);
+  return r;
+}
+
+// How a child run of korva is set up beyond its folder.
+struct ChildOptions {
+  std::string stdinPath;                     // empty: a pipe the test types into
+  std::string stdoutPath;                    // empty: a file of the child's own, read by console()
+  rlim_t fileSizeLimit = RLIM_INFINITY;      // RLIMIT_FSIZE; SIGXFSZ is then ignored
+  rlim_t addressSpaceLimit = RLIM_INFINITY;  // RLIMIT_AS
+};
+
+// The real program started in `folder` as a process of its own: the test
+// types the answers, watches the console, signals it and waits for its end.
+// Standard output and standard error go to files outside the folder.
+class KorvaChild {
+ public:
+  explicit KorvaChild(const fs::path& folder, const ChildOptions& options = {}) {
+    const std::string out =
+        options.stdoutPath.empty() ? (capture_.path / "stdout").string() : options.stdoutPath;
+    const std::string err = (capture_.path / "stderr").string();
+    const std::string dir = folder.string();
+    int in[2] = {-1, -1};
+    if (options.stdinPath.empty() && ::pipe2(in, O_CLOEXEC) != 0) return;
+    // A child that ended before its answers were typed must not end the test.
+    ::signal(SIGPIPE, SIG_IGN);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // Only async-signal-safe calls between fork and exec.
+      if (::chdir(dir.c_str()) != 0) ::_exit(126);
+      int inFd = options.stdinPath.empty() ? in[0] : ::open(options.stdinPath.c_str(), O_RDONLY);
+      int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (inFd < 0 || outFd < 0 || errFd < 0) ::_exit(126);
+      ::dup2(inFd, 0);
+      ::dup2(outFd, 1);
+      ::dup2(errFd, 2);
+      ::signal(SIGPIPE, SIG_DFL);
+      if (options.fileSizeLimit != RLIM_INFINITY) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit l = {options.fileSizeLimit, options.fileSizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &l);
+      }
+      if (options.addressSpaceLimit != RLIM_INFINITY) {
+        struct rlimit l = {options.addressSpaceLimit, options.addressSpaceLimit};
+        ::setrlimit(RLIMIT_AS, &l);
+      }
+      ::execl(KORVA_BINARY, KORVA_BINARY, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    if (in[0] >= 0) ::close(in[0]);
+    input_ = in[1];
+    if (options.stdoutPath.empty()) stdout_ = out;
+  }
+  ~KorvaChild() {
+    endInput();
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  KorvaChild(const KorvaChild&) = delete;
+  KorvaChild& operator=(const KorvaChild&) = delete;
+
+  // Types text at the console (no effect once the input is closed).
+  void type(const std::string& text) {
+    if (input_ >= 0 && ::write(input_, text.data(), text.size()) < 0) endInput();
+  }
+  void endInput() {
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
+  }
+  // Waits until the console holds `text`; false after `seconds`.
+  bool waitForConsole(const std::string& text, double seconds = 20) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (console().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  void signal(int sig) {
+    if (pid_ > 0 && !ended_) ::kill(pid_, sig);
+  }
+  // Waits for the end: the exit status, 128 + the signal that ended it, or
+  // -1 when it had not ended after `seconds` (it is then killed).
+  int wait(double seconds = 60) {
+    if (pid_ <= 0) return -1;
+    if (ended_) return status_;
+    endInput();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int raw = 0;
+    for (;;) {
+      const pid_t r = ::waitpid(pid_, &raw, WNOHANG);
+      if (r == pid_) break;
+      if (std::chrono::steady_clock::now() >= end) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        ended_ = true;
+        status_ = -1;
+        return status_;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ended_ = true;
+    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
+    return status_;
+  }
+  // What the console received (empty when it went elsewhere).
+  std::string console() const { return stdout_.empty() ? std::string() : readFile(stdout_); }
+  std::string errors() const { return readFile(capture_.path / "stderr"); }
+
+ private:
+  TempFolder capture_;
+  fs::path stdout_;
+  pid_t pid_ = -1;
+  int input_ = -1;
+  bool ended_ = false;
+  int status_ = -1;
+};
+
+struct ChildResult {
+  int status = -1;
+  std::string console;
+  std::string errors;
+};
+
+// One whole run with the answers typed at once.
+inline ChildResult runKorvaChild(const fs::path& folder, const std::string& answers,
+                                 const ChildOptions& options = {}) {
+  KorvaChild child(folder, options);
+  child.type(answers);
+  ChildResult r;
+  r.status = child.wait();
+  r.console = child.console();
+  r.errors = child.errors();
   return r;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "e2e/korva_process.h"
 #include "sweep/hand_edit.h"
 #include "textio/layout.h"
@@ -79,17 +81,41 @@ std::pair<std::string, std::string> dialogueRun(const std::string& deck) {
   return {readFile(dir.path / "slb1.dst"), r.console};
 }
 
-// Row k of the sweep against the dialogue on the deck edited by hand: every
-// criterion's line of the .dst and the final summary box, to their digits.
+// korva run on a deck in a fresh folder: its JOB.json.
+nlohmann::json commandRun(const std::string& deck) {
+  TempFolder dir;
+  writeFile(dir.path / "slb1.inp", deck);
+  const std::string cmd = "cd '" + dir.path.string() + "' && '" + std::string(KORVA_BINARY) +
+                          "' run slb1 -q 2>/dev/null";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  return nlohmann::json::parse(readFile(dir.path / "slb1.json"));
+}
+
+// Row k of the sweep against korva run on the deck edited by hand (every
+// number of its JOB.json, to the last bit) and against the dialogue (every
+// criterion's line of the .dst and the final summary box, to their digits).
 void expectRowIsTheHandEditedRun(const std::vector<std::string>& header,
                                  const std::vector<std::string>& row, const std::string& name) {
   const double value = std::strtod(row[column(header, name)].c_str(), nullptr);
   SCOPED_TRACE(name + "=" + row[column(header, name)]);
   ASSERT_EQ(row[column(header, "status")], "ok");
-  const auto [dst, console] = dialogueRun(handEdited(exampleDeck(), name, value));
+  const std::string deck = handEdited(exampleDeck(), name, value);
+  const auto [dst, console] = dialogueRun(deck);
   auto num = [&](const std::string& col) {
     return std::strtof(row[column(header, col)].c_str(), nullptr);
   };
+  const nlohmann::json run = commandRun(deck);
+  for (const nlohmann::json& c : run.at("criteria")) {
+    const std::string l = c.at("label").get<std::string>();
+    for (const char* q : {"dold", "dnew", "dist", "tonnes"}) {
+      EXPECT_EQ(num(l + "_" + q), c.at(q).get<float>()) << l << "_" << q;
+    }
+  }
+  EXPECT_EQ(num("selected"), run.at("selected").at("criterion").get<float>());
+  EXPECT_EQ(num("dold"), run.at("selected").at("dold").get<float>());
+  EXPECT_EQ(num("dnew"), run.at("selected").at("dnew").get<float>());
+  EXPECT_EQ(num("tonnes"), run.at("downgraded").at("tonnes").get<float>());
+  EXPECT_EQ(num("heatb"), run.at("case").at("heat_boundary").at("offset_m").get<float>());
   const Layout kRow = parseLayout(R"((A6,3X,3(3X,F8.3,3X),3X,A6))");
   for (const char* label : {"A16", "Acs", "Ccs", "Csf", "Cct"}) {
     const std::string l = label;
@@ -122,7 +148,8 @@ TEST(Sweep, RowsEqualTheRunOfTheDeckEditedByHandForOpenContentAndSpeedScale) {
     // Only the sweep's own files: no per-run file, no stored tundish result.
     std::set<std::string> files;
     for (const auto& e : fs::directory_iterator(dir.path)) files.insert(e.path().filename());
-    EXPECT_EQ(files, (std::set<std::string>{"slb1.inp", "slb1-sweep.csv", "slb1-sweep.json"}));
+    EXPECT_EQ(files, (std::set<std::string>{"slb1.inp", "slb1-sweep.csv", "slb1-sweep.json",
+                                            "slb1-sweep.html"}));
   }
 }
 
@@ -156,6 +183,7 @@ TEST(Sweep, OneAndEightWorkersWriteTheSameFiles) {
   ASSERT_EQ(runCommand(eight.path, args + " -j 8").status, 0);
   EXPECT_EQ(readFile(one.path / "slb1-sweep.csv"), readFile(eight.path / "slb1-sweep.csv"));
   EXPECT_EQ(readFile(one.path / "slb1-sweep.json"), readFile(eight.path / "slb1-sweep.json"));
+  EXPECT_EQ(readFile(one.path / "slb1-sweep.html"), readFile(eight.path / "slb1-sweep.html"));
 }
 
 TEST(Sweep, ShardsTogetherAreTheWholeSweepAndMergeIntoItsFiles) {
@@ -169,6 +197,7 @@ TEST(Sweep, ShardsTogetherAreTheWholeSweepAndMergeIntoItsFiles) {
     const auto rows =
         csvRows(readFile(parts.path / ("slb1-sweep-" + std::to_string(k) + "-of-3.csv")));
     ASSERT_GT(rows.size(), 1u);
+    EXPECT_FALSE(fs::exists(parts.path / ("slb1-sweep-" + std::to_string(k) + "-of-3.html")));
     for (std::size_t i = 1; i < rows.size(); ++i) {
       EXPECT_EQ(std::stoi(rows[i][0]), k + 3 * static_cast<int>(i - 1));
     }
@@ -184,6 +213,19 @@ TEST(Sweep, ShardsTogetherAreTheWholeSweepAndMergeIntoItsFiles) {
   ASSERT_EQ(merged.status, 0) << merged.err;
   EXPECT_EQ(readFile(parts.path / "slb1-sweep.csv"), readFile(whole.path / "slb1-sweep.csv"));
   EXPECT_EQ(readFile(parts.path / "slb1-sweep.json"), readFile(whole.path / "slb1-sweep.json"));
+  EXPECT_EQ(readFile(parts.path / "slb1-sweep.html"), readFile(whole.path / "slb1-sweep.html"));
+
+  // A stray file with a shard's name is refused, not trusted.
+  writeFile(parts.path / "slb1-sweep-99999999999999999999-of-3.json", "{}");
+  const CommandResult stray = runCommand(parts.path, "sweep slb1 --merge --force");
+  EXPECT_EQ(stray.status, 1);
+  EXPECT_NE(stray.err.find("not a shard file name"), std::string::npos) << stray.err;
+  fs::remove(parts.path / "slb1-sweep-99999999999999999999-of-3.json");
+  writeFile(parts.path / "slb1-sweep-3-of-3.json", "{\"job\": \"slb1\"}");
+  const CommandResult broken = runCommand(parts.path, "sweep slb1 --merge --force");
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_NE(broken.err.find("slb1-sweep-3-of-3.json: not a sweep file of korva"), std::string::npos)
+      << broken.err;
 }
 
 TEST(Sweep, RefusalsAndUsageErrorsNameTheProblemAndWriteNothing) {
@@ -223,6 +265,36 @@ TEST(Sweep, ExistingSweepFilesStayUntouchedWithoutForce) {
   EXPECT_NE(r.err.find("--force"), std::string::npos) << r.err;
   EXPECT_EQ(readFile(dir.path / "slb1-sweep.json"), "kept");
   EXPECT_FALSE(fs::exists(dir.path / "slb1-sweep.csv"));
+}
+
+// On a terminal a sweep that takes more than a second shows a progress line
+// on standard error, and clears it at the end. The terminal is the one the
+// `script` program gives; without it the test says so and skips. (250
+// variants on one worker take a few seconds, well over the second.)
+TEST(Sweep, ProgressLineOnATerminalOnly) {
+  if (std::system("command -v script > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no 'script' program to give the sweep a terminal";
+  }
+  TempFolder dir;
+  writeFile(dir.path / "slb1.inp", exampleDeck());
+  const std::string sweep =
+      "'" + std::string(KORVA_BINARY) + "' sweep slb1 --vary openContent=30:60:250 -j 1 --force";
+  // Standard output on the terminal, standard error to a file: no progress.
+  const std::string toFile = "cd '" + dir.path.string() + "' && script -qec \"" + sweep +
+                             " 2> .progress\" /dev/null > /dev/null";
+  ASSERT_EQ(std::system(toFile.c_str()), 0);
+  EXPECT_EQ(readFile(dir.path / ".progress"), "");
+  const std::string onTerminal =
+      "cd '" + dir.path.string() + "' && script -qec \"" + sweep + "\" /dev/null";
+  FILE* p = ::popen(onTerminal.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string seen;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) seen.append(buf, n);
+  ASSERT_EQ(::pclose(p), 0);
+  EXPECT_NE(seen.find(" of 250 variants, "), std::string::npos) << seen;
+  EXPECT_NE(seen.find(" elapsed, about "), std::string::npos) << seen;
+  EXPECT_NE(seen.find("\r\033[K"), std::string::npos);  // cleared at the end
 }
 
 }  // namespace

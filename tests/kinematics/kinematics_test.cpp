@@ -154,6 +154,20 @@ TEST(MeniscusPassageTime, RoundTripsThroughCastLength) {
   }
 }
 
+TEST(MeniscusPassageTime, SlowlyChangingPieceUsesTheQuadraticRoot) {
+  // The speed rises from 0.0199 to 0.0201 m/s over the 100 s before ladle
+  // open, a relative change of 5e-3 (above the 1e-5 of a constant piece).
+  // The steel cast from -50 s to 0 (at 0.02 rising to 0.0201 m/s) is
+  // 50 x 0.02005 = 1.0025 m long, so it passed the meniscus at -50 s; the
+  // mean speed of the piece would put it at -50.125 s.
+  TimeCurve c;
+  setCurve(c, {{-100, 0.0199f}, {0, 0.0201f}, {1000, 0.0201f}});
+  EXPECT_NEAR(meniscusPassageTime(1.0025f, 2, c), -50.0f, 0.01f);
+  // Forwards from row 1 the same: 0.0199 rising to 0.02 over the first 50 s
+  // casts 0.99750 m.
+  EXPECT_NEAR(meniscusPassageTime(-0.9975f, 1, c), 50.0f, 0.01f);
+}
+
 TEST(MeniscusPassageTime, CurvePointsAndExtrapolationAtBothEnds) {
   TimeCurve c;
   setCurve(c, kCurve);

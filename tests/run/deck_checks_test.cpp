@@ -75,6 +75,27 @@ const TimeCase kTimeCases[] = {
      "",
      11 * 3600 + 40 * 60},
     {"wrong marker", {{S, 'x', 1000}}, true, "Input error: Expecting data line to begin with >", 0},
+    // Midnight: 23:58 then 00:10 reads as 24:10, the next day, and the lines
+    // after it stay on that day.
+    {"23:58 then 00:10 is 24:10",
+     {{S, '>', 2358}, {S, '>', 10}, {S, '*', 105}},
+     false,
+     "",
+     25 * 3600 + 5 * 60},
+    {"23:30, 00:10, 00:40 stay on the next day",
+     {{S, '>', 2330}, {S, '>', 10}, {S, '*', 40}},
+     false,
+     "",
+     24 * 3600 + 40 * 60},
+    {"tundish list after midnight from a speed list before it",
+     {{S, '>', 2340}, {S, '*', 30}, {T, '>', 2355}, {T, '*', 5}},
+     false,
+     "",
+     24 * 3600 + 5 * 60},
+    {"22:50 then 00:10 is two hours", {{S, '>', 2250}, {S, '*', 10}}, true,
+     "Input error: more than 1 hour time change", 0},
+    {"13:00 then 00:10 is eleven hours on", {{S, '>', 1300}, {S, '*', 10}}, true,
+     "Input error: more than 1 hour time change", 0},
 };
 
 TEST(TimeLine, TableOfRules) {
@@ -129,10 +150,14 @@ TEST(TimeLine, HourChangeMessagesGoWhereTheyBelong) {
     EXPECT_THROW(readTimeLine(*m.store, m.rs, S, 2, '*', 105, 1), FatalStop);
     const std::string msg = " Input error: more than 1 hour time change\n";
     const std::string line = " speed:  thour, thour0=       13.000000      11.000000\n";
-    EXPECT_NE(m.console().find(msg + line), std::string::npos) << m.console();
-    EXPECT_EQ(m.dst(), msg);
+    // Then a line naming the deck line, the quantity and the time read.
+    const std::string where =
+        " Input error: test.inp line 0: the hour of the clock time of casting-speed line 2 moves "
+        "on by more than one from the line before, after its pass of noon or midnight; read 105\n";
+    EXPECT_NE(m.console().find(msg + line + where), std::string::npos) << m.console();
+    EXPECT_EQ(m.dst(), msg + where);
     EXPECT_EQ(m.cob(), line);
-    EXPECT_EQ(m.out(), msg + line);
+    EXPECT_EQ(m.out(), msg + line + where);
   }
   {
     MemoryRun m;
@@ -141,14 +166,21 @@ TEST(TimeLine, HourChangeMessagesGoWhereTheyBelong) {
     const std::string pair =
         " Input error: more than 1 hour time change\n"
         " tundish:  thour, thour0=       12.000000      10.000000\n";
-    EXPECT_EQ(m.dst(), pair);
-    EXPECT_EQ(m.out(), pair);
+    const std::string where =
+        " Input error: test.inp line 0: the hour of the clock time of tundish-content line 1 "
+        "moves on by more than one from the line before, after its pass of noon or midnight; "
+        "read 5\n";
+    EXPECT_EQ(m.dst(), pair + where);
+    EXPECT_EQ(m.out(), pair + where);
     EXPECT_TRUE(m.cob().empty());
   }
   {
     MemoryRun m;
     EXPECT_THROW(readTimeLine(*m.store, m.rs, S, 1, '*', 1260, 1), FatalStop);
-    EXPECT_EQ(m.dst(), " Input error: Minutes must be <60.      60.000000\n");
+    EXPECT_EQ(m.dst(),
+              " Input error: Minutes must be <60.      60.000000\n"
+              " Input error: test.inp line 0: the minutes of the clock time of casting-speed line 1 "
+              "must be below 60; read 1260\n");
   }
 }
 
@@ -181,6 +213,13 @@ const ElementCase kElementCases[] = {
     {"falling, new heat outside both new limits", 0.18f, 0.16f, 0.20f, 0.06f, 0.08f, 0.04f, 0, 0, 2,
      0, 0},
     {"equal compositions", 0.3f, 0.2f, 0.4f, 0.3f, 0.2f, 0.4f, 0, 0, 0, 0, 1},
+    // A grade limit exactly at the other heat's composition counts as covering it.
+    {"rising, old grade ends at the new heat", 0.5f, 0.4f, 1.0f, 1.0f, 0.8f, 1.2f, 0, 1, 0, 0, 0},
+    {"rising, new grade starts at the old heat", 0.5f, 0.4f, 0.6f, 1.0f, 0.5f, 1.2f, 0, 0, 0, 1, 0},
+    {"falling, old grade starts at the new heat", 0.18f, 0.06f, 0.20f, 0.06f, 0.04f, 0.08f, 0, 1, 0,
+     0, 0},
+    {"falling, new grade ends at the old heat", 0.18f, 0.16f, 0.20f, 0.06f, 0.04f, 0.18f, 0, 0, 0, 1,
+     0},
 };
 
 TEST(ElementCheck, TableOfMessages) {

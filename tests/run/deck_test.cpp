@@ -70,6 +70,32 @@ TEST(CaseDeck, SplitRowAndCommentsAfterValues) {
   EXPECT_FLOAT_EQ(m.store->akshll, 0.003f);  // the items after the row stay in step
 }
 
+TEST(CaseDeck, FractionRowCountsAtTheEndsOfTheTable) {
+  // No row and the full table of 100 rows: that many rows read, each time
+  // in minutes turned to seconds, and the items after them stay in step.
+  for (int count : {0, 100}) {
+    SCOPED_TRACE(count);
+    DeckBuilder d;
+    d.vfRowCount = std::to_string(count);
+    d.vfRows.clear();
+    for (int i = 1; i <= count; ++i) {
+      d.vfRows.push_back(std::to_string(0.5 * (i - 1)) + "  0.40 0.15 0.15 0.05 0.15 0.10");
+    }
+    MemoryRun m({.deck = d.deck()});
+    ASSERT_NO_THROW(readCaseDeck(*m.store, m.rs)) << m.console();
+    const CaseStore& s = *m.store;
+    EXPECT_EQ(s.vfRowCount, count);
+    for (int i = 1; i <= kCurveRows; ++i) {
+      EXPECT_FLOAT_EQ(s.vf(i, 0), i <= count ? 30.0f * (i - 1) : 0.0f) << i;
+      EXPECT_FLOAT_EQ(s.vf(i, s.posM1), i <= count ? 0.40f : 0.0f) << i;
+      EXPECT_FLOAT_EQ(s.vf(i, s.posD2), i <= count ? 0.10f : 0.0f) << i;
+    }
+    EXPECT_FLOAT_EQ(s.boxLen1, 1.5f);
+    EXPECT_FLOAT_EQ(s.boxLen2, 2.0f);
+    EXPECT_FLOAT_EQ(s.rho, 7000);
+  }
+}
+
 TEST(CaseDeck, SingleElementEndsItsListOnItsOwnLine) {
   DeckBuilder d;
   d.elements = {"*  C   0.18 0.16 0.20  0.06 0.04 0.08"};
@@ -127,6 +153,23 @@ TEST(CaseDeck, ModelSectionFromDeckOrFromDataFile) {
   EXPECT_EQ(fromFile.rs.dataFile.name, "model.dat");
   expectSameModel(*inDeck.store, *fromFile.store);
   EXPECT_EQ(inDeck.console(), fromFile.console());
+}
+
+// The model-section file refuses a decimal comma as the deck does, naming
+// its own line.
+TEST(CaseDeck, DataFileRefusesADecimalComma) {
+  DeckBuilder d;
+  d.akshll = "0,003";
+  TempFolder tmp;
+  testing::writeFile(tmp.path / "model.dat", d.modelSection());
+  d.dataFile = "model.dat";
+  MemoryRun m({.deck = d.firstPart()});
+  m.rs.folder = tmp.path;
+  EXPECT_THROW(readCaseDeck(*m.store, m.rs), FatalStop);
+  EXPECT_NE(m.dst().find(" Error: model.dat line 56: '0,003' reads as two values, since a comma "
+                         "separates values (reading the shell thickness coefficient akshll)"),
+            std::string::npos)
+      << m.dst();
 }
 
 TEST(CaseDeck, MissingDataFileStops) {

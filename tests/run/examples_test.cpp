@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2e/korva_process.h"
 #include "kinematics/kinematics.h"
@@ -22,7 +24,7 @@ struct ExampleRun {
   TempFolder tmp;
   MemoryRun m;
   explicit ExampleRun(const std::string& job) : m({.answers = "'" + job + "'\n"}) {
-    for (const char* f : {"slb1.inp", "slb2.inp", "slb2model.dat"}) {
+    for (const char* f : {"slb1.inp", "slb2.inp", "slb2model.dat", "blm1.inp"}) {
       fs::copy_file(testing::sourcePath(std::string("examples/") + f), tmp.path / f);
     }
     m.rs.folder = tmp.path;
@@ -95,6 +97,49 @@ TEST(Examples, Slb1RunsAsTheReadmeSays) {
   EXPECT_EQ(r.console.find("Input error"), std::string::npos) << r.console;
   const std::string dst = testing::readFile(tmp.path / "slb1.dst");
   EXPECT_NE(dst.find("KORVA Intermixing Range and Locations\n"), std::string::npos);
+}
+
+// The bloom example: four strands, a section a tenth of the slab's, a
+// smaller tundish; it reads and runs without a warning.
+TEST(Examples, Blm1IsABloomCaseThatRunsWithoutAWarning) {
+  ExampleRun r("blm1");
+  const CaseStore& s = *r.m.store;
+  EXPECT_EQ(s.elementCount, 4);
+  EXPECT_EQ(s.elements(4).name, FixedText<6>("Mo"));
+  EXPECT_EQ(s.nstrand, 4);
+  EXPECT_FLOAT_EQ(s.sectionDim1, 0.25f);
+  EXPECT_FLOAT_EQ(s.sectionDim2, 0.32f);
+  EXPECT_FLOAT_EQ(s.lastContentTonnes, 28);
+  EXPECT_FLOAT_EQ(s.vLast, 0.8f / 60);
+
+  TempFolder tmp;
+  fs::copy_file(testing::sourcePath("examples/blm1.inp"), tmp.path / "blm1.inp");
+  const testing::ProgramResult run = testing::runKorva(tmp.path, "'blm1'\n");
+  EXPECT_EQ(run.status, 0) << run.console;
+  for (const char* warning : {"Input error", "ERROR", "WARNING", "in spec", "scope"}) {
+    EXPECT_EQ(run.console.find(warning), std::string::npos) << warning << "\n" << run.console;
+  }
+  EXPECT_NE(run.console.find("Final simulation results"), std::string::npos);
+}
+
+// The blank deck in docs/ keeps every line where the example has it: a line
+// without a placeholder is the example's own (the title aside), and both
+// have the same number of lines.
+TEST(Examples, TemplateKeepsTheLinesOfTheDeck) {
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> v;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    return v;
+  };
+  const auto deck = lines(testing::readFile(testing::sourcePath("examples/slb1.inp")));
+  const auto blank = lines(testing::readFile(testing::sourcePath("docs/deck-template.inp")));
+  ASSERT_EQ(blank.size(), deck.size());
+  for (std::size_t i = 1; i < deck.size(); ++i) {
+    if (blank[i].find('<') == std::string::npos) {
+      EXPECT_EQ(blank[i], deck[i]) << "line " << i + 1;
+    }
+  }
 }
 
 }  // namespace

@@ -97,18 +97,28 @@ TEST(JobSetUp, LeftoverFileTriggersTheQuestionAndStaysUntouched) {
   EXPECT_EQ(readFile(d.tmp.path / "ab12.dst"), "");  // replaced
 }
 
-TEST(JobSetUp, AnswersOnlyALowerCaseNRepeats) {
+// Only a clear yes replaces the results and only a clear no asks for another
+// job; anything else asks the question again.
+TEST(JobSetUp, OverwriteAnswersMeanWhatTheySay) {
   struct Case {
     const char* answers;
-    int prompts;
+    int prompts;    // questions for the identifier
+    int questions;  // overwrite questions
+    int reasks;     // of them, asked again after no answer
     const char* job;
   };
   const Case cases[] = {
-      {"'ab12'\ny\n", 1, "ab12"},
-      {"'ab12'\n\n", 1, "ab12"},    // an empty answer is a blank
-      {"'ab12'\nNo\n", 1, "ab12"},  // upper-case N overwrites
-      {"'ab12'\nno\n'ab12'\nN\n", 2, "ab12"},
-      {"'ab12'\nn\n'cd34'\n", 2, "cd34"},  // a new job without results
+      {"'ab12'\ny\n", 1, 1, 0, "ab12"},
+      {"'ab12'\nY\n", 1, 1, 0, "ab12"},
+      {"'ab12'\nyes\n", 1, 1, 0, "ab12"},
+      {"'ab12'\n  Yes  \n", 1, 1, 0, "ab12"},
+      {"'ab12'\nn\n'cd34'\n", 2, 1, 0, "cd34"},  // a new job without results
+      {"'ab12'\nN\n'cd34'\n", 2, 1, 0, "cd34"},
+      {"'ab12'\nno\n'cd34'\n", 2, 1, 0, "cd34"},
+      {"'ab12'\nNo\n'ab12'\ny\n", 2, 2, 0, "ab12"},
+      {"'ab12'\n\ny\n", 1, 2, 1, "ab12"},  // an empty line is no answer
+      {"'ab12'\nyess\nnope\n  \nY\n", 1, 4, 3, "ab12"},
+      {"'ab12'\nx\nn\n'cd34'\n", 2, 2, 1, "cd34"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers);
@@ -118,6 +128,9 @@ TEST(JobSetUp, AnswersOnlyALowerCaseNRepeats) {
     writeFile(d.tmp.path / "ab12.thc", "");
     ASSERT_TRUE(d.run());
     EXPECT_EQ(countOf(d.console(), "Enter a Job-identifier:"), c.prompts);
+    EXPECT_EQ(countOf(d.console(), " Do you want to overwrite this(these) file(s) (y/n)\n"),
+              c.questions);
+    EXPECT_EQ(countOf(d.console(), " Please answer y (yes) or n (no).\n"), c.reasks);
     EXPECT_EQ(d.m.store->jobId, FixedText<4>(c.job));
   }
 }
@@ -139,11 +152,17 @@ TEST(JobSetUp, ShortIdentifierLeavesBlanksInTheNames) {
   EXPECT_TRUE(fs::exists(d.tmp.path / "ab  .out"));
 }
 
-TEST(JobSetUp, LongIdentifierIsCut) {
+TEST(JobSetUp, LongIdentifierIsCutAndTheConsoleSaysSo) {
   Dialogue d("'slb1x'\n");
   writeFile(d.tmp.path / "slb1.inp", "deck\n");
   ASSERT_TRUE(d.run());
   EXPECT_EQ(d.m.rs.deck.name, "slb1.inp");
+  EXPECT_EQ(d.console(), std::string(kPrompt) + " job identifier 'slb1x' is taken as 'slb1'\n");
+  // Blanks after the fourth character are padding: nothing is cut.
+  Dialogue padded("'slb1    '\n");
+  writeFile(padded.tmp.path / "slb1.inp", "deck\n");
+  ASSERT_TRUE(padded.run());
+  EXPECT_EQ(padded.console(), kPrompt);
 }
 
 TEST(JobSetUp, EndOfConsoleInputStops) {

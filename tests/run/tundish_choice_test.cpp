@@ -49,18 +49,37 @@ TEST(TundishStage, ComputeModeCreatesOrAsksBeforeReplacing) {
     runTundishStage(*s, run.rs);
     EXPECT_EQ(s->tundishFlag, 1);
     EXPECT_EQ(s->ntds, 100);
-    run.rs.tun->flush();
     EXPECT_EQ(run.console().find("EXISTS"), std::string::npos);
     EXPECT_EQ(run.get("ab  .tun").substr(0, 45), "# Dimensionless concentration out of tundish\n");
   }
-  {  // any answer but a lower-case n replaces it
-    FolderRun run("N\n");
+  {  // a clear yes replaces it; anything unclear asks again first
+    for (const char* typed : {"y\n", "Yes\n", "\nmaybe\nY\n"}) {
+      SCOPED_TRACE(typed);
+      FolderRun run(typed);
+      run.put("ab  .tun", "old\n");
+      auto s = exampleStore();
+      runTundishStage(*s, run.rs);
+      const std::string con = run.console();
+      EXPECT_EQ(con.find(kQuestion), 0u);
+      const std::string again =
+          " Please answer y (yes) or n (no).\n Do you want to overwrite this file (y/n)\n";
+      const int reasks = *typed == '\n' ? 2 : 0;
+      int seen = 0;
+      for (std::size_t p = con.find(again); p != std::string::npos; p = con.find(again, p + 1))
+        ++seen;
+      EXPECT_EQ(seen, reasks) << con.substr(0, 400);
+      EXPECT_EQ(con.find("Please reinput"), std::string::npos);
+      EXPECT_EQ(run.get("ab  .tun").substr(0, 1), "#");
+    }
+  }
+  {  // an upper-case N keeps it and asks for another name
+    FolderRun run("N\n other.tn\n");
     run.put("ab  .tun", "old\n");
     auto s = exampleStore();
     runTundishStage(*s, run.rs);
-    run.rs.tun->flush();
     EXPECT_EQ(run.console().find(kQuestion), 0u);
-    EXPECT_EQ(run.get("ab  .tun").substr(0, 1), "#");
+    EXPECT_EQ(run.get("ab  .tun"), "old\n");
+    EXPECT_EQ(run.get("other.tn").substr(0, 1), "#");
   }
 }
 
@@ -78,7 +97,6 @@ TEST(TundishStage, RefusedNameIsRetypedAfterOneSkippedCharacter) {
     run.put("ab  .tun", "old\n");
     auto s = exampleStore();
     runTundishStage(*s, run.rs);
-    run.rs.tun->flush();
     const std::string con = run.console();
     EXPECT_EQ(con.find(std::string(kQuestion) +
                        " Please reinput name of the file to store tundish data:\n"),
@@ -101,16 +119,54 @@ TEST(TundishStage, StopInsideTheModelLeavesTheStoredResultIntact) {
   EXPECT_EQ(run.rs.tun, nullptr);
 }
 
-TEST(TundishStage, RetypedNameThatCannotBeCreatedStops) {
-  for (const char* typed : {" no/such\n", "\n", " \n"}) {
-    FolderRun run(std::string("n\n") + typed);
+TEST(TundishStage, RetypedNameThatIsRefusedOrCannotBeCreatedStops) {
+  const struct {
+    const char* typed;
+    const char* message;  // on the console, in .dst and in .out
+  } cases[] = {
+      {"\n", "Error: Can not create file"},
+      {" \n", "Error: Can not create file"},
+      {" no/such\n", "Error: file name 'no/such' refused: a file name is printable ASCII"},
+      {" ../zz.tun\n", "Error: file name '../zz.tun' refused"},
+      {" .hidden\n", "Error: file name '.hidden' refused"},
+      {" -x\n", "Error: file name '-x' refused"},
+      {" a\\b\n", "Error: file name 'a\\b' refused"},
+      {" tab\there\n", "Error: file name 'tab\\x09here' refused"},
+      {" caf\xc3\xa9\n", "Error: file name 'caf\\xc3\\xa9' refused"},
+      {" ab  .dst\n", "Error: file name 'ab  .dst' refused: it is a file of this job"},
+      {" ab  .inp\n", "Error: file name 'ab  .inp' refused: it is a file of this job"},
+      {" mdl.dat\n", "Error: file name 'mdl.dat' refused: it is a file of this job"},
+  };
+  for (const auto& c : cases) {
+    FolderRun run(std::string("n\n") + c.typed);
     run.put("ab  .tun", "old\n");
     auto s = exampleStore();
-    EXPECT_THROW(runTundishStage(*s, run.rs), FatalStop) << typed;
-    EXPECT_NE(run.console().find("Error: Can not create file"), std::string::npos) << typed;
-    EXPECT_NE(run.dst().find("Error: Can not create file"), std::string::npos) << typed;
+    s->dataFileName.set("mdl.dat");  // the model section's own file
+    EXPECT_THROW(runTundishStage(*s, run.rs), FatalStop) << c.typed;
+    EXPECT_NE(run.console().find(c.message), std::string::npos) << c.typed << run.console();
+    EXPECT_NE(run.dst().find(c.message), std::string::npos) << c.typed;
+    EXPECT_NE(run.out().find(c.message), std::string::npos) << c.typed;
     EXPECT_EQ(run.get("ab  .tun"), "old\n");
   }
+}
+
+// A name that cannot take the new history (a folder of that name) stops the
+// run with the reason; the temporary is gone and nothing else changed.
+TEST(TundishStage, ReplacementThatCannotBePutInPlaceLeavesNoTemporary) {
+  FolderRun run("n\n sub\n");
+  run.put("ab  .tun", "old\n");
+  std::filesystem::create_directory(run.folder.path / "sub");
+  auto s = exampleStore();
+  EXPECT_THROW(runTundishStage(*s, run.rs), FatalStop);
+  EXPECT_NE(run.console().find(" Error: sub: Is a directory\n"), std::string::npos)
+      << run.console();
+  EXPECT_EQ(run.get("ab  .tun"), "old\n");
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(run.folder.path)) {
+    ++entries;
+    EXPECT_TRUE(e.path().filename() == "ab  .tun" || e.path().filename() == "sub") << e.path();
+  }
+  EXPECT_EQ(entries, 2);
 }
 
 TEST(TundishStage, ReuseModeReadsTheStoredHistoryAndKeepsTheDeckEndTime) {
@@ -118,7 +174,6 @@ TEST(TundishStage, ReuseModeReadsTheStoredHistoryAndKeepsTheDeckEndTime) {
   auto computed = exampleStore();
   computed->tendbm = 100;  // raised by the model
   runTundishStage(*computed, run.rs);
-  run.rs.tun->flush();
   ASSERT_GT(computed->tendbm, 100);
 
   auto reused = exampleStore();

@@ -74,12 +74,15 @@ TEST(SlabComposition, EveryPointReadsTheTableOfItsFreezingDepth) {
       ASSERT_NEAR(s->slabConc(i, j), want, 3e-4f) << i << " " << j;
       (want >= 0.5f ? fromStrand : fromBox)++;
     }
-    float sum = 0;
-    for (int j = 1; j <= 16; ++j) sum += s->slabConc(i, j);
-    EXPECT_FLOAT_EQ(s->cAVG16(i), sum / 16);
-    EXPECT_FLOAT_EQ(s->cAVGCS(i), (s->slabConc(i, 1) + s->slabConc(i, 16)) * 0.5f);
-    EXPECT_EQ(s->cCenterline(i), s->slabConc(i, 1));
-    EXPECT_EQ(s->cSurface(i), s->slabConc(i, 16));
+    // The profiles from the expected values, not from the table the code
+    // filled: the mean of the 16 points, the mean of centreline and surface.
+    double sum = 0;
+    for (int j = 1; j <= 16; ++j) sum += expectedConc(*s, 6.0f, i, j);
+    const float centre = expectedConc(*s, 6.0f, i, 1), surface = expectedConc(*s, 6.0f, i, 16);
+    EXPECT_NEAR(s->cAVG16(i), sum / 16, 3e-4) << i;
+    EXPECT_NEAR(s->cAVGCS(i), 0.5 * (centre + surface), 3e-4) << i;
+    EXPECT_NEAR(s->cCenterline(i), centre, 3e-4f) << i;
+    EXPECT_NEAR(s->cSurface(i), surface, 3e-4f) << i;
   }
   EXPECT_GT(fromBox, 0);
   EXPECT_GT(fromStrand, 0);
@@ -124,6 +127,34 @@ TEST(SlabComposition, APointAtTheBoxLimitReadsTheStrandTableAtDepthZero) {
   for (int i : {1, 30, 60}) {
     EXPECT_NEAR(s->cSurface(i), expectedConc(*s, 0.005f, i, 16), 2e-4f);
     EXPECT_GE(s->cSurface(i), 0.5f);
+  }
+}
+
+TEST(SlabComposition, PointsWithinFiveMillimetresAboveTheBoxRegionEndReadTheStrandTable) {
+  // Thickness point 15, 0.1/15 m below the surface, freezes 7.1111 s after
+  // the meniscus, 0.142222 m deep. The strand table starts 5 mm above the end
+  // of the box region: within that band the point reads the strand table
+  // (0.5 and more), above it the box table (below 0.02 here).
+  struct Case {
+    float xbend;
+    bool strand;
+  } cases[] = {
+      {0.1420f, true},   // below the end of the box region
+      {0.1440f, true},   // 1.8 mm above it
+      {0.1470f, true},   // 4.8 mm above it
+      {0.1474f, false},  // 5.2 mm above it
+      {0.1600f, false},
+  };
+  for (const Case& c : cases) {
+    auto s = steadySlabStore();
+    MemoryStreams m;
+    setUpSlabGeometry(*s, m.rs);
+    fillTables(*s);
+    evaluateSlabComposition(*s, m.rs, c.xbend);
+    for (int i : {30, 60}) {
+      EXPECT_EQ(s->slabConc(i, 15) >= 0.5f, c.strand) << c.xbend << " " << s->slabConc(i, 15);
+      EXPECT_NEAR(s->slabConc(i, 15), expectedConc(*s, c.xbend, i, 15), 2e-4f) << c.xbend;
+    }
   }
 }
 

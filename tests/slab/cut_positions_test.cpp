@@ -79,6 +79,35 @@ TEST(CutPositions, FlatStepHoldsTheEarlierPosition) {
   EXPECT_FLOAT_EQ(cutPositions(60, 1.0f, 1.0f, x, c).pNew, x(29));
 }
 
+TEST(CutPositions, LevelFirstReachedAtTheLastPoint) {
+  // 0 up to point 58, 0.5 at point 59, 1 at point 60: a level above 0.5 is
+  // first reached at point 60 and interpolated between x(59) = 19 m and
+  // x(60) = 19.5 m; one above 1 is never reached and gives x(60).
+  const Profile x = positions();
+  const Profile c = profileOf([](int i) { return i == 60 ? 1.0f : (i == 59 ? 0.5f : 0.0f); });
+  struct Case {
+    float level, position;
+  };
+  const Case cases[] = {
+      {0.75f, 19.25f},
+      {0.6f, 19.1f},
+      {1.0f, 19.5f},
+      {1.2f, 19.5f},
+  };
+  for (const Case& k : cases) {
+    const Cuts cuts = cutPositions(60, k.level, k.level, x, c);
+    EXPECT_NEAR(cuts.pNew, k.position, 1e-4f) << k.level;
+    EXPECT_NEAR(cuts.pOld, k.position, 1e-4f) << k.level;
+    // Criterion 3: the surface is above every level throughout; the
+    // centreline is the lower curve and decides, for the new cut and alone
+    // for the old cut.
+    const Profile surface = profileOf([](int) { return 1.5f; });
+    const Cuts both = bothSurfaceAndCenterlineCuts(k.level, k.level, x, surface, c);
+    EXPECT_NEAR(both.pNew, k.position, 1e-4f) << k.level;
+    EXPECT_NEAR(both.pOld, k.position, 1e-4f) << k.level;
+  }
+}
+
 TEST(BothSurfaceAndCenterline, NewCutOnTheLowerCurveAtTheCrossingPoint) {
   const Profile x = positions();
   // The surface leads the centreline by four points.

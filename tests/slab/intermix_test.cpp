@@ -111,18 +111,95 @@ TEST(IntermixReport, CriticalElementsCarryTheOverallCutsInEveryTable) {
 }
 
 TEST(IntermixReport, SelectedCriterionIsReturned) {
+  // Worked out on the ramps of reportStore (DS = -10 + 0.5 (i - 1), levels
+  // 0.2 and 0.7): cAVG16 = 0.05 (i - 19) reaches 0.2 at point 23 and 0.7 at
+  // point 33; cAVGCS = 0.05 (i - 18.5) reaches them half-way after points 22
+  // and 32; the centreline 0.05 (i - 20) at points 24 and 34, and for
+  // criterion 3 it is the lower curve; the surface 0.05 (i - 17) at points
+  // 21 and 31.
+  struct Case {
+    float dold, dnew;
+  } cases[] = {{1.0f, 6.0f}, {0.75f, 5.75f}, {1.5f, 6.5f}, {0.0f, 5.0f}, {1.5f, 6.5f}};
   for (int k = 1; k <= 5; ++k) {
     auto s = reportStore();
     s->criterionChoice = k;
     MemoryStreams m;
     intermixReport(*s, m.rs);
+    EXPECT_NEAR(s->dold, cases[k - 1].dold, 1e-4f) << k;
+    EXPECT_NEAR(s->dnew, cases[k - 1].dnew, 1e-4f) << k;
     const auto rows = criterionTable(m.dst(), k, 3);
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_NEAR(s->dold, rows[3].dold, 5e-4f) << k;
-    EXPECT_NEAR(s->dnew, rows[3].dnew, 5e-4f) << k;
-    const Cuts cuts = criterionCuts(*s, k, s->newCutLevel, s->oldCutLevel);
-    EXPECT_EQ(s->dold, cuts.pOld);
-    EXPECT_EQ(s->dnew, cuts.pNew);
+    EXPECT_NEAR(rows[3].dold, cases[k - 1].dold, 5e-4f) << k;
+    EXPECT_NEAR(rows[3].dnew, cases[k - 1].dnew, 5e-4f) << k;
+    EXPECT_NEAR(rows[3].dist, cases[k - 1].dnew - cases[k - 1].dold, 5e-4f) << k;
+  }
+}
+
+TEST(IntermixReport, ElementRowsWorkedOutByHand) {
+  // Criterion 1 on cAVG16 = 0.05 (i - 19): carbon leaves its old grade at
+  // 0.3 (point 25, DS 2 m) and meets its new grade at 0.7 (6 m); manganese
+  // at 0.2 (1 m) and 0.6 (5 m); chromium never leaves its old grade (the end
+  // of the domain, 19.5 m) and always meets its new one (the start, -10 m).
+  auto s = reportStore();
+  MemoryStreams m;
+  intermixReport(*s, m.rs);
+  const auto rows = criterionTable(m.dst(), 1, 3);
+  ASSERT_EQ(rows.size(), 4u);
+  const TableRow want[] = {{"C     ", 2.0f, 6.0f, 4.0f, "e     "},
+                           {"Mn    ", 1.0f, 5.0f, 4.0f, "s     "},
+                           {"Cr    ", 19.5f, -10.0f, 0.0f, "none  "},
+                           {"   A16", 1.0f, 6.0f, 5.0f, ""}};
+  for (int r = 0; r < 4; ++r) {
+    EXPECT_EQ(rows[r].name, want[r].name);
+    EXPECT_NEAR(rows[r].dold, want[r].dold, 5e-4f) << want[r].name;
+    EXPECT_NEAR(rows[r].dnew, want[r].dnew, 5e-4f) << want[r].name;
+    EXPECT_NEAR(rows[r].dist, want[r].dist, 5e-4f) << want[r].name;
+    EXPECT_EQ(rows[r].tag, want[r].tag);
+  }
+}
+
+TEST(IntermixReport, DomainWarningAtTheEndsOfTheDomain) {
+  // Criterion 1's cuts against the ends of the domain, DS(1) = -10 m and
+  // DS(60) = 19.5 m: a cut at an end warns, one just inside does not.
+  struct Case {
+    const char* name;
+    void (*shape)(CaseStore&);
+    bool warns;
+  } cases[] = {
+      {"old level met at the first point",
+       [](CaseStore& s) { s.cAVG16(1) = s.oldCutLevel; }, true},
+      {"old level met between the first two points",
+       [](CaseStore& s) {
+         s.cAVG16(1) = s.oldCutLevel - 0.01f;
+         s.cAVG16(2) = s.oldCutLevel + 0.01f;
+       },
+       false},
+      {"new level never met",
+       [](CaseStore& s) {
+         for (int i = 1; i <= 60; ++i) s.cAVG16(i) = std::min(s.cAVG16(i), 0.6f);
+       },
+       true},
+      {"new level met between the last two points",
+       [](CaseStore& s) {
+         for (int i = 1; i <= 60; ++i) s.cAVG16(i) = i <= 50 ? 0.0f : 0.3f;
+         s.cAVG16(59) = 0.65f;
+         s.cAVG16(60) = 0.75f;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = reportStore();
+    c.shape(*s);
+    MemoryStreams m;
+    intermixReport(*s, m.rs);
+    if (std::string(c.name) == "old level met at the first point") {
+      EXPECT_EQ(s->dold, s->DS(1));
+    }
+    const char* warning = "WARNING: Mixing range exceeds simulation domain!";
+    EXPECT_EQ(m.console().find(warning) != std::string::npos, c.warns) << m.console();
+    EXPECT_EQ(m.out().find(warning) != std::string::npos, c.warns);
+    EXPECT_EQ(m.dst().find(warning) != std::string::npos, c.warns);
   }
 }
 

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "strand/strand_case.h"
 
@@ -107,6 +110,39 @@ TEST(BoxModel, InflowFollowsTheHistoryAndJumpsToOneAtItsLastRow) {
   }
   // Box 2 takes box 1's straight line over the sub-step.
   EXPECT_FLOAT_EQ(boxInflowConc(s, 2, 12.0f, 10.0f, 14.0f, 0.2f, 0.6f), 0.4f);
+}
+
+// The box integration reads the speed and the history through cursors; every
+// value must be the scanning functions' to the bit, times rising or not.
+TEST(BoxModel, InflowWalkGivesTheScannedValuesBitForBit) {
+  StrandCase c;
+  setUpSteadyCase(c);
+  CaseStore& s = c.s();
+  const float speeds[][2] = {{-50, 0.01f}, {0, 0.01f}, {40, 0.013f}, {40, 0.02f}, {300, 0.017f}};
+  s.speed.count = 5;
+  for (int i = 1; i <= 5; ++i) {
+    s.speed(i, 1) = speeds[i - 1][0];
+    s.speed(i, 2) = speeds[i - 1][1];
+  }
+  setHistory(s, {{0.0f, 0.0f}, {20.0f, 0.1f}, {20.0f, 0.3f}, {100.0f, 0.5f}, {200.0f, 0.8f}});
+  s.tbox(1) = 30.0f;
+  for (int flag : {1, 0}) {
+    s.tundishFlag = flag;
+    BoxInflowWalk walk(s);
+    std::vector<float> times;
+    for (float t = -60.0f; t < 400.0f; t += 0.37f) times.push_back(t);
+    for (float t : {0.0f, 20.0f, 40.0f, 200.0f, 10.0f, 350.0f, -70.0f, 39.99f}) times.push_back(t);
+    for (float t : times) {
+      for (int nb : {1, 2}) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(walk.flowSpeed(nb, t)),
+                  std::bit_cast<std::uint32_t>(boxFlowSpeed(s, nb, t)))
+            << flag << " " << nb << " " << t;
+      }
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(walk.inletConc(t)),
+                std::bit_cast<std::uint32_t>(boxInflowConc(s, 1, t, 0, 0, 0, 0)))
+          << flag << " " << t;
+    }
+  }
 }
 
 TEST(BoxModel, HistoryRunAddsTendbmAndReportsTheJumpInTheInletRecord) {

@@ -59,6 +59,19 @@ TEST(FlowDispersion, PlateausJoinTheSCurveContinuouslyAndItsMidPointIsTheMean) {
   EXPECT_NEAR(flowDispersion(qm + 0.002f) + flowDispersion(qm - 0.002f), 2.0f * mean, 1e-6f);
 }
 
+TEST(FlowDispersion, MidCurveValuesWorkedOutByHand) {
+  // With qm = 0.0062 and 0.01 - qm = 0.0038 the curve is
+  // e = 0.00585 +- 0.00165 (|Qv - qm| / 0.0038)^0.4.
+  struct Case {
+    float qv, e;
+  } cases[] = {
+      {0.0081f, 0.0071005f},  // 0.0019 / 0.0038 = 0.5; 0.5^0.4 = 0.757858
+      {0.0043f, 0.0045995f},  // the same distance below qm
+      {0.0072f, 0.0068173f},  // 0.001 / 0.0038 = 0.263158; ^0.4 = 0.586255
+  };
+  for (const Case& k : cases) EXPECT_NEAR(flowDispersion(k.qv), k.e, 1e-7f) << k.qv;
+}
+
 TEST(StrandVelocity, FactorOverTheThreeRangesOfR) {
   struct Case {
     float vLast;  // with sectionDim2 = 1 m this is R
@@ -181,9 +194,14 @@ TEST(Strand1d, UnitStepTravelsAtTheStrandVelocityAndSpreads) {
     s.boxConc(kBoxDepths, w) = w == 1 ? 0.0f : 1.0f;
   }
   runStrand1d(s, c.rs, 0.0f, 0.0f, 0.0f);
+  // R = 0.0175 / 1.32 = 0.0132576 /s: the factor is
+  // 1.3 - 0.3 sqrt((R - 0.004) / 0.036) = 1.147869 and u = 0.0200877 m/s.
+  // Qv = 1.32 u 0.23 = 0.00609863 m3/s lies 0.00010137 below qm = 0.0062:
+  // e = 0.00585 - 0.00165 (0.00010137 / 0.0038)^0.4 = 0.0054628 m2/s, and
+  // the base dispersion is 0.
   const float u = strandVelocity(s, 0.0f);
-  EXPECT_NEAR(u, 0.0175f * s.velocityFactorHigh, 1e-7f);
-  const float gammaOverRho = flowDispersion(s.sectionDim2 * u * s.sectionDim1);
+  EXPECT_NEAR(u, 0.0200877f, 1e-7f);
+  const float gammaOverRho = 0.0054628f;
 
   float lastWidth = 0.0f;
   for (float t : {300.0f, 600.0f, 1000.0f}) {

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "run/memory_run.h"
+#include "run/case_in_memory.h"
+#include "e2e/korva_process.h"
 #include "support/memory_streams.h"
 #include "sweep/hand_edit.h"
 #include "sweep/sweep_runner.h"
@@ -23,23 +24,31 @@ std::string exampleText(const char* name) {
   return fileText(std::string(KORVA_SOURCE_DIR) + "/examples/" + name);
 }
 
-MemoryRun runDeck(const std::string& deck, const DeckEdit* edit = nullptr) {
-  MemoryJob job{"slb1", {{"slb1.inp", deck}}, {}};
-  return runInMemory(job, edit);
+CaseOutcome runDeck(const std::string& deck, const DeckEdit* edit = nullptr) {
+  CaseInput in;
+  in.jobId = "slb1";
+  in.deckText = deck;
+  in.edit = edit;
+  return runCaseInMemory(in);
 }
 
-void expectSameRun(const MemoryRun& a, const MemoryRun& b) {
+std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+// The same console and files (JOB.json among them, every number of the
+// result to the last digit).
+void expectSameRun(const CaseOutcome& a, const CaseOutcome& b) {
   EXPECT_EQ(a.status, b.status);
   EXPECT_EQ(a.stopMessage, b.stopMessage);
   EXPECT_EQ(a.console, b.console);
-  ASSERT_EQ(a.files.size(), b.files.size());
-  for (const auto& [name, text] : a.files) {
-    ASSERT_TRUE(b.files.contains(name)) << name;
-    EXPECT_EQ(text->str(), b.files.at(name)->str()) << name;
+  EXPECT_EQ(a.files, b.files);
+  ASSERT_TRUE(a.result && b.result);
+  for (int k = 0; k < kCriteria; ++k) {
+    const CriterionResult &x = a.result->criteria[k], &y = b.result->criteria[k];
+    EXPECT_EQ(bits(x.dold), bits(y.dold));
+    EXPECT_EQ(bits(x.dnew), bits(y.dnew));
+    EXPECT_EQ(bits(x.tonnes), bits(y.tonnes));
   }
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.store->dold), std::bit_cast<std::uint32_t>(b.store->dold));
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.store->dnew), std::bit_cast<std::uint32_t>(b.store->dnew));
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.store->heatb), std::bit_cast<std::uint32_t>(b.store->heatb));
+  EXPECT_EQ(bits(a.result->heatb), bits(b.result->heatb));
 }
 
 struct EditCase {
@@ -58,9 +67,10 @@ TEST_P(VariantEqualsHandEdit, SameConsoleFilesAndCuts) {
   if (std::string(c.name) == "initialFillLength") deck = handEdited(deck, "ibox", 1);
   DeckEdit edit;
   edit.*(findDeckQuantity(c.name)->field) = c.value;
-  const MemoryRun variant = runDeck(deck, &edit);
-  const MemoryRun byHand = runDeck(handEdited(deck, c.name, c.value));
+  const CaseOutcome variant = runDeck(deck, &edit);
+  const CaseOutcome byHand = runDeck(handEdited(deck, c.name, c.value));
   EXPECT_EQ(variant.status, 0) << variant.stopMessage;
+  EXPECT_GT(variant.files.size(), 10u);
   expectSameRun(variant, byHand);
 }
 
@@ -83,14 +93,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VariantRun, ModelSectionInADataFileTakesTheEditToo) {
   DeckEdit edit;
   edit.boxLen2 = 2.5;
-  MemoryJob two{"slb2",
-                {{"slb2.inp", exampleText("slb2.inp")},
-                 {"slb2model.dat", exampleText("slb2model.dat")}},
-                {}};
-  const MemoryRun variant = runInMemory(two, &edit);
-  const MemoryRun byHand = runDeck(handEdited(exampleText("slb1.inp"), "boxLen2", 2.5));
+  CaseInput two;
+  two.jobId = "slb2";
+  two.deckText = exampleText("slb2.inp");
+  two.files = {{"slb2model.dat", exampleText("slb2model.dat")}};
+  two.edit = &edit;
+  const CaseOutcome variant = runCaseInMemory(two);
+  const CaseOutcome byHand = runDeck(handEdited(exampleText("slb1.inp"), "boxLen2", 2.5));
   ASSERT_EQ(variant.status, 0) << variant.stopMessage;
-  EXPECT_EQ(variant.files.at("slb2.dst")->str(), byHand.files.at("slb1.dst")->str());
+  EXPECT_EQ(variant.files.at("slb2.dst"), byHand.files.at("slb1.dst"));
 }
 
 TEST(VariantRun, OpenContentNeedsAFirstContentOtherThanZero) {
@@ -99,12 +110,43 @@ TEST(VariantRun, OpenContentNeedsAFirstContentOtherThanZero) {
   testing::replaceField(lines[testing::kContentLines[0] - 1], 2, "0.0");
   DeckEdit edit;
   edit.openContent = 40;
-  const MemoryRun run = runDeck(testing::joinLines(lines), &edit);
+  const CaseOutcome run = runDeck(testing::joinLines(lines), &edit);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.stopMessage.find("openContent needs a first tundish content other than 0"),
             std::string::npos)
       << run.stopMessage;
   EXPECT_NE(run.stopMessage.find("slb1.inp line 23"), std::string::npos) << run.stopMessage;
+}
+
+TEST(SweepRunner, ADeckThatReusesAStoredTundishResultGivesItToEveryVariant) {
+  // A first run stores the tundish result; the deck then reuses it.
+  const CaseOutcome first = runDeck(exampleText("slb1.inp"));
+  ASSERT_TRUE(first.files.contains("slb1.tun"));
+  const std::string reuse = handEdited(exampleText("slb1.inp"), "tundishMode", 1);
+  testing::TempFolder folder;
+  testing::writeFile(folder.path / "slb1.inp", reuse);
+  testing::writeFile(folder.path / "slb1.tun", first.files.at("slb1.tun"));
+  Grid grid;
+  grid.ranges = {{"speedScale", 0.9, 1.1, 3}};
+  std::unique_ptr<CaseStore> asRead;
+  const SweepCase c = gatherCase("slb1", folder.path, grid, &asRead);
+  ASSERT_TRUE(asRead);
+  EXPECT_EQ(asRead->tundishMode, 1);
+  ASSERT_TRUE(c.input.files.contains("slb1.tun"));
+  // The tundish contents still move the heat boundary computed from them.
+  EXPECT_EQ(checkBearing(Grid{{{"tundishScale", 0.9, 1.1, 3}}}, *asRead), "");
+  std::filesystem::remove(folder.path / "slb1.tun");  // the variants read nothing from the folder
+  const std::vector<SweepRow> rows = runVariants(c, shardVariants(grid, Shard{}), 2);
+  for (const SweepRow& r : rows) {
+    ASSERT_TRUE(r.ok) << r.error;
+    CaseInput byHand;
+    byHand.jobId = "slb1";
+    byHand.deckText = handEdited(reuse, "speedScale", r.values[0]);
+    byHand.files = {{"slb1.tun", first.files.at("slb1.tun")}};
+    const CaseOutcome run = runCaseInMemory(byHand);
+    ASSERT_TRUE(run.result) << run.stopMessage;
+    EXPECT_EQ(bits(r.criteria[2].dist), bits(run.result->criteria[2].dist));
+  }
 }
 
 void expectSameRows(const std::vector<SweepRow>& a, const std::vector<SweepRow>& b) {
@@ -127,8 +169,9 @@ TEST(SweepRunner, OneAndEightWorkersGiveTheSameRowsWithBrokenVariantsAmongThem) 
   Grid grid;
   grid.ranges = {{"boxLen2", 1.5, 40, 4}, {"speedScale", 0.9, 1.1, 3}};
   SweepCase c;
-  c.jobId = "slb1";
-  c.inputs = {{"slb1.inp", exampleText("slb1.inp")}};
+  c.input.jobId = "slb1";
+  c.input.deckText = exampleText("slb1.inp");
+  c.input.keepOutput = false;
   c.grid = grid;
   const std::vector<std::int64_t> all = shardVariants(grid, Shard{});
   const std::vector<SweepRow> one = runVariants(c, all, 1);
@@ -156,17 +199,20 @@ TEST(SweepRunner, OneAndEightWorkersGiveTheSameRowsWithBrokenVariantsAmongThem) 
 
 TEST(SweepRunner, RowHoldsEveryCriterionAndTheSelectedOneAsTheRunReportsThem) {
   SweepCase c;
-  c.jobId = "slb1";
-  c.inputs = {{"slb1.inp", exampleText("slb1.inp")}};
+  c.input.jobId = "slb1";
+  c.input.deckText = exampleText("slb1.inp");
+  c.input.keepOutput = false;
   c.grid.ranges = {{"speedScale", 1, 1, 1}};
   const SweepRow row = runVariant(c, 1);
-  const MemoryRun run = runDeck(exampleText("slb1.inp"));
+  const CaseOutcome run = runDeck(exampleText("slb1.inp"));
   ASSERT_TRUE(row.ok) << row.error;
+  ASSERT_TRUE(run.result);
   EXPECT_EQ(row.selected, 3);
   const SweepCriterion& sel = row.criteria[2];
-  EXPECT_EQ(sel.dold, run.store->dold);
-  EXPECT_EQ(sel.dnew, run.store->dnew);
-  EXPECT_EQ(row.heatb, run.store->heatb);
+  EXPECT_EQ(sel.dold, run.result->dold);
+  EXPECT_EQ(sel.dnew, run.result->dnew);
+  EXPECT_EQ(sel.tonnes, run.result->criteria[2].tonnes);
+  EXPECT_EQ(row.heatb, run.result->heatb);
   // 2 strands of 0.23 m x 1.32 m at 7000 kg/m3.
   EXPECT_NEAR(sel.tonnes, sel.dist * 2 * 7.0 * 1.32 * 0.23, 1e-4 * sel.tonnes);
   ASSERT_EQ(row.warnings.size(), 1u);

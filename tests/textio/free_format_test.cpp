@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace korva {
 namespace {
@@ -31,6 +39,11 @@ TEST(FreeFormat, RealsInFifteenColumns) {
       {1e-40f, "   9.999946E-41"},
       {-3.4028235e38f, "  -3.402823E+38"},
       {-0.0f, "  -0.000000E+00"},  // keeps its sign, like a negative zero in a layout
+      // Exact ties of the eighth digit round to the even seventh.
+      {1048576.5f, " 1048576.000000"},
+      {1048577.5f, " 1048578.000000"},
+      {-0.12890625f, "  -1.289062E-01"},
+      {0.12890635f, "   1.289064E-01"},  // just above the tie
   };
   for (const Case& c : cases) EXPECT_EQ(freeFormatReal(c.x), c.text) << c.x;
 }
@@ -46,3 +59,30 @@ TEST(FreeFormat, LineStartsWithBlankAndKeepsTextsUnchanged) {
 
 }  // namespace
 }  // namespace korva
+
+// The writers take their digits from std::to_chars and rely on it rounding
+// exactly as printf's %.*f and %.*e do (the exact value of the real, ties to
+// even); a standard library that rounds otherwise would change result files.
+TEST(FreeFormat, DigitsRoundAsPrintfRoundsThem) {
+  std::mt19937 random(15);
+  std::vector<float> xs;
+  for (int i = 0; i < 20000; ++i) xs.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(random())));
+  for (int j = 1; j <= 12; ++j) {
+    for (int k = 1; k <= 400; ++k) xs.push_back(std::ldexp(static_cast<float>(k), -j));  // ties
+  }
+  char a[512];
+  char b[512];
+  for (float f : xs) {
+    if (!std::isfinite(f)) continue;
+    const double x = std::fabs(static_cast<double>(f));
+    for (int d = 0; d <= 8; ++d) {
+      const int n = std::snprintf(a, sizeof a, "%.*e", d, x);
+      const char* end = std::to_chars(b, b + sizeof b, x, std::chars_format::scientific, d).ptr;
+      ASSERT_EQ(std::string(a, static_cast<std::size_t>(n)), std::string(static_cast<const char*>(b), end)) << f << " " << d;
+      if (x > 1e30) continue;
+      const int m = std::snprintf(a, sizeof a, "%.*f", d, x);
+      end = std::to_chars(b, b + sizeof b, x, std::chars_format::fixed, d).ptr;
+      ASSERT_EQ(std::string(a, static_cast<std::size_t>(m)), std::string(static_cast<const char*>(b), end)) << f << " " << d;
+    }
+  }
+}

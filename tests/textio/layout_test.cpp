@@ -47,6 +47,26 @@ TEST(Layout, FixedPoint) {
       {"(F7.3)", {9.9996}, " 10.000\n"},  // rounding up adds a digit before the point
       {"(F6.4)", {0.00001}, " .0000\n"},  // no zero even where the field has room for it
       {"(F7.2)", {-999.996}, "*******\n"},  // too wide only once rounded
+      // Exact ties round to the even digit.
+      {"(F6.2)", {0.125}, "   .12\n"},
+      {"(F6.2)", {0.375}, "   .38\n"},
+      {"(F4.0)", {2.5}, "  2.\n"},
+      {"(F4.0)", {-3.5}, " -4.\n"},
+  });
+}
+
+TEST(Layout, OneDecimalBelowOne) {
+  // A value below 1 in a field of one decimal: the point and one digit, no
+  // zero before the point, whatever room the field has.
+  expectRows({
+      {"(F5.1)", {0.5}, "   .5\n"},
+      {"(F5.1)", {-0.5}, "  -.5\n"},
+      {"(F2.1)", {0.5}, ".5\n"},     // fits only without the zero
+      {"(F4.1)", {0.05}, "  .1\n"},   // rounds up to the first decimal
+      {"(F4.1)", {0.04}, "  .0\n"},   // rounds to zero: the decimal is the digit
+      {"(F4.1)", {0.96}, " 1.0\n"},   // rounds up to 1: a digit before the point
+      {"(F1.1)", {0.5}, "*\n"},
+      {"(2F4.1)", {0.3, 7.26}, "  .3 7.3\n"},
   });
 }
 
@@ -69,6 +89,10 @@ TEST(Layout, Exponent) {
       {"(1PE10.2,E10.2)", {1.0, 1.0}, "  1.00E+00  1.00E+00\n"},  // stays in effect
       {"(2PE12.4)", {123.456}, "  12.346E+01\n"},
       {"(-1PE12.4)", {123.456}, "   .0123E+04\n"},
+      // Exact ties round to the even digit.
+      {"(E10.2)", {0.125}, "   .12E+00\n"},
+      {"(E10.2)", {0.375}, "   .38E+00\n"},
+      {"(1PE10.2)", {1.125}, "  1.12E+00\n"},
   });
 }
 

@@ -262,6 +262,41 @@ TEST(Reader, RawLines) {
   EXPECT_EQ(d.src.lineNo, 4);
 }
 
+// A line is taken up to 64 KiB (its line end aside); a longer one is refused
+// as a line too long, not read on, and a statement says where.
+TEST(Reader, LineLongerThanTheBoundIsRefused) {
+  const std::string atBound(kMaxLineLength, 'x');
+  for (const std::string& end : {std::string("\n"), std::string("\r\n"), std::string()}) {
+    Deck d(atBound + end + (end.empty() ? "" : "next\n"));  // the last line without an end
+    std::string line;
+    ASSERT_TRUE(readRawLine(d.src, &line));
+    EXPECT_EQ(line.size(), kMaxLineLength);
+    EXPECT_FALSE(d.src.lineTooLong);
+  }
+  Deck raw(atBound + "y\r\nnext\n");
+  std::string line;
+  EXPECT_FALSE(readRawLine(raw.src, &line));
+  EXPECT_TRUE(raw.src.lineTooLong);
+  EXPECT_LE(line.size(), kMaxLineLength + 1);
+
+  Deck d("1\n" + atBound + "yy 2\n");
+  int a = 0, b = 0;
+  ASSERT_TRUE(d.read({a}));
+  EXPECT_FALSE(d.read({b}));
+  EXPECT_EQ(d.err, "Error: t.inp line 2: line longer than 65536 characters (64 KiB)");
+}
+
+// A whole-text target keeps the value as typed, however long, so that a
+// caller can tell what a field cut.
+TEST(Reader, WholeTextKeepsTheValueAsTyped) {
+  Deck d("'slb1x' rest\n,\n");
+  std::string typed = "kept";
+  ASSERT_TRUE(d.read({typed}));
+  EXPECT_EQ(typed, "slb1x");
+  ASSERT_TRUE(d.read({typed}));  // a null value leaves it
+  EXPECT_EQ(typed, "slb1x");
+}
+
 // Arbitrary bytes never crash the reader: each statement either succeeds or
 // gives a message naming the source.
 TEST(Reader, ArbitraryBytes) {
@@ -287,6 +322,105 @@ TEST(Reader, ArbitraryBytes) {
       }
     }
   }
+}
+
+// A decimal comma: refused where it shifted the values (a number left over
+// on the last line, or values taken from a later line), accepted where the
+// line holds exactly the statement's values, and read as a separator by a
+// source that does not refuse it.
+TEST(Reader, DecimalComma) {
+  struct Case {
+    bool refuse;
+    const char* text;
+    int targets;
+    const char* message;  // empty: accepted
+  } cases[] = {
+      {true, "0,180 0.160\n", 1,
+       "Error: t.inp line 1: '0,180' reads as two values, since a comma separates values "
+       "(reading x): write a decimal point (0.180) and separate values with blanks"},
+      {true, "1028 1,00\n", 2,
+       "Error: t.inp line 1: '1,00' reads as two values, since a comma separates values "
+       "(reading y): write a decimal point (1.00) and separate values with blanks"},
+      {true, "1,5\n2 3\n", 3,
+       "Error: t.inp line 1: '1,5' reads as two values, since a comma separates values "
+       "(reading x): write a decimal point (1.5) and separate values with blanks"},
+      {true, "1,5\n2\n", 3,  // the next line's value taken, nothing left over
+       "Error: t.inp line 1: '1,5' reads as two values, since a comma separates values "
+       "(reading x): write a decimal point (1.5) and separate values with blanks"},
+      {true, "1,5\nabc\n", 3,
+       "Error: t.inp line 1: '1,5' reads as two values, since a comma separates values "
+       "(reading x): write a decimal point (1.5) and separate values with blanks"},
+      {true, "0.0,0.40,0.30\n", 3, ""},
+      {true, "0.0,0.40,0.30 comment 5\n", 3, ""},
+      {true, "0,23\n", 2, ""},         // exactly two values
+      {true, "1, 5 7\n", 2, ""},       // a blank after the comma: a separator
+      {true, "1 ,5 7\n", 2, ""},
+      {true, "1,5/ 7\n", 3, ""},       // a slash ends the read
+      {true, "1,5 'x'\n", 2, ""},      // a text left over
+      {false, "0,180 0.160\n", 1, ""},
+      {false, "1,5\n2 3\n", 3, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Deck d(c.text);
+    d.src.refuseDecimalComma = c.refuse;
+    float a = 0, b = 0, e = 0;
+    bool ok = c.targets == 1   ? d.read({{a, "x"}})
+              : c.targets == 2 ? d.read({{a, "x"}, {b, "y"}})
+                               : d.read({{a, "x"}, {b, "y"}, {e, "z"}});
+    EXPECT_EQ(ok, *c.message == '\0') << d.err;
+    if (!ok) {
+      EXPECT_EQ(d.err, c.message);
+    }
+  }
+}
+
+// A target that names its quantity gets it into every message about it; a
+// value missing on the statement's first line points back at that line.
+TEST(Reader, NamedQuantities) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"> C 0.1 around\n",
+       "Error: t.inp line 1: expected the old-heat composition (a number), found 'around'"},
+      {"> C 0.1 2 2.5\n",
+       "Error: t.inp line 1: expected the row count (an integer), found '2.5'"},
+      {"> C 0.1 2 99999999999\n",
+       "Error: t.inp line 1: expected the row count (an integer), found '99999999999', beyond the "
+       "range of an integer"},
+      {"> C 1e99\n",
+       "Error: t.inp line 1: expected the cOld value (a number), found '1e99', beyond the range of "
+       "a real"},
+      {"> C 0.1\nnext heading\n",
+       "Error: t.inp line 2: expected the old-heat composition (a number), found 'next'; this read "
+       "began on line 1: does that line hold too few values?"},
+      {"> C 0.1\n",
+       "Error: t.inp line 2: end of file inside a read statement; expected the old-heat "
+       "composition; this read began on line 1: does that line hold too few values?"},
+      {"", "Error: t.inp line 1: end of file inside a read statement; expected the marker"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Deck d(c.text);
+    char marker = ' ';
+    FixedText<6> name;
+    float cOld = 0, around = 0;
+    int count = 0;
+    const bool real = std::string(c.text).find("1e99") != std::string::npos;
+    bool ok = std::string(c.text).find(" 2 ") != std::string::npos
+                  ? d.read({{marker, "the marker"}, {name, "the name"}, {cOld, "the cOld value"},
+                            {count, "the row count"}, {count, "the row count"}})
+              : real ? d.read({{marker, "the marker"}, {name, "the name"}, {cOld, "the cOld value"}})
+                     : d.read({{marker, "the marker"}, {name, "the name"}, {cOld, "the cOld value"},
+                               {around, "the old-heat composition"}});
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(d.err, c.message);
+  }
+  Deck skipped("");
+  EXPECT_FALSE(skipLine(skipped.src, "the 6 title lines", &skipped.err));
+  EXPECT_EQ(skipped.err,
+            "Error: t.inp line 1: end of file inside a read statement; expected the 6 title lines");
 }
 
 }  // namespace

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "tundish_fixture.h"
 
 namespace korva {
@@ -102,6 +108,64 @@ TEST(CompartmentVolumes, FollowTundishAndHoldFirstRowRate) {
   EXPECT_NEAR(compartmentInflow(*s, 300, 1), q0 + 0.0004f, 1e-9);
 }
 
+// The mixed volumes read their flows through one lookup of the vf piece; the
+// values must be the single functions' to the bit.
+TEST(MixedFlows, SameBitsAsTheSingleLookups) {
+  auto s = exampleStore();
+  s->strandArea = 2 * 1.32f * 0.23f;
+  buildVolumeSplines(*s);
+  auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+  for (auto [m1, m2] : {std::pair{2, 4}, std::pair{1, 1}, std::pair{3, 6}, std::pair{4, 2}}) {
+    for (float t = -100.0f; t < 1500.0f; t += 3.7f) {
+      const MixedFlows f = mixedFlowsAt(*s, t, m1, m2);
+      float growth = 0.0f;
+      for (int j = m1; j <= m2 - 1; ++j) growth += compartmentVolumeRate(*s, t, j);
+      ASSERT_EQ(bits(f.inflow), bits(compartmentInflow(*s, t, m1))) << m1 << " " << t;
+      ASSERT_EQ(bits(f.volume1), bits(compartmentVolumeAt(*s, t, m1))) << m1 << " " << t;
+      ASSERT_EQ(bits(f.growth), bits(growth)) << m1 << " " << m2 << " " << t;
+      ASSERT_EQ(bits(f.volume2), bits(compartmentVolumeAt(*s, t, m2))) << m2 << " " << t;
+    }
+  }
+}
+
+// The plug walk follows the tables with cursors; its times must be those of
+// the plain walk that asks compartmentInflow at every point, to the bit.
+TEST(PlugEntryTime, SameBitsAsThePlainWalk) {
+  auto plainWalk = [](CaseStore& s, float t, int k) {
+    const float vp = tundishVolumeAt(s, t) * volumeFractionAt(s, t, k);
+    if (vp <= 0.0f) return PlugEntry{t, 0.0f};
+    std::vector<float> x(kPlugPoints), f(kPlugPoints), acc(kPlugPoints);
+    const float delta = (t - s.speed(1, 1)) / (static_cast<float>(kPlugPoints - 1) + 1e-20f);
+    x[0] = t;
+    f[0] = compartmentInflow(s, t, k);
+    acc[0] = 0.0f;
+    int i = 2;
+    for (; i <= kPlugPoints; ++i) {
+      const std::size_t p = static_cast<std::size_t>(i - 1);
+      x[p] = x[p - 1] - delta;
+      f[p] = compartmentInflow(s, x[p], k);
+      acc[p] = acc[p - 1] + 0.5f * (f[p - 1] + f[p]) * delta;
+      if (acc[p] > vp) break;
+    }
+    const std::size_t i1 = static_cast<std::size_t>(std::clamp(i - 1, 1, kPlugPoints) - 1);
+    const std::size_t i2 = static_cast<std::size_t>(std::clamp(i, 1, kPlugPoints) - 1);
+    const float tin = interpolateLinear(vp, acc[i1], acc[i2], x[i1], x[i2]);
+    return PlugEntry{tin < 0.0f ? 0.0f : tin, t - tin};
+  };
+  auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+  auto s = exampleStore();
+  s->strandArea = 2 * 1.32f * 0.23f;
+  buildVolumeSplines(*s);
+  for (int k = 1; k <= 6; ++k) {
+    for (float t : {-50.0f, 0.0f, 13.0f, 150.0f, 240.0f, 599.0f, 777.7f, 1200.0f, 3000.0f}) {
+      const PlugEntry want = plainWalk(*s, t, k);
+      const PlugEntry got = plugEntryTime(*s, t, k);
+      EXPECT_EQ(bits(got.te), bits(want.te)) << k << " " << t;
+      EXPECT_EQ(bits(got.tauP), bits(want.tauP)) << k << " " << t;
+    }
+  }
+}
+
 TEST(PlugEntryTime, ZeroPlugSteadyPlugAndUnfilledPlug) {
   const float v = 0.0175f, vol = 8.0f;
   auto s = steadyStore(v, vol, {0.4f, 0.4f, 0.0f, 0.2f, 0.0f, 0.0f}, 3000);
@@ -156,6 +220,26 @@ TEST(MixedInletConc, StepDelayedByInletPlugThenLatched) {
   open->strandArea = 0.6f;
   buildVolumeSplines(*open);
   EXPECT_EQ(mixedInletConc(*open, 0), 1);
+}
+
+// The inlet step cuts its plug walk short once the steel is known to be old;
+// the answer must still be the full walk's, right up to the latch.
+TEST(MixedInletConc, CutShortWalkAnswersAsTheFullOne) {
+  const float v = 0.0175f, vol = 8.0f;
+  auto s = steadyStore(v, vol, {0.4f, 0.4f, 0.2f, 0.0f, 0.0f, 0.0f}, 3000);
+  s->strandArea = 0.6f;
+  setCurve(s->speed, {{-900, v}, {-100, 0.5f * v}, {0, v}, {60, 1.4f * v}, {20000, v}});
+  setCurve(s->tundVolume, {{0, 0.8f * vol}, {200, vol}, {20000, vol}});
+  buildVolumeSplines(*s);
+  int latched = 0;
+  for (float t = 0; t < 300; t += 0.125f) {
+    s->inletLatch = 0;
+    const float want = t >= plugEntryTime(*s, t, s->posP1).tauP ? 1.0f : 0.0f;
+    ASSERT_EQ(mixedInletConc(*s, t), want) << t;
+    latched += want == 1.0f;
+  }
+  EXPECT_GT(latched, 0);
+  EXPECT_LT(latched, 2400);
 }
 
 }  // namespace

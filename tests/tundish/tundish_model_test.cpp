@@ -215,6 +215,54 @@ TEST(TundishModel, ShortEndTimeAndBadBalanceWarnButGoOn) {
   EXPECT_EQ(run.cob(), "");
 }
 
+// The root in [lo, hi] of a function that rises through the target there.
+double solveRising(double (*f)(double), double target, double lo, double hi) {
+  for (int k = 0; k < 100; ++k) {
+    const double mid = 0.5 * (lo + hi);
+    (f(mid) < target ? lo : hi) = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+
+// For two equal mixed volumes of residence time tau each, ending at x = T / tau:
+// the outlet concentration, and the old steel let out over [0, T] against
+// the old steel held at ladle open, 2 tau q: 1 - (2 + x) e^-x / 2.
+double outletAtEnd(double x) { return twoTanks(x, 1.0); }
+double oldGradeOut(double x) { return 1.0 - (2.0 + x) * std::exp(-x) / 2.0; }
+
+TEST(TundishModel, EndTimeAndMassBalanceWarningsAtTheirThresholds) {
+  const float v = 0.0175f, vol = 8.0f;
+  const double tau = 0.5 * vol / (v * 2 * 1.32 * 0.23);
+  struct Case {
+    const char* name;
+    double x;  // tendbm / tau
+    bool endWarning, massWarning;
+  } cases[] = {
+      {"outlet 0.978 at the end", solveRising(outletAtEnd, 0.978, 1, 20), true, false},
+      {"outlet 0.982 at the end", solveRising(outletAtEnd, 0.982, 1, 20), false, false},
+      {"balance error -21 %", solveRising(oldGradeOut, 0.79, 0.1, 20), true, true},
+      {"balance error -19 %", solveRising(oldGradeOut, 0.81, 0.1, 20), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = steadyStore(v, vol, {0.5f, 0.5f, 0, 0, 0, 0}, static_cast<float>(c.x * tau));
+    s->lastContentTonnes = 0.1f;  // no raise of the end time
+    MemoryStreams run;
+    runModel(*s, run);
+    const std::string con = run.console();
+    // The closed form puts each case 0.002 or 0.01 from its threshold, far
+    // beyond the model's error: the model's own values lie on that side.
+    const float end = s->ctund0(100, 2);
+    EXPECT_EQ(end < 0.98f, c.endWarning) << end;
+    EXPECT_EQ(std::fabs(balanceError(con)) > 0.2f, c.massWarning) << balanceError(con);
+    EXPECT_EQ(con.find(" ctund0(ntds)") != std::string::npos, c.endWarning);
+    EXPECT_EQ(run.out().find("WARNING: The simulation time") != std::string::npos, c.endWarning);
+    for (const std::string& text : {con, run.out(), run.dst()}) {
+      EXPECT_EQ(text.find("WARNING: >20% mass balance error") != std::string::npos, c.massWarning);
+    }
+  }
+}
+
 TEST(TundishResult, WrittenFileReadsBackTheSameRows) {
   auto s = exampleStore();
   MemoryStreams run;
@@ -264,11 +312,14 @@ TEST(TundishResult, BadCountsAndMissingRowsStopNamingTheFile) {
   const struct {
     int count, rows;
     const char* says;
+    int stored;  // rows read before the stop
   } cases[] = {
-      {150, 150, "row count 150"},
-      {0, 3, "row count 0"},
-      {-2, 3, "row count -2"},
-      {10, 5, "(row 6 of 10)"},
+      {150, 150, "row count 150", 0},
+      {0, 3, "row count 0", 0},
+      {-2, 3, "row count -2", 0},
+      {10, 5,
+       "ab  .tun line 11: end of file inside a read statement; expected the time of row 6 of 10",
+       5},
   };
   for (const auto& c : cases) {
     auto s = std::make_unique<CaseStore>();
@@ -279,7 +330,48 @@ TEST(TundishResult, BadCountsAndMissingRowsStopNamingTheFile) {
     EXPECT_NE(con.find(c.says), std::string::npos) << con;
     EXPECT_NE(con.find("Stop - Program terminated."), std::string::npos);
     EXPECT_NE(run.dst().find(c.says), std::string::npos);
-    EXPECT_EQ(s->ctund0(101 - 1, 1), c.rows == 150 ? 0 : s->ctund0(100, 1));
+    // A refused count reads no row; a file ending early leaves the rows read
+    // before it and nothing after them, and no row count is taken.
+    for (int row = 1; row <= kHistoryRows; ++row) {
+      EXPECT_EQ(s->ctund0(row, 1), row <= c.stored ? 10.0f * (row - 1) : 0.0f) << c.says << row;
+    }
+    EXPECT_EQ(s->ntds, 0) << c.says;
+  }
+}
+
+// Concentrations beyond the rounding of 0 to 1 and times that go back are
+// refused with the row and the value; the edges of the rounding pass.
+TEST(TundishResult, ImpossibleRowsStopNamingRowAndValue) {
+  const struct {
+    const char* row3;  // replaces the third data row (time 20)
+    const char* says;  // empty: accepted
+  } cases[] = {
+      {"20 -5",
+       "ab  .tun line 8: the concentration of row 3 of 5 must lie within -0.01 to 1.01; read -5"},
+      {"20 7", "the concentration of row 3 of 5 must lie within -0.01 to 1.01; read 7"},
+      {"20 1e30", "the concentration of row 3 of 5 must lie within -0.01 to 1.01; read 1e+30"},
+      {"5 0.05",
+       "ab  .tun line 8: the time of row 3 of 5 goes back; read 5 after 10 on the row before"},
+      {"20 -0.01", ""},
+      {"20 1.01", ""},
+      {"10 0.05", ""},  // a repeated time
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row3);
+    std::string text = handMadeTun(5, 5, " ");
+    const std::size_t at = text.find("20 0.05");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 7, c.row3);
+    auto s = std::make_unique<CaseStore>();
+    MemoryStreams run({.tundishResult = text, .tundishName = "ab  .tun"});
+    if (*c.says == '\0') {
+      readTundishResult(*s, run.rs, run.rs.tunIn);
+      EXPECT_EQ(s->ntds, 5);
+      continue;
+    }
+    EXPECT_THROW(readTundishResult(*s, run.rs, run.rs.tunIn), FatalStop);
+    EXPECT_NE(run.console().find(c.says), std::string::npos) << run.console();
+    EXPECT_NE(run.dst().find(c.says), std::string::npos);
   }
 }
 

@@ -1,6 +1,5 @@
-#include "sweep/sweep_command.h"
+#include "sweep/sweep_job.h"
 
-#include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -10,6 +9,7 @@
 
 #include "sweep/grid.h"
 #include "sweep/sweep_files.h"
+#include "sweep/sweep_page.h"
 #include "sweep/sweep_runner.h"
 #include "sweep/variant_edit.h"
 
@@ -18,34 +18,6 @@ namespace korva {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Job {
-  fs::path folder;
-  std::string id;
-};
-
-// The job argument: a four-character identifier (the deck JOB.inp in the
-// folder), or the path of a .inp file (the folder is the deck's, the
-// identifier its stem, which must have four characters).
-bool resolveJob(const SweepOptions& o, Job* job, std::string* error) {
-  const fs::path arg(o.job);
-  if (arg.extension() == ".inp" || o.job.find('/') != std::string::npos) {
-    job->id = arg.stem().string();
-    job->folder = o.folder / arg.parent_path();
-    if (job->id.size() != 4) {
-      *error = "the deck " + o.job + ": its name must be a four-character job identifier and .inp";
-      return false;
-    }
-    return true;
-  }
-  if (o.job.size() != 4) {
-    *error = "the job '" + o.job + "': a job identifier has exactly four characters";
-    return false;
-  }
-  job->id = o.job;
-  job->folder = o.folder;
-  return true;
-}
 
 fs::path inFolder(const fs::path& folder, const std::string& name) {
   return folder.empty() ? fs::path(name) : folder / name;
@@ -122,55 +94,57 @@ struct Progress {
   }
 };
 
-int writeSweepFiles(const Job& job, const SweepHeader& header, const std::vector<SweepRow>& rows,
+int writeSweepFiles(const SweepRequest& job, const SweepHeader& header, const std::vector<SweepRow>& rows,
                     bool force, std::ostream& out, std::ostream& err) {
   const std::string stem = sweepFileStem(header);
   const fs::path csv = inFolder(job.folder, stem + ".csv");
   const fs::path json = inFolder(job.folder, stem + ".json");
+  // The page belongs to a whole sweep; a shard's rows are drawn once merged.
+  const bool page = header.shard.whole();
+  const fs::path html = inFolder(job.folder, stem + ".html");
   std::string error;
-  if (!mayWrite({csv, json}, force, &error)) {
+  std::vector<fs::path> written = {csv, json};
+  if (page) written.push_back(html);
+  if (!mayWrite(written, force, &error)) {
     err << "korva sweep: " << error << "\n";
     return 1;
   }
   if (!writeWhole(csv, sweepCsv(header, rows), &error) ||
-      !writeWhole(json, sweepJson(header, rows), &error)) {
+      !writeWhole(json, sweepJson(header, rows), &error) ||
+      (page && !writeWhole(html, sweepPage(header, rows), &error))) {
     err << "korva sweep: " << error << "\n";
     return 1;
   }
   std::int64_t ok = 0;
   for (const SweepRow& r : rows) ok += r.ok ? 1 : 0;
-  out << job.id << ": " << rows.size() << " variant(s), " << ok << " ran to the end, "
+  out << job.jobId << ": " << rows.size() << " variant(s), " << ok << " ran to the end, "
       << rows.size() - static_cast<std::size_t>(ok) << " stopped; wrote " << csv.string() << ", "
-      << json.string() << "\n";
+      << json.string() << (page ? ", " + html.string() : std::string()) << "\n";
   return ok > 0 ? 0 : 1;
 }
 
-int runMerge(const Job& job, const SweepOptions& o, std::ostream& out, std::ostream& err) {
+int runMerge(const SweepRequest& job, std::ostream& out, std::ostream& err) {
   SweepHeader header;
   std::vector<SweepRow> rows;
   std::string error;
-  if (!mergeShards(job.folder, job.id, &header, &rows, &error)) {
+  if (!mergeShards(job.folder, job.jobId, &header, &rows, &error)) {
     err << "korva sweep: " << error << "\n";
     return 1;
   }
-  return writeSweepFiles(job, header, rows, o.force, out, err);
+  return writeSweepFiles(job, header, rows, job.force, out, err);
 }
 
 }  // namespace
 
-int runSweep(const SweepOptions& o, std::ostream& out, std::ostream& err) {
-  Job job;
+int runSweep(const SweepRequest& o, std::ostream& out, std::ostream& err) {
+  const SweepRequest& job = o;
   std::string error;
-  if (!resolveJob(o, &job, &error)) {
-    err << "korva sweep: " << error << "\n";
-    return 2;
-  }
   if (o.merge) {
     if (!o.vary.empty() || !o.shard.empty()) {
       err << "korva sweep: --merge joins existing shard files; it takes no --vary or --shard\n";
       return 2;
     }
-    return runMerge(job, o, out, err);
+    return runMerge(job, out, err);
   }
   if (o.vary.empty()) {
     err << "korva sweep: give at least one --vary NAME=FROM:TO:N (or --merge)\n";
@@ -200,27 +174,31 @@ int runSweep(const SweepOptions& o, std::ostream& out, std::ostream& err) {
   }
 
   std::error_code ec;
-  const fs::path deck = inFolder(job.folder, job.id + ".inp");
+  const fs::path deck = inFolder(job.folder, job.jobId + ".inp");
   if (!fs::is_regular_file(deck, ec)) {
     err << "korva sweep: cannot find the deck " << deck.string() << "\n";
     return 1;
   }
-  MemoryRun asWritten;
-  SweepCase sweepCase = gatherCase(job.id, job.folder, grid, &asWritten);
-  if (asWritten.deckRead) {
-    if (error = checkBearing(grid, *asWritten.store); !error.empty()) {
+  std::unique_ptr<CaseStore> asWritten;
+  const SweepCase sweepCase = gatherCase(job.jobId, job.folder, grid, &asWritten);
+  // A deck refused as written may still run with the variants' values; the
+  // variants' rows then tell.
+  if (asWritten) {
+    if (error = checkBearing(grid, *asWritten); !error.empty()) {
       err << "korva sweep: " << error << "\n";
       return 1;
     }
   }
 
-  SweepHeader header{job.id, grid.ranges, grid.size(), shard};
+  SweepHeader header{job.jobId, grid.ranges, grid.size(), shard};
   const std::vector<std::int64_t> variants = shardVariants(grid, shard);
   {
     // Refused before the sweep runs, not after.
     const std::string stem = sweepFileStem(header);
-    if (!mayWrite({inFolder(job.folder, stem + ".csv"), inFolder(job.folder, stem + ".json")},
-                  o.force, &error)) {
+    std::vector<fs::path> files = {inFolder(job.folder, stem + ".csv"),
+                                   inFolder(job.folder, stem + ".json")};
+    if (shard.whole()) files.push_back(inFolder(job.folder, stem + ".html"));
+    if (!mayWrite(files, o.force, &error)) {
       err << "korva sweep: " << error << "\n";
       return 1;
     }
@@ -232,36 +210,6 @@ int runSweep(const SweepOptions& o, std::ostream& out, std::ostream& err) {
       sweepCase, variants, workers, [&](std::int64_t done) { progress.tick(done); });
   progress.finish();
   return writeSweepFiles(job, header, rows, o.force, out, err);
-}
-
-CLI::App* addSweepCommand(CLI::App& app, SweepOptions& o) {
-  CLI::App* cmd = app.add_subcommand(
-      "sweep",
-      "Run the job's deck once per combination of the varied values, in memory and in parallel, "
-      "and write JOB-sweep.csv and JOB-sweep.json (one row per variant). Exit status: 0 when at "
-      "least one variant ran to its end, 1 when none did or the sweep was refused, 2 for a usage "
-      "error.");
-  cmd->add_option("JOB", o.job, "The four-character job identifier, or the path of its .inp")
-      ->required();
-  cmd->add_option("-C", o.folder, "Run in this folder");
-  cmd->add_option("--vary", o.vary,
-                  "NAME=FROM:TO:N: N values from FROM to TO inclusive, evenly spaced (N = 1 gives "
-                  "FROM); two or more give the full grid. NAME: a scalar of the deck by its name "
-                  "(nstrand, sectionDim1, sectionDim2, tendbm, boxLen1, boxLen2, "
-                  "initialFillLength, akshll, expn1, expn2, fracsh, domainLeadLength, "
-                  "domainLength, baseDispersion, rho, criterionChoice), tundishScale, openContent "
-                  "(tonnes at ladle open) or speedScale")
-      ->take_all();
-  cmd->add_option("-j,--jobs", o.workers, "Number of worker threads (default: one per core)")
-      ->check(CLI::PositiveNumber);
-  cmd->add_option("--shard", o.shard,
-                  "K/N: run only the variants K, K+N, K+2N, ... and write JOB-sweep-K-of-N.csv "
-                  "and .json");
-  cmd->add_flag("--merge", o.merge,
-                "Join the shard files JOB-sweep-K-of-N.json of the folder into JOB-sweep.csv and "
-                ".json");
-  cmd->add_flag("--force", o.force, "Replace existing sweep files");
-  return cmd;
 }
 
 }  // namespace korva

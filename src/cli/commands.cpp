@@ -1,0 +1,174 @@
+#include "cli/commands.h"
+
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "cli/exit_status.h"
+#include "cli/job_argument.h"
+#include "report/redraw.h"
+#include "run/case_in_memory.h"
+#include "run/run_sequence.h"
+#include "store/case_store.h"
+#include "store/run_streams.h"
+
+namespace korva {
+
+namespace {
+
+// The files of a job that a run writes or that the dialogue asks about; a
+// run without the dialogue refuses to replace any of them.
+constexpr std::string_view kResultExtensions[] = {".av1", ".av2", ".cct", ".csf", ".ech",
+                                                  ".cob", ".ckb", ".dst", ".rcb", ".thc",
+                                                  ".out", ".min", ".max", ".json", ".csv",
+                                                  ".html"};
+
+bool readWhole(const std::filesystem::path& path, std::string* text) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  *text = s.str();
+  return true;
+}
+
+bool present(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+std::optional<JobLocation> locate(const CommandOptions& options, std::ostream& err) {
+  std::string error;
+  std::optional<JobLocation> job = locateJob(options.job, options.directory, &error);
+  if (!job) err << "korva: " << error << '\n';
+  return job;
+}
+
+std::string folderName(const JobLocation& job) {
+  return job.folder.empty() ? std::string(".") : job.folder.string();
+}
+
+// A warning as a diagnostic line (its further lines indented).
+void printWarning(std::ostream& out, const RunWarning& w) {
+  out << "warning: ";
+  if (!w.where.empty()) out << w.where << ": ";
+  std::string_view text = w.text;
+  if (text.starts_with("WARNING: ")) text.remove_prefix(9);  // said once is enough
+  for (char c : text) {
+    out << c;
+    if (c == '\n') out << "  ";
+  }
+  out << '\n';
+}
+
+std::string count(std::size_t n, const char* what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+int runCommand(const CommandOptions& options, std::ostream& out, std::ostream& err) {
+  const std::optional<JobLocation> job = locate(options, err);
+  if (!job) return kExitUsage;
+
+  if (!options.force) {
+    std::vector<std::string> existing;
+    for (std::string_view ext : kResultExtensions) {
+      if (present(jobFile(*job, ext))) existing.push_back(job->jobId + std::string(ext));
+    }
+    // Whether the stored tundish result would be replaced is up to the deck:
+    // the case run in memory tells, writing nothing.
+    std::string deck;
+    if (readWhole(jobFile(*job, ".inp"), &deck) && present(jobFile(*job, ".tun"))) {
+      CaseInput input{job->jobId, deck, {}, job->folder};
+      if (runCaseInMemory(input).files.contains(job->jobId + ".tun")) {
+        existing.push_back(job->jobId + ".tun");
+      }
+    }
+    if (!existing.empty()) {
+      err << "korva: job '" << job->jobId << "' already has results in " << folderName(*job)
+          << ":";
+      for (const std::string& name : existing) err << ' ' << name;
+      err << "\nkorva: nothing was changed; --force replaces them\n";
+      return kExitStopped;
+    }
+  }
+
+  auto store = std::make_unique<CaseStore>();
+  std::istringstream noInput;
+  RunStreams rs;
+  rs.consoleIn = &noInput;
+  rs.consoleSource.in = &noInput;
+  rs.consoleSource.name = "console";
+  rs.console = options.quiet ? nullptr : &out;
+  rs.diagnostics = &err;
+  rs.standardError = &err;  // a failed write is reported there too
+  rs.folder = job->folder;
+  RunOptions run;
+  run.jobId = job->jobId;
+  run.downgradedLine = true;
+  const int status = runJob(*store, rs, run);
+  out.flush();
+  if (status != 0) return kExitStopped;
+  if (options.strict && !rs.warnings.empty()) return kExitWarnings;
+  return kExitComplete;
+}
+
+int checkCommand(const CommandOptions& options, std::ostream& out, std::ostream& err) {
+  const std::optional<JobLocation> job = locate(options, err);
+  if (!job) return kExitUsage;
+  const std::filesystem::path deckPath = jobFile(*job, ".inp");
+  CaseInput input;
+  input.jobId = job->jobId;
+  input.folder = job->folder;
+  if (!readWhole(deckPath, &input.deckText)) {
+    err << "korva: cannot read the deck " << deckPath.string() << '\n';
+    return kExitStopped;
+  }
+  const CaseOutcome outcome = runCaseInMemory(input);
+
+  if (!options.quiet) {
+    for (const RunWarning& w : outcome.warnings) printWarning(out, w);
+    const std::string deckName = job->jobId + ".inp";
+    if (outcome.status == 0) {
+      out << deckName << ": runs to its end, with " << count(outcome.warnings.size(), "warning")
+          << '\n';
+    } else {
+      out << stopDiagnostic(outcome.stopMessage, outcome.stopWhere) << '\n';
+      out << deckName << ": stops before its end, after " << count(outcome.warnings.size(), "warning")
+          << '\n';
+    }
+  }
+  if (outcome.status != 0) return kExitStopped;
+  if (options.strict && !outcome.warnings.empty()) return kExitWarnings;
+  return kExitComplete;
+}
+
+int reportCommand(const CommandOptions& options, std::ostream& out, std::ostream& err) {
+  // The result file names the job as well as its deck does: "x/slb1.json"
+  // is the job slb1 in x.
+  CommandOptions asDeck = options;
+  if (const std::filesystem::path p(options.job); p.extension() == ".json") {
+    asDeck.job = std::filesystem::path(p).replace_extension(".inp").string();
+  }
+  const std::optional<JobLocation> job = locate(asDeck, err);
+  if (!job) return kExitUsage;
+  RunStreams rs;
+  rs.folder = job->folder;
+  const std::string error = report::redrawReport(rs, job->jobId);
+  if (!error.empty()) {
+    err << "korva: " << folderName(*job) << "/" << error << '\n';
+    return kExitStopped;
+  }
+  if (!options.quiet) out << jobFile(*job, ".html").string() << '\n';
+  return kExitComplete;
+}
+
+}  // namespace korva

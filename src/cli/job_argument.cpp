@@ -1,0 +1,47 @@
+#include "cli/job_argument.h"
+
+namespace korva {
+
+namespace {
+
+bool hasControlCharacter(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == 0x7f) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<JobLocation> locateJob(std::string_view argument,
+                                     const std::filesystem::path& base, std::string* error) {
+  const std::string arg(argument);
+  const bool isPath = arg.find('/') != std::string::npos ||
+                      (arg.size() > 4 && std::string_view(arg).ends_with(".inp"));
+  JobLocation job;
+  if (isPath) {
+    const std::filesystem::path deck = base / std::filesystem::path(arg);
+    if (deck.extension() != ".inp") {
+      *error = "'" + arg + "' is not a case deck: its name must be the job identifier and .inp";
+      return std::nullopt;
+    }
+    job.folder = deck.parent_path();
+    job.jobId = deck.stem().string();
+  } else {
+    job.folder = base;
+    job.jobId = arg;
+  }
+  if (job.jobId.size() != 4 || hasControlCharacter(job.jobId)) {
+    *error = "'" + arg + "': the job identifier '" + job.jobId +
+             "' must be exactly four characters (printable ones)";
+    return std::nullopt;
+  }
+  return job;
+}
+
+std::filesystem::path jobFile(const JobLocation& job, std::string_view extension) {
+  const std::string name = job.jobId + std::string(extension);
+  return job.folder.empty() ? std::filesystem::path(name) : job.folder / name;
+}
+
+}  // namespace korva

@@ -1,0 +1,164 @@
+#include "fit/fit_report.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+namespace korva {
+
+namespace {
+
+std::string format(const char* f, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, f, v);
+  return buf;
+}
+
+// The standard error's column: "+/- 0.0042", or blank.
+std::string errorColumn(const std::optional<std::array<double, 5>>& se, int i) {
+  if (!se) return "          ";
+  return format("+/- %.4f", (*se)[i]);
+}
+
+// A standard error of a mixed fraction beyond this says that the curve does
+// not tell the two mixed volumes apart.
+constexpr double kSplitUndetermined = 0.05;
+
+bool splitUndetermined(const FittedFractions& f) {
+  return f.stdErr && std::max((*f.stdErr)[1], (*f.stdErr)[2]) > kSplitUndetermined;
+}
+
+}  // namespace
+
+std::array<double, 6> rowValues(const VolumeFractions& row) {
+  std::array<long, 6> tenThousandths;
+  const std::array<double, 6> f = {row.m1, row.m2, row.p1, row.p2, row.d1, row.d2};
+  long sum = 0;
+  for (int i = 0; i < 6; ++i) {
+    tenThousandths[i] = std::lround(std::max(0.0, f[i]) * 10000.0);
+    sum += tenThousandths[i];
+  }
+  // The rounding's remainder goes to the largest fraction.
+  const auto largest = std::max_element(tenThousandths.begin(), tenThousandths.end());
+  *largest += 10000 - sum;
+  std::array<double, 6> v;
+  for (int i = 0; i < 6; ++i) v[i] = tenThousandths[i] / 10000.0;
+  return v;
+}
+
+std::string rowText(const VolumeFractions& row) {
+  std::string s = "0.0";
+  for (double v : rowValues(row)) s += format("  %.4f", v);
+  return s;
+}
+
+void writeFitReport(const FitOutcome& o, std::ostream& out) {
+  const NormalisedCurve& c = o.curve;
+  const ClassicEstimates& e = o.classic;
+  const FittedFractions& f = o.fit;
+  const double tau = c.nominalTime;
+  out << "Tracer curve " << o.curveName << ": "
+      << (c.kind == TestKind::Step ? "step" : "pulse") << " test, " << c.time.size()
+      << " points from " << format("%g", c.time.front()) << " to " << format("%g", c.time.back())
+      << " s (theta " << format("%.2f", c.theta.back()) << ")\n";
+  out << "Tundish " << format("%.4g", c.volume) << " m3, flow " << format("%.4g", c.flow)
+      << " m3/s: nominal residence time " << format("%.1f", tau) << " s";
+  if (o.deck) out << " (from " << o.deck->deck.string() << ")";
+  out << "\n\n";
+
+  out << "Volume fractions    fitted     std. error    classic\n";
+  out << "  plug     p        " << format("%.4f", f.p) << "   " << errorColumn(f.stdErr, 0)
+      << "     " << format("%.3f", e.plug) << "\n";
+  out << "  mixed    m1       " << format("%.4f", f.m1) << "   " << errorColumn(f.stdErr, 1)
+      << "     " << format("%.3f", e.mixed) << " (m1 + m2)\n";
+  out << "           m2       " << format("%.4f", f.m2) << "   " << errorColumn(f.stdErr, 2)
+      << "\n";
+  out << "  dead     d        " << format("%.4f", f.d) << "   " << errorColumn(f.stdErr, 3)
+      << "     " << format("%.3f", e.dead) << "\n";
+  out << "RMS residual of F: " << format("%.4f", f.rms) << "\n";
+  for (const std::string& why : e.unphysical) {
+    out << "The classic estimates are unphysical: " << why << ".\n";
+  }
+  if (!e.reachesTwo) {
+    out << "The curve ends at theta " << format("%.2f", c.theta.back())
+        << ", before 2: the classic mean is taken to its end.\n";
+  }
+  if (f.mixedAtFloor) {
+    out << "The smaller mixed fraction sits at its lower bound " << format("%.4f", f.mixedFloor)
+        << ": the curve shows one mixed volume (the model needs both above zero).\n";
+  } else if (splitUndetermined(f)) {
+    out << "The curve hardly tells the two mixed volumes apart: their sum m1 + m2 = "
+        << format("%.4f", f.m1 + f.m2) << " +/- " << format("%.4f", (*f.stdErr)[4])
+        << " is what it determines.\n";
+  }
+  out << "\n";
+  out << "Mean residence time " << format("%.1f", e.mean * tau) << " s (theta "
+      << format("%.3f", e.mean) << "; up to theta 2: " << format("%.3f", e.meanToTwo) << ")\n";
+  out << "First appearance    " << format("%.1f", e.firstAppearance * tau) << " s (theta "
+      << format("%.3f", e.firstAppearance) << ")\n";
+  out << "Peak                " << format("%.1f", e.peak * tau) << " s (theta "
+      << format("%.3f", e.peak) << "; of the fitted curve " << format("%.1f", f.modelPeak * tau)
+      << " s, theta " << format("%.3f", f.modelPeak) << ")\n\n";
+
+  out << "Volume-fraction row (time, vf_m1 vf_m2 vf_p1 vf_p2 vf_d1 vf_d2):\n";
+  out << " " << rowText(f.row) << "\n";
+  if (!o.page.empty()) out << "Page: " << o.page << "\n";
+  if (!o.modelSectionCopy.empty()) {
+    out << "Written: " << o.modelSectionCopy << " (a copy of "
+        << o.deck->modelSection.string() << " with this row in place of its rows)\n";
+  }
+}
+
+nlohmann::json fitJson(const FitOutcome& o) {
+  using nlohmann::json;
+  const NormalisedCurve& c = o.curve;
+  const ClassicEstimates& e = o.classic;
+  const FittedFractions& f = o.fit;
+  const double tau = c.nominalTime;
+  json j;
+  j["curve"] = o.curveName;
+  j["test"] = c.kind == TestKind::Step ? "step" : "pulse";
+  j["points"] = c.time.size();
+  j["volume_m3"] = c.volume;
+  j["flow_m3_per_s"] = c.flow;
+  j["nominal_residence_time_s"] = tau;
+  j["fitted"] = {{"p", f.p}, {"m1", f.m1}, {"m2", f.m2}, {"d", f.d}};
+  if (f.stdErr) {
+    const auto& s = *f.stdErr;
+    j["standard_errors"] = {{"p", s[0]}, {"m1", s[1]}, {"m2", s[2]}, {"d", s[3]}, {"m1_plus_m2", s[4]}};
+  } else {
+    j["standard_errors"] = nullptr;
+  }
+  j["rms_residual"] = f.rms;
+  j["mixed_floor"] = f.mixedFloor;
+  j["mixed_at_floor"] = f.mixedAtFloor;
+  const auto r = rowValues(f.row);
+  j["row"] = {{"time_min", 0.0}, {"vf_m1", r[0]}, {"vf_m2", r[1]}, {"vf_p1", r[2]},
+              {"vf_p2", r[3]},   {"vf_d1", r[4]}, {"vf_d2", r[5]}};
+  j["row_text"] = rowText(f.row);
+  j["classic"] = {{"plug", e.plug},
+                  {"mixed", e.mixed},
+                  {"dead", e.dead},
+                  {"mean_theta_to_2", e.meanToTwo},
+                  {"reaches_theta_2", e.reachesTwo},
+                  {"unphysical", e.unphysical}};
+  j["mean_residence_time_s"] = e.mean * tau;
+  j["mean_residence_theta"] = e.mean;
+  j["first_appearance_s"] = e.firstAppearance * tau;
+  j["first_appearance_theta"] = e.firstAppearance;
+  j["peak_s"] = e.peak * tau;
+  j["peak_theta"] = e.peak;
+  j["fitted_peak_s"] = f.modelPeak * tau;
+  j["fitted_peak_theta"] = f.modelPeak;
+  if (!o.page.empty()) j["page"] = o.page;
+  if (o.deck) {
+    j["deck"] = {{"file", o.deck->deck.string()}, {"model_section", o.deck->modelSection.string()}};
+    if (!o.modelSectionCopy.empty()) j["deck"]["written"] = o.modelSectionCopy;
+  }
+  return j;
+}
+
+}  // namespace korva

@@ -1,0 +1,43 @@
+// What a fit tells its user: the report for people, the volume-fraction row
+// to paste into a deck, and the same as JSON.
+#pragma once
+
+#include <array>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "fit/classic_estimates.h"
+#include "fit/deck_tundish.h"
+#include "fit/fraction_fit.h"
+#include "fit/tracer_curve.h"
+
+namespace korva {
+
+// One fit from curve to fractions.
+struct FitOutcome {
+  std::string curveName;
+  NormalisedCurve curve;
+  ClassicEstimates classic;
+  FittedFractions fit;
+  std::optional<DeckTundish> deck;  // when the fit was made for a deck
+  std::string modelSectionCopy;     // the -o file written, if any
+  std::string page;                 // the page written, if any
+};
+
+// The six fractions of the deck's row, vf_m1 .. vf_d2, rounded to four
+// decimals so that they sum to 1 (the remainder of the rounding on the
+// largest).
+std::array<double, 6> rowValues(const VolumeFractions& row);
+
+// The deck's row as text: time 0, then vf_m1 vf_m2 vf_p1 vf_p2 vf_d1 vf_d2 with four
+// decimals each, rounded so that the six written fractions sum to 1.
+std::string rowText(const VolumeFractions& row);
+
+void writeFitReport(const FitOutcome& outcome, std::ostream& out);
+
+nlohmann::json fitJson(const FitOutcome& outcome);
+
+}  // namespace korva

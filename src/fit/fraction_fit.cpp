@@ -1,0 +1,352 @@
+#include "fit/fraction_fit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <nlopt.hpp>
+#include <string>
+
+namespace korva {
+
+namespace {
+
+constexpr double kMinMixedFloor = 0.005;
+
+// The free parameters: total plug, larger and smaller mixed fraction.
+struct Params {
+  double p, big, small;
+};
+
+// The row of the parameters. outletPlug puts the whole plug fraction in
+// the outlet plug, whose delay is continuous in its volume (the inlet
+// plug's switches the inlet at sub-step points).
+VolumeFractions rowOf(const Params& x, const FitSetup& setup, bool outletPlug = false) {
+  VolumeFractions f;
+  const double d = 1.0 - x.p - x.big - x.small;
+  f.m1 = static_cast<float>(setup.smallerMixedFirst ? x.small : x.big);
+  f.m2 = static_cast<float>(setup.smallerMixedFirst ? x.big : x.small);
+  f.p1 = static_cast<float>(x.p * setup.plugShare1);
+  f.p2 = static_cast<float>(x.p - x.p * setup.plugShare1);
+  f.d1 = static_cast<float>(d * setup.deadShare1);
+  f.d2 = static_cast<float>(d - d * setup.deadShare1);
+  if (outletPlug) {
+    f.p1 = 0;
+    f.p2 = static_cast<float>(x.p);
+  }
+  return f;
+}
+
+struct Problem {
+  const NormalisedCurve* curve = nullptr;
+  const FitSetup* setup = nullptr;
+  double floor = 0;
+  bool outletPlug = false;
+  int evaluations = 0;
+  SteadyCase work;  // the one case every model run of this fit is computed on
+};
+
+double sumOfSquares(const NormalisedCurve& c, const std::vector<double>& model) {
+  double s = 0;
+  for (size_t i = 0; i < model.size(); ++i) {
+    const double r = model[i] - c.F[i];
+    s += r * r;
+  }
+  return s;
+}
+
+// The minimiser's variables, all within 0..1 boxes: s the total mixed
+// fraction (2 floor .. 1), w the plug's share of the rest (p = w (1 - s),
+// d = (1 - w)(1 - s)), q how far the smaller mixed fraction goes from the
+// floor towards an even split. Every point of the box is a row that sums to
+// 1 with the larger mixed fraction first.
+Params paramsOf(const std::vector<double>& x, double floor) {
+  const double s = x[0], w = x[1], q = x[2];
+  const double small = floor + q * (0.5 * s - floor);
+  return Params{w * (1.0 - s), s - small, small};
+}
+
+std::vector<double> variablesOf(const Params& x, double floor) {
+  const double s = x.big + x.small;
+  const double w = s < 1.0 ? std::clamp(x.p / (1.0 - s), 0.0, 1.0) : 0.0;
+  const double span = 0.5 * s - floor;
+  const double q = span > 0 ? std::clamp((x.small - floor) / span, 0.0, 1.0) : 0.0;
+  return {s, w, q};
+}
+
+double objective(const std::vector<double>& x, std::vector<double>& /*grad*/, void* data) {
+  auto* pb = static_cast<Problem*>(data);
+  ++pb->evaluations;
+  const std::vector<double> model =
+      modelCurve(*pb->curve, rowOf(paramsOf(x, pb->floor), *pb->setup, pb->outletPlug), pb->work);
+  const double s = sumOfSquares(*pb->curve, model);
+  return std::isfinite(s) ? s : HUGE_VAL;
+}
+
+// The mixed fractions at a fixed total plug: variables s (total mixed,
+// 2 floor .. 1 - p) and q as above.
+struct FixedPlug {
+  Problem* pb;
+  double p;
+  Params params(const std::vector<double>& y) const {
+    const double small = pb->floor + y[1] * (0.5 * y[0] - pb->floor);
+    return Params{p, y[0] - small, small};
+  }
+};
+
+double fixedPlugObjective(const std::vector<double>& y, std::vector<double>& /*grad*/,
+                          void* data) {
+  auto* f = static_cast<FixedPlug*>(data);
+  ++f->pb->evaluations;
+  const std::vector<double> model =
+      modelCurve(*f->pb->curve, rowOf(f->params(y), *f->pb->setup), f->pb->work);
+  const double s = sumOfSquares(*f->pb->curve, model);
+  return std::isfinite(s) ? s : HUGE_VAL;
+}
+
+// Solves the 3 x 3 system's inverse; false when it is singular.
+bool invert3(const double a[3][3], double inv[3][3]) {
+  const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                     a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                     a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+  const double scale = std::fabs(a[0][0] * a[1][1] * a[2][2]) + 1e-300;
+  if (!(std::fabs(det) > 1e-12 * scale)) return false;
+  inv[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) / det;
+  inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / det;
+  inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / det;
+  inv[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) / det;
+  inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / det;
+  inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / det;
+  inv[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) / det;
+  inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / det;
+  inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / det;
+  return true;
+}
+
+// Standard errors of p, big, small, d and big + small: s^2 (J'J)^-1 with J
+// by differences of the model curve (one-sided at a bound).
+std::optional<std::array<double, 5>> standardErrors(const NormalisedCurve& c,
+                                                    const FitSetup& setup, const Params& x,
+                                                    double floor, double ssr, SteadyCase& work) {
+  const size_t n = c.F.size();
+  if (n <= 3) return std::nullopt;
+  const double h = 0.005;
+  const double lower[3] = {0.0, floor, floor};
+  double at[3] = {x.p, x.big, x.small};
+  std::vector<double> J[3];
+  for (int k = 0; k < 3; ++k) {
+    double up[3] = {at[0], at[1], at[2]};
+    double dn[3] = {at[0], at[1], at[2]};
+    up[k] += h;
+    dn[k] = std::max(lower[k], at[k] - h);
+    const double span = up[k] - dn[k];
+    const auto fu = modelCurve(c, rowOf({up[0], up[1], up[2]}, setup), work);
+    const auto fd = modelCurve(c, rowOf({dn[0], dn[1], dn[2]}, setup), work);
+    J[k].resize(n);
+    for (size_t i = 0; i < n; ++i) J[k][i] = (fu[i] - fd[i]) / span;
+  }
+  double jtj[3][3] = {};
+  for (int a = 0; a < 3; ++a)
+    for (int b = 0; b < 3; ++b)
+      for (size_t i = 0; i < n; ++i) jtj[a][b] += J[a][i] * J[b][i];
+  double cov[3][3];
+  if (!invert3(jtj, cov)) return std::nullopt;
+  const double s2 = ssr / static_cast<double>(n - 3);
+  double dvar = 0;
+  for (int a = 0; a < 3; ++a)
+    for (int b = 0; b < 3; ++b) dvar += cov[a][b];
+  const double mvar = cov[1][1] + cov[2][2] + 2 * cov[1][2];
+  std::array<double, 5> se = {std::sqrt(std::max(0.0, s2 * cov[0][0])),
+                              std::sqrt(std::max(0.0, s2 * cov[1][1])),
+                              std::sqrt(std::max(0.0, s2 * cov[2][2])),
+                              std::sqrt(std::max(0.0, s2 * dvar)),
+                              std::sqrt(std::max(0.0, s2 * mvar))};
+  for (double v : se)
+    if (!std::isfinite(v)) return std::nullopt;
+  return se;
+}
+
+}  // namespace
+
+std::vector<double> modelCurve(const NormalisedCurve& c, const VolumeFractions& row,
+                               SteadyCase& work, OutletHistory* history) {
+  const SteadyTundish tundish{static_cast<float>(c.volume), static_cast<float>(c.flow), row};
+  const OutletHistory h = steadyOutletHistory(work, tundish, static_cast<float>(c.time.back()));
+  std::vector<double> out(c.time.size());
+  size_t j = 1;
+  for (size_t i = 0; i < c.time.size(); ++i) {
+    const double t = c.time[i];
+    if (t <= 0) {
+      out[i] = 0;
+      continue;
+    }
+    while (j < h.time.size() - 1 && h.time[j] < t) ++j;
+    const double t0 = h.time[j - 1], t1 = h.time[j];
+    const double w = t >= t1 ? 1.0 : (t - t0) / (t1 - t0);
+    out[i] = h.conc[j - 1] + w * (h.conc[j] - h.conc[j - 1]);
+  }
+  if (history) *history = h;
+  return out;
+}
+
+Result<FittedFractions> fitFractions(const NormalisedCurve& c, const ClassicEstimates& start,
+                                     const FitSetup& setup) {
+  if (!(c.time.back() > 0)) {
+    return FitError{"", 0, "the curve ends at or before time 0: nothing to fit"};
+  }
+  // Sub-step of the model in theta: the history's step over 29.
+  const double fitStep = c.theta.back() / 99.0;
+  const double floor =
+      std::max({kMinMixedFloor, 2.0 * fitStep / 29.0, 2.0 * setup.runThetaStep / 29.0});
+
+  // A history step too coarse for any mixed volume the curve could show.
+  constexpr double kMaxFloor = 0.1;
+  if (2.0 * fitStep / 29.0 > kMaxFloor) {
+    char span[32];
+    std::snprintf(span, sizeof span, "%.1f", c.theta.back());
+    return FitError{"", 0,
+                    "the curve spans theta " + std::string(span) +
+                        ", too many nominal residence times for the model's 100 steps to "
+                        "resolve the tundish; fit its first part (theta up to 10 or so)"};
+  }
+  if (floor > kMaxFloor) {
+    char span[32];
+    std::snprintf(span, sizeof span, "%.1f", 99.0 * setup.runThetaStep);
+    return FitError{"", 0,
+                    "the deck's run spans theta " + std::string(span) +
+                        ", too many nominal residence times for the model's 100 steps to "
+                        "resolve the tundish; shorten its end time tendbm"};
+  }
+
+  Problem pb;
+  pb.curve = &c;
+  pb.setup = &setup;
+  pb.floor = floor;
+  auto minimise = [&](nlopt::algorithm algorithm, std::vector<double> x, double step,
+                      double* value) {
+    nlopt::opt opt(algorithm, 3);
+    opt.set_lower_bounds({2 * floor, 0.0, 0.0});
+    opt.set_upper_bounds({1.0, 1.0, 1.0});
+    opt.set_min_objective(objective, &pb);
+    opt.set_xtol_abs(1e-7);
+    opt.set_ftol_abs(1e-15);
+    opt.set_maxeval(3000);
+    opt.set_initial_step({step, step, step});
+    *value = HUGE_VAL;
+    try {
+      opt.optimize(x, *value);
+    } catch (const nlopt::roundoff_limited&) {
+      // x holds the best point found.
+    } catch (const std::exception&) {
+      *value = HUGE_VAL;
+    }
+    return x;
+  };
+
+  // The start: the classic estimates within the bounds, the rest mixed.
+  double p0 = std::clamp(start.plug, 0.0, 0.9);
+  double d0 = std::clamp(start.dead, 0.0, 0.9);
+  if (1.0 - p0 - d0 < 0.1) {
+    const double k = 0.9 / (p0 + d0);
+    p0 *= k;
+    d0 *= k;
+  }
+  const double m0 = 1.0 - p0 - d0;
+
+  // First with the whole plug at the outlet, where the curve is smooth in
+  // p; from the even split of the mixed fraction and two uneven ones.
+  pb.outletPlug = true;
+  std::vector<double> best;
+  double bestValue = HUGE_VAL;
+  for (double bigShare : {0.5, 0.8, 0.97}) {
+    double value = HUGE_VAL;
+    const Params x0{p0, m0 * bigShare, std::max(floor, m0 * (1.0 - bigShare))};
+    const auto x = minimise(nlopt::LN_BOBYQA, variablesOf(x0, floor), 0.05, &value);
+    if (value < bestValue) {
+      bestValue = value;
+      best = x;
+    }
+  }
+  if (best.empty() || !std::isfinite(bestValue)) {
+    return FitError{"", 0, "the fit found no set of fractions for which the model runs"};
+  }
+  // Restarts from the best point until they gain nothing: a fresh quadratic
+  // model gets out of a narrow valley (the split of the mixed fraction is
+  // weakly determined) where the old one stalled.
+  for (int restart = 0; restart < 4; ++restart) {
+    double value = HUGE_VAL;
+    const auto x = minimise(nlopt::LN_BOBYQA, best, 0.01, &value);
+    if (!(value < bestValue * (1 - 1e-3))) {
+      if (value < bestValue) best = x, bestValue = value;
+      break;
+    }
+    best = x;
+    bestValue = value;
+  }
+  // Then with the row as it will be written. Its inlet plug switches the
+  // inlet at half sub-steps, so the curve steps in p: p on a grid of half
+  // sub-steps around the first answer, the mixed fractions minimised at
+  // each, the best kept.
+  Params x = paramsOf(best, floor);
+  if (setup.plugShare1 > 0) {
+    pb.outletPlug = false;
+    const double halfSubStep = fitStep / 29.0 / 2.0;
+    std::vector<double> unused;
+    double bestRow = objective(best, unused, &pb);
+    const Params around = x;
+    for (int k = -4; k <= 4; ++k) {
+      const double p = around.p + k * halfSubStep;
+      if (p < 0 || 1.0 - p < 2 * floor) continue;
+      FixedPlug fixed{&pb, p};
+      nlopt::opt opt(nlopt::LN_BOBYQA, 2);
+      opt.set_lower_bounds({2 * floor, 0.0});
+      opt.set_upper_bounds({1.0 - p, 1.0});
+      opt.set_min_objective(fixedPlugObjective, &fixed);
+      opt.set_xtol_abs(1e-7);
+      opt.set_ftol_abs(1e-15);
+      opt.set_maxeval(1000);
+      opt.set_initial_step({0.005, 0.05});
+      const double s0 = std::clamp(around.big + around.small, 2 * floor, 1.0 - p);
+      const double span = 0.5 * s0 - floor;
+      std::vector<double> y = {s0, span > 0 ? std::clamp((around.small - floor) / span, 0.0, 1.0) : 0.0};
+      double value = HUGE_VAL;
+      try {
+        opt.optimize(y, value);
+      } catch (const nlopt::roundoff_limited&) {
+      } catch (const std::exception&) {
+        continue;
+      }
+      if (value < bestRow) {
+        bestRow = value;
+        x = fixed.params(y);
+      }
+    }
+  }
+
+  FittedFractions r;
+  r.row = rowOf(x, setup);
+  r.p = x.p;
+  r.m1 = setup.smallerMixedFirst ? x.small : x.big;
+  r.m2 = setup.smallerMixedFirst ? x.big : x.small;
+  r.d = 1.0 - x.p - x.big - x.small;
+  r.mixedFloor = floor;
+  r.mixedAtFloor = x.small <= floor * (1 + 1e-6);
+  r.modelF = modelCurve(c, r.row, pb.work, &r.history);
+  double steepest = -1;
+  for (std::size_t i = 1; i < r.history.time.size(); ++i) {
+    const double rise = r.history.conc[i] - r.history.conc[i - 1];
+    if (rise > steepest) {
+      steepest = rise;
+      r.modelPeak = 0.5 * (r.history.time[i] + r.history.time[i - 1]) * c.flow / c.volume;
+    }
+  }
+  const double ssr = sumOfSquares(c, r.modelF);
+  r.rms = std::sqrt(ssr / static_cast<double>(c.F.size()));
+  r.evaluations = pb.evaluations;
+  if (auto se = standardErrors(c, setup, x, floor, ssr, pb.work)) {
+    const auto& s = *se;
+    r.stdErr = setup.smallerMixedFirst ? std::array<double, 5>{s[0], s[2], s[1], s[3], s[4]} : s;
+  }
+  return r;
+}
+
+}  // namespace korva

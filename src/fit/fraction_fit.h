@@ -1,0 +1,80 @@
+// The least-squares fit of the tundish volume fractions to a measured F
+// curve, with korva's own compartment model as the curve being fitted.
+//
+// At constant content and flow the model's outlet depends on the total plug
+// fraction p = p1 + p2, the two mixed fractions and the total dead fraction
+// d = 1 - p - m1 - m2. The fit varies p and the two mixed fractions (the
+// larger and the smaller one: two mixed volumes in series commute, so the
+// curve cannot tell which comes first) within 0..1 with their sum at most 1,
+// minimising the sum of squared differences between the model's F curve
+// (steadyOutletHistory, run as long as the measured curve, interpolated at
+// the measured times) and the measured one.
+//
+// The minimisation is NLopt's BOBYQA on variables that map the box 0..1
+// onto rows that sum to 1. It starts from the classic estimates (with an even
+// split of the mixed fraction, and two uneven splits beside it), first with
+// the whole plug at the outlet, where the curve is smooth in p, restarting
+// from its best point until that gains nothing. Then it settles on the row as
+// it will be written: the inlet plug switches the inlet step at half
+// sub-steps of the integration, so the curve steps in p; p is tried on a grid
+// of half sub-steps around the first answer, the mixed fractions minimised at
+// each, and the best is kept.
+//
+// The model integrates each mixed volume in sub-steps of 1/2871 of the
+// simulated time; a mixed volume much smaller than one sub-step of flow is
+// outside what it can integrate (it diverges at zero), so each mixed
+// fraction is kept at or above a floor of twice the sub-step in theta (of
+// the fit's run and of the deck's run it is for), and at least 0.005. A
+// curve of one mixed volume gives the second one at that floor. A curve so
+// long that the floor would pass 0.1 (theta beyond about 140) is refused.
+//
+// The split of p and d between the two volumes of each kind and which of
+// m1 and m2 gets the larger fraction are the setup's: the model is run with
+// exactly the row that will be written.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "fit/classic_estimates.h"
+#include "fit/fit_error.h"
+#include "fit/tracer_curve.h"
+#include "tundish/steady_outlet.h"
+
+namespace korva {
+
+struct FitSetup {
+  double plugShare1 = 0.5;         // p1 / (p1 + p2)
+  double deadShare1 = 0.5;         // d1 / (d1 + d2)
+  bool smallerMixedFirst = false;  // m1 gets the smaller mixed fraction
+  double runThetaStep = 0;         // theta of one step (dtbm) of the run that will use the row; 0: none
+};
+
+struct FittedFractions {
+  double p = 0, m1 = 0, m2 = 0, d = 0;  // m1 and m2 in the row's order
+  VolumeFractions row;                  // the deck's row (time 0 apart)
+  double rms = 0;                       // root-mean-square residual of F
+  double mixedFloor = 0;                // lower bound of each mixed fraction
+  bool mixedAtFloor = false;            // the smaller mixed fraction sits on it
+  // Approximate standard errors of p, m1, m2, d and of m1 + m2 from the
+  // curvature of the residual at the optimum (Gauss-Newton: the residual's
+  // variance times the inverse of J'J); absent when it is flat. Two mixed
+  // volumes of nearly equal size are told apart only at second order: their
+  // split then has a large error while their sum stays well determined.
+  std::optional<std::array<double, 5>> stdErr;
+  std::vector<double> modelF;  // the model's F at the measured times
+  OutletHistory history;       // the model's outlet at the optimum
+  double modelPeak = 0;        // theta of the largest E of that outlet
+  int evaluations = 0;         // model runs of the minimisation
+};
+
+// The model's F at the measured times for a row of fractions (the curve
+// must end after time 0).
+std::vector<double> modelCurve(const NormalisedCurve& curve, const VolumeFractions& row,
+                               SteadyCase& work, OutletHistory* history = nullptr);
+
+Result<FittedFractions> fitFractions(const NormalisedCurve& curve, const ClassicEstimates& start,
+                                     const FitSetup& setup);
+
+}  // namespace korva

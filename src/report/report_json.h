@@ -1,0 +1,36 @@
+// Reading the report's data from the JSON result of a run (JOB.json).
+//
+// A run and `korva report JOB` both draw the page from the JSON value of
+// the result: the run from the value it writes to JOB.json, the command from
+// that value read back from JOB.json (its numbers, written as the shortest
+// decimal of each single-precision value, read back to the same values), so
+// the page of a run can be made again from its JOB.json alone, byte for
+// byte. A document that is not a run's result (not JSON, a key missing, a
+// value of the wrong kind) is refused with an error naming the key.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "report/report_data.h"
+#include "result/result_json.h"
+
+namespace korva::report {
+
+// A result document the page cannot be drawn from; what() names the file
+// (when given), the key and what is wrong with it.
+struct ReportInputError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+ReportData readReportData(const ResultJson& result);
+
+// The page of the result `result`; `fileName` names the document in errors
+// ("slb1.json").
+std::string reportPageFromValue(const ResultJson& result, std::string_view fileName);
+
+// The page of the result held in the text `jsonText`.
+std::string reportPageFromJson(std::string_view jsonText, std::string_view fileName);
+
+}  // namespace korva::report

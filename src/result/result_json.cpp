@@ -1,0 +1,126 @@
+#include "result/result_json.h"
+
+namespace korva {
+
+namespace {
+
+ResultJson curve(const ResultCurve& c, const char* timeKey, const char* valueKey) {
+  return ResultJson{{timeKey, c.time}, {valueKey, c.value}};
+}
+
+ResultJson cutsOf(const CriterionResult& c) {
+  ResultJson elements = ResultJson::array();
+  for (const ElementCuts& e : c.elements) {
+    elements.push_back(
+        {{"name", e.name}, {"dold", e.dold}, {"dnew", e.dnew}, {"dist", e.dist}, {"tag", e.tag}});
+  }
+  return ResultJson{{"number", c.number},
+                    {"label", c.label},
+                    {"profile", c.profile},
+                    {"dold", c.dold},
+                    {"dnew", c.dnew},
+                    {"dist", c.dist},
+                    {"tonnes_per_strand", c.tonnesPerStrand},
+                    {"tonnes", c.tonnes},
+                    {"elements", elements}};
+}
+
+}  // namespace
+
+ResultJson resultToJson(const RunResult& r) {
+  ResultJson j;
+  j["format"] = kResultFormat;
+  j["program"] = {{"name", "korva"},
+                  {"version", r.programVersion},
+                  {"revision", r.revision},
+                  {"model_version", r.modelVersion}};
+  j["job"] = r.jobId;
+  j["title"] = r.title;
+
+  ResultJson elements = ResultJson::array();
+  for (const ResultElement& e : r.elements) {
+    elements.push_back({{"name", e.name},
+                        {"old_heat", e.cOld},
+                        {"old_min", e.oldMin},
+                        {"old_max", e.oldMax},
+                        {"new_heat", e.cNew},
+                        {"new_min", e.newMin},
+                        {"new_max", e.newMax}});
+  }
+  j["case"] = {{"elements", elements},
+               {"strands", r.nstrand},
+               {"section_m", {r.sectionDim1, r.sectionDim2}},
+               {"criterion_choice", r.criterionChoice},
+               {"tundish_mode", r.tundishMode},
+               {"density_kg_per_m3", r.rho},
+               {"heat_boundary",
+                {{"option", r.heatBoundaryOption},
+                 {"offset_m", r.heatb},
+                 {"tperm_t_per_m", r.tperm}}}};
+
+  ResultJson levels = ResultJson::array();
+  for (const ResultElement& e : r.elements) {
+    levels.push_back({{"name", e.name}, {"old", e.oldLimitDimless}, {"new", e.newLimitDimless}});
+  }
+  j["cut_levels"] = {{"old", r.oldCutLevel},
+                     {"new", r.newCutLevel},
+                     {"old_critical", {{"index", r.oldCritIndex}, {"name", r.oldCritName}}},
+                     {"new_critical", {{"index", r.newCritIndex}, {"name", r.newCritName}}},
+                     {"elements", levels}};
+
+  ResultJson criteria = ResultJson::array();
+  for (const CriterionResult& c : r.criteria) criteria.push_back(cutsOf(c));
+  j["criteria"] = criteria;
+  const CriterionResult& chosen = r.criteria[static_cast<std::size_t>(r.selected - 1)];
+  j["selected"] = {{"criterion", r.selected},
+                   {"label", chosen.label},
+                   {"dold", r.dold},
+                   {"dnew", r.dnew},
+                   {"total", r.total}};
+  j["downgraded"] = {{"strand_weight_t_per_m", r.strandWeight},
+                     {"strands", r.nstrand},
+                     {"length_m", r.total},
+                     {"tonnes_per_strand", r.tonnesPerStrand},
+                     {"tonnes", r.tonnes}};
+
+  ResultJson warnings = ResultJson::array();
+  for (const RunWarning& w : r.warnings) {
+    ResultJson one = {{"text", w.text}};
+    if (!w.where.empty()) one["where"] = w.where;
+    warnings.push_back(one);
+  }
+  j["warnings"] = warnings;
+
+  j["curves"] = {{"casting_speed", curve(r.castingSpeed, "time_s", "speed_m_per_min")},
+                 {"tundish_content", curve(r.tundishContent, "time_s", "content_t")}};
+
+  ResultJson profiles = ResultJson::array();
+  for (const ElementProfiles& p : r.elementProfiles) {
+    profiles.push_back({{"name", p.name},
+                        {"avg16", p.avg16},
+                        {"avgcs", p.avgcs},
+                        {"centreline", p.centreline},
+                        {"surface", p.surface}});
+  }
+  j["profiles"] = {{"ds_m", r.ds},
+                   {"avg16", r.avg16},
+                   {"avgcs", r.avgcs},
+                   {"centreline", r.centreline},
+                   {"surface", r.surface},
+                   {"elements", profiles}};
+
+  if (r.tundishOutlet.time.empty()) {
+    j["tundish_outlet"] = nullptr;
+  } else {
+    j["tundish_outlet"] = curve(r.tundishOutlet, "time_s", "concentration");
+  }
+  return j;
+}
+
+std::string resultJsonText(const RunResult& r) { return resultJsonText(resultToJson(r)); }
+
+std::string resultJsonText(const ResultJson& json) {
+  return json.dump(2, ' ', false, ResultJson::error_handler_t::replace) + "\n";
+}
+
+}  // namespace korva

@@ -1,0 +1,57 @@
+#include "store/whole_file.h"
+
+#include <cerrno>
+#include <memory>
+
+#include "store/checked_file.h"
+#include "store/input_files.h"
+
+namespace korva {
+
+namespace {
+
+// The input bounds' messages are led by "Error: ", which a command's own
+// prefix replaces.
+std::string withoutLead(std::string message) {
+  constexpr std::string_view kLead = "Error: ";
+  if (message.rfind(kLead, 0) == 0) message.erase(0, kLead.size());
+  return message;
+}
+
+}  // namespace
+
+bool readWholeFile(const std::filesystem::path& path, std::string_view name, std::string* text,
+                   std::string* message) {
+  InputFile f;
+  std::string why;
+  switch (f.open(path, std::string(name), &why)) {
+    case InputFile::Opened::Missing:
+      *message = std::string(name) + ": " + reasonOf(errno);
+      return false;
+    case InputFile::Opened::Refused:
+      *message = withoutLead(why);
+      return false;
+    case InputFile::Opened::Ok:
+      break;
+  }
+  if (!f.readAll(text, &why)) {
+    *message = withoutLead(why);
+    return false;
+  }
+  return true;
+}
+
+bool writeWholeFile(const std::filesystem::path& path, std::string_view name,
+                    std::string_view text, std::string* message) {
+  int err = 0;
+  std::unique_ptr<Replacement> r = Replacement::begin(path, std::string(name), &err);
+  if (r) {
+    r->stream() << text;
+    if (r->stream() && r->commit(&err)) return true;
+    if (err == 0) err = r->stream().error();
+  }
+  *message = std::string(name) + ": " + reasonOf(err);
+  return false;
+}
+
+}  // namespace korva

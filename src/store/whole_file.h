@@ -1,0 +1,30 @@
+// Whole files read and written by a command outside a run: the inputs it
+// takes (a deck, a table of samples, a tracer curve) and the files it
+// writes (a page, an edited copy of a deck, a table of results).
+//
+// A file read is held to the input bounds of input_files.h (a regular file
+// of at most kMaxInputBytes, lines within the reader's bound). A file
+// written goes through a Replacement (checked_file.h): a full disk, a
+// failed write or a stop leaves either the file as it was or the whole new
+// text, never a part of it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace korva {
+
+// Reads the file at path whole into *text. False, with *message naming the
+// file (by `name`) and the reason, when it cannot be opened, is no regular
+// file, is larger than the bound or cannot be read.
+bool readWholeFile(const std::filesystem::path& path, std::string_view name, std::string* text,
+                   std::string* message);
+
+// Replaces the file at path with text. False, with *message naming the file
+// and the reason ("slb1-sweep.csv: No space left on device"), when any part
+// of the write fails; the file is then as it was.
+bool writeWholeFile(const std::filesystem::path& path, std::string_view name,
+                    std::string_view text, std::string* message);
+
+}  // namespace korva

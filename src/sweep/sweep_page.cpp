@@ -1,0 +1,248 @@
+#include "sweep/sweep_page.h"
+
+#include <cmath>
+#include <map>
+#include <string_view>
+
+#include "plot/chart.h"
+#include "plot/colour_map.h"
+#include "plot/svg_text.h"
+#include "report/page.h"
+#include "version/version.h"
+
+namespace korva {
+
+namespace {
+
+using plot::escapeXml;
+
+constexpr std::size_t kMaxTableRows = 500;
+
+// The unit of a varied quantity, in the deck's units.
+std::string unitOf(std::string_view name) {
+  static const std::map<std::string_view, std::string_view> kUnits = {
+      {"sectionDim1", "m"},     {"sectionDim2", "m"},      {"tendbm", "s"},
+      {"boxLen1", "m"},         {"boxLen2", "m"},          {"initialFillLength", "m"},
+      {"domainLeadLength", "m"}, {"domainLength", "m"},    {"baseDispersion", "m2/s"},
+      {"rho", "kg/m3"},         {"openContent", "t"}};
+  auto it = kUnits.find(name);
+  return it == kUnits.end() ? std::string() : std::string(it->second);
+}
+
+std::string number(double v, int digits = 4) {
+  if (!std::isfinite(v)) return "";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+  return buf;
+}
+
+std::string fixed(double v, int decimals) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+std::string figure(const std::string& svg, const std::string& caption) {
+  return "<figure>\n" + svg + "<figcaption>" + escapeXml(caption) + "</figcaption>\n</figure>\n";
+}
+
+// The selected criterion when every variant that ran has the same one, else 0.
+int commonSelected(const std::vector<SweepRow>& rows) {
+  int sel = 0;
+  for (const SweepRow& r : rows) {
+    if (!r.ok) continue;
+    if (sel == 0) sel = r.selected;
+    if (r.selected != sel) return 0;
+  }
+  return sel;
+}
+
+std::string lineCharts(const SweepHeader& h, const std::vector<SweepRow>& rows) {
+  const VaryRange& r = h.ranges[0];
+  const int sel = commonSelected(rows);
+  std::string out;
+  for (int kind = 0; kind < 2; ++kind) {
+    plot::Chart c;
+    c.title = kind == 0 ? "Intermixed length against " + r.name
+                        : "Downgraded tonnes against " + r.name;
+    c.x = {r.name, unitOf(r.name), {}, {}};
+    c.y = {kind == 0 ? "intermixed length dist" : "downgraded, whole caster", kind == 0 ? "m" : "t",
+           {}, {}};
+    for (int k = 0; k < kCriteria; ++k) {
+      plot::Series s;
+      s.label = std::string(kCriterionLabels[static_cast<std::size_t>(k)]) +
+                (k + 1 == sel ? " (selected)" : "");
+      s.style = k;
+      s.weight = k + 1 == sel ? 2.2 : 1.0;
+      for (const SweepRow& row : rows) {
+        s.x.push_back(row.values[0]);
+        const SweepCriterion& cc = row.criteria[static_cast<std::size_t>(k)];
+        s.y.push_back(row.ok ? (kind == 0 ? cc.dist : cc.tonnes) : NAN);
+      }
+      c.series.push_back(std::move(s));
+    }
+    // Shaded where variants stopped: each run of stopped variants, reaching
+    // half-way to the neighbouring variants.
+    const double halfStep = r.count > 1 ? std::fabs(r.to - r.from) / (r.count - 1) / 2 : 0.5;
+    for (std::size_t i = 0; i < rows.size();) {
+      if (rows[i].ok) {
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      while (j + 1 < rows.size() && !rows[j + 1].ok) ++j;
+      const double a = rows[i].values[0], b = rows[j].values[0];
+      c.xBands.push_back({std::min(a, b) - halfStep, std::max(a, b) + halfStep,
+                          c.xBands.empty() ? "variants that stopped" : "", 3});
+      i = j + 1;
+    }
+    out += figure(plot::renderSvg(c),
+                  kind == 0 ? "The length of cast product that belongs to neither grade, under each "
+                              "criterion; a variant that stopped leaves a gap."
+                            : "The intermixed length times the strand weight per metre and the "
+                              "number of strands, under each criterion.");
+  }
+  return out;
+}
+
+std::string colourMap(const SweepHeader& h, const std::vector<SweepRow>& rows) {
+  const VaryRange &a = h.ranges[0], &b = h.ranges[1];
+  plot::ColourMap m;
+  const int sel = commonSelected(rows);
+  m.title = "Intermixed length, selected criterion" +
+            (sel ? std::string(" (") + kCriterionLabels[static_cast<std::size_t>(sel - 1)] + ")"
+                 : std::string());
+  m.x = {a.name, unitOf(a.name), {}, {}};
+  m.y = {b.name, unitOf(b.name), {}, {}};
+  m.value = {"intermixed length dist", "m", {}, {}};
+  m.missingLabel = "variant stopped (see its row)";
+  for (int i = 0; i < a.count; ++i) m.xs.push_back(rangeValue(a, i));
+  for (int j = 0; j < b.count; ++j) m.ys.push_back(rangeValue(b, j));
+  m.values.assign(m.xs.size() * m.ys.size(), NAN);
+  for (const SweepRow& r : rows) {
+    const std::size_t at = static_cast<std::size_t>(r.variant - 1);
+    if (r.ok && at < m.values.size()) {
+      m.values[at] = r.criteria[static_cast<std::size_t>(r.selected - 1)].dist;
+    }
+  }
+  return figure(plot::renderSvg(m),
+                "Each cell is one variant, coloured by the selected criterion's intermixed length; "
+                "the white lines are contours at the values marked on the scale.");
+}
+
+}  // namespace
+
+std::string sweepPage(const SweepHeader& h, const std::vector<SweepRow>& rows) {
+  // Warnings by their first line (the kind of warning; the lines after it
+  // carry the variant's own numbers), with the variants that gave them.
+  std::size_t ok = 0;
+  std::map<std::string, std::vector<std::int64_t>> warned;
+  std::vector<std::string> warningOrder;
+  for (const SweepRow& r : rows) {
+    ok += r.ok ? 1 : 0;
+    for (const std::string& w : r.warnings) {
+      const std::string kind = w.substr(0, w.find('\n'));
+      auto& variants = warned[kind];
+      if (variants.empty()) warningOrder.push_back(kind);
+      if (variants.empty() || variants.back() != r.variant) variants.push_back(r.variant);
+    }
+  }
+  std::string varied;
+  for (const VaryRange& r : h.ranges) {
+    if (!varied.empty()) varied += " by ";
+    varied += r.name + " from " + number(r.from, 6) + " to " + number(r.to, 6) + " (" +
+              std::to_string(r.count) + " value" + (r.count == 1 ? "" : "s") + ")";
+  }
+
+  std::string s;
+  s.reserve(100000);
+  s += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+  s += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
+       "'unsafe-inline'\">\n";
+  s += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+  s += "<title>korva sweep " + escapeXml(h.jobId) + "</title>\n<style>" +
+       std::string(report::pageStyle()) + "</style>\n</head>\n<body>\n";
+  s += "<header>\n<h1>Sweep of " + escapeXml(h.jobId) + ": intermixed product</h1>\n";
+  s += "<p class=\"deck-title\">" + escapeXml(varied) + "</p>\n</header>\n";
+
+  s += "<section class=\"answer\" id=\"answer\">\n";
+  s += "<div class=\"item\"><div class=\"k\">variants</div><div class=\"v\">" +
+       std::to_string(rows.size()) + "</div></div>\n";
+  s += "<div class=\"item\"><div class=\"k\">ran to their end</div><div class=\"v\">" +
+       std::to_string(ok) + "</div></div>\n";
+  s += "<div class=\"item\"><div class=\"k\">stopped by an input error</div><div class=\"v\">" +
+       std::to_string(rows.size() - ok) + "</div></div>\n";
+  const SweepRow* best = nullptr;
+  for (const SweepRow& r : rows) {
+    if (!r.ok) continue;
+    const float d = r.criteria[static_cast<std::size_t>(r.selected - 1)].dist;
+    if (!best || d < best->criteria[static_cast<std::size_t>(best->selected - 1)].dist) best = &r;
+  }
+  if (best) {
+    std::string at;
+    for (std::size_t i = 0; i < h.ranges.size(); ++i) {
+      at += (i ? ", " : "") + h.ranges[i].name + " = " + number(best->values[i], 6);
+    }
+    const SweepCriterion& c = best->criteria[static_cast<std::size_t>(best->selected - 1)];
+    s += "<div class=\"item\"><div class=\"k\">shortest intermixed length (selected criterion)</div>"
+         "<div class=\"v\">" + fixed(c.dist, 2) + " m, " + fixed(c.tonnes, 1) +
+         " t</div><div class=\"n\">variant " + std::to_string(best->variant) + ": " +
+         escapeXml(at) + "</div></div>\n";
+  }
+  s += "</section>\n";
+
+  if (!warningOrder.empty()) {
+    s += "<section class=\"warnings\" id=\"warnings\">\n<h2>Warnings of the variants</h2>\n<ol>\n";
+    for (const std::string& w : warningOrder) {
+      const std::vector<std::int64_t>& v = warned[w];
+      std::string which;
+      for (std::size_t i = 0; i < v.size() && i < 12; ++i) which += (i ? ", " : "") + std::to_string(v[i]);
+      if (v.size() > 12) which += ", ...";
+      s += "<li>" + escapeXml(w) + "\n(" + std::to_string(v.size()) + " of " +
+           std::to_string(rows.size()) + " variants: " + which + ")</li>\n";
+    }
+    s += "</ol>\n</section>\n";
+  } else {
+    s += "<p class=\"no-warnings\">No variant gave a warning.</p>\n";
+  }
+
+  s += "<h2>How the intermix responds</h2>\n";
+  if (h.ranges.size() == 1) {
+    s += lineCharts(h, rows);
+  } else if (h.ranges.size() == 2) {
+    s += colourMap(h, rows);
+  } else {
+    s += "<p>A sweep of more than two quantities is not drawn; its rows are in the table below "
+         "and in " + escapeXml(h.jobId) + "-sweep.csv.</p>\n";
+  }
+
+  s += "<h2>Variants</h2>\n";
+  s += "<table class=\"variants\">\n<tr><th>variant</th>";
+  for (const VaryRange& r : h.ranges) s += "<th>" + escapeXml(r.name) + "</th>";
+  s += "<th>criterion</th><th>dold (m)</th><th>dnew (m)</th><th>dist (m)</th><th>tonnes</th>"
+       "<th class=\"name\">status</th></tr>\n";
+  for (std::size_t i = 0; i < rows.size() && i < kMaxTableRows; ++i) {
+    const SweepRow& r = rows[i];
+    s += "<tr><td>" + std::to_string(r.variant) + "</td>";
+    for (double v : r.values) s += "<td>" + number(v, 6) + "</td>";
+    if (r.ok) {
+      const SweepCriterion& c = r.criteria[static_cast<std::size_t>(r.selected - 1)];
+      s += "<td>" + std::string(kCriterionLabels[static_cast<std::size_t>(r.selected - 1)]) +
+           "</td><td>" + fixed(c.dold, 2) + "</td><td>" + fixed(c.dnew, 2) + "</td><td>" +
+           fixed(c.dist, 2) + "</td><td>" + fixed(c.tonnes, 1) + "</td><td class=\"name\">ok</td>";
+    } else {
+      s += "<td></td><td></td><td></td><td></td><td></td><td class=\"name\">" + escapeXml(r.error) +
+           "</td>";
+    }
+    s += "</tr>\n";
+  }
+  s += "</table>\n";
+  if (rows.size() > kMaxTableRows) {
+    s += "<p>The first " + std::to_string(kMaxTableRows) + " of " + std::to_string(rows.size()) +
+         " variants; all of them are in " + escapeXml(h.jobId) + "-sweep.csv.</p>\n";
+  }
+  s += "<footer>korva " + escapeXml(versionLine()) + "</footer>\n</body>\n</html>\n";
+  return s;
+}
+
+}  // namespace korva

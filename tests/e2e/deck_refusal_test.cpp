@@ -1,0 +1,313 @@
+// The real program on the example deck with one mistake each, as a new user
+// makes them: every case is refused as the deck is read, with one message
+// that names the file, the line, the quantity and the value, then
+// "Stop - Program terminated." and status 1. Also the runs a good deck must
+// still make: a ladle change across midnight, and the overwrite question
+// answered as a user means it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/korva_process.h"
+
+namespace korva::testing {
+namespace {
+
+// One change to examples/slb1.inp: line `line` (1-based) becomes `text`, or
+// is deleted when `text` is null.
+struct Edit {
+  int line;
+  const char* text;
+};
+
+struct Refusal {
+  const char* name;
+  std::vector<Edit> edits;
+  const char* message;      // a fragment of the last message line
+  const char* tun = nullptr;  // data rows of a stored result the deck reuses
+};
+
+// The stored result's header; `rows` are its data lines.
+std::string storedResult(const std::string& rows) {
+  int count = 0;
+  for (char c : rows) count += c == '\n';
+  return "# Dimensionless concentration out of tundish\n\n" + std::to_string(count) +
+         "  ntendtds   Number of data points\n\n#  t (sec)        Concentration\n" + rows;
+}
+
+constexpr Edit kReuse{53, " 1"};  // the tundish stage switch: reuse the .tun
+
+const Refusal kRefusals[] = {
+    // A decimal comma shifts the row, or takes the next line's value.
+    {"comma_in_composition",
+     {{7, ">  C      0,180  0.160  0.200   0.060  0.040  0.080    carbon falls"}},
+     "Error: case.inp line 7: '0,180' reads as two values, since a comma separates values "
+     "(reading the old-heat composition of element 1): write a decimal point (0.180) and "
+     "separate values with blanks"},
+    {"comma_in_speed",
+     {{16, ">  1028.0   1,00   slowed down"}},
+     "Error: case.inp line 16: '1,00' reads as two values, since a comma separates values "
+     "(reading the casting speed of casting-speed line 3)"},
+    {"comma_in_section",
+     {{32, " 0,23      first section dimension (m)"}},
+     "Error: case.inp line 32: '0,23' reads as two values, since a comma separates values "
+     "(reading the first section dimension): write a decimal point (0.23)"},
+    // Impossible values.
+    {"grade_min_above_max",
+     {{7, ">  C      0.180  0.200  0.160   0.060  0.040  0.080"}},
+     "Input error: case.inp line 7: the old-grade minimum of element 1 (C) lies above its "
+     "maximum; read 0.2 above 0.16"},
+    {"new_grade_min_above_max",
+     {{8, ">  Mn     0.750  0.650  0.900   1.450  1.550  1.350"}},
+     "Input error: case.inp line 8: the new-grade minimum of element 2 (Mn) lies above its "
+     "maximum; read 1.55 above 1.35"},
+    {"negative_composition",
+     {{9, ">  Si     0.250  0.150  0.350   -0.020  0.000  0.050"}},
+     "Input error: case.inp line 9: the new-heat composition of element 3 (Si) must not be "
+     "negative; read -0.02"},
+    {"negative_speed",
+     {{15, ">  1024.0  -1.10"}},
+     "Input error: case.inp line 15: the casting speed of casting-speed line 2 must lie within "
+     "0 to 20 m/min (a casting speed is written in m/min); read -1.1"},
+    {"speed_1500",
+     {{16, ">  1028.0   1500"}},
+     "Input error: case.inp line 16: the casting speed of casting-speed line 3 must lie within "
+     "0 to 20 m/min (a casting speed is written in m/min); read 1500"},
+    {"last_speed_zero",
+     {{19, "*  1130.0   0.0"}},
+     "Input error: case.inp line 19: the last casting speed of casting-speed line 6 must be "
+     "above 0 m/min (at a last speed of 0 the product never leaves the evaluated domain); "
+     "read 0"},
+    {"speed_time_goes_back",
+     {{17, ">  1020.0   1.00"}},
+     "Input error: case.inp line 17: the clock time of casting-speed line 4 goes back in time; "
+     "read 1020 after 1028 on the line before"},
+    {"negative_clock_time",
+     {{14, ">  -1000.0   1.10"}},
+     "Input error: case.inp line 14: the clock time of casting-speed line 1 must not be negative "
+     "(a clock time is hour x 100 + minutes: 935 for 9:35); read -1000"},
+    {"tundish_content_zero",
+     {{25, ">  1038.0   0.0"}},
+     "Input error: case.inp line 25: the tundish content of tundish-content line 3 must be "
+     "above 0 t; read 0"},
+    {"tundish_time_goes_back",
+     {{26, ">  1036.0   45.0"}},
+     "Input error: case.inp line 26: the clock time of tundish-content line 4 goes back in "
+     "time; read 1036 after 1038 on the line before"},
+    {"section_zero",
+     {{32, " 0.0"}},
+     "Input error: case.inp line 32: the first section dimension must be above 0 and at most "
+     "5 m (the section is written in m: 0.23 for 230 mm); read 0"},
+    {"section_in_mm",
+     {{33, " 1320"}},
+     "Input error: case.inp line 33: the second section dimension must be above 0 and at most "
+     "5 m (the section is written in m: 0.23 for 230 mm); read 1320"},
+    {"negative_fill_length",
+     {{56, " -1.0"}},
+     "Input error: case.inp line 56: the initial filled length must not be negative; read -1"},
+    {"negative_end_time",
+     {{71, " -3000.0"}},
+     "Input error: case.inp line 71: the end time of the tundish and strand simulation must "
+     "not be negative; read -3000"},
+    {"fraction_above_one",
+     {{85, " 0.0      1.40   -0.85    0.15    0.05    0.15    0.10"}},
+     "Input error: case.inp line 85: the volume fraction vf_m1 of the ladle-open "
+     "volume-fraction row must lie within 0 to 1; read 1.4"},
+    {"negative_box_length",
+     {{90, " -1.5"}},
+     "Input error: case.inp line 90: the first box length must be above 0 m; read -1.5"},
+    {"zero_second_box",
+     {{91, " 0"}},
+     "Input error: case.inp line 91: the second box length must be above 0 m; read 0"},
+    {"negative_lead_length",
+     {{96, " -5.0"}},
+     "Input error: case.inp line 96: the evaluated length cast before ladle open must not be "
+     "negative; read -5"},
+    {"zero_domain_length",
+     {{98, " 0.0"}},
+     "Input error: case.inp line 98: the evaluated length of cast product must be above 0 m; "
+     "read 0"},
+    {"negative_dispersion",
+     {{102, " -0.001"}},
+     "Input error: case.inp line 102: the base dispersion coefficient must not be negative; "
+     "read -0.001"},
+    {"density_zero",
+     {{103, " 0.0"}},
+     "Input error: case.inp line 103: the steel density must lie within 1000 to 20000 kg/m3 "
+     "(the density is written in kg/m3: 7000, not 7.0 t/m3); read 0"},
+    {"density_in_t_per_m3",
+     {{103, " 7.0"}},
+     "Input error: case.inp line 103: the steel density must lie within 1000 to 20000 kg/m3"},
+    // Messages that pointed elsewhere.
+    {"deleted_element_end_line",
+     {{10, nullptr}},
+     "Error: case.inp line 10: expected the old-heat composition of element 4 (a number), found "
+     "'around'; the element list has no last-line marker: the line of its last entry must begin "
+     "with '*'"},
+    {"deleted_speed_end_line",
+     {{19, nullptr}},
+     "Error: case.inp line 19: expected the clock time of casting-speed line 6 (a number), found "
+     "'content:'; the casting-speed list has no last-line marker"},
+    {"deleted_tundish_end_line",
+     {{28, nullptr}},
+     "Error: case.inp line 28: expected the clock time of tundish-content line 6 (a number), "
+     "found 'value:'; the tundish-content list has no last-line marker"},
+    {"short_element_row",
+     {{10, "*  Cr     0.050  0.000  0.300   0.250  0.150"}},
+     "Error: case.inp line 11: expected the new-grade maximum of element 4 (a number), found "
+     "'Casting'; this read began on line 10: does that line hold too few values?"},
+    // A stored tundish result that cannot be.
+    {"stored_concentration_minus_5",
+     {kReuse},
+     "Error: case.tun line 7: the concentration of row 2 of 3 must lie within -0.01 to 1.01; "
+     "read -5",
+     "0 0\n60 -5\n120 1\n"},
+    {"stored_concentration_7",
+     {kReuse},
+     "Error: case.tun line 8: the concentration of row 3 of 3 must lie within -0.01 to 1.01; "
+     "read 7",
+     "0 0\n60 0.5\n120 7\n"},
+    {"stored_concentration_1e30",
+     {kReuse},
+     "Error: case.tun line 6: the concentration of row 1 of 3 must lie within -0.01 to 1.01; "
+     "read 1e+30",
+     "0 1e30\n60 0.5\n120 1\n"},
+    {"stored_time_goes_back",
+     {kReuse},
+     "Error: case.tun line 8: the time of row 3 of 3 goes back; read 30 after 60 on the row "
+     "before",
+     "0 0\n60 0.5\n30 1\n"},
+};
+
+std::ostream& operator<<(std::ostream& os, const Refusal& c) { return os << c.name; }
+
+std::string edited(const std::string& deck, const std::vector<Edit>& edits) {
+  std::vector<std::string> lines;
+  std::istringstream in(deck);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  // From the last line up, so that a deletion does not move the others.
+  std::vector<Edit> sorted = edits;
+  std::sort(sorted.begin(), sorted.end(), [](const Edit& a, const Edit& b) { return a.line > b.line; });
+  for (const Edit& e : sorted) {
+    EXPECT_LE(e.line, static_cast<int>(lines.size()));
+    if (e.text == nullptr) {
+      lines.erase(lines.begin() + (e.line - 1));
+    } else {
+      lines[e.line - 1] = e.text;
+    }
+  }
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+// The last two lines of the console: the message, then the stop.
+std::vector<std::string> lastLines(const std::string& console, int n) {
+  std::vector<std::string> lines;
+  std::istringstream in(console);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  if (static_cast<int>(lines.size()) > n) lines.erase(lines.begin(), lines.end() - n);
+  return lines;
+}
+
+class DeckRefusal : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(DeckRefusal, StopsWithTheQuantityTheLineAndTheValue) {
+  const Refusal& c = GetParam();
+  TempFolder dir;
+  writeFile(dir.path / "case.inp", edited(readFile(sourcePath("examples/slb1.inp")), c.edits));
+  if (c.tun != nullptr) writeFile(dir.path / "case.tun", storedResult(c.tun));
+
+  const ProgramResult r = runKorva(dir.path, "'case'\n");
+
+  EXPECT_EQ(r.status, 1) << r.console;
+  const std::vector<std::string> last = lastLines(r.console, 2);
+  ASSERT_EQ(last.size(), 2u) << r.console;
+  EXPECT_NE(last[0].find(c.message), std::string::npos)
+      << "last message lacks [" << c.message << "]\n" << r.console;
+  EXPECT_EQ(last[1], "Stop - Program terminated.");
+  EXPECT_EQ(r.console.find("Final simulation results"), std::string::npos);
+  EXPECT_EQ(r.console.find("runtime error"), std::string::npos) << r.console;
+  // Refused before any stage computed: the tundish model wrote nothing.
+  EXPECT_EQ(r.console.find("Mass balance check"), std::string::npos);
+  for (const char* report : {"case.dst", "case.out"}) {
+    EXPECT_NE(readFile(dir.path / report).find(c.message), std::string::npos) << report;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneMistakeEach, DeckRefusal, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<Refusal>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The example deck's times moved on by 13 h 30 min put the ladle change
+// across midnight (23:58 to 00:10): the run reads the times after midnight
+// as the next day and gives the same results as the deck as it stands.
+TEST(DeckAcrossMidnight, SameResultsAsTheSameChangeInTheMorning) {
+  const std::string deck = readFile(sourcePath("examples/slb1.inp"));
+  const std::vector<Edit> moved = {
+      {14, ">  2330.0   1.10"}, {15, ">  2354.0   1.10"}, {16, ">  2358.0   1.00"},
+      {17, ">  0010.0   1.00"}, {18, ">  0016.0   1.10"}, {19, "*  0100.0   1.10"},
+      {23, ">  0000.0   55.0"}, {24, ">  0004.0   45.0"}, {25, ">  0008.0   35.0"},
+      {26, ">  0014.0   45.0"}, {27, ">  0020.0   55.0"}, {28, "*  0030.0   55.0"},
+  };
+  TempFolder morning, night;
+  writeFile(morning.path / "case.inp", deck);
+  writeFile(night.path / "case.inp", edited(deck, moved));
+  const ProgramResult a = runKorva(morning.path, "'case'\n");
+  const ProgramResult b = runKorva(night.path, "'case'\n");
+  ASSERT_EQ(a.status, 0) << a.console;
+  ASSERT_EQ(b.status, 0) << b.console;
+  const std::size_t boxA = a.console.find("Final simulation results");
+  const std::size_t boxB = b.console.find("Final simulation results");
+  ASSERT_NE(boxB, std::string::npos) << b.console;
+  EXPECT_EQ(a.console.substr(boxA), b.console.substr(boxB));
+  EXPECT_NE(b.console.find(" hour,min,sec      24.000000      10.000000   87000.000000"),
+            std::string::npos)
+      << b.console;
+  for (const char* f : {"case.dst", "case.av1", "case.rcb", "case.tun"}) {
+    EXPECT_EQ(readFile(morning.path / f), readFile(night.path / f)) << f;
+  }
+}
+
+// A second run of a job whose results exist: only a clear yes replaces them.
+TEST(OverwriteQuestion, AnswersMeanWhatTheySay) {
+  TempFolder dir;
+  writeFile(dir.path / "slb1.inp", readFile(sourcePath("examples/slb1.inp")));
+  ASSERT_EQ(runKorva(dir.path, "'slb1'\n").status, 0);
+  const std::string dst = readFile(dir.path / "slb1.dst");
+  writeFile(dir.path / "slb1.dst", "earlier results\n");
+
+  // No, in any of its forms, keeps the results and asks for another job;
+  // here the input then ends.
+  for (const char* no : {"n", "N", "no", "No"}) {
+    const ProgramResult r = runKorva(dir.path, std::string("'slb1'\n") + no + "\n");
+    EXPECT_EQ(r.status, 1) << no;
+    EXPECT_EQ(readFile(dir.path / "slb1.dst"), "earlier results\n") << no;
+    std::size_t prompts = 0;
+    for (std::size_t p = r.console.find("Enter a Job-identifier:"); p != std::string::npos;
+         p = r.console.find("Enter a Job-identifier:", p + 1))
+      ++prompts;
+    EXPECT_EQ(prompts, 2u) << no << "\n" << r.console;
+  }
+  // An empty line or a typo asks again, and the input ending there replaces
+  // nothing.
+  const ProgramResult unsure = runKorva(dir.path, "'slb1'\n\nyse\n");
+  EXPECT_EQ(unsure.status, 1);
+  EXPECT_NE(unsure.console.find(" Please answer y (yes) or n (no).\n"
+                                " Do you want to overwrite this(these) file(s) (y/n)\n"),
+            std::string::npos)
+      << unsure.console;
+  EXPECT_EQ(readFile(dir.path / "slb1.dst"), "earlier results\n");
+
+  // Yes replaces them; the stored tundish result has its own question.
+  const ProgramResult yes = runKorva(dir.path, "'slb1'\nY\nyes\n");
+  EXPECT_EQ(yes.status, 0) << yes.console;
+  EXPECT_EQ(readFile(dir.path / "slb1.dst"), dst);
+}
+
+}  // namespace
+}  // namespace korva::testing

@@ -1,0 +1,273 @@
+// korva fit through the real program: the report, the row, --json, --deck
+// with -o, --pulse, and every refusal with its status.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "e2e/korva_process.h"
+
+namespace korva::testing {
+namespace {
+
+// The example's tundish: 55 t of steel at 7000 kg/m3, 1.1 m/min on two
+// strands of 0.23 m x 1.32 m.
+const std::string kVolume = "7.857142857";
+const std::string kFlow = "0.01113";
+
+struct FitFolder {
+  TempFolder tmp;
+  FitFolder() {
+    for (const char* f : {"examples/slb1-tracer.csv", "examples/slb1.inp", "examples/slb2.inp",
+                          "examples/slb2model.dat"}) {
+      fs::copy_file(sourcePath(f), tmp.path / fs::path(f).filename());
+    }
+  }
+  CommandResult fit(std::vector<std::string> args) {
+    args.insert(args.begin(), "fit");
+    return runKorvaCommand(tmp.path, args);
+  }
+};
+
+// The seven numbers of the row line that follows the report's row heading.
+std::vector<double> rowOf(const std::string& report) {
+  const std::string head = "vf_d1 vf_d2):\n";
+  const auto at = report.find(head);
+  std::vector<double> v;
+  if (at == std::string::npos) return v;
+  std::istringstream line(report.substr(at + head.size(), report.find('\n', at + head.size())));
+  for (double x; line >> x;) v.push_back(x);
+  return v;
+}
+
+TEST(FitCommand, ExampleCurveGivesItsFractionsAndAPasteableRow) {
+  FitFolder f;
+  const CommandResult r = f.fit({"slb1-tracer.csv", "--volume", kVolume, "--flow", kFlow});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("step test, 301 points from 0 to 3000 s"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("RMS residual of F: 0.01"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Mean residence time"), std::string::npos);
+  EXPECT_NE(r.out.find("First appearance"), std::string::npos);
+  EXPECT_NE(r.out.find("Peak"), std::string::npos);
+  const std::vector<double> row = rowOf(r.out);
+  ASSERT_EQ(row.size(), 7u) << r.out;
+  EXPECT_EQ(row[0], 0.0);
+  double sum = 0;
+  for (int i = 1; i <= 6; ++i) sum += row[i];
+  EXPECT_NEAR(sum, 1.0, 1e-9);
+  // The curve was made from m1 0.46, m2 0.09, p 0.17, d 0.28 with 1.5 % noise.
+  EXPECT_NEAR(row[1], 0.46, 0.02);
+  EXPECT_NEAR(row[2], 0.09, 0.02);
+  EXPECT_NEAR(row[3] + row[4], 0.17, 0.02);
+  EXPECT_NEAR(row[5] + row[6], 0.28, 0.02);
+  EXPECT_NEAR(row[3], row[4], 1e-4);  // split equally without a deck
+  EXPECT_NEAR(row[5], row[6], 1e-4);
+  // The page beside the curve, named after it.
+  EXPECT_NE(r.out.find("Page: slb1-tracer-fit.html\n"), std::string::npos);
+  const std::string page = readFile(f.tmp.path / "slb1-tracer-fit.html");
+  const auto rowAt = r.out.find("vf_d1 vf_d2):\n 0.0") + 15;
+  EXPECT_NE(page.find(">" + r.out.substr(rowAt, r.out.find('\n', rowAt) - rowAt) + "<"),
+            std::string::npos);
+}
+
+TEST(FitCommand, JsonHoldsTheSameFitWithStandardErrors) {
+  FitFolder f;
+  const CommandResult text = f.fit({"slb1-tracer.csv", "--volume", kVolume, "--flow", kFlow});
+  const CommandResult r =
+      f.fit({"slb1-tracer.csv", "--volume", kVolume, "--flow", kFlow, "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["test"], "step");
+  EXPECT_EQ(j["points"], 301);
+  const std::vector<double> row = rowOf(text.out);
+  ASSERT_EQ(row.size(), 7u);
+  EXPECT_DOUBLE_EQ(j["row"]["vf_m1"].get<double>(), row[1]);
+  EXPECT_DOUBLE_EQ(j["row"]["vf_d2"].get<double>(), row[6]);
+  const double p = j["fitted"]["p"], m1 = j["fitted"]["m1"], m2 = j["fitted"]["m2"],
+               d = j["fitted"]["d"];
+  EXPECT_NEAR(p + m1 + m2 + d, 1.0, 1e-9);
+  for (const char* k : {"p", "m1", "m2", "d", "m1_plus_m2"}) {
+    const double se = j["standard_errors"][k];
+    EXPECT_GT(se, 0) << k;
+    EXPECT_LT(se, 0.03) << k;
+  }
+  EXPECT_GT(j["rms_residual"].get<double>(), 0.01);
+  EXPECT_NEAR(j["nominal_residence_time_s"].get<double>(), 7.857142857 / 0.01113, 1e-6);
+  EXPECT_TRUE(j["classic"]["unphysical"].empty());
+  EXPECT_LT(j["first_appearance_s"].get<double>(), j["peak_s"].get<double>());
+}
+
+TEST(FitCommand, DeckGivesTheTundishAndOIsACopyOfItsModelSectionWithTheRow) {
+  FitFolder f;
+  const std::string deck = readFile(f.tmp.path / "slb1.inp");
+  const CommandResult given = f.fit({"slb1-tracer.csv", "--volume", kVolume, "--flow", kFlow});
+  const CommandResult r = f.fit({"slb1-tracer.csv", "--deck", "slb1", "-o", "fitd.inp"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("nominal residence time 705.8 s (from slb1.inp)"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(readFile(f.tmp.path / "slb1.inp"), deck);
+  // The deck's first row splits p 0.15 : 0.05 and d 0.15 : 0.10.
+  const std::vector<double> row = rowOf(r.out), plain = rowOf(given.out);
+  ASSERT_EQ(row.size(), 7u);
+  EXPECT_NEAR(row[3], 3 * row[4], 2e-3);
+  EXPECT_NEAR(row[5], 1.5 * row[6], 2e-3);
+  EXPECT_NEAR(row[3] + row[4], plain[3] + plain[4], 0.005);
+
+  // The copy is the deck with the one row in place of its row, and runs.
+  const std::string copy = readFile(f.tmp.path / "fitd.inp");
+  std::istringstream a(deck), b(copy);
+  int differing = 0;
+  for (std::string la, lb; std::getline(a, la) && std::getline(b, lb);) {
+    if (la != lb) {
+      ++differing;
+      EXPECT_EQ(lb.substr(0, 4), " 0.0") << lb;
+    }
+  }
+  EXPECT_EQ(differing, 1);
+  const CommandResult check = runKorvaCommand(f.tmp.path, {"check", "fitd"});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+
+  // A deck that keeps its model section in a file: the copy is of that file.
+  const std::string model = readFile(f.tmp.path / "slb2model.dat");
+  const CommandResult r2 = f.fit({"slb1-tracer.csv", "--deck", "slb2.inp", "-o", "fit2.dat"});
+  ASSERT_EQ(r2.status, 0) << r2.err;
+  EXPECT_EQ(readFile(f.tmp.path / "slb2model.dat"), model);
+  const std::string copy2 = readFile(f.tmp.path / "fit2.dat");
+  EXPECT_EQ(std::count(copy2.begin(), copy2.end(), '\n'),
+            std::count(model.begin(), model.end(), '\n'));
+  EXPECT_NE(copy2.find(" " + r2.out.substr(r2.out.find("vf_d1 vf_d2):\n") + 15, 52)),
+            std::string::npos);
+}
+
+TEST(FitCommand, RowsOfADeckWithSeveralAreReplacedByOne) {
+  // Three rows at 0, 5 and 10 min become the fitted one; the count says 1.
+  FitFolder f;
+  std::string deck = readFile(f.tmp.path / "slb1.inp");
+  const std::string count = "---------------------------------------------------------------------\n -1\n";
+  const auto at = deck.find(count);
+  ASSERT_NE(at, std::string::npos);
+  deck.replace(at, count.size(),
+               "---------------------------------------------------------------------\n 3  three rows\n");
+  const std::string oneRow = " 0.0      0.40    0.15    0.15    0.05    0.15    0.10\n";
+  const auto r0 = deck.find(oneRow);
+  ASSERT_NE(r0, std::string::npos);
+  deck.replace(r0, oneRow.size(),
+               oneRow + " 5.0      0.40    0.15    0.15    0.05    0.15    0.10\n"
+                        " 10.0     0.40    0.15\n          0.15    0.05    0.15    0.10\n");
+  writeFile(f.tmp.path / "rows.inp", deck);
+  ASSERT_EQ(runKorvaCommand(f.tmp.path, {"check", "rows"}).status, 0);
+  const CommandResult r = f.fit({"slb1-tracer.csv", "--deck", "rows", "-o", "one1.inp"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string copy = readFile(f.tmp.path / "one1.inp");
+  EXPECT_NE(copy.find("---\n 1  three rows\n"), std::string::npos);
+  EXPECT_EQ(std::count(copy.begin(), copy.end(), '\n') + 3,
+            std::count(deck.begin(), deck.end(), '\n'));
+  EXPECT_EQ(runKorvaCommand(f.tmp.path, {"check", "one1"}).status, 0);
+}
+
+TEST(FitCommand, PulseCurve) {
+  // A pulse after a plug of 0.2 into one mixed volume of 0.5 (and dead 0.3).
+  FitFolder f;
+  std::ostringstream csv;
+  csv << "t,c\n";
+  for (int t = 0; t <= 4000; t += 2) {
+    const double th = t / 500.0 - 0.2;
+    csv << t << "," << (th < 0 ? 0.01 : 0.01 + 4 * std::exp(-th / 0.5)) << "\n";
+  }
+  writeFile(f.tmp.path / "pulse.csv", csv.str());
+  const CommandResult r = f.fit({"pulse.csv", "--volume", "10", "--flow", "0.02", "--pulse"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("pulse test, 2001 points"), std::string::npos) << r.out;
+  const std::vector<double> row = rowOf(r.out);
+  ASSERT_EQ(row.size(), 7u);
+  EXPECT_NEAR(row[3] + row[4], 0.2, 0.015);
+  EXPECT_NEAR(row[1], 0.5, 0.015);
+  EXPECT_LT(row[2], 0.02);
+}
+
+TEST(FitCommand, RefusesWhatCannotBeFitted) {
+  FitFolder f;
+  std::string nine = "t,c\n", back = "t,c\n", rising = "t,c\n";
+  for (int i = 0; i < 9; ++i) nine += std::to_string(i * 60) + ",1\n";
+  for (int i = 0; i < 20; ++i) back += std::to_string(i == 12 ? 600 : i * 60) + ",1\n";
+  for (int i = 0; i < 40; ++i) rising += std::to_string(i * 60) + "," + std::to_string(i) + "\n";
+  writeFile(f.tmp.path / "nine.csv", nine);
+  writeFile(f.tmp.path / "back.csv", back);
+  writeFile(f.tmp.path / "rising.csv", rising);
+  std::string longer = "t,c\n0,0\n";
+  for (int i = 1; i < 50; ++i) longer += std::to_string(i * 1000) + ",1\n";
+  writeFile(f.tmp.path / "long.csv", longer);
+  const std::vector<std::string> vq = {"--volume", kVolume, "--flow", kFlow};
+  auto with = [&](std::vector<std::string> a) {
+    a.insert(a.end(), vq.begin(), vq.end());
+    return a;
+  };
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const std::string deck = readFile(f.tmp.path / "slb1.inp");
+  for (const Case& k : std::vector<Case>{
+           {with({"nine.csv"}), 1, "korva fit: nine.csv: 9 points; a fit needs at least 10\n"},
+           {with({"back.csv"}), 1,
+            "korva fit: back.csv line 14: the time 600 s does not come after 660 s of line 13; "
+            "times must increase\n"},
+           {with({"rising.csv"}), 1,
+            "korva fit: rising.csv: no plateau: the halves of the last tenth of the points (lines "
+            "38 to 41) average 36.5 and 38.5, more than 2 % of the step 37.5 apart; the curve has "
+            "not levelled off\n"},
+           {with({"missing.csv"}), 1, "korva fit: cannot open missing.csv\n"},
+           {{"long.csv", "--volume", "1", "--flow", "0.1"}, 1,
+            "korva fit: the curve spans theta 4900.0, too many nominal residence times for the "
+            "model's 100 steps to resolve the tundish; fit its first part (theta up to 10 or so)\n"},
+           {{"slb1-tracer.csv", "--volume", "0", "--flow", kFlow}, 1,
+            "korva fit: the tundish volume must be above 0 m3; got 0\n"},
+           {{"slb1-tracer.csv", "--volume", kVolume, "--flow", "-0.5"}, 1,
+            "korva fit: the flow must be above 0 m3/s; got -0.5\n"},
+           {{"slb1-tracer.csv", "--deck", "slb1", "-o", "slb1.inp"}, 1,
+            "korva fit: -o slb1.inp is the deck or its model-section file; the deck is never "
+            "edited\n"},
+           {{"slb1-tracer.csv", "--deck", "nope"}, 1, "korva fit: nope.inp: cannot open the deck\n"},
+           {{"slb1-tracer.csv", "--deck", "slb1", "-o", "nodir/x.inp"}, 1,
+            "korva fit: cannot write nodir/x.inp\n"},
+           {{"slb1-tracer.csv"}, 2, "korva fit: give --volume V and --flow Q, or --deck JOB\n"},
+           {with({"slb1-tracer.csv", "-o", "x.inp"}), 2, "-o requires --deck"},
+           {with({"slb1-tracer.csv", "--bogus"}), 2, "--bogus"},
+       }) {
+    const CommandResult r = f.fit(k.args);
+    EXPECT_EQ(r.status, k.status) << k.message << r.err;
+    EXPECT_EQ(r.out, "") << k.message;
+    if (k.status == 1) {
+      EXPECT_EQ(r.err, k.message);
+    } else {
+      EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
+    }
+  }
+  EXPECT_EQ(readFile(f.tmp.path / "slb1.inp"), deck);
+  EXPECT_FALSE(fs::exists(f.tmp.path / "x.inp"));
+  // A refused fit draws no page.
+  EXPECT_FALSE(fs::exists(f.tmp.path / "slb1-tracer-fit.html"));
+  EXPECT_FALSE(fs::exists(f.tmp.path / "back-fit.html"));
+}
+
+TEST(FitCommand, HelpNamesTheOptionsAndStatuses) {
+  FitFolder f;
+  const CommandResult r = f.fit({"--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* s : {"CURVE", "--volume", "--flow", "--pulse", "--deck", "-o", "--json",
+                        "Exit status:", "  1  the curve"}) {
+    EXPECT_NE(r.out.find(s), std::string::npos) << s;
+  }
+  const CommandResult top = runKorvaCommand(f.tmp.path, {"--help"});
+  EXPECT_NE(top.out.find("fit"), std::string::npos) << top.out;
+}
+
+}  // namespace
+}  // namespace korva::testing

@@ -1,0 +1,160 @@
+// The report page in a real browser: headless Chromium loads it from a file
+// as a reader would, with nothing to fetch. A page that does not load, that
+// makes the browser log an error, or that lacks its plots fails; where
+// Chromium is not installed the tests say so and skip.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/browser.h"
+#include "report/page_checks.h"
+#include "report/report_fixture.h"
+#include "report/report_json.h"
+#include "support/xml_check.h"
+
+namespace korva::testing {
+namespace {
+
+#define REQUIRE_CHROMIUM(var)                                                           \
+  const std::optional<fs::path> var = findChromium();                                   \
+  if (!var) GTEST_SKIP() << "chromium not found on the PATH (nor $KORVA_CHROMIUM): the " \
+                            "report is not checked in a browser"
+
+int countOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Loads the page in Chromium three ways (its DOM, a screenshot, a print on
+// A4) and checks each: no error the page caused, `plots` drawings in the
+// rendered DOM, images of non-trivial size.
+void checkInBrowser(const fs::path& chromium, const fs::path& page, std::size_t plots,
+                    const fs::path& work) {
+  const std::string text = readFile(page);
+  const auto svgs = svgElements(text);
+  ASSERT_EQ(svgs.size(), plots);
+  for (const std::string& svg : svgs) EXPECT_TRUE(parseXml(svg)) << svg.substr(0, 200);
+  const auto fetches = fetchesIn(text);
+  EXPECT_TRUE(fetches.empty()) << fetches.front();
+
+  const BrowserRun dom = runChromium(chromium, page, {"--dump-dom"}, work);
+  ASSERT_EQ(dom.status, 0) << dom.log;
+  const auto errors = pageErrors(dom.log);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  // The browser's own parse of the page holds every plot with its lines.
+  EXPECT_EQ(countOf(dom.output, "<svg"), static_cast<int>(plots)) << dom.output.substr(0, 500);
+  EXPECT_GE(countOf(dom.output, "<polyline"), static_cast<int>(plots));
+  EXPECT_NE(dom.output.find("Intermixed length"), std::string::npos);
+
+  const fs::path png = work / "page.png";
+  const BrowserRun shot =
+      runChromium(chromium, page, {"--window-size=1000,2000", "--screenshot=" + png.string()}, work);
+  ASSERT_EQ(shot.status, 0) << shot.log;
+  EXPECT_TRUE(pageErrors(shot.log).empty());
+  ASSERT_TRUE(fs::exists(png));
+  const std::string image = readFile(png);
+  EXPECT_EQ(image.substr(1, 3), "PNG");
+  // A blank or failed page compresses to a few kilobytes.
+  EXPECT_GT(image.size(), 60000u);
+
+  const fs::path pdf = work / "page.pdf";
+  const BrowserRun print =
+      runChromium(chromium, page, {"--no-pdf-header-footer", "--print-to-pdf=" + pdf.string()}, work);
+  ASSERT_EQ(print.status, 0) << print.log;
+  EXPECT_TRUE(pageErrors(print.log).empty());
+  const std::string printed = readFile(pdf);
+  EXPECT_EQ(printed.substr(0, 5), "%PDF-");
+  EXPECT_GT(printed.size(), 20000u);
+  // Pages of A4, 595 x 842 points.
+  EXPECT_NE(printed.find("/MediaBox [0 0 594.9"), std::string::npos);
+}
+
+TEST(ReportInBrowser, PageOfAResultDocument) {
+  REQUIRE_CHROMIUM(chromium);
+  TempFolder work;
+  const fs::path page = work.path / "tst1.html";
+  writeFile(page, report::reportPageFromJson(smallResult().dump(), "tst1.json"));
+  checkInBrowser(*chromium, page, 6, work.path);
+}
+
+// The check itself: a page that tries to fetch is caught in the log.
+TEST(ReportInBrowser, AFetchIsLoggedAsAnError) {
+  REQUIRE_CHROMIUM(chromium);
+  TempFolder work;
+  std::string text = report::reportPageFromJson(smallResult().dump(), "tst1.json");
+  text.insert(text.find("</body>"), "<img src=\"elsewhere.png\" alt=\"\">");
+  const fs::path page = work.path / "fetching.html";
+  writeFile(page, text);
+  const BrowserRun dom = runChromium(*chromium, page, {"--dump-dom"}, work.path);
+  EXPECT_FALSE(pageErrors(dom.log).empty()) << dom.log;
+  EXPECT_FALSE(fetchesIn(text).empty());
+  const BrowserRun missing = runChromium(*chromium, work.path / "absent.html", {"--dump-dom"}, work.path);
+  EXPECT_FALSE(pageErrors(missing.log).empty()) << missing.log;
+}
+
+// The twenty-element reference deck cut to its first twelve elements, the
+// twelfth marked as the last.
+std::string twelveElementDeck() {
+  std::istringstream in(readFile(sourcePath("tests/reference/e20m/e20m.inp")));
+  std::string line, deck;
+  int elements = 0;
+  bool inElements = true;
+  while (std::getline(in, line)) {
+    if (inElements && !line.empty() && (line[0] == '>' || line[0] == '*')) {
+      ++elements;
+      if (line[0] == '*') inElements = false;
+      if (elements > 12) continue;
+      if (elements == 12) line[0] = '*';
+    }
+    deck += line + "\n";
+  }
+  return deck;
+}
+
+struct RunCase {
+  std::string job;
+  std::vector<std::pair<std::string, std::string>> files;  // name, text
+};
+
+class RunPage : public ::testing::TestWithParam<std::string> {};
+
+RunCase runCase(const std::string& job) {
+  if (job == "e12m") return {job, {{"e12m.inp", twelveElementDeck()}}};
+  RunCase c{job, {{job + ".inp", readFile(sourcePath("examples/" + job + ".inp"))}}};
+  if (job == "slb2") c.files.push_back({"slb2model.dat", readFile(sourcePath("examples/slb2model.dat"))});
+  return c;
+}
+
+// A run of the real program writes JOB.html beside JOB.json; the page has
+// the transition, one plot per element and the inputs in time, and loads in
+// the browser without an error.
+TEST_P(RunPage, CompleteRunWritesAPageTheBrowserShows) {
+  REQUIRE_CHROMIUM(chromium);
+  TempFolder work;
+  const RunCase c = runCase(GetParam());
+  for (const auto& [name, text] : c.files) writeFile(work.path / name, text);
+  const ProgramResult run = runKorva(work.path, "'" + c.job + "'\n");
+  ASSERT_EQ(run.status, 0) << run.console;
+  const fs::path page = work.path / (c.job + ".html");
+  ASSERT_TRUE(fs::exists(page));
+  const auto result = nlohmann::json::parse(readFile(work.path / (c.job + ".json")));
+  const std::size_t elements = result["case"]["elements"].size();
+  if (c.job == "e12m") {
+    EXPECT_EQ(elements, 12u);
+  }
+  const std::size_t plots = 1 + elements + 2 + (result["tundish_outlet"].is_null() ? 0 : 1);
+  checkInBrowser(*chromium, page, plots, work.path);
+  // The page is the one drawn from the run's JOB.json.
+  EXPECT_EQ(readFile(page), report::reportPageFromJson(readFile(work.path / (c.job + ".json")),
+                                                       c.job + ".json"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, RunPage, ::testing::Values("slb1", "slb2", "e12m"));
+
+}  // namespace
+}  // namespace korva::testing

@@ -1,0 +1,62 @@
+// The page of a sweep in a real browser: headless Chromium loads the
+// JOB-sweep.html that korva sweep writes for the example, for one and for two
+// varied quantities; where Chromium is not installed the tests say so and
+// skip.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/browser.h"
+#include "report/page_checks.h"
+#include "support/xml_check.h"
+
+namespace korva::testing {
+namespace {
+
+int countOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class SweepPageInBrowser : public ::testing::TestWithParam<std::pair<const char*, int>> {};
+
+TEST_P(SweepPageInBrowser, LoadsWithItsDrawingsAndNoError) {
+  const std::optional<fs::path> chromium = findChromium();
+  if (!chromium) GTEST_SKIP() << "chromium not found on the PATH (nor $KORVA_CHROMIUM): the sweep page is not checked in a browser";
+  const auto [vary, drawings] = GetParam();
+  TempFolder work;
+  fs::copy_file(sourcePath("examples/slb1.inp"), work.path / "slb1.inp");
+  const std::string cmd = "cd '" + work.path.string() + "' && '" + std::string(KORVA_BINARY) +
+                          "' sweep slb1 " + vary + " > /dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const fs::path page = work.path / "slb1-sweep.html";
+  const std::string text = readFile(page);
+  const auto svgs = svgElements(text);
+  ASSERT_EQ(static_cast<int>(svgs.size()), drawings);
+  for (const std::string& svg : svgs) EXPECT_TRUE(parseXml(svg));
+  EXPECT_TRUE(fetchesIn(text).empty());
+
+  const BrowserRun dom = runChromium(*chromium, page, {"--dump-dom"}, work.path);
+  ASSERT_EQ(dom.status, 0) << dom.log;
+  const auto errors = pageErrors(dom.log);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(countOf(dom.output, "<svg"), drawings);
+  EXPECT_NE(dom.output.find("Sweep of slb1"), std::string::npos);
+
+  const fs::path png = work.path / "page.png";
+  const BrowserRun shot = runChromium(
+      *chromium, page, {"--window-size=1000,1400", "--screenshot=" + png.string()}, work.path);
+  ASSERT_EQ(shot.status, 0) << shot.log;
+  const std::string image = readFile(png);
+  EXPECT_EQ(image.substr(1, 3), "PNG");
+  EXPECT_GT(image.size(), 60000u);  // a blank page compresses to a few kilobytes
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Example, SweepPageInBrowser,
+    ::testing::Values(std::make_pair("--vary boxLen2=1:30:7", 2),
+                      std::make_pair("--vary openContent=30:60:6 --vary speedScale=0.8:1.2:5", 1)));
+
+}  // namespace
+}  // namespace korva::testing

@@ -1,0 +1,132 @@
+#include "fit/fraction_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
+
+#include "fit/classic_estimates.h"
+#include "fit_fixture.h"
+
+namespace korva {
+namespace {
+
+using namespace korva::testing;
+
+FittedFractions fitCsv(const std::string& csv, TestKind kind = TestKind::Step) {
+  const auto c = normalised(csv, kind);
+  EXPECT_TRUE(c.ok()) << c.error.text();
+  const auto r = fitFractions(*c, classicEstimates(*c), FitSetup{});
+  EXPECT_TRUE(r.ok()) << r.error.text();
+  return *r;
+}
+
+struct KnownSet {
+  const char* what;
+  VolumeFractions row;
+};
+
+TEST(FractionFit, KorvasOwnCurvesAreFittedBack) {
+  const double tEnd = 3000;  // theta up to 6
+  for (const KnownSet& k : {
+           KnownSet{"plugs, mixed, dead", {0.35f, 0.25f, 0.1f, 0.1f, 0.1f, 0.1f}},
+           KnownSet{"no dead volume", {0.4f, 0.3f, 0.15f, 0.15f, 0, 0}},
+           KnownSet{"m2 much smaller than m1", {0.5f, 0.05f, 0.1f, 0.1f, 0.15f, 0.1f}},
+       }) {
+    const FittedFractions f = fitCsv(stepCsv(modelF(k.row, tEnd), tEnd, 200));
+    const VolumeFractions& w = k.row;
+    EXPECT_NEAR(f.p, w.p1 + w.p2, 0.005) << k.what;
+    EXPECT_NEAR(f.m1, w.m1, 0.005) << k.what;
+    EXPECT_NEAR(f.m2, w.m2, 0.005) << k.what;
+    EXPECT_NEAR(f.d, w.d1 + w.d2, 0.005) << k.what;
+    EXPECT_LT(f.rms, 1e-3) << k.what;
+    EXPECT_NEAR(f.row.m1 + f.row.m2 + f.row.p1 + f.row.p2 + f.row.d1 + f.row.d2, 1.0, 1e-6);
+  }
+}
+
+TEST(FractionFit, PlugAndOneMixedVolumeInClosedForm) {
+  const double p = 0.18, m = 0.55;  // dead 0.27
+  auto F = [&](double t) {
+    const double th = t * kFlow / kVolume;
+    return th < p ? 0.0 : 1 - std::exp(-(th - p) / m);
+  };
+  const FittedFractions f = fitCsv(stepCsv(F, 2500, 250), TestKind::Step);
+  EXPECT_NEAR(f.p, p, 0.01);
+  EXPECT_NEAR(f.m1, m, 0.01);
+  EXPECT_LT(f.m2, 0.01);
+}
+
+}  // namespace
+}  // namespace korva
+
+namespace korva {
+namespace {
+
+using namespace korva::testing;
+
+// Plug p, then two mixed volumes m1 != m2 in series, in closed form.
+struct TwoMixed {
+  double p, m1, m2;
+  double theta(double t) const { return t * kFlow / kVolume - p; }
+  double F(double t) const {
+    const double u = theta(t);
+    return u <= 0 ? 0 : 1 - (m1 * std::exp(-u / m1) - m2 * std::exp(-u / m2)) / (m1 - m2);
+  }
+  double E(double t) const {
+    const double u = theta(t);
+    return u <= 0 ? 0 : (std::exp(-u / m1) - std::exp(-u / m2)) / (m1 - m2);
+  }
+};
+
+TEST(FractionFit, StepAndPulseFormsGiveTheSameFractions) {
+  const TwoMixed k{0.15, 0.4, 0.15};
+  const FittedFractions step = fitCsv(stepCsv([&](double t) { return k.F(t); }, 3500, 300));
+  const FittedFractions pulse =
+      fitCsv(stepCsv([&](double t) { return k.E(t); }, 3500, 300, 0.1, 2.0), TestKind::Pulse);
+  for (auto [a, b, want] : {std::tuple{step.p, pulse.p, k.p}, std::tuple{step.m1, pulse.m1, k.m1},
+                            std::tuple{step.m2, pulse.m2, k.m2},
+                            std::tuple{step.d, pulse.d, 1 - k.p - k.m1 - k.m2}}) {
+    EXPECT_NEAR(a, b, 0.005);
+    EXPECT_NEAR(a, want, 0.01);
+  }
+}
+
+TEST(FractionFit, TwoPercentNoiseMovesTheFitLittleAndWithinItsErrors) {
+  // A point every 3 s, as a logger of a tracer test takes them; noise of 2 %
+  // of the step on each, three fixed seeds.
+  const auto F = modelF({0.45f, 0.15f, 0.1f, 0.1f, 0.1f, 0.1f}, 3000);
+  const FittedFractions clean = fitCsv(stepCsv(F, 3000, 1001));
+  ASSERT_TRUE(clean.stdErr);
+  for (unsigned seed : {1u, 2u, 3u}) {
+    const FittedFractions noisy = fitCsv(stepCsv(F, 3000, 1001, 0.2, 3.0, 0.02, seed));
+    EXPECT_NEAR(noisy.rms, 0.02, 0.002) << seed;
+    ASSERT_TRUE(noisy.stdErr) << seed;
+    const double moved[4] = {noisy.p - clean.p, noisy.m1 - clean.m1, noisy.m2 - clean.m2,
+                             noisy.d - clean.d};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_LT(std::fabs(moved[i]), 0.02) << seed << " " << i;
+      EXPECT_LT(std::fabs(moved[i]), 3 * (*noisy.stdErr)[i]) << seed << " " << i;
+      EXPECT_GT((*noisy.stdErr)[i], 10 * (*clean.stdErr)[i]) << seed << " " << i;
+    }
+  }
+}
+
+TEST(FractionFit, RowFollowsTheSetupSplitAndOrder) {
+  const VolumeFractions row{0.35f, 0.25f, 0.1f, 0.1f, 0.1f, 0.1f};
+  const auto c = normalised(stepCsv(modelF(row, 3000), 3000, 200));
+  ASSERT_TRUE(c.ok());
+  FitSetup deckLike;
+  deckLike.plugShare1 = 0.75;
+  deckLike.deadShare1 = 0.25;
+  deckLike.smallerMixedFirst = true;
+  const auto r = fitFractions(*c, classicEstimates(*c), deckLike);
+  ASSERT_TRUE(r.ok());
+  EXPECT_LT(r->row.m1, r->row.m2);
+  EXPECT_NEAR(r->row.m1, 0.25, 0.01);
+  EXPECT_NEAR(r->row.p1, 0.75 * r->p, 1e-6);
+  EXPECT_NEAR(r->row.d1, 0.25 * r->d, 1e-6);
+  EXPECT_NEAR(r->row.p1 + r->row.p2, 0.2, 0.01);
+}
+
+}  // namespace
+}  // namespace korva

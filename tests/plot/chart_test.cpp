@@ -1,0 +1,110 @@
+#include "plot/chart.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "plot/svg_text.h"
+#include "support/xml_check.h"
+
+namespace korva::plot {
+namespace {
+
+using korva::testing::allTexts;
+using korva::testing::countElements;
+using korva::testing::firstText;
+using korva::testing::parseXml;
+
+TEST(EscapeXml, SpecialCharactersAndControlCharacters) {
+  EXPECT_EQ(escapeXml(R"(a<b & c>"d" 'e')"), "a&lt;b &amp; c&gt;&quot;d&quot; &#39;e&#39;");
+  EXPECT_EQ(escapeXml("Mn\x01x"), "Mn\xEF\xBF\xBDx");
+  EXPECT_EQ(escapeXml("wt% \xC2\xB5m\n"), "wt% \xC2\xB5m\n");  // UTF-8 and line ends kept
+  // Bytes of another encoding, a cut sequence, an overlong form, a surrogate.
+  EXPECT_EQ(escapeXml("Mn \xE9t\xE9"), "Mn \xEF\xBF\xBDt\xEF\xBF\xBD");
+  EXPECT_EQ(escapeXml("a\xE2\x82"), "a\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(escapeXml("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(escapeXml("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(escapeXml("\xE2\x82\xAC \xF0\x9F\x98\x80"), "\xE2\x82\xAC \xF0\x9F\x98\x80");
+}
+
+TEST(SvgNumber, TwoDigitsTrimmed) {
+  EXPECT_EQ(svgNumber(12.0), "12");
+  EXPECT_EQ(svgNumber(3.14159), "3.14");
+  EXPECT_EQ(svgNumber(-0.001), "0");
+  EXPECT_EQ(svgNumber(std::nan("")), "0");
+  EXPECT_EQ(svgNumber(-12.305), "-12.31");
+  EXPECT_EQ(svgNumber(0.5), "0.5");
+  EXPECT_EQ(svgNumber(-0.07), "-0.07");
+  EXPECT_EQ(svgNumber(100.0), "100");
+  EXPECT_EQ(svgNumber(3e15), "3000000000000000");
+}
+
+Chart sample() {
+  Chart c;
+  c.title = "Profiles <dimensionless> & cuts";
+  c.x = {"distance along the product", "m", {}, {}};
+  c.y = {"concentration", "", {}, {}};
+  c.xBands = {{-5, -1.2, "old grade", 0}, {-1.2, 3.4, "intermixed", 1}, {3.4, 20, "new grade", 2}};
+  c.series = {{"average \"16\"", {-5, 0, 5, 20}, {0, 0.2, 0.8, 1}, 0},
+              {"surface", {-5, 0, 5, 20}, {0, 0.3, 0.9, 1}, 1}};
+  c.levels = {{0.1, "old cut level", 4}, {0.9, "new cut level", 5}};
+  c.markers = {{-1.2, "old cut -1.20 m", 6}, {3.4, "new cut 3.40 m", 7}};
+  return c;
+}
+
+TEST(RenderSvg, WellFormedWithTitleAxesLegendAndEscapedText) {
+  const std::string svg = renderSvg(sample());
+  const auto doc = parseXml(svg);
+  ASSERT_TRUE(doc) << svg;
+  const xmlNode* root = xmlDocGetRootElement(doc.get());
+  EXPECT_EQ(korva::testing::nodeName(root), "svg");
+  ASSERT_TRUE(root->ns);
+  EXPECT_STREQ(reinterpret_cast<const char*>(root->ns->href), "http://www.w3.org/2000/svg");
+  EXPECT_EQ(firstText(root, "title"), "Profiles <dimensionless> & cuts");
+  EXPECT_EQ(countElements(root, "polyline"), 2);
+  const std::string texts = allTexts(root, "text");
+  // Round tick values on both axes, the axis titles with units, legend entries.
+  for (const char* t : {"|-5|", "|0|", "|5|", "|10|", "|20|", "|0.2|", "|1.0|",
+                        "distance along the product (m)|", "|concentration|", "average \"16\"|",
+                        "old cut -1.20 m|", "|new grade|", "new cut level|"})
+    EXPECT_NE(texts.find(t), std::string::npos) << t << " in " << texts;
+  // Distinct dash patterns for the two series.
+  EXPECT_NE(svg.find("stroke-dasharray=\"7 4\""), std::string::npos);
+  for (const char* fetch : {"href", "url(", "src=", "@import"})
+    EXPECT_EQ(svg.find(fetch), std::string::npos) << fetch;
+}
+
+TEST(RenderSvg, NonFiniteValuesBreakTheLine) {
+  Chart c;
+  c.series = {{"broken", {0, 1, 2, 3, 4}, {0, 1, std::nan(""), 3, 4}, 0}};
+  const auto doc = parseXml(renderSvg(c));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(countElements(xmlDocGetRootElement(doc.get()), "polyline"), 2);
+}
+
+TEST(RenderSvg, FixedAxisHoldsLinesAtTheEdgeAndNamesWhatIsOffThePlot) {
+  Chart c = sample();
+  c.y.min = -0.1;
+  c.y.max = 1.1;
+  c.levels.push_back({-1e20, "level far below", 3});
+  c.series.push_back({"huge", {0, 10}, {1e20, -1e20}, 2});
+  const std::string svg = renderSvg(c);
+  const auto doc = parseXml(svg);
+  ASSERT_TRUE(doc) << svg;
+  const std::string texts = allTexts(xmlDocGetRootElement(doc.get()), "text");
+  EXPECT_NE(texts.find("level far below (off the plot)"), std::string::npos);
+  EXPECT_EQ(texts.find("1e+20"), std::string::npos);
+  EXPECT_NE(texts.find("|1.0|"), std::string::npos);
+  // No coordinate outside the drawing.
+  EXPECT_EQ(svg.find("e+"), std::string::npos);
+}
+
+TEST(RenderSvg, EmptyChartStillDrawsAxes) {
+  const auto doc = parseXml(renderSvg(Chart{}));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(countElements(xmlDocGetRootElement(doc.get()), "polyline"), 0);
+}
+
+}  // namespace
+}  // namespace korva::plot

@@ -1,0 +1,140 @@
+#include "report/page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "report/page_checks.h"
+#include "report/report_fixture.h"
+#include "report/report_json.h"
+#include "support/xml_check.h"
+
+namespace korva::report {
+namespace {
+
+using korva::testing::allTexts;
+using korva::testing::fetchesIn;
+using korva::testing::parseXml;
+using korva::testing::smallResult;
+using korva::testing::svgElements;
+
+std::string pageOf(const nlohmann::json& j) { return reportPageFromJson(j.dump(), "tst1.json"); }
+
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(ReportPage, OnePlotPerElementAndEveryPlotWellFormed) {
+  const std::string page = pageOf(smallResult());
+  const auto svgs = svgElements(page);
+  // Transition, two elements, casting speed, tundish content, tundish outlet.
+  ASSERT_EQ(svgs.size(), 6u);
+  std::string titles;
+  for (const std::string& svg : svgs) {
+    const auto doc = parseXml(svg);
+    ASSERT_TRUE(doc) << svg.substr(0, 300);
+    titles += korva::testing::firstText(xmlDocGetRootElement(doc.get()), "title") + "|";
+  }
+  EXPECT_EQ(titles,
+            "Transition along the product (criterion 3, Ccs)|C|Mn|Casting speed|Tundish content|"
+            "Tundish outlet concentration|");
+  EXPECT_TRUE(fetchesIn(page).empty()) << fetchesIn(page).front();
+
+  nlohmann::json noOutlet = smallResult();
+  noOutlet["tundish_outlet"] = nullptr;
+  EXPECT_EQ(svgElements(pageOf(noOutlet)).size(), 5u);
+}
+
+TEST(ReportPage, AnswerWarningsAndCriteriaFromTheResult) {
+  const std::string page = pageOf(smallResult());
+  for (const char* shown :
+       {"13.83 m", "-1.23 m", "12.60 m", "C / Mn", "58.8 t", "29.4 t per strand",
+        "2 strands x 13.83 m x 2.13 t/m", "criterion 3 (Ccs)", "Warnings of the run (2)",
+        "tst1.inp line 12: Casting speed &lt; 0.2 m/min &amp; beyond the model&#39;s scope",
+        "Results are not reliable", "Criterion 5 (Cct): centerline only"})
+    EXPECT_NE(page.find(shown), std::string::npos) << shown;
+  // Five tables of the criteria, each with one row per element and the case's row.
+  EXPECT_EQ(count(page, "<table class=\"criteria\">"), 5);
+  EXPECT_EQ(count(page, "<tr class=\"overall\">"), 5);
+  EXPECT_EQ(count(page, "(selected)"), 1);
+  // The deck's own text is shown, never taken as markup.
+  EXPECT_NE(page.find("Test case &lt;b&gt;&amp;amp; &quot;quotes&quot;"), std::string::npos);
+  EXPECT_EQ(page.find("<b>"), std::string::npos);
+}
+
+TEST(ReportPage, ZonesAndCutsOfTheSelectedCriterion) {
+  const auto svgs = svgElements(pageOf(smallResult()));
+  const auto doc = parseXml(svgs.front());
+  const std::string texts = allTexts(xmlDocGetRootElement(doc.get()), "text");
+  for (const char* t : {"old grade|", "intermixed|", "new grade|", "old cut -1.23 m|", "new cut 12.60 m|",
+                        "old cut level 0.1667 (C)|", "new cut level 0.8571 (Mn)|",
+                        "distance from the transition point (m)|"})
+    EXPECT_NE(texts.find(t), std::string::npos) << t << " in " << texts;
+
+  // A new cut before the old one: nothing is intermixed, either grade fits between.
+  nlohmann::json early = smallResult();
+  early["selected"]["dold"] = 3.0;
+  early["selected"]["dnew"] = 1.0;
+  const auto doc2 = parseXml(svgElements(pageOf(early)).front());
+  const std::string texts2 = allTexts(xmlDocGetRootElement(doc2.get()), "text");
+  EXPECT_NE(texts2.find("either grade|"), std::string::npos);
+  EXPECT_EQ(texts2.find("intermixed|"), std::string::npos);
+}
+
+TEST(ReportPage, HeatBoundaryShowsBothReferences) {
+  nlohmann::json r = smallResult();
+  r["case"]["heat_boundary"]["offset_m"] = 2.5;
+  const std::string page = pageOf(r);
+  EXPECT_NE(page.find("from the transition point (heat boundary); 1.27 m from the meniscus at "
+                      "ladle open"),
+            std::string::npos);
+  EXPECT_NE(page.find("15.10 m from the meniscus at ladle open"), std::string::npos);
+  const std::string atMeniscus = pageOf(smallResult());
+  EXPECT_EQ(atMeniscus.find("heat boundary"), std::string::npos);
+  EXPECT_NE(atMeniscus.find("from the transition point (meniscus at ladle open)"), std::string::npos);
+}
+
+// A run's own value may hold deck text in another encoding: the page
+// shows it with U+FFFD and every drawing stays well-formed XML.
+TEST(ReportPage, DeckTextThatIsNotUtf8) {
+  ResultJson value = ResultJson::parse(smallResult().dump());
+  value["title"] = "Nuance \xE9t\xE9";
+  value["case"]["elements"][1]["name"] = "Mn\xB5";
+  value["profiles"]["elements"][1]["name"] = "Mn\xB5";
+  const std::string page = reportPageFromValue(value, "tst1.json");
+  EXPECT_NE(page.find("Nuance \xEF\xBF\xBDt\xEF\xBF\xBD"), std::string::npos);
+  for (const std::string& svg : svgElements(page)) EXPECT_TRUE(parseXml(svg)) << svg.substr(0, 200);
+}
+
+TEST(ReportPage, ADocumentThatIsNoRunResultIsRefusedWithTheKey) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  nlohmann::json missing = smallResult();
+  missing["criteria"][1].erase("dold");
+  nlohmann::json wrongKind = smallResult();
+  wrongKind["profiles"]["surface"][2] = "high";
+  nlohmann::json shortList = smallResult();
+  shortList["profiles"]["elements"][1]["centreline"].erase(4);
+  const Case cases[] = {
+      {"{\"job\": ", "tst1.json: not a JSON document"},
+      {"[1, 2]", "tst1.json: document: expected an object"},
+      {missing.dump(), "tst1.json: criteria[1].dold: missing"},
+      {wrongKind.dump(), "tst1.json: profiles.surface[2]: expected a number"},
+      {shortList.dump(), "tst1.json: profiles.elements[1]: the profiles differ in length from ds_m"},
+  };
+  for (const Case& c : cases) {
+    try {
+      reportPageFromJson(c.text, "tst1.json");
+      ADD_FAILURE() << "accepted: " << c.message;
+    } catch (const ReportInputError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korva::report

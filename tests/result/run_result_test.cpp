@@ -1,0 +1,271 @@
+// The result of a run as a value, built from an example run in memory, and
+// its JSON and CSV texts.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/korva_process.h"
+#include "result/result_csv.h"
+#include "result/result_json.h"
+#include "result/run_result.h"
+#include "run/case_in_memory.h"
+
+namespace korva {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readFile;
+using testing::sourcePath;
+
+CaseOutcome runExample(const std::string& job) {
+  CaseInput in;
+  in.jobId = job;
+  in.deckText = readFile(sourcePath("examples/" + job + ".inp"));
+  in.folder = sourcePath("examples");
+  return runCaseInMemory(in);
+}
+
+// The three numbers of the .dst result box: old cut, total, new cut.
+struct Box {
+  double dold = NAN, total = NAN, dnew = NAN;
+};
+Box dstBox(const std::string& dst) {
+  Box b;
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(dst, m, std::regex(R"(From old cut= *(-?[0-9.]+) m)")));
+  b.dold = std::stod(m[1]);
+  EXPECT_TRUE(
+      std::regex_search(dst, m, std::regex(R"(\| *(-?[0-9.]+) m \(total\) *To new cut= *(-?[0-9.]+))")));
+  b.total = std::stod(m[1]);
+  b.dnew = std::stod(m[2]);
+  return b;
+}
+
+TEST(RunResult, Slb1HoldsTheCaseTheCutsOfTheBoxAndTheTonnes) {
+  const CaseOutcome out = runExample("slb1");
+  ASSERT_EQ(out.status, 0) << out.stopMessage;
+  ASSERT_TRUE(out.result.has_value());
+  const RunResult& r = *out.result;
+
+  EXPECT_EQ(r.jobId, "slb1");
+  EXPECT_EQ(r.title.rfind("Grade change on a two-strand slab caster", 0), 0u) << r.title;
+  ASSERT_EQ(r.elements.size(), 4u);
+  EXPECT_EQ(r.elements[3].name, "Cr");
+  EXPECT_EQ(r.elements[1].cNew, 1.45f);
+  EXPECT_EQ(r.nstrand, 2);
+  EXPECT_EQ(r.selected, 3);
+  EXPECT_EQ(r.criteria[2].label, "Ccs");
+  EXPECT_EQ(r.criteria[4].label, "Cct");
+
+  // The selected cuts are those of the .dst box, to the box's digits.
+  const Box box = dstBox(out.files.at("slb1.dst"));
+  EXPECT_NEAR(r.dold, box.dold, 0.005);
+  EXPECT_NEAR(r.dnew, box.dnew, 0.005);
+  EXPECT_NEAR(r.total, box.total, 0.0005);
+  EXPECT_EQ(r.dold, r.criteria[2].dold);
+  EXPECT_EQ(r.dnew, r.criteria[2].dnew);
+
+  // Tonnes: dist x 2 strands x 7.0 t/m3 x 1.32 m x 0.23 m, for every criterion.
+  for (const CriterionResult& c : r.criteria) {
+    const double expected = c.dist * 2 * 7.0 * 1.32 * 0.23;
+    EXPECT_NEAR(c.tonnes, expected, 1e-4 * expected) << c.label;
+    EXPECT_GT(c.tonnes, 0) << c.label;
+  }
+  EXPECT_EQ(r.tonnes, r.criteria[2].tonnes);
+
+  // Every element's row of the selected criterion, as the .dst table has it;
+  // the critical elements carry their tags.
+  EXPECT_EQ(r.criteria[2].elements[static_cast<std::size_t>(r.oldCritIndex - 1)].tag.find('s'), 0u);
+  EXPECT_EQ(r.criteria[2].elements[static_cast<std::size_t>(r.oldCritIndex - 1)].dold, r.dold);
+
+  // The curves as read: the deck's speed lines in m/min, the contents in t.
+  ASSERT_FALSE(r.castingSpeed.value.empty());
+  EXPECT_FLOAT_EQ(r.castingSpeed.value.back(), 1.1f);
+  EXPECT_EQ(r.tundishContent.value.front(), 55.0f);
+  EXPECT_EQ(r.tundishContent.time.front(), 0.0f);
+  EXPECT_EQ(r.tundishOutlet.time.size(), 100u);
+
+  // Profiles: 60 points; an element's profile is its old heat composition
+  // where the dimensionless profile is 0, moving towards the new heat's.
+  EXPECT_EQ(r.ds.size(), 60u);
+  ASSERT_EQ(r.elementProfiles.size(), 4u);
+  EXPECT_EQ(r.surface.front(), 0.0f);
+  EXPECT_EQ(r.elementProfiles[0].surface.front(), 0.18f);
+  const float c = r.centreline.back();
+  EXPECT_GT(c, 0.9f);
+  EXPECT_EQ(r.elementProfiles[0].centreline.back(), 0.18f - (0.18f - 0.06f) * c);
+
+  // The run's one warning, with the deck line it is about.
+  ASSERT_EQ(r.warnings.size(), 1u);
+  EXPECT_EQ(r.warnings[0].text, "Element 'Cr    ' in old heat is always in spec");
+  EXPECT_EQ(r.warnings[0].where, "slb1.inp line 10");
+}
+
+// Every kind of warning a run gives is kept, in the order written; the
+// first words of each are enough to tell them apart.
+TEST(RunResult, EveryKindOfWarningIsKept) {
+  std::string fast = readFile(sourcePath("examples/slb1.inp"));
+  const std::string last = "*  1130.0   1.10";
+  ASSERT_NE(fast.find(last), std::string::npos);
+  fast.replace(fast.find(last), last.size(), "*  1130.0   2.60");
+  const struct {
+    const char* job;
+    std::string deck;
+    std::vector<std::string> starts;
+  } cases[] = {
+      {"hbck",
+       readFile(sourcePath("tests/reference/hbck/hbck.inp")),
+       {"WARNING: The simulation time \"tendbm\" maybe is not\nlong enough",
+        "WARNING: >20% mass balance error on old grade in tundish",
+        "WARNING: Mixing range exceeds simulation domain!,"}},
+      {"slb1",
+       fast,
+       {"Element 'Cr    ' in old heat is always in spec",
+        "Input error: casting speed exceeds range of model scope\nplease restrict"}},
+  };
+  for (const auto& c : cases) {
+    CaseInput in;
+    in.jobId = c.job;
+    in.deckText = c.deck;
+    const CaseOutcome out = runCaseInMemory(in);
+    ASSERT_EQ(out.status, 0) << c.job << ": " << out.stopMessage;
+    ASSERT_EQ(out.warnings.size(), c.starts.size()) << c.job;
+    for (std::size_t i = 0; i < c.starts.size(); ++i) {
+      EXPECT_EQ(out.warnings[i].text.rfind(c.starts[i], 0), 0u) << c.job << ": " << out.warnings[i].text;
+    }
+    EXPECT_EQ(out.result->warnings.size(), c.starts.size());
+  }
+}
+
+TEST(RunResult, InMemoryRunWritesTheFilesOfTheDialogueAndNoneToTheFolder) {
+  testing::TempFolder dir;
+  for (const char* f : {"slb2.inp", "slb2model.dat"}) {
+    fs::copy_file(sourcePath(std::string("examples/") + f), dir.path / f);
+  }
+  CaseInput in;
+  in.jobId = "slb2";
+  in.deckText = readFile(dir.path / "slb2.inp");
+  in.folder = dir.path;  // the model section is read from slb2model.dat here
+  const CaseOutcome out = runCaseInMemory(in);
+  ASSERT_EQ(out.status, 0) << out.stopMessage;
+
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path)) ++entries;
+  EXPECT_EQ(entries, 2u);
+
+  // The same files, byte for byte, as the dialogue writes for the same deck.
+  testing::ProgramResult dialogue = testing::runKorva(dir.path, "'slb2'\n");
+  ASSERT_EQ(dialogue.status, 0);
+  for (const char* ext : {".av1", ".av2", ".cct", ".csf", ".cob", ".dst", ".rcb", ".out", ".min",
+                          ".max", ".csv", ".json"}) {
+    const std::string name = std::string("slb2") + ext;
+    ASSERT_TRUE(out.files.contains(name)) << name;
+    EXPECT_EQ(out.files.at(name), readFile(dir.path / name)) << name;
+  }
+}
+
+TEST(RunResult, BrokenDeckStopsWithTheMessageAndNoResult) {
+  CaseInput in;
+  in.jobId = "case";
+  in.deckText = readFile(sourcePath("tests/corpus/non_numeric.inp"));
+  const CaseOutcome out = runCaseInMemory(in);
+  EXPECT_EQ(out.status, 1);
+  EXPECT_FALSE(out.result.has_value());
+  EXPECT_NE(out.stopMessage.find("case.inp line "), std::string::npos) << out.stopMessage;
+  EXPECT_FALSE(out.files.contains("case.json"));
+  EXPECT_NE(out.console.find("Stop - Program terminated."), std::string::npos);
+}
+
+// Every number of the text, with what follows it checked: it reads back to
+// a float whose shortest decimal is the number as written.
+void expectShortestFloats(const std::string& text) {
+  const std::regex number(R"(-?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?)");
+  int count = 0;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
+       it != std::sregex_iterator(); ++it) {
+    const std::string written = it->str();
+    float value = 0;
+    std::from_chars(written.data(), written.data() + written.size(), value);
+    std::string shortest = shortestDecimal(value);
+    // The JSON writes whole reals with ".0"; that is the same value.
+    if (written.size() == shortest.size() + 2 && written.ends_with(".0")) shortest += ".0";
+    ASSERT_EQ(written, shortest) << "at " << it->position();
+    ++count;
+  }
+  EXPECT_GT(count, 1000);
+}
+
+TEST(ResultJson, NumbersAreTheShortestDecimalsOfTheModelsFloats) {
+  const CaseOutcome out = runExample("slb1");
+  ASSERT_EQ(out.status, 0);
+  const std::string text = out.files.at("slb1.json");
+  EXPECT_NE(text.find("0.23,"), std::string::npos);
+  // Numbers only: strip strings first (names, the title, the revision).
+  std::string numbersOnly = std::regex_replace(text, std::regex(R"("(\\.|[^"\\])*")"), "\"\"");
+  expectShortestFloats(numbersOnly);
+
+  // The text reads back to the values of the result.
+  const ResultJson j = ResultJson::parse(text);
+  EXPECT_EQ(j["selected"]["dold"].get<float>(), out.result->dold);
+  EXPECT_EQ(j["downgraded"]["tonnes"].get<float>(), out.result->tonnes);
+  EXPECT_EQ(j["profiles"]["ds_m"].size(), 60u);
+  EXPECT_EQ(j["warnings"][0]["where"], "slb1.inp line 10");
+}
+
+TEST(ResultJson, TextThatIsNotUtf8IsReplacedNotThrown) {
+  RunResult r;
+  r.selected = 1;
+  r.title = "deck \xff\xfe title";
+  const std::string text = resultJsonText(r);
+  EXPECT_NE(text.find("deck \xEF\xBF\xBD\xEF\xBF\xBD title"), std::string::npos) << text;
+}
+
+TEST(ResultCsv, HeaderAndSixtyRowsOfShortestDecimals) {
+  const CaseOutcome out = runExample("slb1");
+  ASSERT_EQ(out.status, 0);
+  const std::string text = out.files.at("slb1.csv");
+  EXPECT_EQ(text.substr(0, text.find('\n')),
+            "ds_m,avg16,avgcs,centreline,surface,"
+            "C_avg16,C_avgcs,C_centreline,C_surface,Mn_avg16,Mn_avgcs,Mn_centreline,Mn_surface,"
+            "Si_avg16,Si_avgcs,Si_centreline,Si_surface,Cr_avg16,Cr_avgcs,Cr_centreline,Cr_surface");
+  std::size_t lines = 0;
+  for (char c : text) lines += c == '\n';
+  EXPECT_EQ(lines, 61u);
+  expectShortestFloats(text.substr(text.find('\n')));
+}
+
+TEST(ResultCsv, FieldsAreQuotedOrGuardedWhereASpreadsheetWouldMisreadThem) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Mn_avg16", "Mn_avg16"},
+      {"a,b_avg16", "\"a,b_avg16\""},
+      {"q\"x_avg16", "\"q\"\"x_avg16\""},
+      {"=1+2_avg16", "'=1+2_avg16"},
+      {"-x_avg16", "'-x_avg16"},
+      {"@x,y", "\"'@x,y\""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(csvField(c.in), c.out) << c.in;
+}
+
+TEST(ResultCsv, ShortestDecimalReadsBackToTheSameFloat) {
+  EXPECT_EQ(shortestDecimal(0.23f), "0.23");
+  EXPECT_EQ(shortestDecimal(7000.0f), "7000");
+  EXPECT_EQ(shortestDecimal(-1e-20f), "-1e-20");
+  for (float v : {0.1f, 1.0f / 3.0f, 12.939957f, 3.4028235e38f, 1.4e-45f}) {
+    const std::string s = shortestDecimal(v);
+    float back = 0;
+    std::from_chars(s.data(), s.data() + s.size(), back);
+    EXPECT_EQ(back, v) << s;
+  }
+}
+
+}  // namespace
+}  // namespace korva

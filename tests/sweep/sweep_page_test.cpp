@@ -1,0 +1,110 @@
+// The page of a sweep: what it draws for one, two and more varied
+// quantities, with stopped variants and warnings among the rows.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "report/page_checks.h"
+#include "support/xml_check.h"
+#include "sweep/sweep_page.h"
+
+namespace korva {
+namespace {
+
+using testing::fetchesIn;
+using testing::svgElements;
+
+// Rows of a grid with made-up numbers: criterion k has dist 10 k + the
+// variant number; variants listed in `stopped` stopped.
+std::vector<SweepRow> rowsOf(const Grid& g, const std::vector<std::int64_t>& stopped) {
+  std::vector<SweepRow> rows;
+  for (std::int64_t v = 1; v <= g.size(); ++v) {
+    SweepRow r;
+    r.variant = v;
+    r.values = g.values(v);
+    r.ok = std::find(stopped.begin(), stopped.end(), v) == stopped.end();
+    if (r.ok) {
+      for (int k = 0; k < kCriteria; ++k) {
+        const float d = static_cast<float>(10 * (k + 1) + v);
+        r.criteria[static_cast<std::size_t>(k)] = {-d / 2, d / 2, d, 4 * d};
+      }
+      r.selected = 3;
+      r.warnings = {"slb1.inp line 10: Element 'Cr    ' in old heat is always in spec"};
+      if (v % 2 == 0) r.warnings.push_back("WARNING: Mixing range exceeds simulation domain!,\nfrom " + std::to_string(v));
+    } else {
+      r.error = "ERROR: Box model region exceeds metallurgical length! <&>";
+    }
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(SweepPage, OneQuantityDrawsLengthAndTonnesOfEveryCriterionTheSelectedStrongest) {
+  Grid g;
+  g.ranges = {{"boxLen2", 1, 30, 7}};
+  const std::string page = sweepPage({"slb1", g.ranges, g.size(), {}}, rowsOf(g, {6, 7}));
+  EXPECT_TRUE(fetchesIn(page).empty());
+  const auto svgs = svgElements(page);
+  ASSERT_EQ(svgs.size(), 2u);
+  for (const std::string& svg : svgs) {
+    ASSERT_TRUE(testing::parseXml(svg)) << svg.substr(0, 300);
+    EXPECT_EQ(count(svg, "<g class=\"series\""), kCriteria);
+    // The selected criterion (Ccs) named so and drawn wider than the others.
+    EXPECT_NE(svg.find("Ccs (selected)"), std::string::npos);
+    std::smatch m;
+    std::vector<double> widths;
+    const std::regex series("<g class=\"series\"[^>]*stroke-width=\"([0-9.]+)\"");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), series); it != std::sregex_iterator(); ++it) {
+      widths.push_back(std::stod((*it)[1]));
+    }
+    ASSERT_EQ(widths.size(), 5u);
+    for (int k : {0, 1, 3, 4}) EXPECT_GT(widths[2], 1.5 * widths[k]);
+    EXPECT_NE(svg.find("variants that stopped"), std::string::npos);
+  }
+  EXPECT_NE(page.find("(m)"), std::string::npos);
+  // Each kind of warning once, with the variants that gave it.
+  EXPECT_EQ(count(page, "Mixing range exceeds simulation domain"), 1);
+  EXPECT_NE(page.find("(2 of 7 variants: 2, 4)"), std::string::npos);
+  EXPECT_NE(page.find("(5 of 7 variants: 1, 2, 3, 4, 5)"), std::string::npos);
+  // The stopped variants' messages in the table, escaped.
+  EXPECT_EQ(count(page, "metallurgical length! &lt;&amp;&gt;"), 2);
+}
+
+TEST(SweepPage, TwoQuantitiesDrawAColourMapWithContours) {
+  Grid g;
+  g.ranges = {{"openContent", 30, 60, 4}, {"speedScale", 1.2, 0.8, 5}};
+  const std::string page = sweepPage({"slb1", g.ranges, g.size(), {}}, rowsOf(g, {7}));
+  const auto svgs = svgElements(page);
+  ASSERT_EQ(svgs.size(), 1u);
+  const std::string& svg = svgs[0];
+  auto doc = testing::parseXml(svg);
+  ASSERT_TRUE(doc);
+  // One cell per variant, the stopped one grey; contours between them.
+  const std::size_t cells = svg.find("<g class=\"cells\"");
+  const std::string cellGroup = svg.substr(cells, svg.find("</g>", cells) - cells);
+  EXPECT_EQ(count(cellGroup, "<rect"), 20);
+  EXPECT_EQ(count(cellGroup, "#bbbbbb"), 1);
+  EXPECT_GE(count(svg, "<path d=\"M"), 2);
+  EXPECT_NE(svg.find("openContent (t)"), std::string::npos);
+  EXPECT_NE(svg.find("variant stopped"), std::string::npos);
+}
+
+TEST(SweepPage, MoreQuantitiesAreTabledNotDrawn) {
+  Grid g;
+  g.ranges = {{"rho", 7000, 7100, 2}, {"boxLen1", 1, 2, 2}, {"boxLen2", 1, 2, 2}};
+  const std::string page = sweepPage({"slb1", g.ranges, g.size(), {}}, rowsOf(g, {}));
+  EXPECT_TRUE(svgElements(page).empty());
+  EXPECT_EQ(count(page, "<tr><td>"), 8);
+  EXPECT_NE(page.find("not drawn"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korva
