@@ -1,6 +1,5 @@
 #include "cli/commands.h"
 
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -16,6 +15,7 @@
 #include "run/run_sequence.h"
 #include "store/case_store.h"
 #include "store/run_streams.h"
+#include "store/whole_file.h"
 
 namespace korva {
 
@@ -27,17 +27,6 @@ constexpr std::string_view kResultExtensions[] = {".av1", ".av2", ".cct", ".csf"
                                                   ".cob", ".ckb", ".dst", ".rcb", ".thc",
                                                   ".out", ".min", ".max", ".json", ".csv",
                                                   ".html"};
-
-bool readWhole(const std::filesystem::path& path, std::string* text) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *text = s.str();
-  return true;
-}
 
 bool present(const std::filesystem::path& path) {
   std::error_code ec;
@@ -86,7 +75,9 @@ int runCommand(const CommandOptions& options, std::ostream& out, std::ostream& e
     // Whether the stored tundish result would be replaced is up to the deck:
     // the case run in memory tells, writing nothing.
     std::string deck;
-    if (readWhole(jobFile(*job, ".inp"), &deck) && present(jobFile(*job, ".tun"))) {
+    std::string unread;
+    if (present(jobFile(*job, ".tun")) &&
+        readWholeFile(jobFile(*job, ".inp"), job->jobId + ".inp", &deck, &unread)) {
       CaseInput input{job->jobId, deck, {}, job->folder};
       if (runCaseInMemory(input).files.contains(job->jobId + ".tun")) {
         existing.push_back(job->jobId + ".tun");
@@ -128,8 +119,9 @@ int checkCommand(const CommandOptions& options, std::ostream& out, std::ostream&
   CaseInput input;
   input.jobId = job->jobId;
   input.folder = job->folder;
-  if (!readWhole(deckPath, &input.deckText)) {
-    err << "korva: cannot read the deck " << deckPath.string() << '\n';
+  std::string why;
+  if (!readWholeFile(deckPath, deckPath.string(), &input.deckText, &why)) {
+    err << "korva: cannot read the deck " << why << '\n';
     return kExitStopped;
   }
   const CaseOutcome outcome = runCaseInMemory(input);

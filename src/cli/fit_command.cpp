@@ -1,9 +1,9 @@
 #include "cli/fit_command.h"
 
 #include <CLI/CLI.hpp>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <sstream>
 #include <system_error>
 
 #include "cli/exit_status.h"
@@ -14,6 +14,7 @@
 #include "fit/fit_report.h"
 #include "fit/fraction_fit.h"
 #include "fit/tracer_curve.h"
+#include "store/whole_file.h"
 #include "version/version.h"
 
 namespace korva {
@@ -32,31 +33,6 @@ bool sameFile(const fs::path& a, const fs::path& b) {
   return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
 }
 
-// Writes text to path through a temporary file beside it, so that a full
-// disk or a stop leaves either the old file or the whole new one.
-bool writeWhole(const fs::path& path, const std::string& text, std::string* error) {
-  fs::path tmp = path;
-  tmp += ".korva-tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      *error = "cannot write " + path.string();
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    *error = "cannot write " + path.string() + ": " + ec.message();
-    fs::remove(tmp, ec);
-    return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -132,9 +108,9 @@ int runFit(const FitOptions& o, std::ostream& out, std::ostream& err) {
                            " is the deck or its model-section file; the deck is never edited");
   }
 
-  std::ifstream in(o.curve, std::ios::binary);
-  std::error_code ec;
-  if (!in || fs::is_directory(o.curve, ec)) return refuse(err, "cannot open " + o.curve.string());
+  std::string curveText, why;
+  if (!readWholeFile(o.curve, o.curve.string(), &curveText, &why)) return refuse(err, why);
+  std::istringstream in(curveText);
   const Result<TracerCurve> curve = readTracerCurve(in, o.curve.string());
   if (!curve.ok()) return refuse(err, curve.error.text());
   const Result<NormalisedCurve> normal =
@@ -150,7 +126,7 @@ int runFit(const FitOptions& o, std::ostream& out, std::ostream& err) {
     const Result<std::string> copy = withFittedRow(*outcome.deck, rowText(outcome.fit.row));
     if (!copy.ok()) return refuse(err, copy.error.text());
     std::string error;
-    if (!writeWhole(o.output, *copy, &error)) return refuse(err, error);
+    if (!writeWholeFile(o.output, o.output.string(), *copy, &error)) return refuse(err, error);
     outcome.modelSectionCopy = o.output.string();
   }
 
@@ -158,7 +134,7 @@ int runFit(const FitOptions& o, std::ostream& out, std::ostream& err) {
   const fs::path page = fitPagePath(o.curve);
   {
     std::string error;
-    if (!writeWhole(page, renderFitPage(outcome, std::string(programVersion())), &error)) {
+    if (!writeWholeFile(page, page.string(), renderFitPage(outcome, std::string(programVersion())), &error)) {
       return refuse(err, error);
     }
     outcome.page = page.string();

@@ -1,6 +1,5 @@
 #include "fit/deck_tundish.h"
 
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "run/deck.h"
 #include "store/case_store.h"
 #include "store/run_streams.h"
+#include "store/whole_file.h"
 
 namespace korva {
 
@@ -27,8 +27,9 @@ double share(float first, float second) {
 Result<DeckTundish> readDeckTundish(const fs::path& deck) {
   DeckTundish d;
   d.deck = deck;
-  std::ifstream in(d.deck);
-  if (!in) return FitError{d.deck.string(), 0, "cannot open the deck"};
+  std::string text, why;
+  if (!readWholeFile(d.deck, d.deck.string(), &text, &why)) return FitError{"", 0, why};  // why names the file
+  std::istringstream in(text);
 
   auto store = std::make_unique<CaseStore>();
   RunStreams rs;
@@ -91,8 +92,11 @@ FitSetup setupFromDeck(const DeckTundish& d) {
 }
 
 Result<std::string> withFittedRow(const DeckTundish& d, const std::string& rowText) {
-  std::ifstream in(d.modelSection, std::ios::binary);
-  if (!in) return FitError{d.modelSection.string(), 0, "cannot open the model section's file"};
+  std::string text, why;
+  if (!readWholeFile(d.modelSection, d.modelSection.string(), &text, &why)) {
+    return FitError{"", 0, why};  // why names the file
+  }
+  std::istringstream in(text);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   const int n = static_cast<int>(lines.size());

@@ -209,7 +209,8 @@ bool Replacement::commit(int* errorNumber) {
 }
 
 Replacement::~Replacement() {
-  if (!done_) {
+  // A begin that created no temporary leaves nothing to close or remove.
+  if (!done_ && stream_) {
     stream_->close(false);
     ::unlink(temp_.c_str());
   }

@@ -1,6 +1,7 @@
 #include "store/whole_file.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 
 #include "store/checked_file.h"
@@ -43,6 +44,14 @@ bool readWholeFile(const std::filesystem::path& path, std::string_view name, std
 
 bool writeWholeFile(const std::filesystem::path& path, std::string_view name,
                     std::string_view text, std::string* message) {
+  // Only a regular file is replaced: a device, a pipe or a folder of that
+  // name stays what it is (a rename over /dev/null would put a file there).
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(path, ec);
+  if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) {
+    *message = std::string(name) + " is not a regular file; only a regular file is replaced";
+    return false;
+  }
   int err = 0;
   std::unique_ptr<Replacement> r = Replacement::begin(path, std::string(name), &err);
   if (r) {

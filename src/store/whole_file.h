@@ -23,7 +23,8 @@ bool readWholeFile(const std::filesystem::path& path, std::string_view name, std
 
 // Replaces the file at path with text. False, with *message naming the file
 // and the reason ("slb1-sweep.csv: No space left on device"), when any part
-// of the write fails; the file is then as it was.
+// of the write fails, or when the path names something other than a regular
+// file (a device, a pipe, a folder); the path is then as it was.
 bool writeWholeFile(const std::filesystem::path& path, std::string_view name,
                     std::string_view text, std::string* message);
 

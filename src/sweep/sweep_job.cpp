@@ -2,11 +2,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <ostream>
 #include <system_error>
 #include <thread>
 
+#include "store/whole_file.h"
 #include "sweep/grid.h"
 #include "sweep/sweep_files.h"
 #include "sweep/sweep_page.h"
@@ -23,31 +23,6 @@ fs::path inFolder(const fs::path& folder, const std::string& name) {
   return folder.empty() ? fs::path(name) : folder / name;
 }
 
-// Writes the text through a temporary file in the same folder, renamed over
-// the target once complete, so that a failure leaves no half-written file.
-bool writeWhole(const fs::path& path, const std::string& text, std::string* error) {
-  fs::path tmp = path;
-  tmp += ".part";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      *error = "cannot write " + path.string();
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    *error = "cannot write " + path.string() + ": " + ec.message();
-    fs::remove(tmp, ec);
-    return false;
-  }
-  return true;
-}
 
 // Refuses to replace existing files unless forced.
 bool mayWrite(const std::vector<fs::path>& paths, bool force, std::string* error) {
@@ -109,9 +84,9 @@ int writeSweepFiles(const SweepRequest& job, const SweepHeader& header, const st
     err << "korva sweep: " << error << "\n";
     return 1;
   }
-  if (!writeWhole(csv, sweepCsv(header, rows), &error) ||
-      !writeWhole(json, sweepJson(header, rows), &error) ||
-      (page && !writeWhole(html, sweepPage(header, rows), &error))) {
+  if (!writeWholeFile(csv, csv.string(), sweepCsv(header, rows), &error) ||
+      !writeWholeFile(json, json.string(), sweepJson(header, rows), &error) ||
+      (page && !writeWholeFile(html, html.string(), sweepPage(header, rows), &error))) {
     err << "korva sweep: " << error << "\n";
     return 1;
   }

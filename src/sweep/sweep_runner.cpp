@@ -4,27 +4,23 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <system_error>
 #include <thread>
 
+#include "store/whole_file.h"
 #include "sweep/variant_edit.h"
 
 namespace korva {
 
 namespace {
 
+// A file of the case given to every variant as text; one that cannot be read
+// here is left to the variant's own reading, which says why.
 bool readWhole(const std::filesystem::path& p, std::string* text) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(p, ec)) return false;
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  *text = all.str();
-  return true;
+  std::string unread;
+  return readWholeFile(p, p.filename().string(), text, &unread);
 }
 
 std::string trimmed(std::string_view t) {

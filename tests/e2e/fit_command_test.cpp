@@ -223,7 +223,7 @@ TEST(FitCommand, RefusesWhatCannotBeFitted) {
             "korva fit: rising.csv: no plateau: the halves of the last tenth of the points (lines "
             "38 to 41) average 36.5 and 38.5, more than 2 % of the step 37.5 apart; the curve has "
             "not levelled off\n"},
-           {with({"missing.csv"}), 1, "korva fit: cannot open missing.csv\n"},
+           {with({"missing.csv"}), 1, "korva fit: missing.csv: No such file or directory\n"},
            {{"long.csv", "--volume", "1", "--flow", "0.1"}, 1,
             "korva fit: the curve spans theta 4900.0, too many nominal residence times for the "
             "model's 100 steps to resolve the tundish; fit its first part (theta up to 10 or so)\n"},
@@ -234,9 +234,9 @@ TEST(FitCommand, RefusesWhatCannotBeFitted) {
            {{"slb1-tracer.csv", "--deck", "slb1", "-o", "slb1.inp"}, 1,
             "korva fit: -o slb1.inp is the deck or its model-section file; the deck is never "
             "edited\n"},
-           {{"slb1-tracer.csv", "--deck", "nope"}, 1, "korva fit: nope.inp: cannot open the deck\n"},
+           {{"slb1-tracer.csv", "--deck", "nope"}, 1, "korva fit: nope.inp: No such file or directory\n"},
            {{"slb1-tracer.csv", "--deck", "slb1", "-o", "nodir/x.inp"}, 1,
-            "korva fit: cannot write nodir/x.inp\n"},
+            "korva fit: nodir/x.inp: No such file or directory\n"},
            {{"slb1-tracer.csv"}, 2, "korva fit: give --volume V and --flow Q, or --deck JOB\n"},
            {with({"slb1-tracer.csv", "-o", "x.inp"}), 2, "-o requires --deck"},
            {with({"slb1-tracer.csv", "--bogus"}), 2, "--bogus"},
