@@ -28,7 +28,7 @@ using testing::MemoryStreams;
 // The example deck set up as the run does before the slab stage, with its
 // tundish history computed.
 std::unique_ptr<CaseStore> exampleBeforeSlabStage() {
-  auto store = std::make_unique<CaseStore>();
+  auto store = newCaseStore();
   MemoryStreams m({.deck = testing::fileText(KORVA_SOURCE_DIR "/examples/slb1.inp"),
                    .deckName = "slb1.inp"});
   m.rs.folder = KORVA_SOURCE_DIR "/examples";
@@ -65,7 +65,7 @@ BENCHMARK(BM_SlabEvaluationAndReport)->Unit(benchmark::kMicrosecond);
 // The whole stage: curve echo, box model, strand model, evaluation, report.
 void BM_SlabAndIntermixStage(benchmark::State& state) {
   auto initial = exampleBeforeSlabStage();
-  auto store = std::make_unique<CaseStore>();
+  auto store = newCaseStore();
   for (auto _ : state) {
     *store = *initial;
     MemoryStreams m;

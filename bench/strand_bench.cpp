@@ -20,7 +20,7 @@ namespace {
 using testing::MemoryStreams;
 
 std::unique_ptr<CaseStore> exampleStore() {
-  auto store = std::make_unique<CaseStore>();
+  auto store = newCaseStore();
   CaseStore& s = *store;
   const float rows[][2] = {{-1800, 1.10f}, {-360, 1.10f}, {-120, 1.00f}, {0, 1.00f},
                            {600, 1.00f},   {960, 1.10f},  {3600, 1.10f}};

@@ -21,7 +21,7 @@ using testing::MemoryStreams;
 
 // The example deck, set up as the run does before the tundish stage.
 std::unique_ptr<CaseStore> exampleCase() {
-  auto store = std::make_unique<CaseStore>();
+  auto store = newCaseStore();
   MemoryStreams m({.deck = testing::fileText(KORVA_SOURCE_DIR "/examples/slb1.inp"),
                    .deckName = "slb1.inp"});
   m.rs.folder = KORVA_SOURCE_DIR "/examples";

@@ -92,7 +92,7 @@ int runCommand(const CommandOptions& options, std::ostream& out, std::ostream& e
     }
   }
 
-  auto store = std::make_unique<CaseStore>();
+  auto store = newCaseStore();
   std::istringstream noInput;
   RunStreams rs;
   rs.consoleIn = &noInput;

@@ -31,7 +31,7 @@ Result<DeckTundish> readDeckTundish(const fs::path& deck) {
   if (!readWholeFile(d.deck, d.deck.string(), &text, &why)) return FitError{"", 0, why};  // why names the file
   std::istringstream in(text);
 
-  auto store = std::make_unique<CaseStore>();
+  auto store = newCaseStore();
   RunStreams rs;
   rs.inMemory = true;
   rs.folder = d.deck.parent_path();

@@ -11,7 +11,7 @@
 namespace korva {
 
 CaseOutcome runCaseInMemory(const CaseInput& input) {
-  auto store = std::make_unique<CaseStore>();
+  auto store = newCaseStore();
   std::istringstream noAnswers;
   std::ostringstream console;
   RunStreams rs;
@@ -44,7 +44,7 @@ CaseOutcome runCaseInMemory(const CaseInput& input) {
 }
 
 std::unique_ptr<CaseStore> readDeckInMemory(const CaseInput& input) {
-  auto store = std::make_unique<CaseStore>();
+  auto store = newCaseStore();
   std::istringstream noAnswers;
   RunStreams rs;
   rs.consoleIn = &noAnswers;

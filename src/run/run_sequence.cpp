@@ -154,7 +154,7 @@ int runJob(CaseStore& store, RunStreams& rs, const RunOptions& options) {
 
 int runProgram(std::istream& consoleIn, std::ostream& console, const std::filesystem::path& folder,
                std::ostream* standardError) {
-  auto store = std::make_unique<CaseStore>();
+  auto store = newCaseStore();
   RunStreams rs;
   rs.consoleIn = &consoleIn;
   rs.console = &console;

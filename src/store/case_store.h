@@ -10,6 +10,7 @@
 // heat, 1 = new heat).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ struct TimeCurve {
   float operator()(int i, int j) const { return row(i, j); }
 };
 
+// Every member has its initialiser, so that a store built without the zero
+// pass of value-initialisation (newCaseStore) starts as one built with it.
 struct CaseStore {
   // ---- Job (job set-up) -------------------------------------------------
   FixedText<4> jobId;
@@ -174,5 +177,9 @@ struct CaseStore {
   Mat<float, kSlabPoints, kThickPoints> slabConc;
   Vec<float, kSlabPoints> cAVG16, cAVGCS, cCenterline, cSurface;
 };
+
+// A new store on the heap, built once: std::make_unique<CaseStore>() would
+// first clear its megabyte and then initialise every member again.
+inline std::unique_ptr<CaseStore> newCaseStore() { return std::unique_ptr<CaseStore>(new CaseStore); }
 
 }  // namespace korva

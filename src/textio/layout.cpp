@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -243,6 +244,40 @@ void appendNonFinite(std::string& out, float x, int w) {
   }
 }
 
+}  // namespace
+
+int fixedDigits(char* buf, std::size_t size, float ax, int d) {
+  // A float times 10^d for d <= 12 is exact in double (24 bits of the float
+  // and at most 28 of 5^d), and below 2^53 it is a whole number once
+  // rounded: nearbyint rounds that exact value, ties to even, as the full
+  // conversion does, so the digits are the same.
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4,  1e5,  1e6,
+                                      1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+  const double v = static_cast<double>(ax);
+  if (d >= 0 && d <= 12 && v < 1e15 / kPow10[d] && size >= 40) {
+    auto q = static_cast<std::uint64_t>(std::nearbyint(v * kPow10[d]));
+    char rev[24];
+    int k = 0;
+    do {
+      rev[k++] = static_cast<char>('0' + q % 10);
+      q /= 10;
+    } while (q != 0);
+    while (k < d + 1) rev[k++] = '0';  // at least one digit before the point
+    int n = 0;
+    for (int i = k - 1; i >= 0; --i) {
+      buf[n++] = rev[i];
+      if (i == d && d > 0) buf[n++] = '.';
+    }
+    return n;
+  }
+  const std::to_chars_result r =
+      std::to_chars(buf, buf + size, v, std::chars_format::fixed, d);
+  if (r.ec != std::errc{}) return -1;
+  return static_cast<int>(r.ptr - buf);
+}
+
+namespace {
+
 // Fw.d: the value rounded to d digits after the point. The zero before the
 // point is dropped ("-.500"), except in a field that would then hold no
 // digit at all (0.3 in F3.0 gives "0."). A negative value that rounds to
@@ -251,10 +286,8 @@ void appendFixed(std::string& out, float x, int w, int d) {
   if (!std::isfinite(x)) return appendNonFinite(out, x, w);
   char buf[128];  // a sign, 39 digits of the largest float, the point, d <= 40 digits
   // Rounded as printf's %.*f rounds (the exact value, ties to even).
-  const std::to_chars_result r = std::to_chars(buf + 1, buf + sizeof buf, std::fabs(static_cast<double>(x)),
-                                               std::chars_format::fixed, d);
-  int n = static_cast<int>(r.ptr - (buf + 1));
-  if (r.ec != std::errc{} || n >= static_cast<int>(sizeof buf) - 2) return appendRight(out, "", static_cast<std::size_t>(w) + 1, w);
+  int n = fixedDigits(buf + 1, sizeof buf - 1, std::fabs(x), d);
+  if (n < 0 || n >= static_cast<int>(sizeof buf) - 2) return appendRight(out, "", static_cast<std::size_t>(w) + 1, w);
   char* s = buf + 1;
   if (d == 0) s[n++] = '.';    // "4" -> "4."
   if (s[0] == '0' && d > 0) {  // "0.500" -> ".500"

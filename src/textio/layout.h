@@ -30,6 +30,7 @@
 // that needs a value, or at the closing parenthesis.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <memory>
 #include <ostream>
@@ -58,6 +59,12 @@ Layout parseLayout(std::string_view text);
 // of the program: it throws std::invalid_argument.
 std::string renderLayout(const Layout& layout, std::span<const Value> values);
 std::string renderLayout(const Layout& layout, std::initializer_list<Value> values);
+
+// The digits of a non-negative value rounded to d places after the point,
+// exactly as std::to_chars(..., std::chars_format::fixed, d) gives them for
+// the value as a double ("0.5000", "12"): the F descriptor's digits.
+// Returns their count, or -1 when they do not fit in size characters.
+int fixedDigits(char* buf, std::size_t size, float ax, int d);
 
 // Renders and writes to the stream.
 void writeLayout(std::ostream& out, const Layout& layout,

@@ -43,7 +43,7 @@ struct OutletHistory {
 // up every field it uses, so nothing carries over from one call to the next
 // but the memory.
 struct SteadyCase {
-  std::unique_ptr<CaseStore> store = std::make_unique<CaseStore>();
+  std::unique_ptr<CaseStore> store = newCaseStore();
 };
 
 OutletHistory steadyOutletHistory(SteadyCase& work, const SteadyTundish& tundish, float endTime);

@@ -26,7 +26,7 @@ const Rows kCurve = {{-100, 0.02f}, {0, 0.02f},  {50, 0.02f}, {50, 0.01f},
                      {100, 0.0f},   {150, 0.0f}, {250, 0.02f}};
 
 std::unique_ptr<CaseStore> storeWith(const Rows& rows, int ladleOpenPoint) {
-  auto s = std::make_unique<CaseStore>();
+  auto s = newCaseStore();
   setCurve(s->speed, rows);
   s->ladleOpenPoint = ladleOpenPoint;
   buildCastLengthTable(*s);

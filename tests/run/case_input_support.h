@@ -15,7 +15,7 @@ namespace korva::testing {
 // A fresh case store and run streams over memory buffers.
 struct MemoryRun : MemoryStreams {
   using MemoryStreams::MemoryStreams;
-  std::unique_ptr<CaseStore> store = std::make_unique<CaseStore>();
+  std::unique_ptr<CaseStore> store = newCaseStore();
 };
 
 // Lines of a deck, first part and model section kept apart so that a test

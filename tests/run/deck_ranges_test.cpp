@@ -78,7 +78,7 @@ TEST(DeckRanges, ElementLimitsMayBeAnyNumberInOrder) {
     SCOPED_TRACE(c.says);
     MemoryStreams m({.deckName = "case.inp"});
     m.rs.deck.lineNo = 9;
-    auto store = std::make_unique<CaseStore>();
+    auto store = newCaseStore();
     ElementSpec& e = store->elements(3);
     e.name.set("Cr");
     e.cOld = c.cOld, e.oldMin = c.oldMin, e.oldMax = c.oldMax;

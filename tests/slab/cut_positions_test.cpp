@@ -177,7 +177,7 @@ TEST(BothSurfaceAndCenterline, LevelNeverReachedByBoth) {
 }
 
 TEST(ProblemTags, StartEndBothNone) {
-  auto s = std::make_unique<CaseStore>();
+  auto s = newCaseStore();
   s->oldCritIndex = 2;
   s->newCritIndex = 3;
   EXPECT_EQ(problemTag(*s, 1).view(), "none  ");

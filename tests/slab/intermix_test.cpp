@@ -37,7 +37,7 @@ void setElement(CaseStore& s, int e, const char* name, float cOld, float oldMin,
 // level), manganese falls (its old grade ends at 0.2, the lowest old-grade
 // level), chromium is the same in both heats and inside both grades.
 std::unique_ptr<CaseStore> reportStore() {
-  auto s = std::make_unique<CaseStore>();
+  auto s = newCaseStore();
   for (int i = 1; i <= 60; ++i) {
     s->DS(i) = -10.0f + 0.5f * static_cast<float>(i - 1);
     s->cCenterline(i) = ramp(i);

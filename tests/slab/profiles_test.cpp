@@ -17,7 +17,7 @@ using testing::MemoryStreams;
 // whose composition is the same in both heats. Profiles: cAVG16 rises from 0
 // at point 1 to 1 at point 60, the others are constants.
 std::unique_ptr<CaseStore> profileStore(int n) {
-  auto s = std::make_unique<CaseStore>();
+  auto s = newCaseStore();
   s->elementCount = n;
   for (int e = 1; e <= n; ++e) {
     ElementSpec& el = s->elements(e);

@@ -16,7 +16,7 @@ namespace korva::testing {
 // with a law that solidifies the half thickness (0.1 m) in exactly 1600 s
 // (first regime alone: K = 0.0025 m/s^0.5, p = 0.5, fracsh 2).
 inline std::unique_ptr<CaseStore> steadySlabStore() {
-  auto s = std::make_unique<CaseStore>();
+  auto s = newCaseStore();
   s->sectionDim1 = 0.2f;
   s->sectionDim2 = 1.5f;
   s->akshll = 0.0025f;

@@ -12,7 +12,7 @@ namespace {
 float plane(float depth, float time) { return 0.5f * depth + 0.001f * time + 0.0001f * depth * time; }
 
 std::unique_ptr<CaseStore> tablesStore() {
-  auto s = std::make_unique<CaseStore>();
+  auto s = newCaseStore();
   for (int i = 1; i <= 501; ++i) s->xbm(i) = static_cast<float>(i - 1) * 0.01f;
   for (int w = 1; w <= 210; ++w) s->boxTime(w) = static_cast<float>(w - 1) * 10.0f;
   for (int w = 1; w <= 210; ++w)

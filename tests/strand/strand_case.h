@@ -13,7 +13,7 @@ namespace korva::testing {
 
 // A case store with its run streams over memory buffers.
 struct StrandCase : MemoryStreams {
-  std::unique_ptr<CaseStore> store = std::make_unique<CaseStore>();
+  std::unique_ptr<CaseStore> store = newCaseStore();
   CaseStore& s() { return *store; }
 };
 

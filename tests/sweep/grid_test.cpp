@@ -111,7 +111,7 @@ TEST(VariantEdit, RangesRefusedBeforeAnythingRuns) {
 }
 
 TEST(VariantEdit, QuantitiesThatCannotChangeThisDecksAnswerAreRefused) {
-  auto store = std::make_unique<CaseStore>();
+  auto store = newCaseStore();
   CaseStore& s = *store;
   s.ibox = 0;
   s.tundishMode = 1;

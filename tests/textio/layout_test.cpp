@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace korva {
@@ -210,6 +215,47 @@ TEST(Layout, MismatchedValuesThrow) {
   EXPECT_THROW(renderLayout(parseLayout("(A3)"), integer), std::invalid_argument);
   EXPECT_THROW(renderLayout(parseLayout("('abc')"), integer), std::invalid_argument);  // no place for it
   EXPECT_THROW(renderLayout(Layout{}, integer), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace korva
+
+namespace korva {
+namespace {
+
+// The F digits agree with the full conversion of the value as a double:
+// ties at every place (0.125 to two places is 0.12, 0.375 is 0.38), the
+// largest values the quick path takes and the first it leaves, tiny and
+// subnormal floats, and a spread of random bit patterns at every precision.
+TEST(FixedDigits, SameAsTheFullConversion) {
+  auto expectSame = [](float x, int d) {
+    char want[400], got[400];
+    const std::to_chars_result r = std::to_chars(want, want + sizeof want, static_cast<double>(x),
+                                                 std::chars_format::fixed, d);
+    ASSERT_EQ(r.ec, std::errc{});
+    const int n = fixedDigits(got, sizeof got, x, d);
+    ASSERT_EQ(std::string(got, static_cast<std::size_t>(std::max(n, 0))),
+              std::string(want, r.ptr))
+        << "value " << x << " to " << d << " places";
+  };
+  const float special[] = {0.0f,     0.5f,    1.5f,     2.5f,   0.125f,  0.375f,   9.5f,
+                           99.995f,  1e-30f,  1e-45f,   1e-40f, 0.05f,   123456.7f, 1e7f,
+                           9.99e6f,  1e10f,   3.4e38f,  1e14f,  999999.94f};
+  for (float x : special) {
+    for (int d = 0; d <= 16; ++d) expectSame(x, d);
+  }
+  std::uint32_t bits = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    bits = bits * 1664525u + 1013904223u;
+    float x;
+    const std::uint32_t positive = bits & 0x7fffffffu;
+    std::memcpy(&x, &positive, sizeof x);
+    if (!std::isfinite(x)) continue;
+    expectSame(x, static_cast<int>(bits >> 28));  // 0 to 15 places
+    // Values of the size a layout field holds, where ties are frequent.
+    const float small = static_cast<float>(bits % 2000000) / 1024.0f;
+    expectSame(small, static_cast<int>(bits % 9));
+  }
 }
 
 }  // namespace

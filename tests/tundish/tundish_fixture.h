@@ -62,7 +62,7 @@ constexpr float kMin = 1.0f / 60.0f;  // m/min in m/s
 // the ladle change, tundish 55 t at ladle open dipping to 35 t and refilled,
 // steel 7000 kg/m3; flow order p1, m1, d1, m2, d2, p2.
 inline std::unique_ptr<CaseStore> exampleStore() {
-  auto s = std::make_unique<CaseStore>();
+  auto s = newCaseStore();
   s->jobId.set("ab");
   s->nstrand = 2;
   s->rnstrand = 2;

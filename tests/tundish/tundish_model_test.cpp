@@ -281,7 +281,7 @@ TEST(TundishResult, WrittenFileReadsBackTheSameRows) {
   for (char ch : file) lines += ch == '\n';
   EXPECT_EQ(lines, 105);
 
-  auto back = std::make_unique<CaseStore>();
+  auto back = newCaseStore();
   MemoryStreams run2({.tundishResult = file, .tundishName = "ab  .tun"});
   readTundishResult(*back, run2.rs, run2.rs.tunIn);
   EXPECT_EQ(back->ntds, 100);
@@ -299,7 +299,7 @@ std::string handMadeTun(int count, int rows, const char* sep) {
 }
 
 TEST(TundishResult, HandMadeFileWithCommasAndFewerRows) {
-  auto s = std::make_unique<CaseStore>();
+  auto s = newCaseStore();
   MemoryStreams run({.tundishResult = handMadeTun(37, 37, " , "), .tundishName = "ab  .tun"});
   readTundishResult(*s, run.rs, run.rs.tunIn);
   EXPECT_EQ(s->ntds, 37);
@@ -322,7 +322,7 @@ TEST(TundishResult, BadCountsAndMissingRowsStopNamingTheFile) {
        5},
   };
   for (const auto& c : cases) {
-    auto s = std::make_unique<CaseStore>();
+    auto s = newCaseStore();
     MemoryStreams run({.tundishResult = handMadeTun(c.count, c.rows, " "), .tundishName = "ab  .tun"});
     EXPECT_THROW(readTundishResult(*s, run.rs, run.rs.tunIn), FatalStop) << c.says;
     const std::string con = run.console();
@@ -362,7 +362,7 @@ TEST(TundishResult, ImpossibleRowsStopNamingRowAndValue) {
     const std::size_t at = text.find("20 0.05");
     ASSERT_NE(at, std::string::npos);
     text.replace(at, 7, c.row3);
-    auto s = std::make_unique<CaseStore>();
+    auto s = newCaseStore();
     MemoryStreams run({.tundishResult = text, .tundishName = "ab  .tun"});
     if (*c.says == '\0') {
       readTundishResult(*s, run.rs, run.rs.tunIn);
