@@ -218,7 +218,8 @@ std::string reportPageFromJson(std::string_view jsonText, std::string_view fileN
   ResultJson doc;
   try {
     doc = ResultJson::parse(jsonText.begin(), jsonText.end());
-  } catch (const ResultJson::parse_error& e) {
+  } catch (const ResultJson::exception& e) {
+    // Not JSON at all, or a number too large for any of its types.
     throw ReportInputError(std::string(fileName) + ": not a JSON document (" + e.what() + ")");
   }
   return reportPageFromValue(doc, fileName);

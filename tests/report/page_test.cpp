@@ -121,6 +121,7 @@ TEST(ReportPage, ADocumentThatIsNoRunResultIsRefusedWithTheKey) {
   shortList["profiles"]["elements"][1]["centreline"].erase(4);
   const Case cases[] = {
       {"{\"job\": ", "tst1.json: not a JSON document"},
+      {"{\"job\": 8" + std::string(60, '8') + "}", "tst1.json: not a JSON document"},
       {"[1, 2]", "tst1.json: document: expected an object"},
       {missing.dump(), "tst1.json: criteria[1].dold: missing"},
       {wrongKind.dump(), "tst1.json: profiles.surface[2]: expected a number"},
