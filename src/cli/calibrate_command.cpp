@@ -1,8 +1,10 @@
 #include "cli/calibrate_command.h"
 
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <optional>
 #include <ostream>
+#include <system_error>
 
 #include "calibrate/calibration.h"
 #include "calibrate/calibration_report.h"
@@ -20,6 +22,11 @@ fs::path inFolder(const fs::path& folder, const fs::path& name) {
   return folder.empty() ? name : folder / name;
 }
 
+bool sameFile(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
+}
+
 }  // namespace
 
 int runCalibrate(const CalibrateOptions& o, std::ostream& out, std::ostream& err) {
@@ -35,6 +42,9 @@ int runCalibrate(const CalibrateOptions& o, std::ostream& out, std::ostream& err
   const std::string deckName = id + ".inp";
   std::string deckText, samplesText;
   if (!readWholeFile(jobFile(*job, ".inp"), deckName, &deckText, &error)) return refuse(error);
+  if (!o.output.empty() && sameFile(inFolder(o.folder, o.output), jobFile(*job, ".inp"))) {
+    return refuse("-o " + o.output.string() + " is the deck itself; the deck is never edited");
+  }
   if (!readWholeFile(inFolder(o.folder, o.samples), o.samples.string(), &samplesText, &error))
     return refuse(error);
 
@@ -92,23 +102,35 @@ CLI::App* addCalibrateCommand(CLI::App& app, CalibrateOptions& o) {
   CLI::App* cmd = app.add_subcommand(
       "calibrate",
       "Fit model parameters of a past transition's deck to compositions sampled along its product");
-  cmd->add_option("JOB", o.job, "The four-character job identifier, or the path of its .inp")->required();
+  cmd->add_option("JOB", o.job, "The four-character job identifier, or the path of its .inp")
+      ->required();
   cmd->add_option("SAMPLES", o.samples,
-                  "CSV with a header and columns position_m, element, where (avg16, avgcs, centreline, "
-                  "surface), value")
+                  "CSV with a header and columns position_m, element, where (avg16, avgcs, "
+                  "centreline, surface), value")
       ->required();
   cmd->add_option("--fit", o.fit,
-                  "Parameters to fit, comma-separated: NAME, NAME=LOW:HIGH or NAME=LOW:HIGH@START (names as "
-                  "for korva sweep; default bounds: scales 0.5 to 2, baseDispersion a tenth to ten times the "
-                  "deck's value, others half to twice it)")
+                  "Parameters to fit, comma-separated: NAME, NAME=LOW:HIGH or NAME=LOW:HIGH@START "
+                  "(names as for korva sweep; default bounds: scales 0.5 to 2, baseDispersion a "
+                  "tenth to ten times the deck's value, others half to twice it)")
+      ->type_name("NAME[,NAME...]")
       ->required();
-  cmd->add_option("-C", o.folder, "Work in this folder");
-  cmd->add_option("-o", o.output, "Write the calibrated deck to this file");
+  cmd->add_option("-C", o.folder, "Work in folder DIR: JOB and SAMPLES are taken from there")
+      ->type_name("DIR");
+  cmd->add_option("-o", o.output, "Write FILE: a copy of the deck with the fitted values in place")
+      ->type_name("FILE");
   cmd->add_flag("--json", o.json, "Print the report as JSON");
-  cmd->add_option("--max-runs", o.maxRuns, "Most runs of the deck the fit may make")->check(CLI::PositiveNumber);
+  cmd->add_option("--max-runs", o.maxRuns, "Most runs of the deck the fit may make (default 400)")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
   cmd->footer(
-      "Writes JOB-calibration.html beside the deck. Exit status: 0 fitted, 1 input refused or fit failed, "
-      "2 usage error.");
+      "Each run of the deck is a whole run in memory with the parameters written in, as korva\n"
+      "sweep runs its variants. Samples are weighed by each element's change from the old to\n"
+      "the new heat. Writes JOB-calibration.html beside the deck (replacing an earlier one)\n"
+      "and, with -o, FILE; the deck itself is never edited.\n\n"
+      "Exit status:\n"
+      "  0  fitted\n"
+      "  1  the deck, the samples or a parameter cannot be fitted (the message says why)\n"
+      "  2  usage error: an unknown option, a missing or malformed argument\n");
   return cmd;
 }
 

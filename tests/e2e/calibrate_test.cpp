@@ -64,6 +64,8 @@ TEST(CalibrateCommand, RefusesWithAMessageAndItsStatus) {
       {"job of five characters", {"calibrate", "slb1x", "slb1-samples.csv", "--fit", "boxLen1"}, 1,
        "must be exactly four characters"},
       {"no --fit", {"calibrate", "slb1", "slb1-samples.csv"}, 2, "--fit is required"},
+      {"-o the deck itself", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen1", "-o", "./slb1.inp"}, 1,
+       "-o ./slb1.inp is the deck itself; the deck is never edited"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
