@@ -68,8 +68,13 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
                     "Runs the whole case in memory, exactly as a run would, but writes no\n"
                     "file at all. Prints every warning and the first fatal error, each with\n"
                     "the file and line it is about where it has one. Status 0 when the deck\n"
-                    "would run to its end, 1 otherwise.\n\n") +
-                kExitStatuses);
+                    "would run to its end, 1 otherwise. Every warning and the error also go\n"
+                    "to standard error, with --quiet too.\n\n"
+                    "Exit status:\n"
+                    "  0  the case would run to its end\n"
+                    "  1  it would stop (the message says why), or the deck cannot be read\n"
+                    "  2  usage error: an unknown option, a missing or malformed argument\n"
+                    "  3  --strict only: it would run to its end, with warnings\n"));
 
   CLI::App* report = app.add_subcommand("report", "Draw a job's report page again from its JOB.json");
   report->add_option("JOB", options.job,
@@ -83,8 +88,11 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
                      "complete run writes (the run writes the page too), without running the\n"
                      "job. The page replaces the one beside JOB.json and its path is printed.\n"
                      "A missing or broken JOB.json is an error (status 1) and leaves the page\n"
-                     "that is there as it was.\n\n") +
-                 kExitStatuses);
+                     "that is there as it was.\n\n"
+                     "Exit status:\n"
+                     "  0  the page was drawn\n"
+                     "  1  JOB.json is missing or broken, or the page cannot be written\n"
+                     "  2  usage error: an unknown option, a missing or malformed argument\n"));
 
   SweepOptions sweepOptions;
   CLI::App* sweep = addSweepCommand(app, sweepOptions);

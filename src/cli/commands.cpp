@@ -126,17 +126,26 @@ int checkCommand(const CommandOptions& options, std::ostream& out, std::ostream&
   }
   const CaseOutcome outcome = runCaseInMemory(input);
 
-  if (!options.quiet) {
-    for (const RunWarning& w : outcome.warnings) printWarning(out, w);
-    const std::string deckName = job->jobId + ".inp";
-    if (outcome.status == 0) {
+  // The findings on standard output (unless --quiet), and each warning and
+  // the fatal error on standard error too, as korva run writes them.
+  for (const RunWarning& w : outcome.warnings) {
+    if (!options.quiet) printWarning(out, w);
+    printWarning(err, w);
+  }
+  const std::string deckName = job->jobId + ".inp";
+  if (outcome.status == 0) {
+    if (!options.quiet) {
       out << deckName << ": runs to its end, with " << count(outcome.warnings.size(), "warning")
           << '\n';
-    } else {
-      out << stopDiagnostic(outcome.stopMessage, outcome.stopWhere) << '\n';
-      out << deckName << ": stops before its end, after " << count(outcome.warnings.size(), "warning")
-          << '\n';
     }
+  } else {
+    const std::string fatal = stopDiagnostic(outcome.stopMessage, outcome.stopWhere);
+    if (!options.quiet) {
+      out << fatal << '\n';
+      out << deckName << ": stops before its end, after "
+          << count(outcome.warnings.size(), "warning") << '\n';
+    }
+    err << fatal << '\n';
   }
   if (outcome.status != 0) return kExitStopped;
   if (options.strict && !outcome.warnings.empty()) return kExitWarnings;

@@ -281,8 +281,11 @@ TEST(Command, CheckRunsTheCaseAndWritesNothing) {
   EXPECT_EQ(good.out,
             "warning: slb2.inp line 10: Element 'Cr    ' in old heat is always in spec\n"
             "slb2.inp: runs to its end, with 1 warning\n");
+  EXPECT_EQ(good.err, "warning: slb2.inp line 10: Element 'Cr    ' in old heat is always in spec\n");
   EXPECT_EQ(runKorvaCommand(dir.path, {"check", "--strict", "slb2"}).status, 3);
-  EXPECT_EQ(runKorvaCommand(dir.path, {"check", "--quiet", "slb2.inp"}).out, "");
+  const CommandResult quiet = runKorvaCommand(dir.path, {"check", "--quiet", "slb2.inp"});
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err, good.err);  // --quiet keeps standard output empty, not standard error
 
   // A broken deck: the fatal error with its file and line, status 1.
   const CommandResult bad = runKorvaCommand(dir.path, {"check", "bad1"});
@@ -290,6 +293,8 @@ TEST(Command, CheckRunsTheCaseAndWritesNothing) {
   EXPECT_TRUE(std::regex_search(bad.out, std::regex(R"(bad1\.inp line \d+: [^\n]*[Mm]inutes)")))
       << bad.out;
   EXPECT_NE(bad.out.find("bad1.inp: stops before its end"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(bad.err, std::regex(R"(bad1\.inp line \d+: [^\n]*[Mm]inutes)")))
+      << bad.err;
 
   // A missing deck.
   EXPECT_EQ(runKorvaCommand(dir.path, {"check", "none"}).status, 1);

@@ -154,7 +154,7 @@ TEST_P(RunPage, CompleteRunWritesAPageTheBrowserShows) {
                                                        c.job + ".json"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Decks, RunPage, ::testing::Values("slb1", "slb2", "e12m"));
+INSTANTIATE_TEST_SUITE_P(Decks, RunPage, ::testing::Values("slb1", "slb2", "blm1", "e12m"));
 
 }  // namespace
 }  // namespace korva::testing
