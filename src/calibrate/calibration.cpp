@@ -332,7 +332,10 @@ CalibrationResult calibrate(const CalibrationCase& c) {
   double f = 0;
   int remaining = c.maxRuns;
   for (double step : {0.05, 0.01}) {
-    if (remaining <= 0) break;
+    if (remaining <= 0) {
+      result.settled = false;  // no runs left for the restart
+      break;
+    }
     nlopt::opt opt(nlopt::LN_SBPLX, static_cast<unsigned>(n));
     opt.set_lower_bounds(std::vector<double>(n, 0.0));
     opt.set_upper_bounds(std::vector<double>(n, 1.0));
@@ -343,7 +346,8 @@ CalibrationResult calibrate(const CalibrationCase& c) {
     opt.set_initial_step(std::vector<double>(n, step));
     const int before = o.runs;
     try {
-      opt.optimize(x, f);
+      // The last pass decides: one stopped by the run limit has not settled.
+      result.settled = opt.optimize(x, f) != nlopt::MAXEVAL_REACHED;
     } catch (const std::exception& ex) {
       // A stop on the run limit or the tolerances leaves the best point in x;
       // anything else is reported.
@@ -351,6 +355,7 @@ CalibrationResult calibrate(const CalibrationCase& c) {
         result.error = std::string("the fit failed: ") + ex.what();
         return result;
       }
+      result.settled = true;  // stopped by the rounding of the misfit: as far as it goes
     }
     remaining -= o.runs - before;
   }

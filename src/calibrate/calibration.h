@@ -62,6 +62,9 @@ struct CalibrationResult {
   double rmsBefore = 0, rmsAfter = 0;  // scaled misfit
   std::vector<ElementMisfit> elements;
   int runs = 0;  // complete runs of the deck the fit made
+  // false when the fit ran out of runs (maxRuns) before its tolerances were
+  // met: the values are the best found, not an optimum.
+  bool settled = true;
   SelectedCuts cutsBefore, cutsAfter;
   ProfileView profilesBefore, profilesAfter;
   bool ok() const { return error.empty(); }

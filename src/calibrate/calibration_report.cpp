@@ -137,11 +137,49 @@ std::string changedText(const std::string& text, const std::string& file,
   return out;
 }
 
+std::string calibratedDeck(const std::string& deckName, const CaseStore& asRead,
+                           const std::vector<std::pair<std::string, std::string>>& fileText,
+                           const std::vector<DeckLineChange>& changes) {
+  auto textOf = [&](const std::string& name) -> const std::string* {
+    for (const auto& [n, t] : fileText)
+      if (n == name) return &t;
+    return nullptr;
+  };
+  const std::string* deck = textOf(deckName);
+  if (!deck) return {};
+  std::string modelFile;
+  int nameLine = 0;
+  for (const CaseStore::ReadPlace& p : asRead.readPlaces) {
+    if (p.name == "dataFileName" && p.file == deckName) nameLine = p.line;
+  }
+  for (const DeckLineChange& c : changes)
+    if (c.file != deckName) modelFile = c.file;
+  const std::string changedDeck = changedText(*deck, deckName, changes);
+  const std::string* model = modelFile.empty() ? nullptr : textOf(modelFile);
+  if (!model || nameLine < 1) return changedDeck;
+  // The deck down to the data-file name, which now says the model section
+  // follows; the line after it (read as a heading and skipped); then the
+  // model-section file from its first line, as the deck would have read it.
+  const std::vector<std::string> lines = linesOf(changedDeck);
+  if (static_cast<std::size_t>(nameLine) > lines.size()) return changedDeck;
+  std::string out;
+  for (int i = 0; i < nameLine - 1; ++i) out += lines[static_cast<std::size_t>(i)] + "\n";
+  out += " 'no'\n";
+  out += "The model section follows in this deck (" + modelFile + " as calibrated).\n";
+  out += changedText(*model, modelFile, changes);
+  if (!out.empty() && out.back() != '\n') out += '\n';
+  return out;
+}
+
 std::string reportText(const CalibrationResult& r, const std::string& job, const std::string& samplesName,
                        std::size_t sampleCount, const std::vector<DeckLineChange>& changes) {
   std::ostringstream o;
   o << "korva calibrate: job '" << job << "' against " << samplesName << " (" << sampleCount
     << " samples, " << r.runs << " runs)\n\n";
+  if (!r.settled) {
+    o << "NOT SETTLED: the fit ran out of runs before it settled; the values below are the best\n"
+         "it found, not an optimum. Give a larger --max-runs.\n\n";
+  }
   o << "Fitted parameters:\n";
   char row[256];
   std::snprintf(row, sizeof row, "  %-18s %14s %14s %12s   %s\n", "parameter", "deck", "fitted", "std. error",
@@ -197,6 +235,7 @@ std::string reportJson(const CalibrationResult& r, const std::string& job, const
     elements.push_back({{"element", e.element}, {"rmsBefore", e.rmsBefore}, {"rmsAfter", e.rmsAfter}});
   j["misfit"] = {{"scaledRmsBefore", r.rmsBefore}, {"scaledRmsAfter", r.rmsAfter}, {"elements", elements}};
   j["runs"] = r.runs;
+  j["settled"] = r.settled;
   auto cuts = [](const SelectedCuts& c) { return json{{"dold", c.dold}, {"dnew", c.dnew}, {"dist", c.dist}}; };
   j["selectedCriterion"] = {{"before", cuts(r.cutsBefore)}, {"after", cuts(r.cutsAfter)}};
   json lines = json::array();

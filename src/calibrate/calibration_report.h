@@ -33,6 +33,15 @@ std::vector<DeckLineChange> deckChanges(const CalibrationResult& r, const CaseSt
 std::string changedText(const std::string& text, const std::string& file,
                         const std::vector<DeckLineChange>& changes);
 
+// The calibrated deck as one file: the deck with its changes made. When a
+// change lies in the model-section file the deck names, the deck's
+// data-file name becomes 'no' and that file's text, with its changes made,
+// follows the line after it, so that the new deck holds its model section
+// itself and runs alone. `fileText` as for deckChanges.
+std::string calibratedDeck(const std::string& deckName, const CaseStore& asRead,
+                           const std::vector<std::pair<std::string, std::string>>& fileText,
+                           const std::vector<DeckLineChange>& changes);
+
 // The report for a reader, and the same as one JSON document.
 std::string reportText(const CalibrationResult& r, const std::string& job, const std::string& samplesName,
                        std::size_t sampleCount, const std::vector<DeckLineChange>& changes);

@@ -121,6 +121,9 @@ double deckValueOf(const DeckQuantity& q, const CaseStore& s) {
 
 std::string settleFitParameters(std::vector<FitParameter>& parameters, const CaseStore& asRead) {
   for (FitParameter& p : parameters) {
+    if (const std::string why = withoutBearing(p.name, asRead); !why.empty()) {
+      return "--fit " + p.name + ": cannot change the answer of this deck: " + why;
+    }
     const double v = deckValueOf(*p.quantity, asRead);
     p.deckValue = v;
     if (!p.hasBounds) {

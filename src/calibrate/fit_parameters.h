@@ -45,7 +45,8 @@ FitParameterList parseFitParameters(std::string_view text);
 double deckValueOf(const DeckQuantity& q, const CaseStore& asRead);
 
 // Fills each parameter's deck value, its default bounds where none were
-// given and its start (the deck's value where none was given); refuses
+// given and its start (the deck's value where none was given); refuses a
+// quantity that cannot change this deck's answer (withoutBearing),
 // bounds that exclude the deck's value without an explicit start, and a
 // start outside the bounds. Returns the message, empty when all is well.
 std::string settleFitParameters(std::vector<FitParameter>& parameters, const CaseStore& asRead);

@@ -2,9 +2,11 @@
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <system_error>
+#include <vector>
 
 #include "calibrate/calibration.h"
 #include "calibrate/calibration_report.h"
@@ -42,9 +44,6 @@ int runCalibrate(const CalibrateOptions& o, std::ostream& out, std::ostream& err
   const std::string deckName = id + ".inp";
   std::string deckText, samplesText;
   if (!readWholeFile(jobFile(*job, ".inp"), deckName, &deckText, &error)) return refuse(error);
-  if (!o.output.empty() && sameFile(inFolder(o.folder, o.output), jobFile(*job, ".inp"))) {
-    return refuse("-o " + o.output.string() + " is the deck itself; the deck is never edited");
-  }
   if (!readWholeFile(inFolder(o.folder, o.samples), o.samples.string(), &samplesText, &error))
     return refuse(error);
 
@@ -62,6 +61,21 @@ int runCalibrate(const CalibrateOptions& o, std::ostream& out, std::ostream& err
   c.samples = set.samples;
   c.samplesName = samplesName;
   c.maxRuns = o.maxRuns;
+  if (!o.output.empty()) {
+    // -o never replaces an input: the deck, its model-section file, the samples.
+    std::vector<fs::path> inputs{jobFile(*job, ".inp"), inFolder(o.folder, o.samples)};
+    if (const std::unique_ptr<CaseStore> read = readDeckInMemory(c.job)) {
+      std::string name(read->dataFileName.view());
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+      if (name != "no" && !name.empty()) inputs.push_back(inFolder(folder, name));
+    }
+    for (const fs::path& in : inputs) {
+      if (sameFile(inFolder(o.folder, o.output), in)) {
+        return refuse("-o " + o.output.string() + " is an input of the calibration (" +
+                      in.filename().string() + "); an input is never replaced");
+      }
+    }
+  }
   const CalibrationResult r = calibrate(c);
   if (!r.ok()) return refuse(r.error);
 
@@ -78,22 +92,25 @@ int runCalibrate(const CalibrateOptions& o, std::ostream& out, std::ostream& err
   }
   const std::vector<DeckLineChange> changes = deckChanges(r, s0, files);
 
+  // The files first, then the report: a page or a deck that cannot be
+  // written is an error that no report of success precedes.
+  const std::string pageName = id + "-calibration.html";
+  if (!writeWholeFile(inFolder(folder, pageName), pageName, reportPage(r, id, set.samples, s0), &error))
+    return refuse(error);
+  if (!o.output.empty() && r.settled) {
+    if (!writeWholeFile(inFolder(o.folder, o.output), o.output.string(),
+                        calibratedDeck(deckName, s0, files, changes), &error))
+      return refuse(error);
+  }
   if (o.json) {
     out << reportJson(r, id, samplesName, set.samples, changes);
   } else {
     out << reportText(r, id, samplesName, set.samples.size(), changes);
   }
-  const std::string pageName = id + "-calibration.html";
-  if (!writeWholeFile(inFolder(folder, pageName), pageName, reportPage(r, id, set.samples, s0), &error))
-    return refuse(error);
-  if (!o.output.empty()) {
-    if (!writeWholeFile(inFolder(o.folder, o.output), o.output.string(),
-                        changedText(deckText, deckName, changes), &error))
-      return refuse(error);
-    for (const DeckLineChange& ch : changes)
-      if (ch.file != deckName)
-        err << "korva calibrate: " << ch.file << " line " << ch.line << " (" << ch.parameter
-            << ") lies in the model-section file, which -o does not write: change it by hand\n";
+  if (!r.settled) {
+    return refuse("the fit did not settle within " + std::to_string(o.maxRuns) +
+                  " runs; give a larger --max-runs" +
+                  (o.output.empty() ? std::string() : " (" + o.output.string() + " was not written)"));
   }
   return out ? kExitComplete : kExitStopped;
 }

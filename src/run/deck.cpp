@@ -330,6 +330,7 @@ void readCaseDeck(CaseStore& s, RunStreams& rs, const DeckEdit* edit) {
   checkRange(rs, deck, "the second section dimension", s.sectionDim2, kSection, "m", kSectionHint);
   skip(rs, deck, 1, "the heading line before the data-file name");
   read(rs, deck, s.dataFileName, "the name of the model-section data file");
+  notePlace(s, deck, "dataFileName");
   skip(rs, deck, 1, "the line after the data-file name");
 
   if (s.dataFileName == FixedText<20>("no")) {

@@ -37,4 +37,18 @@ const DeckQuantity* findDeckQuantity(std::string_view name) {
   return nullptr;
 }
 
+std::string withoutBearing(std::string_view name, const CaseStore& s) {
+  if (name == "initialFillLength" && s.ibox == 0) {
+    return "its box start switch is 0 (both boxes full at start), so the filled length is not "
+           "used";
+  }
+  if ((name == "tundishScale" || name == "openContent") && s.tundishMode >= 0 &&
+      s.heatBoundaryOption != -1) {
+    return std::string(s.tundishMode > 0 ? "it reuses a stored tundish result"
+                                         : "it has no tundish stage") +
+           " and its heat boundary is not computed from the tundish content";
+  }
+  return {};
+}
+
 }  // namespace korva

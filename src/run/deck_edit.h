@@ -12,7 +12,10 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+
+#include "store/case_store.h"
 
 namespace korva {
 
@@ -50,5 +53,13 @@ std::span<const DeckQuantity> deckQuantities();
 
 // The quantity of that name, or null.
 const DeckQuantity* findDeckQuantity(std::string_view name);
+
+// Why the quantity of that name cannot change the answer of this deck, given
+// the deck as read (`asRead`), or empty when it can: initialFillLength when
+// the box start switch is 0 (both boxes start full), and the tundish
+// contents (tundishScale, openContent) when no tundish model runs (a stored
+// result is reused, or there is no tundish stage) and the heat boundary is
+// not computed from them.
+std::string withoutBearing(std::string_view name, const CaseStore& asRead);
 
 }  // namespace korva

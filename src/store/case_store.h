@@ -85,9 +85,10 @@ struct CaseStore {
   float rho = 0;
   float heatBoundaryOption = 0;  // -1 compute, 0 meniscus, else the offset
   // Where the deck's values were read: the file and line of each scalar (by
-  // its name in the deck documentation) and of every casting-speed line
-  // ("speedLine") and tundish-content line ("contentLine"), in the order
-  // read, for a tool that writes an edited copy of the deck.
+  // its name in the deck documentation), of the model-section file's name
+  // ("dataFileName") and of every casting-speed line ("speedLine") and
+  // tundish-content line ("contentLine"), in the order read, for a tool that
+  // writes an edited copy of the deck.
   struct ReadPlace {
     std::string name;
     std::string file;

@@ -49,17 +49,8 @@ std::string checkRanges(const Grid& grid) {
 
 std::string checkBearing(const Grid& grid, const CaseStore& s) {
   for (const VaryRange& r : grid.ranges) {
-    if (r.name == "initialFillLength" && s.ibox == 0) {
-      return "--vary initialFillLength: cannot change the answer of this deck: its box start "
-             "switch is 0 (both boxes full at start), so the filled length is not used";
-    }
-    if ((r.name == "tundishScale" || r.name == "openContent") && s.tundishMode >= 0 &&
-        s.heatBoundaryOption != -1) {
-      return "--vary " + r.name + ": cannot change the answer of this deck: " +
-             (s.tundishMode > 0 ? "it reuses a stored tundish result"
-                                : "it has no tundish stage") +
-             " and its heat boundary is not computed from the tundish content";
-    }
+    const std::string why = withoutBearing(r.name, s);
+    if (!why.empty()) return "--vary " + r.name + ": cannot change the answer of this deck: " + why;
   }
   return {};
 }

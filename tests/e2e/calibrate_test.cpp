@@ -11,8 +11,9 @@ namespace korva::testing {
 namespace {
 
 void copyExample(const fs::path& to) {
-  fs::copy_file(sourcePath("examples/slb1.inp"), to / "slb1.inp");
-  fs::copy_file(sourcePath("examples/slb1-samples.csv"), to / "slb1-samples.csv");
+  for (const char* name : {"slb1.inp", "slb2.inp", "slb2model.dat", "slb1-samples.csv"}) {
+    fs::copy_file(sourcePath(std::string("examples/") + name), to / name);
+  }
 }
 
 TEST(CalibrateCommand, FitsTheExampleSamplesAndWritesADeckThatRunsAsFitted) {
@@ -51,13 +52,63 @@ TEST(CalibrateCommand, FitsTheExampleSamplesAndWritesADeckThatRunsAsFitted) {
               1e-6 + 1e-3 * boxAfter);
 }
 
+// A deck whose model section lies in a file of its own: the calibrated deck
+// holds the section itself, with the fitted value, and runs alone.
+TEST(CalibrateCommand, ADeckWithAModelSectionFileGivesADeckThatHoldsIt) {
+  TempFolder dir;
+  copyExample(dir.path);
+  const CommandResult r = runKorvaCommand(
+      dir.path, {"calibrate", "slb2", "slb1-samples.csv", "--fit", "boxLen2", "--json", "-o", "cal3.inp"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const double after = nlohmann::json::parse(r.out)["misfit"]["scaledRmsAfter"].get<double>();
+  EXPECT_EQ(readFile(dir.path / "slb2.inp"), readFile(sourcePath("examples/slb2.inp")));
+  fs::create_directory(dir.path / "alone");
+  fs::copy_file(dir.path / "cal3.inp", dir.path / "alone" / "cal3.inp");
+  fs::copy_file(dir.path / "slb1-samples.csv", dir.path / "alone" / "slb1-samples.csv");
+  const CommandResult again = runKorvaCommand(
+      dir.path / "alone", {"calibrate", "cal3.inp", "slb1-samples.csv", "--fit", "boxLen2", "--json"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NEAR(nlohmann::json::parse(again.out)["misfit"]["scaledRmsBefore"].get<double>(), after,
+              1e-6 + 1e-3 * after);
+}
+
+// A fit that runs out of runs says so, with status 1, and writes no deck.
+TEST(CalibrateCommand, AFitOutOfRunsIsNotASuccess) {
+  TempFolder dir;
+  copyExample(dir.path);
+  const CommandResult r = runKorvaCommand(
+      dir.path, {"calibrate", "slb1", "slb1-samples.csv", "--fit", "tundishScale,boxLen2", "--max-runs",
+                 "5", "-o", "cal4.inp"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("NOT SETTLED"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("did not settle within 5 runs"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir.path / "cal4.inp"));
+}
+
 TEST(CalibrateCommand, RefusesWithAMessageAndItsStatus) {
+  const std::string header = "position_m,element,where,value\n";
   const struct {
     const char* name;
     std::vector<std::string> args;
     int status;
     const char* message;
+    std::string samples = {};  // the text of s.csv, when the case uses it
   } cases[] = {
+      {"element not in the deck", {"calibrate", "slb1", "s.csv", "--fit", "boxLen2"}, 1,
+       "s.csv line 2: element 'Ni' is not in the deck's element list", header + "-5,Ni,avg16,0.1\n"},
+      {"old and new composition equal", {"calibrate", "eqcr", "s.csv", "--fit", "boxLen2"}, 1,
+       "s.csv line 2: element 'Cr' has the same old and new composition", header + "-5,Cr,avg16,0.1\n"},
+      {"unknown where", {"calibrate", "slb1", "s.csv", "--fit", "boxLen2"}, 1,
+       "s.csv line 2: expected where the sample stands", header + "-5,C,middle,0.1\n"},
+      {"position outside the domain", {"calibrate", "slb1", "s.csv", "--fit", "boxLen2"}, 1,
+       "s.csv line 2: position -500", header + "-500,C,avg16,0.1\n"},
+      {"fewer samples than parameters", {"calibrate", "slb1", "s.csv", "--fit", "boxLen1,boxLen2"}, 1,
+       "s.csv: 1 samples cannot fit 2 parameters", header + "-5,C,avg16,0.1\n"},
+      {"bounds that exclude the deck's value", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen2=5:6"},
+       1, "the bounds of 'boxLen2' exclude its deck value"},
+      {"a quantity that cannot change the answer", {"calibrate", "slb1", "slb1-samples.csv", "--fit",
+                                                    "initialFillLength"},
+       1, "--fit initialFillLength: cannot change the answer of this deck"},
       {"unknown parameter", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLength"}, 1,
        "'boxLength' is not a quantity korva can adjust"},
       {"missing samples file", {"calibrate", "slb1", "none.csv", "--fit", "boxLen1"}, 1, "none.csv: No such file or directory"},
@@ -65,16 +116,29 @@ TEST(CalibrateCommand, RefusesWithAMessageAndItsStatus) {
        "must be exactly four characters"},
       {"no --fit", {"calibrate", "slb1", "slb1-samples.csv"}, 2, "--fit is required"},
       {"-o the deck itself", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen1", "-o", "./slb1.inp"}, 1,
-       "-o ./slb1.inp is the deck itself; the deck is never edited"},
+       "-o ./slb1.inp is an input of the calibration (slb1.inp); an input is never replaced"},
+      {"-o the model-section file", {"calibrate", "slb2", "slb1-samples.csv", "--fit", "boxLen1", "-o", "slb2model.dat"}, 1,
+       "-o slb2model.dat is an input of the calibration (slb2model.dat)"},
+      {"-o the samples", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen1", "-o", "slb1-samples.csv"}, 1,
+       "-o slb1-samples.csv is an input of the calibration (slb1-samples.csv)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder dir;
     copyExample(dir.path);
+    if (!c.samples.empty()) writeFile(dir.path / "s.csv", c.samples);
+    // The example with chromium at the same composition in both heats.
+    std::string deck = readFile(dir.path / "slb1.inp");
+    const std::string cr = "0.250  0.150  0.350    chromium";
+    ASSERT_NE(deck.find(cr), std::string::npos);
+    deck.replace(deck.find(cr), cr.size(), "0.050  0.000  0.350    chromium");
+    writeFile(dir.path / "eqcr.inp", deck);
     const CommandResult r = runKorvaCommand(dir.path, c.args);
     EXPECT_EQ(r.status, c.status);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(dir.path / "slb1-calibration.html"));
+    for (const char* page : {"slb1-calibration.html", "slb2-calibration.html", "eqcr-calibration.html"}) {
+      EXPECT_FALSE(fs::exists(dir.path / page));
+    }
   }
 }
 
