@@ -121,7 +121,7 @@ int checkCommand(const CommandOptions& options, std::ostream& out, std::ostream&
   input.folder = job->folder;
   std::string why;
   if (!readWholeFile(deckPath, deckPath.string(), &input.deckText, &why)) {
-    err << "korva: cannot read the deck " << why << '\n';
+    err << "korva: cannot read the deck: " << why << '\n';
     return kExitStopped;
   }
   const CaseOutcome outcome = runCaseInMemory(input);
