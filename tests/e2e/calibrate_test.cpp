@@ -16,6 +16,22 @@ void copyExample(const fs::path& to) {
   }
 }
 
+// Calibrating the deck `deck` written by -o again, alone in a folder with the
+// samples, starts where the fit that wrote it ended: its misfit before is the
+// first fit's misfit after.
+void expectCalibratedDeckStartsWhereTheFitEnded(const fs::path& dir, const std::string& deck,
+                                                const std::string& fit, double after) {
+  const fs::path alone = dir / ("alone-" + deck);
+  fs::create_directory(alone);
+  fs::copy_file(dir / deck, alone / deck);
+  fs::copy_file(dir / "slb1-samples.csv", alone / "slb1-samples.csv");
+  const CommandResult again =
+      runKorvaCommand(alone, {"calibrate", deck, "slb1-samples.csv", "--fit", fit, "--json"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NEAR(nlohmann::json::parse(again.out)["misfit"]["scaledRmsBefore"].get<double>(), after,
+              1e-6 + 1e-3 * after);
+}
+
 TEST(CalibrateCommand, FitsTheExampleSamplesAndWritesADeckThatRunsAsFitted) {
   TempFolder dir;
   copyExample(dir.path);
@@ -42,14 +58,7 @@ TEST(CalibrateCommand, FitsTheExampleSamplesAndWritesADeckThatRunsAsFitted) {
       dir.path, {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen2", "--json", "-o", "cal2.inp"});
   ASSERT_EQ(box.status, 0) << box.err;
   const double boxAfter = nlohmann::json::parse(box.out)["misfit"]["scaledRmsAfter"].get<double>();
-  fs::create_directory(dir.path / "again");
-  fs::copy_file(dir.path / "cal2.inp", dir.path / "again" / "cal2.inp");
-  fs::copy_file(dir.path / "slb1-samples.csv", dir.path / "again" / "slb1-samples.csv");
-  const CommandResult again = runKorvaCommand(
-      dir.path / "again", {"calibrate", "cal2.inp", "slb1-samples.csv", "--fit", "boxLen2", "--json"});
-  ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_NEAR(nlohmann::json::parse(again.out)["misfit"]["scaledRmsBefore"].get<double>(), boxAfter,
-              1e-6 + 1e-3 * boxAfter);
+  expectCalibratedDeckStartsWhereTheFitEnded(dir.path, "cal2.inp", "boxLen2", boxAfter);
 }
 
 // A deck whose model section lies in a file of its own: the calibrated deck
@@ -62,14 +71,7 @@ TEST(CalibrateCommand, ADeckWithAModelSectionFileGivesADeckThatHoldsIt) {
   ASSERT_EQ(r.status, 0) << r.err;
   const double after = nlohmann::json::parse(r.out)["misfit"]["scaledRmsAfter"].get<double>();
   EXPECT_EQ(readFile(dir.path / "slb2.inp"), readFile(sourcePath("examples/slb2.inp")));
-  fs::create_directory(dir.path / "alone");
-  fs::copy_file(dir.path / "cal3.inp", dir.path / "alone" / "cal3.inp");
-  fs::copy_file(dir.path / "slb1-samples.csv", dir.path / "alone" / "slb1-samples.csv");
-  const CommandResult again = runKorvaCommand(
-      dir.path / "alone", {"calibrate", "cal3.inp", "slb1-samples.csv", "--fit", "boxLen2", "--json"});
-  ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_NEAR(nlohmann::json::parse(again.out)["misfit"]["scaledRmsBefore"].get<double>(), after,
-              1e-6 + 1e-3 * after);
+  expectCalibratedDeckStartsWhereTheFitEnded(dir.path, "cal3.inp", "boxLen2", after);
 }
 
 // A fit that runs out of runs says so, with status 1, and writes no deck.

@@ -7,15 +7,10 @@
 
 #include "e2e/browser.h"
 #include "report/page_checks.h"
+#include "support/text_count.h"
 
 namespace korva::testing {
 namespace {
-
-int countOf(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 TEST(FitInBrowser, PageOfTheExampleCurve) {
   const std::optional<fs::path> chromium = findChromium();

@@ -15,6 +15,7 @@
 #include "report/report_fixture.h"
 #include "report/report_json.h"
 #include "support/xml_check.h"
+#include "support/text_count.h"
 
 namespace korva::testing {
 namespace {
@@ -23,12 +24,6 @@ namespace {
   const std::optional<fs::path> var = findChromium();                                   \
   if (!var) GTEST_SKIP() << "chromium not found on the PATH (nor $KORVA_CHROMIUM): the " \
                             "report is not checked in a browser"
-
-int countOf(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 // Loads the page in Chromium three ways (its DOM, a screenshot, a print on
 // A4) and checks each: no error the page caused, `plots` drawings in the

@@ -8,16 +8,11 @@
 
 #include "e2e/browser.h"
 #include "report/page_checks.h"
+#include "support/text_count.h"
 #include "support/xml_check.h"
 
 namespace korva::testing {
 namespace {
-
-int countOf(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 class SweepPageInBrowser : public ::testing::TestWithParam<std::pair<const char*, int>> {};
 

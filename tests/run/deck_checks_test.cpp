@@ -7,6 +7,7 @@
 
 #include "run/case_input_support.h"
 #include "run/deck.h"
+#include "support/text_count.h"
 
 namespace korva {
 namespace {
@@ -14,11 +15,7 @@ namespace {
 using testing::DeckBuilder;
 using testing::MemoryRun;
 
-int countOf(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
-  return n;
-}
+using testing::countOf;
 
 // ---- Time lines ------------------------------------------------------------
 

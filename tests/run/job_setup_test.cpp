@@ -7,6 +7,7 @@
 
 #include "e2e/korva_process.h"
 #include "run/case_input_support.h"
+#include "support/text_count.h"
 
 namespace korva {
 namespace {
@@ -47,11 +48,7 @@ struct Dialogue {
   std::string console() const { return m.console(); }
 };
 
-int countOf(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
-  return n;
-}
+using testing::countOf;
 
 TEST(JobSetUp, NewJobGetsNoQuestionAndOpensEveryFile) {
   Dialogue d("'ab12'\n");
