@@ -5,6 +5,7 @@
 #include <ostream>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "store/whole_file.h"
 #include "sweep/grid.h"
@@ -148,14 +149,18 @@ int runSweep(const SweepRequest& o, std::ostream& out, std::ostream& err) {
     return 2;
   }
 
-  std::error_code ec;
+  // The deck is read once, here, within the input bounds: one that cannot
+  // be read is refused before any variant runs, not given to each as an
+  // empty text.
   const fs::path deck = inFolder(job.folder, job.jobId + ".inp");
-  if (!fs::is_regular_file(deck, ec)) {
-    err << "korva sweep: cannot find the deck " << deck.string() << "\n";
+  std::string deckText;
+  if (!readWholeFile(deck, deck.string(), &deckText, &error)) {
+    err << "korva sweep: cannot read the deck " << error << "\n";
     return 1;
   }
   std::unique_ptr<CaseStore> asWritten;
-  const SweepCase sweepCase = gatherCase(job.jobId, job.folder, grid, &asWritten);
+  const SweepCase sweepCase =
+      gatherCase(job.jobId, job.folder, std::move(deckText), grid, &asWritten);
   // A deck refused as written may still run with the variants' values; the
   // variants' rows then tell.
   if (asWritten) {

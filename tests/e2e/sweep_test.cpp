@@ -4,9 +4,13 @@
 // is refused with a message.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -241,7 +245,8 @@ TEST(Sweep, RefusalsAndUsageErrorsNameTheProblemAndWriteNothing) {
       {"sweep slb1 --vary speed=1:2:2", 2, "not a quantity that can vary"},
       {"sweep slb1", 2, "at least one --vary"},
       {"sweep slb1 --vary rho=7000:7100:2 --shard 3/2", 2, "1 <= K <= N"},
-      {"sweep abcd --vary rho=7000:7100:2", 1, "cannot find the deck"},
+      {"sweep abcd --vary rho=7000:7100:2", 1,
+       "korva sweep: cannot read the deck abcd.inp: No such file or directory\n"},
       {"sweep slb12 --vary rho=7000:7100:2", 2, "exactly four characters"},
       {"sweep slb1 --merge", 1, "no shard files"},
   };
@@ -253,6 +258,52 @@ TEST(Sweep, RefusalsAndUsageErrorsNameTheProblemAndWriteNothing) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1)
         << c.args;
+  }
+}
+
+// korva with `args` as a child with a time limit: a read that hangs fails
+// the test instead of holding it.
+CommandResult runChild(const fs::path& folder, std::vector<std::string> args) {
+  ChildOptions options;
+  options.args = std::move(args);
+  KorvaChild child(folder, options);
+  CommandResult r;
+  r.status = child.wait(30);
+  r.out = child.console();
+  r.err = child.errors();
+  return r;
+}
+
+TEST(Sweep, ADeckOutsideTheInputBoundsIsRefusedBeforeAnyVariantRuns) {
+  TempFolder elsewhere;
+  const fs::path big = elsewhere.path / "big.inp";
+  writeFile(big, exampleDeck());
+  fs::resize_file(big, 16u * 1024 * 1024 + 1);
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& deck)> setUp;
+    std::string message;
+  };
+  const std::string notRegular =
+      "korva sweep: cannot read the deck slb1.inp is not a regular file; an input must be a "
+      "regular file\n";
+  const Case cases[] = {
+      {"named pipe", [](const fs::path& d) { ASSERT_EQ(::mkfifo(d.c_str(), 0644), 0); }, notRegular},
+      {"folder", [](const fs::path& d) { fs::create_directory(d); }, notRegular},
+      {"link to an endless device", [](const fs::path& d) { fs::create_symlink("/dev/zero", d); },
+       notRegular},
+      {"file over 16 MiB", [&](const fs::path& d) { fs::copy_file(big, d); },
+       "korva sweep: cannot read the deck slb1.inp is larger than 16 MiB (16777216 bytes)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    c.setUp(dir.path / "slb1.inp");
+    const CommandResult r = runChild(dir.path, {"sweep", "slb1", "--vary", "rho=7000:7100:2"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
   }
 }
 
