@@ -307,6 +307,48 @@ TEST(Sweep, ADeckOutsideTheInputBoundsIsRefusedBeforeAnyVariantRuns) {
   }
 }
 
+TEST(Sweep, AShardFileOutsideTheInputBoundsIsRefusedByNameAndNothingIsMerged) {
+  TempFolder dir;
+  writeFile(dir.path / "slb1.inp", exampleDeck());
+  for (const char* shard : {"1/2", "2/2"}) {
+    const std::string args = std::string("sweep slb1 --vary rho=7000:7100:4 --shard ") + shard;
+    ASSERT_EQ(runCommand(dir.path, args).status, 0);
+  }
+  const fs::path second = dir.path / "slb1-sweep-2-of-2.json";
+  const std::string good = readFile(second);
+  const fs::path big = dir.path / "big";
+  writeFile(big, good);
+  fs::resize_file(big, 16u * 1024 * 1024 + 1);
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;  // makes the second shard's file
+    std::string message;
+  };
+  const std::string notRegular =
+      "slb1-sweep-2-of-2.json is not a regular file; an input must be a regular file\n";
+  const Case cases[] = {
+      {"named pipe", [&] { ASSERT_EQ(::mkfifo(second.c_str(), 0644), 0); }, notRegular},
+      {"folder", [&] { fs::create_directory(second); }, notRegular},
+      {"link to an endless device", [&] { fs::create_symlink("/dev/zero", second); }, notRegular},
+      {"link to a file over 16 MiB", [&] { fs::create_symlink(big, second); },
+       "slb1-sweep-2-of-2.json is larger than 16 MiB (16777216 bytes)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(second);
+    c.setUp();
+    const CommandResult r = runChild(dir.path, {"sweep", "slb1", "--merge"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("korva sweep: ", 0), 0u) << r.err;
+    ASSERT_GE(r.err.size(), c.message.size()) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - c.message.size()), c.message) << r.err;
+    EXPECT_FALSE(fs::exists(dir.path / "slb1-sweep.csv"));
+  }
+  fs::remove_all(second);
+  writeFile(second, good);
+  EXPECT_EQ(runCommand(dir.path, "sweep slb1 --merge").status, 0);
+}
+
 TEST(Sweep, ExistingSweepFilesStayUntouchedWithoutForce) {
   TempFolder dir;
   writeFile(dir.path / "slb1.inp", exampleDeck());
