@@ -360,6 +360,37 @@ TEST(Sweep, ExistingSweepFilesStayUntouchedWithoutForce) {
   EXPECT_FALSE(fs::exists(dir.path / "slb1-sweep.csv"));
 }
 
+// An output file that is not a regular file could not be replaced: the
+// sweep, and the merge, refuse before they run, with --force too, so that
+// no mixed set of files is left.
+TEST(Sweep, AnOutputThatIsNotARegularFileIsRefusedBeforeTheSweepRuns) {
+  for (const char* ext : {".csv", ".json", ".html"}) {
+    for (const char* args :
+         {"sweep slb1 --vary rho=7000:7100:2 --force", "sweep slb1 --merge --force"}) {
+      SCOPED_TRACE(std::string(ext) + " " + args);
+      TempFolder dir;
+      writeFile(dir.path / "slb1.inp", exampleDeck());
+      if (std::string(args).find("--merge") != std::string::npos) {
+        for (const char* shard : {" --shard 1/2", " --shard 2/2"}) {
+          const std::string part = std::string("sweep slb1 --vary rho=7000:7100:2") + shard;
+          ASSERT_EQ(runCommand(dir.path, part).status, 0);
+        }
+      }
+      const auto before =
+          std::distance(fs::directory_iterator(dir.path), fs::directory_iterator());
+      const std::string name = std::string("slb1-sweep") + ext;
+      fs::create_directory(dir.path / name);
+      const CommandResult r = runCommand(dir.path, args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "korva sweep: " + name +
+                           " is not a regular file; only a regular file is replaced\n");
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()),
+                before + 1);
+    }
+  }
+}
+
 // On a terminal a sweep that takes more than a second shows a progress line
 // on standard error, and clears it at the end. The terminal is the one the
 // `script` program gives; without it the test says so and skips. (250
