@@ -17,7 +17,8 @@ std::string redrawReport(const std::filesystem::path& folder, std::string_view j
   std::string error;
   if (!readWholeFile(json, jsonName, &text, &error)) {
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(json, ec))) error += " (a complete run of the job writes it)";
+    if (!fs::exists(fs::symlink_status(json, ec)))
+      error += " (a complete run of the job writes it)";
     return error;
   }
   if (text.empty()) return jsonName + ": is empty";

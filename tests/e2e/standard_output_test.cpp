@@ -33,7 +33,8 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 TEST(StandardOutput, AFullOneEndsEveryCommandWithStatusOneAndTheReason) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
   TempFolder dir;
-  for (const char* f : {"examples/slb1.inp", "examples/slb1-tracer.csv", "examples/slb1-samples.csv"}) {
+  for (const char* f :
+       {"examples/slb1.inp", "examples/slb1-tracer.csv", "examples/slb1-samples.csv"}) {
     fs::copy_file(sourcePath(f), dir.path / fs::path(f).filename());
   }
   ASSERT_EQ(runKorvaCommand(dir.path, {"run", "slb1"}).status, 0);  // the JOB.json of report
@@ -48,7 +49,8 @@ TEST(StandardOutput, AFullOneEndsEveryCommandWithStatusOneAndTheReason) {
       {{"run", "--force", "slb1"}, "Error: " + reason},
       {{"check", "slb1"}, "korva: " + reason},
       {{"report", "slb1"}, "korva: " + reason},
-      {{"fit", "slb1-tracer.csv", "--volume", "7.857142857", "--flow", "0.01113"}, "korva: " + reason},
+      {{"fit", "slb1-tracer.csv", "--volume", "7.857142857", "--flow", "0.01113"},
+       "korva: " + reason},
       {{"sweep", "slb1", "--vary", "boxLen2=30:40:2", "--force"}, "korva: " + reason},
       {{"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen1"}, "korva: " + reason},
       {{"--version"}, "korva: " + reason},
