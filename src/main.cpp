@@ -15,6 +15,15 @@ int main(int argc, char** argv) {
   // A terminal sees each line as it is written.
   korva::CheckedStream console(STDOUT_FILENO, "standard output", ::isatty(STDOUT_FILENO) == 1);
   korva::CheckedStream errors(STDERR_FILENO, "standard error", true);
-  if (argc <= 1) return korva::runProgram(std::cin, console, {}, &errors);
-  return korva::runCommandLine(argc, argv, console, errors);
+  const int status = argc <= 1 ? korva::runProgram(std::cin, console, {}, &errors)
+                               : korva::runCommandLine(argc, argv, console, errors);
+  // Whatever a command wrote to standard output (a report, a path, its help)
+  // must have reached it: a write that failed, here at the last flush or
+  // earlier, ends with status 1 and the reason, said once (a run says it as
+  // it stops).
+  if (!console.drain()) {
+    if (!console.reported) errors << "korva: " << console.failure() << '\n' << std::flush;
+    return 1;
+  }
+  return status;
 }

@@ -161,9 +161,7 @@ int reportCommand(const CommandOptions& options, std::ostream& out, std::ostream
   }
   const std::optional<JobLocation> job = locate(asDeck, err);
   if (!job) return kExitUsage;
-  RunStreams rs;
-  rs.folder = job->folder;
-  const std::string error = report::redrawReport(rs, job->jobId);
+  const std::string error = report::redrawReport(job->folder, job->jobId);
   if (!error.empty()) {
     err << "korva: " << folderName(*job) << "/" << error << '\n';
     return kExitStopped;

@@ -1,34 +1,35 @@
 #include "report/redraw.h"
 
-#include <istream>
-#include <ostream>
-#include <sstream>
+#include <system_error>
 
 #include "report/report_json.h"
+#include "store/whole_file.h"
 
 namespace korva::report {
 
-std::string redrawReport(RunStreams& rs, std::string_view jobId) {
+std::string redrawReport(const std::filesystem::path& folder, std::string_view jobId) {
+  namespace fs = std::filesystem;
   const std::string jsonName = std::string(jobId) + ".json";
   const std::string htmlName = std::string(jobId) + ".html";
-  std::istream* in = openForReading(rs, jsonName);
-  if (!in) return jsonName + ": cannot be opened (the result of a complete run of the job)";
-  std::ostringstream text;
-  text << in->rdbuf();
-  // An empty file and a folder of that name read alike: no character.
-  if (in->bad() || text.str().empty()) return jsonName + ": is empty or cannot be read";
+  const fs::path json = folder.empty() ? fs::path(jsonName) : folder / jsonName;
+  const fs::path html = folder.empty() ? fs::path(htmlName) : folder / htmlName;
+  std::string text;
+  std::string error;
+  if (!readWholeFile(json, jsonName, &text, &error)) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(json, ec)))
+      error += " (a complete run of the job writes it)";
+    return error;
+  }
+  if (text.empty()) return jsonName + ": is empty";
 
   std::string page;
   try {
-    page = reportPageFromJson(text.str(), jsonName);
+    page = reportPageFromJson(text, jsonName);
   } catch (const ReportInputError& e) {
     return e.what();
   }
-  rs.html = createFile(rs, htmlName);
-  if (!rs.html) return htmlName + ": cannot be created";
-  writeText(rs, {Dest::Html}, page);
-  rs.html->flush();
-  if (!*rs.html) return htmlName + ": cannot be written in full (is the disk full?)";
+  if (!writeWholeFile(html, htmlName, page, &error)) return error;
   return {};
 }
 

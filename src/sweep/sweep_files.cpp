@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
+
+#include "store/whole_file.h"
 
 namespace korva {
 
@@ -222,13 +222,13 @@ bool mergeShards(const std::filesystem::path& folder, const std::string& jobId, 
   }
   rows->clear();
   for (const auto& [k, path] : found) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
+    // Within the input bounds: a shard file that is a pipe, a folder, a link
+    // to an endless device or larger than 16 MiB is refused by name.
+    std::string text;
     SweepHeader sh;
     std::vector<SweepRow> part;
-    if (!in || !readSweepJson(all.str(), path.string(), &sh, &part, error)) {
-      if (!in) *error = path.string() + ": cannot be read";
+    if (!readWholeFile(path, path.string(), &text, error) ||
+        !readSweepJson(text, path.string(), &sh, &part, error)) {
       return false;
     }
     if (sh.shard.index != k || sh.shard.count != count) {

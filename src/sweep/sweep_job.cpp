@@ -5,6 +5,7 @@
 #include <ostream>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "store/whole_file.h"
 #include "sweep/grid.h"
@@ -24,11 +25,21 @@ fs::path inFolder(const fs::path& folder, const std::string& name) {
 }
 
 
-// Refuses to replace existing files unless forced.
+// Refuses to write the set of output files when one of them is something
+// other than a regular file (a folder, a pipe, a device), which could not be
+// replaced: the set is written whole or not at all. Refuses to replace
+// existing files unless forced.
 bool mayWrite(const std::vector<fs::path>& paths, bool force, std::string* error) {
+  std::error_code ec;
+  for (const fs::path& p : paths) {
+    const fs::file_status st = fs::status(p, ec);
+    if (fs::exists(st) && !fs::is_regular_file(st)) {
+      *error = p.string() + " is not a regular file; only a regular file is replaced";
+      return false;
+    }
+  }
   if (force) return true;
   std::string existing;
-  std::error_code ec;
   for (const fs::path& p : paths) {
     if (fs::exists(p, ec)) existing += (existing.empty() ? "" : ", ") + p.string();
   }
@@ -69,17 +80,25 @@ struct Progress {
   }
 };
 
+// The files a sweep of `header` writes: JOB-sweep.csv and .json, and the
+// page JOB-sweep.html of a whole sweep (a shard's rows are drawn once
+// merged).
+std::vector<fs::path> sweepFiles(const SweepRequest& job, const SweepHeader& header) {
+  const std::string stem = sweepFileStem(header);
+  std::vector<fs::path> files = {inFolder(job.folder, stem + ".csv"),
+                                 inFolder(job.folder, stem + ".json")};
+  if (header.shard.whole()) files.push_back(inFolder(job.folder, stem + ".html"));
+  return files;
+}
+
 int writeSweepFiles(const SweepRequest& job, const SweepHeader& header, const std::vector<SweepRow>& rows,
                     bool force, std::ostream& out, std::ostream& err) {
-  const std::string stem = sweepFileStem(header);
-  const fs::path csv = inFolder(job.folder, stem + ".csv");
-  const fs::path json = inFolder(job.folder, stem + ".json");
-  // The page belongs to a whole sweep; a shard's rows are drawn once merged.
-  const bool page = header.shard.whole();
-  const fs::path html = inFolder(job.folder, stem + ".html");
+  const std::vector<fs::path> written = sweepFiles(job, header);
+  const fs::path& csv = written[0];
+  const fs::path& json = written[1];
+  const bool page = written.size() == 3;
+  const fs::path html = page ? written[2] : fs::path();
   std::string error;
-  std::vector<fs::path> written = {csv, json};
-  if (page) written.push_back(html);
   if (!mayWrite(written, force, &error)) {
     err << "korva sweep: " << error << "\n";
     return 1;
@@ -102,6 +121,11 @@ int runMerge(const SweepRequest& job, std::ostream& out, std::ostream& err) {
   SweepHeader header;
   std::vector<SweepRow> rows;
   std::string error;
+  // Refused before the shards are read: the merged sweep is a whole one.
+  if (!mayWrite(sweepFiles(job, SweepHeader{job.jobId, {}, 0, Shard{}}), job.force, &error)) {
+    err << "korva sweep: " << error << "\n";
+    return 1;
+  }
   if (!mergeShards(job.folder, job.jobId, &header, &rows, &error)) {
     err << "korva sweep: " << error << "\n";
     return 1;
@@ -148,14 +172,18 @@ int runSweep(const SweepRequest& o, std::ostream& out, std::ostream& err) {
     return 2;
   }
 
-  std::error_code ec;
+  // The deck is read once, here, within the input bounds: one that cannot
+  // be read is refused before any variant runs, not given to each as an
+  // empty text.
   const fs::path deck = inFolder(job.folder, job.jobId + ".inp");
-  if (!fs::is_regular_file(deck, ec)) {
-    err << "korva sweep: cannot find the deck " << deck.string() << "\n";
+  std::string deckText;
+  if (!readWholeFile(deck, deck.string(), &deckText, &error)) {
+    err << "korva sweep: cannot read the deck " << error << "\n";
     return 1;
   }
   std::unique_ptr<CaseStore> asWritten;
-  const SweepCase sweepCase = gatherCase(job.jobId, job.folder, grid, &asWritten);
+  const SweepCase sweepCase =
+      gatherCase(job.jobId, job.folder, std::move(deckText), grid, &asWritten);
   // A deck refused as written may still run with the variants' values; the
   // variants' rows then tell.
   if (asWritten) {
@@ -167,16 +195,10 @@ int runSweep(const SweepRequest& o, std::ostream& out, std::ostream& err) {
 
   SweepHeader header{job.jobId, grid.ranges, grid.size(), shard};
   const std::vector<std::int64_t> variants = shardVariants(grid, shard);
-  {
-    // Refused before the sweep runs, not after.
-    const std::string stem = sweepFileStem(header);
-    std::vector<fs::path> files = {inFolder(job.folder, stem + ".csv"),
-                                   inFolder(job.folder, stem + ".json")};
-    if (shard.whole()) files.push_back(inFolder(job.folder, stem + ".html"));
-    if (!mayWrite(files, o.force, &error)) {
-      err << "korva sweep: " << error << "\n";
-      return 1;
-    }
+  // Refused before the sweep runs, not after.
+  if (!mayWrite(sweepFiles(job, header), o.force, &error)) {
+    err << "korva sweep: " << error << "\n";
+    return 1;
   }
   int workers = o.workers;
   if (workers <= 0) workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "store/whole_file.h"
 #include "sweep/variant_edit.h"
@@ -30,8 +31,8 @@ std::string trimmed(std::string_view t) {
 
 }  // namespace
 
-SweepCase gatherCase(const std::string& jobId, const std::filesystem::path& folder, Grid grid,
-                     std::unique_ptr<CaseStore>* asRead) {
+SweepCase gatherCase(const std::string& jobId, const std::filesystem::path& folder,
+                     std::string deckText, Grid grid, std::unique_ptr<CaseStore>* asRead) {
   SweepCase c;
   c.grid = std::move(grid);
   FixedText<4> id(jobId);
@@ -40,7 +41,7 @@ SweepCase gatherCase(const std::string& jobId, const std::filesystem::path& fold
   c.input.folder = folder;
   c.input.keepOutput = false;
   auto path = [&](const std::string& name) { return folder.empty() ? std::filesystem::path(name) : folder / name; };
-  readWhole(path(stem + ".inp"), &c.input.deckText);
+  c.input.deckText = std::move(deckText);
   std::string text;
   if (readWhole(path(stem + ".tun"), &text)) c.input.files[stem + ".tun"] = text;
   *asRead = readDeckInMemory(c.input);

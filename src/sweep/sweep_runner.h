@@ -25,12 +25,13 @@ struct SweepCase {
   Grid grid;
 };
 
-// Reads the job's input files from its folder: the deck, the second data
-// file it names and the stored tundish result, those that exist, so that no
-// variant reads a file. `asRead` receives the deck as read (null when the
-// deck as written is refused).
-SweepCase gatherCase(const std::string& jobId, const std::filesystem::path& folder, Grid grid,
-                     std::unique_ptr<CaseStore>* asRead);
+// The case of every variant: the deck's text (read by the caller, within
+// the input bounds) and the job's other input files from its folder, the
+// second data file the deck names and the stored tundish result, those that
+// exist, so that no variant reads a file. `asRead` receives the deck as read
+// (null when the deck as written is refused).
+SweepCase gatherCase(const std::string& jobId, const std::filesystem::path& folder,
+                     std::string deckText, Grid grid, std::unique_ptr<CaseStore>* asRead);
 
 // The row of one variant.
 SweepRow runVariant(const SweepCase& sweepCase, std::int64_t variant);

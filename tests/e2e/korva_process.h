@@ -99,6 +99,7 @@ struct ChildOptions {
   std::string stdoutPath;                    // empty: a file of the child's own, read by console()
   rlim_t fileSizeLimit = RLIM_INFINITY;      // RLIMIT_FSIZE; SIGXFSZ is then ignored
   rlim_t addressSpaceLimit = RLIM_INFINITY;  // RLIMIT_AS
+  std::vector<std::string> args;             // the command line after the program's name
 };
 
 // The real program started in `folder` as a process of its own: the test
@@ -111,6 +112,9 @@ class KorvaChild {
         options.stdoutPath.empty() ? (capture_.path / "stdout").string() : options.stdoutPath;
     const std::string err = (capture_.path / "stderr").string();
     const std::string dir = folder.string();
+    std::vector<char*> argv = {const_cast<char*>(KORVA_BINARY)};
+    for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     int in[2] = {-1, -1};
     if (options.stdinPath.empty() && ::pipe2(in, O_CLOEXEC) != 0) return;
     // A child that ended before its answers were typed must not end the test.
@@ -136,7 +140,7 @@ class KorvaChild {
         struct rlimit l = {options.addressSpaceLimit, options.addressSpaceLimit};
         ::setrlimit(RLIMIT_AS, &l);
       }
-      ::execl(KORVA_BINARY, KORVA_BINARY, static_cast<char*>(nullptr));
+      ::execv(KORVA_BINARY, argv.data());
       ::_exit(127);
     }
     if (in[0] >= 0) ::close(in[0]);

@@ -2,6 +2,9 @@
 // JOB.json alone, and the errors that leave an existing page alone.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,27 +60,64 @@ TEST(ReportCommand, DrawsThePageOfTheRunAgainFromJobJsonAlone) {
   EXPECT_EQ(quiet.out, "");
 }
 
+// korva report run as a child with a time limit, so that a read that hangs
+// fails the test instead of holding it.
+CommandResult reportChild(const fs::path& folder, ChildOptions options = {}) {
+  options.args = {"report", "slb1"};
+  KorvaChild child(folder, options);
+  CommandResult r;
+  r.status = child.wait(30);
+  r.out = child.console();
+  r.err = child.errors();
+  return r;
+}
+
+// Hidden entries of a folder: a temporary page left behind would be one.
+std::vector<std::string> hiddenEntries(const fs::path& dir) {
+  std::vector<std::string> hidden;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name[0] == '.') hidden.push_back(name);
+  }
+  return hidden;
+}
+
 TEST(ReportCommand, ABrokenOrMissingResultLeavesThePageAsItWas) {
   RunExample ex;
   const fs::path json = ex.work.path / "slb1.json";
   const fs::path page = ex.work.path / "slb1.html";
   const std::string good = readFile(json);
-  struct Case {
-    std::string json;  // empty: no JOB.json at all
-    std::string message;
-  };
   std::string noCriteria = good;
   noCriteria.replace(noCriteria.find("\"criteria\""), 10, "\"kriteria\"");
+  TempFolder elsewhere;
+  const fs::path big = elsewhere.path / "big.json";
+  writeFile(big, good);
+  fs::resize_file(big, 16u * 1024 * 1024 + 1);
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;  // makes slb1.json (gone before each case)
+    std::string message;
+  };
+  const std::string notRegular =
+      "korva: ./slb1.json is not a regular file; an input must be a regular file\n";
   const Case cases[] = {
-      {"", "korva: ./slb1.json: cannot be opened"},
-      {good.substr(0, good.size() / 2), "korva: ./slb1.json: not a JSON document"},
-      {noCriteria, "korva: ./slb1.json: criteria: missing"},
+      {"missing", [] {}, "korva: ./slb1.json: No such file or directory (a complete run of the job writes it)\n"},
+      {"empty", [&] { writeFile(json, ""); }, "korva: ./slb1.json: is empty\n"},
+      {"cut", [&] { writeFile(json, good.substr(0, good.size() / 2)); },
+       "korva: ./slb1.json: not a JSON document"},
+      {"no criteria", [&] { writeFile(json, noCriteria); }, "korva: ./slb1.json: criteria: missing"},
+      {"named pipe", [&] { ASSERT_EQ(::mkfifo(json.c_str(), 0644), 0); }, notRegular},
+      {"folder", [&] { fs::create_directory(json); }, notRegular},
+      {"link to an endless device", [&] { fs::create_symlink("/dev/zero", json); }, notRegular},
+      {"link to a file over 16 MiB", [&] { fs::create_symlink(big, json); },
+       "korva: ./slb1.json is larger than 16 MiB (16777216 bytes)\n"},
   };
   for (const Case& c : cases) {
-    fs::remove(json);
-    if (!c.json.empty()) writeFile(json, c.json);
-    const CommandResult r = korva(ex.work.path, {"report", "slb1"});
-    EXPECT_EQ(r.status, 1);
+    SCOPED_TRACE(c.name);
+    fs::remove_all(json);
+    c.setUp();
+    const CommandResult r = reportChild(ex.work.path);
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(readFile(page), ex.page);
@@ -88,15 +128,45 @@ TEST(ReportCommand, ABrokenOrMissingResultLeavesThePageAsItWas) {
   EXPECT_EQ(badId.status, 2);
 }
 
-TEST(ReportCommand, AFullDiskIsAnErrorNotAPage) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+TEST(ReportCommand, APageThatCannotBeWrittenWholeLeavesWhatWasThere) {
   RunExample ex;
   const fs::path page = ex.work.path / "slb1.html";
-  fs::remove(page);
-  fs::create_symlink("/dev/full", page);
-  const CommandResult r = korva(ex.work.path, {"report", "slb1"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("slb1.html: cannot be written in full"), std::string::npos) << r.err;
+  const std::string notRegular =
+      "korva: ./slb1.html is not a regular file; only a regular file is replaced\n";
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;  // makes slb1.html
+    std::string message;
+    fs::file_type stays;  // what slb1.html is after the refusal
+    rlim_t fileSize = RLIM_INFINITY;
+  };
+  const Case cases[] = {
+      {"folder", [&] { fs::create_directory(page); }, notRegular, fs::file_type::directory},
+      {"named pipe", [&] { ASSERT_EQ(::mkfifo(page.c_str(), 0644), 0); }, notRegular,
+       fs::file_type::fifo},
+      // Not written through: the link and its device stay as they are.
+      {"link to a device", [&] { fs::create_symlink("/dev/null", page); }, notRegular,
+       fs::file_type::symlink},
+      // The earlier page stays whole when the new one finds no room.
+      {"full disk", [&] { writeFile(page, ex.page); }, "korva: ./slb1.html: File too large\n",
+       fs::file_type::regular, 4096},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(page);
+    c.setUp();
+    ChildOptions options;
+    options.fileSizeLimit = c.fileSize;
+    const CommandResult r = reportChild(ex.work.path, options);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(fs::symlink_status(page).type(), c.stays);
+    if (c.stays == fs::file_type::regular) {
+      EXPECT_EQ(readFile(page), ex.page);
+    }
+    EXPECT_EQ(hiddenEntries(ex.work.path), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 // is refused with a message.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -241,7 +245,8 @@ TEST(Sweep, RefusalsAndUsageErrorsNameTheProblemAndWriteNothing) {
       {"sweep slb1 --vary speed=1:2:2", 2, "not a quantity that can vary"},
       {"sweep slb1", 2, "at least one --vary"},
       {"sweep slb1 --vary rho=7000:7100:2 --shard 3/2", 2, "1 <= K <= N"},
-      {"sweep abcd --vary rho=7000:7100:2", 1, "cannot find the deck"},
+      {"sweep abcd --vary rho=7000:7100:2", 1,
+       "korva sweep: cannot read the deck abcd.inp: No such file or directory\n"},
       {"sweep slb12 --vary rho=7000:7100:2", 2, "exactly four characters"},
       {"sweep slb1 --merge", 1, "no shard files"},
   };
@@ -256,6 +261,94 @@ TEST(Sweep, RefusalsAndUsageErrorsNameTheProblemAndWriteNothing) {
   }
 }
 
+// korva with `args` as a child with a time limit: a read that hangs fails
+// the test instead of holding it.
+CommandResult runChild(const fs::path& folder, std::vector<std::string> args) {
+  ChildOptions options;
+  options.args = std::move(args);
+  KorvaChild child(folder, options);
+  CommandResult r;
+  r.status = child.wait(30);
+  r.out = child.console();
+  r.err = child.errors();
+  return r;
+}
+
+TEST(Sweep, ADeckOutsideTheInputBoundsIsRefusedBeforeAnyVariantRuns) {
+  TempFolder elsewhere;
+  const fs::path big = elsewhere.path / "big.inp";
+  writeFile(big, exampleDeck());
+  fs::resize_file(big, 16u * 1024 * 1024 + 1);
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& deck)> setUp;
+    std::string message;
+  };
+  const std::string notRegular =
+      "korva sweep: cannot read the deck slb1.inp is not a regular file; an input must be a "
+      "regular file\n";
+  const Case cases[] = {
+      {"named pipe", [](const fs::path& d) { ASSERT_EQ(::mkfifo(d.c_str(), 0644), 0); }, notRegular},
+      {"folder", [](const fs::path& d) { fs::create_directory(d); }, notRegular},
+      {"link to an endless device", [](const fs::path& d) { fs::create_symlink("/dev/zero", d); },
+       notRegular},
+      {"file over 16 MiB", [&](const fs::path& d) { fs::copy_file(big, d); },
+       "korva sweep: cannot read the deck slb1.inp is larger than 16 MiB (16777216 bytes)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    c.setUp(dir.path / "slb1.inp");
+    const CommandResult r = runChild(dir.path, {"sweep", "slb1", "--vary", "rho=7000:7100:2"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+  }
+}
+
+TEST(Sweep, AShardFileOutsideTheInputBoundsIsRefusedByNameAndNothingIsMerged) {
+  TempFolder dir;
+  writeFile(dir.path / "slb1.inp", exampleDeck());
+  for (const char* shard : {"1/2", "2/2"}) {
+    const std::string args = std::string("sweep slb1 --vary rho=7000:7100:4 --shard ") + shard;
+    ASSERT_EQ(runCommand(dir.path, args).status, 0);
+  }
+  const fs::path second = dir.path / "slb1-sweep-2-of-2.json";
+  const std::string good = readFile(second);
+  const fs::path big = dir.path / "big";
+  writeFile(big, good);
+  fs::resize_file(big, 16u * 1024 * 1024 + 1);
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;  // makes the second shard's file
+    std::string message;
+  };
+  const std::string notRegular =
+      "slb1-sweep-2-of-2.json is not a regular file; an input must be a regular file\n";
+  const Case cases[] = {
+      {"named pipe", [&] { ASSERT_EQ(::mkfifo(second.c_str(), 0644), 0); }, notRegular},
+      {"folder", [&] { fs::create_directory(second); }, notRegular},
+      {"link to an endless device", [&] { fs::create_symlink("/dev/zero", second); }, notRegular},
+      {"link to a file over 16 MiB", [&] { fs::create_symlink(big, second); },
+       "slb1-sweep-2-of-2.json is larger than 16 MiB (16777216 bytes)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(second);
+    c.setUp();
+    const CommandResult r = runChild(dir.path, {"sweep", "slb1", "--merge"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("korva sweep: ", 0), 0u) << r.err;
+    ASSERT_GE(r.err.size(), c.message.size()) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - c.message.size()), c.message) << r.err;
+    EXPECT_FALSE(fs::exists(dir.path / "slb1-sweep.csv"));
+  }
+  fs::remove_all(second);
+  writeFile(second, good);
+  EXPECT_EQ(runCommand(dir.path, "sweep slb1 --merge").status, 0);
+}
+
 TEST(Sweep, ExistingSweepFilesStayUntouchedWithoutForce) {
   TempFolder dir;
   writeFile(dir.path / "slb1.inp", exampleDeck());
@@ -265,6 +358,37 @@ TEST(Sweep, ExistingSweepFilesStayUntouchedWithoutForce) {
   EXPECT_NE(r.err.find("--force"), std::string::npos) << r.err;
   EXPECT_EQ(readFile(dir.path / "slb1-sweep.json"), "kept");
   EXPECT_FALSE(fs::exists(dir.path / "slb1-sweep.csv"));
+}
+
+// An output file that is not a regular file could not be replaced: the
+// sweep, and the merge, refuse before they run, with --force too, so that
+// no mixed set of files is left.
+TEST(Sweep, AnOutputThatIsNotARegularFileIsRefusedBeforeTheSweepRuns) {
+  for (const char* ext : {".csv", ".json", ".html"}) {
+    for (const char* args :
+         {"sweep slb1 --vary rho=7000:7100:2 --force", "sweep slb1 --merge --force"}) {
+      SCOPED_TRACE(std::string(ext) + " " + args);
+      TempFolder dir;
+      writeFile(dir.path / "slb1.inp", exampleDeck());
+      if (std::string(args).find("--merge") != std::string::npos) {
+        for (const char* shard : {" --shard 1/2", " --shard 2/2"}) {
+          const std::string part = std::string("sweep slb1 --vary rho=7000:7100:2") + shard;
+          ASSERT_EQ(runCommand(dir.path, part).status, 0);
+        }
+      }
+      const auto before =
+          std::distance(fs::directory_iterator(dir.path), fs::directory_iterator());
+      const std::string name = std::string("slb1-sweep") + ext;
+      fs::create_directory(dir.path / name);
+      const CommandResult r = runCommand(dir.path, args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "korva sweep: " + name +
+                           " is not a regular file; only a regular file is replaced\n");
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()),
+                before + 1);
+    }
+  }
 }
 
 // On a terminal a sweep that takes more than a second shows a progress line

@@ -129,7 +129,7 @@ TEST(SweepRunner, ADeckThatReusesAStoredTundishResultGivesItToEveryVariant) {
   Grid grid;
   grid.ranges = {{"speedScale", 0.9, 1.1, 3}};
   std::unique_ptr<CaseStore> asRead;
-  const SweepCase c = gatherCase("slb1", folder.path, grid, &asRead);
+  const SweepCase c = gatherCase("slb1", folder.path, reuse, grid, &asRead);
   ASSERT_TRUE(asRead);
   EXPECT_EQ(asRead->tundishMode, 1);
   ASSERT_TRUE(c.input.files.contains("slb1.tun"));
