@@ -1,6 +1,7 @@
 // Program entry: with no arguments, the console dialogue, from the job
 // identifier to the final summary; with arguments, the command line
 // (korva run, korva check, --help, --version).
+#include <signal.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -10,6 +11,14 @@
 #include "store/checked_file.h"
 
 int main(int argc, char** argv) {
+  // A write beyond a file-size limit (ulimit -f) fails with its reason, as
+  // on a full disk, instead of ending the program without a word; a signal
+  // the program was started to catch or ignore is left as it is.
+  struct sigaction fileSize {};
+  if (::sigaction(SIGXFSZ, nullptr, &fileSize) == 0 && fileSize.sa_handler == SIG_DFL &&
+      (fileSize.sa_flags & SA_SIGINFO) == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+  }
   // Standard output and standard error through checked streams: a console
   // that cannot be written (korva > /dev/full) ends the run with status 1.
   // A terminal sees each line as it is written.

@@ -178,7 +178,7 @@ int runSweep(const SweepRequest& o, std::ostream& out, std::ostream& err) {
   const fs::path deck = inFolder(job.folder, job.jobId + ".inp");
   std::string deckText;
   if (!readWholeFile(deck, deck.string(), &deckText, &error)) {
-    err << "korva sweep: cannot read the deck " << error << "\n";
+    err << "korva sweep: cannot read the deck: " << error << "\n";
     return 1;
   }
   std::unique_ptr<CaseStore> asWritten;

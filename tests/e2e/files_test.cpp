@@ -176,6 +176,21 @@ INSTANTIATE_TEST_SUITE_P(
                       FullCase{"ResultFiles", 24576, 16384, "slb1.cob", false}),
     [](const ::testing::TestParamInfo<FullCase>& info) { return std::string(info.param.name); });
 
+// Started as a shell starts it under a file-size limit (ulimit -f), with the
+// limit's signal at its default action: a write beyond the limit is a failed
+// write with its reason, not an end without a word.
+TEST(FileSizeLimit, IsAFailedWriteWithItsReason) {
+  TempFolder dir;
+  fs::copy_file(sourcePath("examples/slb1.inp"), dir.path / "slb1.inp");
+  ChildOptions options;
+  options.fileSizeLimit = 16 * 1024;
+  options.fileSizeSignalAsStarted = true;
+  options.args = {"run", "slb1"};
+  KorvaChild child(dir.path, options);
+  EXPECT_EQ(child.wait(30), 1);
+  EXPECT_NE(child.errors().find(": File too large"), std::string::npos) << child.errors();
+}
+
 TEST(UnwritableConsole, StopsWithStatusOneAndTheReasonOnStandardError) {
   TempFolder dir;
   fs::copy_file(sourcePath("examples/slb1.inp"), dir.path / "slb1.inp");

@@ -98,6 +98,7 @@ struct ChildOptions {
   std::string stdinPath;                     // empty: a pipe the test types into
   std::string stdoutPath;                    // empty: a file of the child's own, read by console()
   rlim_t fileSizeLimit = RLIM_INFINITY;      // RLIMIT_FSIZE; SIGXFSZ is then ignored
+  bool fileSizeSignalAsStarted = false;      // true: SIGXFSZ keeps its default action
   rlim_t addressSpaceLimit = RLIM_INFINITY;  // RLIMIT_AS
   std::vector<std::string> args;             // the command line after the program's name
 };
@@ -132,7 +133,7 @@ class KorvaChild {
       ::dup2(errFd, 2);
       ::signal(SIGPIPE, SIG_DFL);
       if (options.fileSizeLimit != RLIM_INFINITY) {
-        ::signal(SIGXFSZ, SIG_IGN);
+        if (!options.fileSizeSignalAsStarted) ::signal(SIGXFSZ, SIG_IGN);
         struct rlimit l = {options.fileSizeLimit, options.fileSizeLimit};
         ::setrlimit(RLIMIT_FSIZE, &l);
       }

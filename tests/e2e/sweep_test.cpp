@@ -246,7 +246,7 @@ TEST(Sweep, RefusalsAndUsageErrorsNameTheProblemAndWriteNothing) {
       {"sweep slb1", 2, "at least one --vary"},
       {"sweep slb1 --vary rho=7000:7100:2 --shard 3/2", 2, "1 <= K <= N"},
       {"sweep abcd --vary rho=7000:7100:2", 1,
-       "korva sweep: cannot read the deck abcd.inp: No such file or directory\n"},
+       "korva sweep: cannot read the deck: abcd.inp: No such file or directory\n"},
       {"sweep slb12 --vary rho=7000:7100:2", 2, "exactly four characters"},
       {"sweep slb1 --merge", 1, "no shard files"},
   };
@@ -285,7 +285,7 @@ TEST(Sweep, ADeckOutsideTheInputBoundsIsRefusedBeforeAnyVariantRuns) {
     std::string message;
   };
   const std::string notRegular =
-      "korva sweep: cannot read the deck slb1.inp is not a regular file; an input must be a "
+      "korva sweep: cannot read the deck: slb1.inp is not a regular file; an input must be a "
       "regular file\n";
   const Case cases[] = {
       {"named pipe", [](const fs::path& d) { ASSERT_EQ(::mkfifo(d.c_str(), 0644), 0); }, notRegular},
@@ -293,7 +293,7 @@ TEST(Sweep, ADeckOutsideTheInputBoundsIsRefusedBeforeAnyVariantRuns) {
       {"link to an endless device", [](const fs::path& d) { fs::create_symlink("/dev/zero", d); },
        notRegular},
       {"file over 16 MiB", [&](const fs::path& d) { fs::copy_file(big, d); },
-       "korva sweep: cannot read the deck slb1.inp is larger than 16 MiB (16777216 bytes)\n"},
+       "korva sweep: cannot read the deck: slb1.inp is larger than 16 MiB (16777216 bytes)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
