@@ -198,6 +198,18 @@ Result<FittedFractions> fitFractions(const NormalisedCurve& c, const ClassicEsti
   const double floor =
       std::max({kMinMixedFloor, 2.0 * fitStep / 29.0, 2.0 * setup.runThetaStep / 29.0});
 
+  // A curve over in a fifth of the nominal residence time would need the
+  // tundish to be four fifths dead: far more likely the volume or the flow
+  // given for it is wrong, and the fractions would mean nothing.
+  constexpr double kMinSpan = 0.2;
+  if (c.theta.back() < kMinSpan) {
+    char span[32];
+    std::snprintf(span, sizeof span, "%.3g", c.theta.back());
+    return FitError{"", 0,
+                    "the curve ends at theta " + std::string(span) +
+                        ", before a fifth of the nominal residence time V / Q: check the volume "
+                        "and the flow given for the test"};
+  }
   // A history step too coarse for any mixed volume the curve could show.
   constexpr double kMaxFloor = 0.1;
   if (2.0 * fitStep / 29.0 > kMaxFloor) {

@@ -227,6 +227,9 @@ TEST(FitCommand, RefusesWhatCannotBeFitted) {
            {{"long.csv", "--volume", "1", "--flow", "0.1"}, 1,
             "korva fit: the curve spans theta 4900.0, too many nominal residence times for the "
             "model's 100 steps to resolve the tundish; fit its first part (theta up to 10 or so)\n"},
+           {{"slb1-tracer.csv", "--volume", kVolume, "--flow", "1e-30"}, 1,
+            "korva fit: the curve ends at theta 3.82e-28, before a fifth of the nominal residence "
+            "time V / Q: check the volume and the flow given for the test\n"},
            {{"slb1-tracer.csv", "--volume", "0", "--flow", kFlow}, 1,
             "korva fit: the tundish volume must be above 0 m3; got 0\n"},
            {{"slb1-tracer.csv", "--volume", kVolume, "--flow", "-0.5"}, 1,
