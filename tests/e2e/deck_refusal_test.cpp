@@ -116,6 +116,14 @@ const Refusal kRefusals[] = {
      {{85, " 0.0      1.40   -0.85    0.15    0.05    0.15    0.10"}},
      "Input error: case.inp line 85: the volume fraction vf_m1 of the ladle-open "
      "volume-fraction row must lie within 0 to 1; read 1.4"},
+    {"fraction_below_zero",
+     {{85, " 0.0      0.40    0.15    0.15    0.05    0.35   -0.10"}},
+     "Input error: case.inp line 85: the volume fraction vf_d2 of the ladle-open "
+     "volume-fraction row must lie within 0 to 1; read -0.1"},
+    {"negative_old_composition",
+     {{8, ">  Mn     -0.750  0.650  0.900   1.450  1.350  1.550"}},
+     "Input error: case.inp line 8: the old-heat composition of element 2 (Mn) must not be "
+     "negative; read -0.75"},
     {"negative_box_length",
      {{90, " -1.5"}},
      "Input error: case.inp line 90: the first box length must be above 0 m; read -1.5"},
