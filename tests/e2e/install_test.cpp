@@ -17,11 +17,11 @@ TEST(Install, ProgramManPageExamplesAndDocuments) {
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   for (const char* file :
        {"bin/korva", "share/man/man1/korva.1", "share/doc/korva/examples/slb1.inp",
-        "share/doc/korva/examples/slb2model.dat", "share/doc/korva/result.schema.json",
-        "share/doc/korva/architecture.md", "share/doc/korva/README.md", "share/doc/korva/LICENSE"}) {
+        "share/doc/korva/examples/slb2model.dat", "share/doc/korva/docs/result.schema.json",
+        "share/doc/korva/docs/architecture.md", "share/doc/korva/docs/report-slb1.png", "share/doc/korva/README.md", "share/doc/korva/LICENSE"}) {
     EXPECT_TRUE(fs::is_regular_file(prefix.path / file)) << file;
   }
-  EXPECT_FALSE(fs::exists(prefix.path / "share/doc/korva/korva.1"));
+  EXPECT_FALSE(fs::exists(prefix.path / "share/doc/korva/docs/korva.1"));
 
   // The installed program runs an installed example.
   TempFolder work;
