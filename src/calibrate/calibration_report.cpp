@@ -302,25 +302,15 @@ std::string reportPage(const CalibrationResult& r, const std::string& job, const
       after.style = 0;
       c.series.push_back(before);
       c.series.push_back(after);
-      // Each sample a small cross, its arms a hundredth of the plot's spans.
-      double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
-      for (const plot::Series* s : {&before, &after})
-        for (std::size_t i = 0; i < s->x.size(); ++i) {
-          x0 = std::min(x0, s->x[i]), x1 = std::max(x1, s->x[i]);
-          y0 = std::min(y0, s->y[i]), y1 = std::max(y1, s->y[i]);
-        }
-      const double dx = 0.012 * (x1 - x0), dy = 0.03 * std::max(y1 - y0, 1e-9);
+      // Each sample a dot at its position and value.
       plot::Series points;
       points.label = "samples";
       points.style = 2;
-      auto segment = [&](double xa, double ya, double xb, double yb) {
-        points.x.insert(points.x.end(), {xa, xb, std::nan("")});
-        points.y.insert(points.y.end(), {ya, yb, std::nan("")});
-      };
+      points.dots = true;
       for (const Sample& s : samples) {
         if (s.element != name || s.where != k) continue;
-        segment(s.position - dx, s.value, s.position + dx, s.value);
-        segment(s.position, s.value - dy, s.position, s.value + dy);
+        points.x.push_back(s.position);
+        points.y.push_back(s.value);
       }
       c.series.push_back(points);
       h << "<figure>" << plot::renderSvg(c) << "</figure>\n";

@@ -27,6 +27,7 @@ struct Series {
   std::vector<double> x, y;
   int style = 0;  // line style index (palette)
   double weight = 1;  // width factor of the line (above 1: drawn stronger)
+  bool dots = false;  // true: each point a dot of the style's colour, not joined
 };
 
 // A horizontal line across the plot at `value` of the y axis, named in the

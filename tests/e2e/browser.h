@@ -22,7 +22,10 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "e2e/korva_process.h"
+#include "report/page_checks.h"
 
 extern char** environ;
 
@@ -139,6 +142,28 @@ inline std::vector<std::string> pageErrors(const std::string& log) {
       found.push_back(line);
   }
   return found;
+}
+
+// A page of a command loaded as a reader would load it: nothing to fetch, no
+// error in the browser's log, and a screenshot of the given size that is
+// more than a blank page. Returns the rendered DOM for the caller's checks
+// (empty when the browser failed, which the checks here report).
+inline std::string renderedPage(const fs::path& chromium, const fs::path& page, const fs::path& work,
+                                const std::string& windowSize, std::size_t minPngBytes) {
+  EXPECT_TRUE(fetchesIn(readFile(page)).empty()) << page;
+  const BrowserRun dom = runChromium(chromium, page, {"--dump-dom"}, work);
+  EXPECT_EQ(dom.status, 0) << dom.log;
+  const auto errors = pageErrors(dom.log);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  const fs::path png = work / "page.png";
+  const BrowserRun shot = runChromium(chromium, page,
+                                      {"--window-size=" + windowSize, "--screenshot=" + png.string()},
+                                      work);
+  EXPECT_EQ(shot.status, 0) << shot.log;
+  const std::string image = fs::exists(png) ? readFile(png) : std::string();
+  EXPECT_EQ(image.substr(1, 3), "PNG");
+  EXPECT_GT(image.size(), minPngBytes);  // a blank page compresses to a few kilobytes
+  return dom.status == 0 ? dom.output : std::string();
 }
 
 }  // namespace korva::testing

@@ -20,25 +20,11 @@ TEST(FitInBrowser, PageOfTheExampleCurve) {
   fs::copy_file(sourcePath("examples/slb1.inp"), work.path / "slb1.inp");
   const CommandResult r = runKorvaCommand(work.path, {"fit", "slb1-tracer.csv", "--deck", "slb1"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const fs::path page = work.path / "slb1-tracer-fit.html";
-  EXPECT_TRUE(fetchesIn(readFile(page)).empty());
-
-  const BrowserRun dom = runChromium(*chromium, page, {"--dump-dom"}, work.path);
-  ASSERT_EQ(dom.status, 0) << dom.log;
-  const auto errors = pageErrors(dom.log);
-  EXPECT_TRUE(errors.empty()) << errors.front();
-  EXPECT_EQ(countOf(dom.output, "<svg"), 2);
-  EXPECT_GE(countOf(dom.output, "<polyline"), 4);
-  EXPECT_NE(dom.output.find("Tundish volume fractions from slb1-tracer.csv"), std::string::npos);
-
-  const fs::path png = work.path / "page.png";
-  const BrowserRun shot = runChromium(*chromium, page,
-                                      {"--window-size=1000,1900", "--screenshot=" + png.string()},
-                                      work.path);
-  ASSERT_EQ(shot.status, 0) << shot.log;
-  const std::string image = readFile(png);
-  EXPECT_EQ(image.substr(1, 3), "PNG");
-  EXPECT_GT(image.size(), 60000u);  // a blank page compresses to a few kilobytes
+  const std::string dom =
+      renderedPage(*chromium, work.path / "slb1-tracer-fit.html", work.path, "1000,1900", 60000);
+  EXPECT_EQ(countOf(dom, "<svg"), 2);
+  EXPECT_GE(countOf(dom, "<polyline"), 4);
+  EXPECT_NE(dom.find("Tundish volume fractions from slb1-tracer.csv"), std::string::npos);
 }
 
 }  // namespace

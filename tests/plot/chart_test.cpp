@@ -83,6 +83,19 @@ TEST(RenderSvg, NonFiniteValuesBreakTheLine) {
   EXPECT_EQ(countElements(xmlDocGetRootElement(doc.get()), "polyline"), 2);
 }
 
+// A series of dots: one circle per finite point, none joined, and a dot in
+// the legend.
+TEST(RenderSvg, DotsAreCirclesNotALine) {
+  Chart c;
+  Series samples{"samples", {0, 1, 2, 3}, {0, 1, std::nan(""), 3}, 2};
+  samples.dots = true;
+  c.series = {samples};
+  const auto doc = parseXml(renderSvg(c));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(countElements(xmlDocGetRootElement(doc.get()), "polyline"), 0);
+  EXPECT_EQ(countElements(xmlDocGetRootElement(doc.get()), "circle"), 3 + 1);
+}
+
 TEST(RenderSvg, FixedAxisHoldsLinesAtTheEdgeAndNamesWhatIsOffThePlot) {
   Chart c = sample();
   c.y.min = -0.1;
