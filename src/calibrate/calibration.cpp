@@ -53,6 +53,15 @@ double rms(const std::vector<double>& r) {
   return std::sqrt(sum / static_cast<double>(r.size()));
 }
 
+// A run's stop message without its lead word ("Error: ", "Input error: "),
+// for a sentence of the calibration's own that quotes it.
+std::string withoutLeadWord(std::string message) {
+  for (std::string_view lead : {"Input error: ", "Error: "}) {
+    if (message.rfind(lead, 0) == 0) return message.substr(lead.size());
+  }
+  return message;
+}
+
 }  // namespace
 
 CaseOutcome runCalibrationCase(const CaseInput& job, const DeckEdit* edit) {
@@ -301,7 +310,7 @@ CalibrationResult calibrate(const CalibrationCase& c) {
   const CaseOutcome asWritten = runCalibrationCase(c.job, nullptr);
   result.runs = 1;
   if (asWritten.status != 0) {
-    result.error = "the deck as written does not run: " + asWritten.stopMessage;
+    result.error = "the deck as written does not run: " + withoutLeadWord(asWritten.stopMessage);
     return result;
   }
   const CaseStore& s0 = *asWritten.store;
@@ -364,7 +373,7 @@ CalibrationResult calibrate(const CalibrationCase& c) {
   const CaseOutcome fitted = runCalibrationCase(c.job, &edit);
   ++o.runs;
   if (fitted.status != 0) {
-    result.error = "the deck does not run with the fitted values: " + fitted.stopMessage;
+    result.error = "the deck does not run with the fitted values: " + withoutLeadWord(fitted.stopMessage);
     return result;
   }
   const std::vector<double> after = scaledResiduals(c.samples, *fitted.store, s0.heatb);

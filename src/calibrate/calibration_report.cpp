@@ -174,7 +174,7 @@ std::string calibratedDeck(const std::string& deckName, const CaseStore& asRead,
 std::string reportText(const CalibrationResult& r, const std::string& job, const std::string& samplesName,
                        std::size_t sampleCount, const std::vector<DeckLineChange>& changes) {
   std::ostringstream o;
-  o << "korva calibrate: job '" << job << "' against " << samplesName << " (" << sampleCount
+  o << "Calibration of job '" << job << "' against " << samplesName << " (" << sampleCount
     << " samples, " << r.runs << " runs)\n\n";
   if (!r.settled) {
     o << "NOT SETTLED: the fit ran out of runs before it settled; the values below are the best\n"

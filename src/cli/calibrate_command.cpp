@@ -106,10 +106,12 @@ int runCalibrate(const CalibrateOptions& o, std::ostream& out, std::ostream& err
     out << reportJson(r, id, samplesName, set.samples, changes);
   } else {
     out << reportText(r, id, samplesName, set.samples.size(), changes);
+    out << "\nPage: " << inFolder(folder, pageName).string() << '\n';
+    if (!o.output.empty() && r.settled) out << "Written: " << inFolder(o.folder, o.output).string() << '\n';
   }
   if (!r.settled) {
-    return refuse("the fit did not settle within " + std::to_string(o.maxRuns) +
-                  " runs; give a larger --max-runs" +
+    return refuse("the fit reached its limit of " + std::to_string(o.maxRuns) +
+                  " runs (--max-runs) before it settled; give a larger --max-runs" +
                   (o.output.empty() ? std::string() : " (" + o.output.string() + " was not written)"));
   }
   return out ? kExitComplete : kExitStopped;
@@ -133,17 +135,19 @@ CLI::App* addCalibrateCommand(CLI::App& app, CalibrateOptions& o) {
       ->required();
   cmd->add_option("-C", o.folder, "Work in folder DIR: JOB and SAMPLES are taken from there")
       ->type_name("DIR");
-  cmd->add_option("-o", o.output, "Write FILE: a copy of the deck with the fitted values in place")
+  cmd->add_option("-o", o.output,
+                  "Write FILE (in DIR with -C): a copy of the deck with the fitted values in place")
       ->type_name("FILE");
   cmd->add_flag("--json", o.json, "Print the report as JSON");
   cmd->add_option("--max-runs", o.maxRuns, "Most runs of the deck the fit may make (default 400)")
       ->type_name("N")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Range(1, 1000000));
   cmd->footer(
       "Each run of the deck is a whole run in memory with the parameters written in, as korva\n"
       "sweep runs its variants. Samples are weighed by each element's change from the old to\n"
-      "the new heat. Writes JOB-calibration.html beside the deck (replacing an earlier one)\n"
-      "and, with -o, FILE; the deck itself is never edited.\n\n"
+      "the new heat. Writes JOB-calibration.html beside the deck and, with -o, FILE,\n"
+      "replacing earlier ones; -o never names an input (the deck, its model-section\n"
+      "file, the samples).\n\n"
       "Exit status:\n"
       "  0  fitted\n"
       "  1  the deck, the samples or a parameter cannot be fitted (the message says why)\n"

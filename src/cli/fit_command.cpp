@@ -107,6 +107,9 @@ int runFit(const FitOptions& o, std::ostream& out, std::ostream& err) {
     return refuse(err, "-o " + o.output.string() +
                            " is the deck or its model-section file; the deck is never edited");
   }
+  if (!o.output.empty() && sameFile(o.output, o.curve)) {
+    return refuse(err, "-o " + o.output.string() + " is the curve being fitted; an input is never replaced");
+  }
 
   std::string curveText, why;
   if (!readWholeFile(o.curve, o.curve.string(), &curveText, &why)) return refuse(err, why);

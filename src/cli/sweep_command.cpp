@@ -27,7 +27,7 @@ CLI::App* addSweepCommand(CLI::App& app, SweepOptions& o) {
       ->take_all();
   cmd->add_option("-j,--jobs", o.workers, "Worker threads (default: one per core)")
       ->type_name("N")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Range(1, 1000000));
   cmd->add_option("--shard", o.shard,
                   "Run only the variants K, K+N, K+2N, ... (numbered from 1 in grid order) and "
                   "write JOB-sweep-K-of-N.csv and .json")

@@ -114,6 +114,11 @@ int writeSweepFiles(const SweepRequest& job, const SweepHeader& header, const st
   out << job.jobId << ": " << rows.size() << " variant(s), " << ok << " ran to the end, "
       << rows.size() - static_cast<std::size_t>(ok) << " stopped; wrote " << csv.string() << ", "
       << json.string() << (page ? ", " + html.string() : std::string()) << "\n";
+  if (ok == 0 && !rows.empty()) {
+    // Status 1 says why on standard error too, not only in the rows.
+    err << "korva sweep: no variant ran to its end; variant " << rows.front().variant
+        << " stopped with: " << rows.front().error << "\n";
+  }
   return ok > 0 ? 0 : 1;
 }
 

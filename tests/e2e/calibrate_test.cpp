@@ -83,7 +83,7 @@ TEST(CalibrateCommand, AFitOutOfRunsIsNotASuccess) {
                  "5", "-o", "cal4.inp"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("NOT SETTLED"), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("did not settle within 5 runs"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("reached its limit of 5 runs (--max-runs) before it settled"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir.path / "cal4.inp"));
 }
 

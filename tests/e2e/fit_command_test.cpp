@@ -237,6 +237,8 @@ TEST(FitCommand, RefusesWhatCannotBeFitted) {
            {{"slb1-tracer.csv", "--deck", "slb1", "-o", "slb1.inp"}, 1,
             "korva fit: -o slb1.inp is the deck or its model-section file; the deck is never "
             "edited\n"},
+           {{"slb1-tracer.csv", "--deck", "slb1", "-o", "slb1-tracer.csv"}, 1,
+            "korva fit: -o slb1-tracer.csv is the curve being fitted; an input is never replaced\n"},
            {{"slb1-tracer.csv", "--deck", "nope"}, 1, "korva fit: nope.inp: No such file or directory\n"},
            {{"slb1-tracer.csv", "--deck", "slb1", "-o", "nodir/x.inp"}, 1,
             "korva fit: nodir/x.inp: No such file or directory\n"},

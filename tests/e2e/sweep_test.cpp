@@ -177,6 +177,10 @@ TEST(Sweep, ABrokenVariantShowsItsErrorInItsRowWhileTheOthersRun) {
   const CommandResult none = runCommand(dir.path, "sweep slb1 --vary boxLen2=30:40:2 --force");
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(csvRows(readFile(dir.path / "slb1-sweep.csv")).size(), 3u);
+  EXPECT_NE(none.err.find("korva sweep: no variant ran to its end; variant 1 stopped with: "),
+            std::string::npos)
+      << none.err;
+  EXPECT_NE(none.err.find("Box model region exceeds metallurgical length"), std::string::npos);
 }
 
 TEST(Sweep, OneAndEightWorkersWriteTheSameFiles) {
