@@ -231,6 +231,12 @@ bool mergeShards(const std::filesystem::path& folder, const std::string& jobId, 
         !readSweepJson(text, path.string(), &sh, &part, error)) {
       return false;
     }
+    // The merged files are named after the job of the command, so a shard
+    // that says it is of another job (or names a path) is refused.
+    if (sh.jobId != jobId) {
+      *error = path.string() + ": is a sweep of job '" + sh.jobId + "', not of " + jobId;
+      return false;
+    }
     if (sh.shard.index != k || sh.shard.count != count) {
       *error = path.string() + ": holds shard " + std::to_string(sh.shard.index) + " of " +
                std::to_string(sh.shard.count) + ", not the one its name says";

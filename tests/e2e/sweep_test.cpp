@@ -229,6 +229,26 @@ TEST(Sweep, ShardsTogetherAreTheWholeSweepAndMergeIntoItsFiles) {
   EXPECT_EQ(stray.status, 1);
   EXPECT_NE(stray.err.find("not a shard file name"), std::string::npos) << stray.err;
   fs::remove(parts.path / "slb1-sweep-99999999999999999999-of-3.json");
+  // A shard that says it is of another job, or names a path, is refused: the
+  // merged files are the command's job's, in its folder.
+  const std::string ownJob = "\"job\": \"slb1\"";
+  std::vector<std::string> original;
+  for (int k = 1; k <= 3; ++k) {
+    const fs::path shard = parts.path / ("slb1-sweep-" + std::to_string(k) + "-of-3.json");
+    std::string text = readFile(shard);
+    original.push_back(text);
+    ASSERT_NE(text.find(ownJob), std::string::npos);
+    text.replace(text.find(ownJob), ownJob.size(), "\"job\": \"../x\"");
+    writeFile(shard, text);
+  }
+  const CommandResult elsewhere = runCommand(parts.path, "sweep slb1 --merge --force");
+  EXPECT_EQ(elsewhere.status, 1);
+  EXPECT_NE(elsewhere.err.find("slb1-sweep-1-of-3.json: is a sweep of job '../x', not of slb1"),
+            std::string::npos)
+      << elsewhere.err;
+  EXPECT_FALSE(fs::exists(parts.path.parent_path() / "x-sweep.csv"));
+  writeFile(parts.path / "slb1-sweep-1-of-3.json", original[0]);
+  writeFile(parts.path / "slb1-sweep-2-of-3.json", original[1]);
   writeFile(parts.path / "slb1-sweep-3-of-3.json", "{\"job\": \"slb1\"}");
   const CommandResult broken = runCommand(parts.path, "sweep slb1 --merge --force");
   EXPECT_EQ(broken.status, 1);
