@@ -115,7 +115,9 @@ std::string checkSamples(const std::vector<Sample>& samples, const CaseStore& as
     if (el.cOld == el.cNew)
       return rowName(fileName, s) + ": element '" + s.element +
              "' has the same old and new composition, so its samples cannot be weighed";
-    if (s.position < lo || s.position > hi)
+    // The ends as written in a report (six decimals) count as inside.
+    const double slack = 1e-6 * (hi - lo) + 5e-7;
+    if (s.position < lo - slack || s.position > hi + slack)
       return rowName(fileName, s) + ": position " + std::to_string(s.position) +
              " m lies outside the evaluated domain (" + std::to_string(lo) + " to " + std::to_string(hi) +
              " m)";

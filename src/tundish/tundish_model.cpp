@@ -249,6 +249,22 @@ void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim
     stopWith(rs, to, {"and casting speeds"});
   }
 
+  // The outlet concentration runs from 0 (old steel) to 1 (new steel). A
+  // history that leaves that range beyond the rounding a stored result may
+  // show comes from tundish contents that change faster than the model's
+  // steps follow (a deep dip within a few minutes); its cuts would mean
+  // nothing, and a later run could not reuse it.
+  for (int row = 1; row <= kRows; ++row) {
+    const float c = s.ctund0(row, 2);
+    if (c >= -0.01f && c <= 1.01f) continue;
+    const std::initializer_list<Dest> to = {Dest::Console, Dest::Dst, Dest::Out};
+    errorLine(rs, to,
+              {"Error: the tundish outlet concentration leaves 0 to 1 at row ", row, " (time ",
+               s.ctund0(row, 1), " s): ", c});
+    errorLine(rs, to, {"the tundish contents change faster than the model follows them;"});
+    stopWith(rs, to, {"check the tundish-content lines and the volume fractions"});
+  }
+
   writeTundishResult(s, rs);
 }
 

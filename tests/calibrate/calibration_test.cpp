@@ -127,6 +127,15 @@ TEST(Calibration, RefusesWhatCannotBeFitted) {
   }
 }
 
+// Samples at the ends of the evaluated domain, written as the refusal
+// message writes them (six decimals), lie inside it.
+TEST(Calibration, SamplesAtTheDomainEndsAsPrintedAreInside) {
+  const std::string header = "position_m,element,where,value\n";
+  const CalibrationResult r =
+      fitOf(header + "-17.939957,C,centreline,0.18\n7.060043,C,centreline,0.063\n", "boxLen2");
+  EXPECT_TRUE(r.ok()) << r.error;
+}
+
 TEST(Calibration, RefusesAnElementWhoseCompositionDoesNotChange) {
   CalibrationCase c;
   c.job = exampleJob();

@@ -251,6 +251,29 @@ INSTANTIATE_TEST_SUITE_P(OneMistakeEach, DeckRefusal, ::testing::ValuesIn(kRefus
                            return std::string(info.param.name);
                          });
 
+// A tundish content that falls from 55 t to 20 t and back within seven
+// minutes changes faster than the tundish model follows: its outlet leaves 0
+// to 1 (to -2.7 and 7942 as it stood), so the run stops there, says why, and
+// stores no tundish result a later run would refuse.
+TEST(TundishOutlet, LeavingZeroToOneStopsTheRun) {
+  TempFolder dir;
+  writeFile(dir.path / "case.inp",
+            edited(readFile(sourcePath("examples/slb1.inp")),
+                   {{23, ">  1030.0 55.0"}, {24, ">  1033.33 20.0"}, {25, ">  1036.67 55.0"},
+                    {26, ">  1040.0 55.0"}, {27, ">  1043.33 55.0"}, {28, "*  1046.67 55.0"}}));
+  const ProgramResult r = runKorva(dir.path, "'case'\n");
+  EXPECT_EQ(r.status, 1) << r.console;
+  EXPECT_NE(r.console.find("Error: the tundish outlet concentration leaves 0 to 1 at row"),
+            std::string::npos)
+      << r.console;
+  const std::vector<std::string> last = lastLines(r.console, 2);
+  ASSERT_EQ(last.size(), 2u);
+  EXPECT_EQ(last[0], " check the tundish-content lines and the volume fractions");
+  EXPECT_EQ(last[1], "Stop - Program terminated.");
+  EXPECT_FALSE(fs::exists(dir.path / "case.tun"));
+  EXPECT_NE(readFile(dir.path / "case.dst").find("leaves 0 to 1"), std::string::npos);
+}
+
 // The example deck's times moved on by 13 h 30 min put the ladle change
 // across midnight (23:58 to 00:10): the run reads the times after midnight
 // as the next day and gives the same results as the deck as it stands.
