@@ -47,7 +47,8 @@ void checkStrandCount(const CaseStore& store, RunStreams& rs);
 // checked. A row whose sum lies outside 0.99 .. 1.01 ends the run.
 // `at` tells where the rows were read, for the line that follows a sum
 // message: the source and the line of each row (one line for a derived
-// table); without a source the messages stop at the spec's words.
+// table); without a source the messages stop at their first line, the
+// sum message itself.
 struct FractionRowLines {
   const TextSource* src = nullptr;
   std::span<const int> line;

@@ -84,7 +84,8 @@ TEST(TracerCurve, RefusesWhatIsNotACurveNamingLineAndValue) {
 }
 
 TEST(TracerCurve, StepIsNormalisedByItsPlateauAndPulseByItsIntegral) {
-  // Baseline 0.2 subtracted, step 3: F = 1 - exp(-theta).
+  // A step of height 3 on a baseline of 0.2, one well-mixed volume:
+  // F = 1 - exp(-theta).
   auto F = [](double t) { return 1 - std::exp(-t * kFlow / kVolume); };
   const auto step = normalised(stepCsv(F, 6000, 101));
   ASSERT_TRUE(step.ok()) << step.error.text();
