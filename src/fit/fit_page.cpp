@@ -14,7 +14,7 @@ namespace {
 
 using plot::escapeXml;
 
-constexpr int kMeasuredStyle = 1, kFittedStyle = 0, kMarkerStyle = 4, kMeanStyle = 6;
+constexpr int kMeasuredStyle = 1, kFittedStyle = 0, kFirstStyle = 4, kPeakStyle = 7, kMeanStyle = 6;
 
 std::string fixed(double v, int decimals) {
   if (!std::isfinite(v)) return "-";
@@ -46,8 +46,8 @@ ModelCurves modelCurves(const FitOutcome& o) {
 }
 
 std::vector<plot::Marker> markers(const ClassicEstimates& e) {
-  return {{e.firstAppearance, "first", kMarkerStyle},
-          {e.peak, "peak", kMarkerStyle},
+  return {{e.firstAppearance, "first", kFirstStyle},
+          {e.peak, "peak", kPeakStyle},
           {e.mean, "mean", kMeanStyle}};
 }
 
@@ -66,6 +66,9 @@ std::string curveChart(const FitOutcome& o, bool isF) {
   }
   c.series = {{"measured", o.curve.theta, isF ? o.curve.F : o.curve.E, kMeasuredStyle},
               {"korva's model, fitted", isF ? m.theta : m.thetaMid, isF ? m.F : m.E, kFittedStyle}};
+  // The differences of a measured step are points scattered by its noise,
+  // not a curve: joined, they hide the fitted curve.
+  c.series[0].dots = !isF && o.curve.kind == TestKind::Step;
   c.markers = markers(o.classic);
   return plot::renderSvg(c);
 }

@@ -23,7 +23,8 @@ TEST(FitInBrowser, PageOfTheExampleCurve) {
   const std::string dom =
       renderedPage(*chromium, work.path / "slb1-tracer-fit.html", work.path, "1000,1900", 60000);
   EXPECT_EQ(countOf(dom, "<svg"), 2);
-  EXPECT_GE(countOf(dom, "<polyline"), 4);
+  EXPECT_GE(countOf(dom, "<polyline"), 3);  // F measured and fitted, E fitted
+  EXPECT_GT(countOf(dom, "<circle"), 100);    // E measured: the step's differences
   EXPECT_NE(dom.find("Tundish volume fractions from slb1-tracer.csv"), std::string::npos);
 }
 

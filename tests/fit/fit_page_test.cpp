@@ -28,11 +28,18 @@ TEST(FitPage, TwoWellFormedDrawingsTheRowAndNothingFetched) {
   const std::string page = renderFitPage(o, "9.9.9");
   const auto svgs = svgElements(page);
   ASSERT_EQ(svgs.size(), 2u);
-  for (const std::string& svg : svgs) {
-    const XmlDoc doc = parseXml(svg);
-    ASSERT_TRUE(doc) << svg.substr(0, 200);
-    // Measured and fitted, each a line.
-    EXPECT_GE(countElements(xmlDocGetRootElement(doc.get()), "polyline"), 2);
+  for (std::size_t i = 0; i < svgs.size(); ++i) {
+    const XmlDoc doc = parseXml(svgs[i]);
+    ASSERT_TRUE(doc) << svgs[i].substr(0, 200);
+    const xmlNode* root = xmlDocGetRootElement(doc.get());
+    if (i == 0) {
+      // F: measured and fitted, each a line.
+      EXPECT_GE(countElements(root, "polyline"), 2);
+    } else {
+      // E of a step: the fitted line, and the measured differences as dots.
+      EXPECT_GE(countElements(root, "polyline"), 1);
+      EXPECT_GT(countElements(root, "circle"), 50);
+    }
   }
   EXPECT_TRUE(fetchesIn(page).empty());
   EXPECT_NE(page.find(rowText(o.fit.row)), std::string::npos);
