@@ -82,6 +82,12 @@ const std::string* textOf(const std::vector<std::pair<std::string, std::string>>
   return nullptr;
 }
 
+// A fitted value within a millionth of its span of a bound.
+bool atBound(const FitParameter& p, double v) {
+  const double slack = 1e-6 * (p.high - p.low);
+  return v <= p.low + slack || v >= p.high - slack;
+}
+
 }  // namespace
 
 std::vector<DeckLineChange> deckChanges(const CalibrationResult& r, const CaseStore& asRead,
@@ -187,9 +193,15 @@ std::string reportText(const CalibrationResult& r, const std::string& job, const
   o << row;
   for (std::size_t i = 0; i < r.parameters.size(); ++i) {
     const FitParameter& p = r.parameters[i];
-    std::snprintf(row, sizeof row, "  %-18s %14s %14s %12s   %s to %s\n", p.name.c_str(), g(p.deckValue).c_str(),
-                  g(r.values[i]).c_str(), g(r.standardErrors[i]).c_str(), g(p.low).c_str(), g(p.high).c_str());
+    std::snprintf(row, sizeof row, "  %-18s %14s %14s %12s   %s to %s%s\n", p.name.c_str(), g(p.deckValue).c_str(),
+                  g(r.values[i]).c_str(), g(r.standardErrors[i]).c_str(), g(p.low).c_str(), g(p.high).c_str(),
+                  atBound(p, r.values[i]) ? "  AT A BOUND" : "");
     o << row;
+  }
+  for (std::size_t i = 0; i < r.parameters.size(); ++i) {
+    if (!atBound(r.parameters[i], r.values[i])) continue;
+    o << "  " << r.parameters[i].name
+      << " ended on a bound: the optimum may lie beyond it, and its error is that of a free value.\n";
   }
   o << "\nMisfit (RMS of sample minus profile over each element's change):\n";
   o << "  before " << g(r.rmsBefore) << ", after " << g(r.rmsAfter) << "\n";
@@ -227,6 +239,7 @@ std::string reportJson(const CalibrationResult& r, const std::string& job, const
                       {"low", p.low},
                       {"high", p.high},
                       {"fitted", r.values[i]},
+                      {"atBound", atBound(p, r.values[i])},
                       {"standardError", std::isfinite(r.standardErrors[i]) ? json(r.standardErrors[i]) : json()}});
   }
   j["parameters"] = params;

@@ -38,7 +38,10 @@ int runCalibrate(const CalibrateOptions& o, std::ostream& out, std::ostream& err
   };
   std::string error;
   const std::optional<JobLocation> job = locateJob(o.job, o.folder, &error);
-  if (!job) return refuse(error);
+  if (!job) {
+    err << "korva calibrate: " << error << "\n";
+    return kExitUsage;  // a malformed JOB argument, as for the other commands
+  }
   const std::string& id = job->jobId;
   const fs::path& folder = job->folder;
   const std::string deckName = id + ".inp";
@@ -68,6 +71,11 @@ int runCalibrate(const CalibrateOptions& o, std::ostream& out, std::ostream& err
       std::string name(read->dataFileName.view());
       while (!name.empty() && name.back() == ' ') name.pop_back();
       if (name != "no" && !name.empty()) inputs.push_back(inFolder(folder, name));
+    }
+    const fs::path page = inFolder(folder, id + "-calibration.html");
+    if (fs::absolute(inFolder(o.folder, o.output)).lexically_normal() ==
+        fs::absolute(page).lexically_normal()) {
+      return refuse("-o " + o.output.string() + " is the calibration's page; name another file");
     }
     for (const fs::path& in : inputs) {
       if (sameFile(inFolder(o.folder, o.output), in)) {
@@ -139,7 +147,7 @@ CLI::App* addCalibrateCommand(CLI::App& app, CalibrateOptions& o) {
                   "Write FILE (in DIR with -C): a copy of the deck with the fitted values in place")
       ->type_name("FILE");
   cmd->add_flag("--json", o.json, "Print the report as JSON");
-  cmd->add_option("--max-runs", o.maxRuns, "Most runs of the deck the fit may make (default 400)")
+  cmd->add_option("--max-runs", o.maxRuns, "Most runs of the deck the search may make (default 400); the standard errors and the fitted run take a few more")
       ->type_name("N")
       ->check(CLI::Range(1, 1000000));
   cmd->footer(
@@ -150,7 +158,8 @@ CLI::App* addCalibrateCommand(CLI::App& app, CalibrateOptions& o) {
       "file, the samples).\n\n"
       "Exit status:\n"
       "  0  fitted\n"
-      "  1  the deck, the samples or a parameter cannot be fitted (the message says why)\n"
+      "  1  the deck, the samples or a parameter cannot be fitted, or the fit did not settle\n"
+      "     within --max-runs (the message says why; the report is still printed)\n"
       "  2  usage error: an unknown option, a missing or malformed argument\n");
   return cmd;
 }

@@ -110,6 +110,10 @@ int runFit(const FitOptions& o, std::ostream& out, std::ostream& err) {
   if (!o.output.empty() && sameFile(o.output, o.curve)) {
     return refuse(err, "-o " + o.output.string() + " is the curve being fitted; an input is never replaced");
   }
+  if (!o.output.empty() && fs::absolute(o.output).lexically_normal() ==
+                               fs::absolute(fitPagePath(o.curve)).lexically_normal()) {
+    return refuse(err, "-o " + o.output.string() + " is the fit's page; name another file");
+  }
 
   std::string curveText, why;
   if (!readWholeFile(o.curve, o.curve.string(), &curveText, &why)) return refuse(err, why);

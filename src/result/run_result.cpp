@@ -94,10 +94,10 @@ RunResult makeRunResult(const CaseStore& s, const std::vector<RunWarning>& warni
 
   r.warnings = warnings;
 
-  for (int i = 1; i <= s.speed.count; ++i) {
+  for (int i = 1, line = 0; i <= s.speed.count; ++i) {
     if (i == s.ladleOpenPoint) continue;  // inserted by the set-up, not read
     r.castingSpeed.time.push_back(s.speed(i, 1));
-    r.castingSpeed.value.push_back(s.speed(i, 2) * 60.0f);
+    r.castingSpeed.value.push_back(s.speedAsRead(++line));  // the deck's m/min, not m/s x 60
   }
   for (int i = 1; i <= s.tundVolume.count; ++i) {
     r.tundishContent.time.push_back(s.tundVolume(i, 1));

@@ -172,6 +172,7 @@ bool readTimeLine(CaseStore& store, RunStreams& rs, TimeList list, int i, char m
   TimeCurve& curve = speedList ? store.speed : store.tundVolume;
   curve(i, 1) = seconds;
   curve(i, 2) = speedList ? value / 60.0f : value;
+  if (speedList) store.speedAsRead(i) = value;  // for the result as read, unconverted
 
   store.thour0 = thour;
   if (marker == '*') {

@@ -106,6 +106,7 @@ struct CaseStore {
   float tperm = 0;              // tonnes per metre of one strand (heat boundary only)
   float strandWeight = 0;       // tonnes per metre of one strand, every case
   Vec<float, kCurveRows> tundContentTonnes;  // tundVolume's contents before conversion
+  Vec<float, kCurveRows> speedAsRead;        // casting speeds as read (m/min), line by line
   float heatb = 0;              // heat boundary offset above the meniscus
 
   // ---- Dimensionless limits and critical elements -----------------------

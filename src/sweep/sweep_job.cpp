@@ -119,7 +119,9 @@ int writeSweepFiles(const SweepRequest& job, const SweepHeader& header, const st
     err << "korva sweep: no variant ran to its end; variant " << rows.front().variant
         << " stopped with: " << rows.front().error << "\n";
   }
-  return ok > 0 ? 0 : 1;
+  // A shard may hold no variant at all (shard 4 of 5 of a 3-variant grid):
+  // nothing stopped, so that is not a failure.
+  return ok > 0 || rows.empty() ? 0 : 1;
 }
 
 int runMerge(const SweepRequest& job, std::ostream& out, std::ostream& err) {

@@ -74,6 +74,22 @@ TEST(CalibrateCommand, ADeckWithAModelSectionFileGivesADeckThatHoldsIt) {
   expectCalibratedDeckStartsWhereTheFitEnded(dir.path, "cal3.inp", "boxLen2", after);
 }
 
+// A value that ends on its bound is marked so, in the text and the JSON:
+// its standard error is that of a free value. (These samples come from a
+// run with other tundish contents, which the box length tries to make up.)
+TEST(CalibrateCommand, AValueOnItsBoundIsMarked) {
+  TempFolder dir;
+  copyExample(dir.path);
+  const CommandResult r = runKorvaCommand(
+      dir.path, {"calibrate", "slb1", "slb1-samples.csv", "--fit", "baseDispersion,boxLen1", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["parameters"][1]["name"], "boxLen1");
+  EXPECT_NEAR(j["parameters"][1]["fitted"].get<double>(), j["parameters"][1]["low"].get<double>(), 1e-5);
+  EXPECT_TRUE(j["parameters"][1]["atBound"].get<bool>());
+  EXPECT_FALSE(j["parameters"][0]["atBound"].get<bool>());
+}
+
 // A fit that runs out of runs says so, with status 1, and writes no deck.
 TEST(CalibrateCommand, AFitOutOfRunsIsNotASuccess) {
   TempFolder dir;
@@ -114,13 +130,15 @@ TEST(CalibrateCommand, RefusesWithAMessageAndItsStatus) {
       {"unknown parameter", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLength"}, 1,
        "'boxLength' is not a quantity korva can adjust"},
       {"missing samples file", {"calibrate", "slb1", "none.csv", "--fit", "boxLen1"}, 1, "none.csv: No such file or directory"},
-      {"job of five characters", {"calibrate", "slb1x", "slb1-samples.csv", "--fit", "boxLen1"}, 1,
+      {"job of five characters", {"calibrate", "slb1x", "slb1-samples.csv", "--fit", "boxLen1"}, 2,
        "must be exactly four characters"},
       {"no --fit", {"calibrate", "slb1", "slb1-samples.csv"}, 2, "--fit is required"},
       {"-o the deck itself", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen1", "-o", "./slb1.inp"}, 1,
        "-o ./slb1.inp is an input of the calibration (slb1.inp); an input is never replaced"},
       {"-o the model-section file", {"calibrate", "slb2", "slb1-samples.csv", "--fit", "boxLen1", "-o", "slb2model.dat"}, 1,
        "-o slb2model.dat is an input of the calibration (slb2model.dat)"},
+      {"-o the page", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen1", "-o", "slb1-calibration.html"}, 1,
+       "-o slb1-calibration.html is the calibration's page; name another file"},
       {"-o the samples", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen1", "-o", "slb1-samples.csv"}, 1,
        "-o slb1-samples.csv is an input of the calibration (slb1-samples.csv)"},
   };

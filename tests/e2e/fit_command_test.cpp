@@ -239,6 +239,8 @@ TEST(FitCommand, RefusesWhatCannotBeFitted) {
             "edited\n"},
            {{"slb1-tracer.csv", "--deck", "slb1", "-o", "slb1-tracer.csv"}, 1,
             "korva fit: -o slb1-tracer.csv is the curve being fitted; an input is never replaced\n"},
+           {{"slb1-tracer.csv", "--deck", "slb1", "-o", "slb1-tracer-fit.html"}, 1,
+            "korva fit: -o slb1-tracer-fit.html is the fit's page; name another file\n"},
            {{"slb1-tracer.csv", "--deck", "nope"}, 1, "korva fit: nope.inp: No such file or directory\n"},
            {{"slb1-tracer.csv", "--deck", "slb1", "-o", "nodir/x.inp"}, 1,
             "korva fit: nodir/x.inp: No such file or directory\n"},

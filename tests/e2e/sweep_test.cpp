@@ -256,6 +256,16 @@ TEST(Sweep, ShardsTogetherAreTheWholeSweepAndMergeIntoItsFiles) {
       << broken.err;
 }
 
+// A shard beyond the last variant holds no row: nothing stopped, status 0.
+TEST(Sweep, AnEmptyShardIsNoFailure) {
+  TempFolder dir;
+  writeFile(dir.path / "slb1.inp", exampleDeck());
+  const CommandResult r = runCommand(dir.path, "sweep slb1 --vary rho=7000:7100:3 --shard 4/5");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("0 variant(s)"), std::string::npos) << r.out;
+  EXPECT_EQ(csvRows(readFile(dir.path / "slb1-sweep-4-of-5.csv")).size(), 1u);  // the header
+}
+
 TEST(Sweep, RefusalsAndUsageErrorsNameTheProblemAndWriteNothing) {
   struct Case {
     std::string args;

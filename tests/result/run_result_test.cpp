@@ -22,6 +22,20 @@ namespace fs = std::filesystem;
 using testing::readFile;
 using testing::sourcePath;
 
+// A speed read as 0.97 m/min is written as 0.97, not as the m/s the model
+// holds times 60 (0.96999997).
+TEST(RunResult, CastingSpeedsAsTheDeckWritesThem) {
+  CaseInput in;
+  in.jobId = "slb1";
+  in.deckText = readFile(sourcePath("examples/slb1.inp"));
+  const std::string line = ">  1024.0   1.10";
+  ASSERT_NE(in.deckText.find(line), std::string::npos);
+  in.deckText.replace(in.deckText.find(line), line.size(), ">  1024.0   0.97");
+  const CaseOutcome out = runCaseInMemory(in);
+  ASSERT_EQ(out.status, 0) << out.stopMessage;
+  EXPECT_EQ(out.result->castingSpeed.value[1], 0.97f);
+}
+
 CaseOutcome runExample(const std::string& job) {
   CaseInput in;
   in.jobId = job;
@@ -84,8 +98,7 @@ TEST(RunResult, Slb1HoldsTheCaseTheCutsOfTheBoxAndTheTonnes) {
   EXPECT_EQ(r.criteria[2].elements[static_cast<std::size_t>(r.oldCritIndex - 1)].dold, r.dold);
 
   // The curves as read: the deck's speed lines in m/min, the contents in t.
-  ASSERT_FALSE(r.castingSpeed.value.empty());
-  EXPECT_FLOAT_EQ(r.castingSpeed.value.back(), 1.1f);
+  EXPECT_EQ(r.castingSpeed.value, (std::vector<float>{1.10f, 1.10f, 1.00f, 1.00f, 1.10f, 1.10f}));
   EXPECT_EQ(r.tundishContent.value.front(), 55.0f);
   EXPECT_EQ(r.tundishContent.time.front(), 0.0f);
   EXPECT_EQ(r.tundishOutlet.time.size(), 100u);
