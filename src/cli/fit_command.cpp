@@ -96,7 +96,7 @@ int runFit(const FitOptions& o, std::ostream& out, std::ostream& err) {
       return kExitUsage;
     }
     const Result<DeckTundish> deck = readDeckTundish(jobFile(*job, ".inp"));
-    if (!deck.ok()) return refuse(err, deck.error.text());
+    if (!deck.ok()) return refuse(err, deck.error().text());
     outcome.deck = *deck;
     setup = setupFromDeck(*deck);
     if (!o.volume) volume = deck->volume;
@@ -119,19 +119,19 @@ int runFit(const FitOptions& o, std::ostream& out, std::ostream& err) {
   if (!readWholeFile(o.curve, o.curve.string(), &curveText, &why)) return refuse(err, why);
   std::istringstream in(curveText);
   const Result<TracerCurve> curve = readTracerCurve(in, o.curve.string());
-  if (!curve.ok()) return refuse(err, curve.error.text());
+  if (!curve.ok()) return refuse(err, curve.error().text());
   const Result<NormalisedCurve> normal =
       normaliseCurve(*curve, o.pulse ? TestKind::Pulse : TestKind::Step, volume, flow);
-  if (!normal.ok()) return refuse(err, normal.error.text());
+  if (!normal.ok()) return refuse(err, normal.error().text());
   outcome.curve = *normal;
   outcome.classic = classicEstimates(*normal);
   const Result<FittedFractions> fit = fitFractions(*normal, outcome.classic, setup);
-  if (!fit.ok()) return refuse(err, fit.error.text());
+  if (!fit.ok()) return refuse(err, fit.error().text());
   outcome.fit = *fit;
 
   if (!o.output.empty()) {
     const Result<std::string> copy = withFittedRow(*outcome.deck, rowText(outcome.fit.row));
-    if (!copy.ok()) return refuse(err, copy.error.text());
+    if (!copy.ok()) return refuse(err, copy.error().text());
     std::string error;
     if (!writeWholeFile(o.output, o.output.string(), *copy, &error)) return refuse(err, error);
     outcome.modelSectionCopy = o.output.string();

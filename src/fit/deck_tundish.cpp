@@ -28,7 +28,7 @@ Result<DeckTundish> readDeckTundish(const fs::path& deck) {
   DeckTundish d;
   d.deck = deck;
   std::string text, why;
-  if (!readWholeFile(d.deck, d.deck.string(), &text, &why)) return FitError{"", 0, why};  // why names the file
+  if (!readWholeFile(d.deck, d.deck.string(), &text, &why)) return Error{"", 0, why};  // why names the file
   std::istringstream in(text);
 
   auto store = newCaseStore();
@@ -48,14 +48,14 @@ Result<DeckTundish> readDeckTundish(const fs::path& deck) {
     if (!rs.stopWhere.empty() && message.find(rs.stopWhere) == std::string::npos) {
       message = rs.stopWhere + ": " + message;
     }
-    return FitError{d.deck.string(), 0, "a run would stop reading it: " + message};
+    return Error{d.deck.string(), 0, "a run would stop reading it: " + message};
   }
   const CaseStore& s = *store;
   const float area = s.rnstrand * s.sectionDim2 * s.sectionDim1;
   d.volume = s.tundVolume(s.tundVolume.count, 2);
   d.flow = static_cast<double>(s.speed(s.speed.count, 2)) * area;
   if (!(d.volume > 0) || !(d.flow > 0)) {
-    return FitError{d.deck.string(), 0,
+    return Error{d.deck.string(), 0,
                     "the deck's last tundish content and casting speed give no flow through a "
                     "tundish (volume " +
                         std::to_string(d.volume) + " m3, flow " + std::to_string(d.flow) +
@@ -94,14 +94,14 @@ FitSetup setupFromDeck(const DeckTundish& d) {
 Result<std::string> withFittedRow(const DeckTundish& d, const std::string& rowText) {
   std::string text, why;
   if (!readWholeFile(d.modelSection, d.modelSection.string(), &text, &why)) {
-    return FitError{"", 0, why};  // why names the file
+    return Error{"", 0, why};  // why names the file
   }
   std::istringstream in(text);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   const int n = static_cast<int>(lines.size());
   if (d.countLine < 1 || d.countLine > n || d.firstRowLine < 1 || d.lastRowLine > n) {
-    return FitError{d.modelSection.string(), 0,
+    return Error{d.modelSection.string(), 0,
                     "the volume-fraction rows are not where the deck's reading found them"};
   }
   const std::string lineEnd = !lines.empty() && !lines[0].empty() && lines[0].back() == '\r' ? "\r" : "";

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "fit/fit_error.h"
+#include "textio/error.h"
 #include "fit/fraction_fit.h"
 #include "tundish/steady_outlet.h"
 

@@ -191,7 +191,7 @@ std::vector<double> modelCurve(const NormalisedCurve& c, const VolumeFractions& 
 Result<FittedFractions> fitFractions(const NormalisedCurve& c, const ClassicEstimates& start,
                                      const FitSetup& setup) {
   if (!(c.time.back() > 0)) {
-    return FitError{"", 0, "the curve ends at or before time 0: nothing to fit"};
+    return Error{"", 0, "the curve ends at or before time 0: nothing to fit"};
   }
   // Sub-step of the model in theta: the history's step over 29.
   const double fitStep = c.theta.back() / 99.0;
@@ -205,7 +205,7 @@ Result<FittedFractions> fitFractions(const NormalisedCurve& c, const ClassicEsti
   if (c.theta.back() < kMinSpan) {
     char span[32];
     std::snprintf(span, sizeof span, "%.3g", c.theta.back());
-    return FitError{"", 0,
+    return Error{"", 0,
                     "the curve ends at theta " + std::string(span) +
                         ", before a fifth of the nominal residence time V / Q: check the volume "
                         "and the flow given for the test"};
@@ -215,7 +215,7 @@ Result<FittedFractions> fitFractions(const NormalisedCurve& c, const ClassicEsti
   if (2.0 * fitStep / 29.0 > kMaxFloor) {
     char span[32];
     std::snprintf(span, sizeof span, "%.1f", c.theta.back());
-    return FitError{"", 0,
+    return Error{"", 0,
                     "the curve spans theta " + std::string(span) +
                         ", too many nominal residence times for the model's 100 steps to "
                         "resolve the tundish; fit its first part (theta up to 10 or so)"};
@@ -223,7 +223,7 @@ Result<FittedFractions> fitFractions(const NormalisedCurve& c, const ClassicEsti
   if (floor > kMaxFloor) {
     char span[32];
     std::snprintf(span, sizeof span, "%.1f", 99.0 * setup.runThetaStep);
-    return FitError{"", 0,
+    return Error{"", 0,
                     "the deck's run spans theta " + std::string(span) +
                         ", too many nominal residence times for the model's 100 steps to "
                         "resolve the tundish; shorten its end time tendbm"};
@@ -279,7 +279,7 @@ Result<FittedFractions> fitFractions(const NormalisedCurve& c, const ClassicEsti
     }
   }
   if (best.empty() || !std::isfinite(bestValue)) {
-    return FitError{"", 0, "the fit found no set of fractions for which the model runs"};
+    return Error{"", 0, "the fit found no set of fractions for which the model runs"};
   }
   // Restarts from the best point until they gain nothing: a fresh quadratic
   // model gets out of a narrow valley (the split of the mixed fraction is

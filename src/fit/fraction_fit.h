@@ -38,7 +38,7 @@
 #include <vector>
 
 #include "fit/classic_estimates.h"
-#include "fit/fit_error.h"
+#include "textio/error.h"
 #include "fit/tracer_curve.h"
 #include "tundish/steady_outlet.h"
 

@@ -81,14 +81,14 @@ Result<TracerCurve> readTracerCurve(std::istream& in, const std::string& name) {
     }
     sawText = true;
     if (f.size() != 2) {
-      return FitError{name, lineNo,
+      return Error{name, lineNo,
                       "expected two values (time in s, concentration), found " +
                           std::to_string(f.size())};
     }
-    if (!tOk) return FitError{name, lineNo, "the time '" + f[0] + "' is not a number"};
-    if (!vOk) return FitError{name, lineNo, "the concentration '" + f[1] + "' is not a number"};
+    if (!tOk) return Error{name, lineNo, "the time '" + f[0] + "' is not a number"};
+    if (!vOk) return Error{name, lineNo, "the concentration '" + f[1] + "' is not a number"};
     if (!c.time.empty() && !(t > c.time.back())) {
-      return FitError{name, lineNo,
+      return Error{name, lineNo,
                       "the time " + f[0] + " s does not come after " + fmt(c.time.back()) +
                           " s of line " + std::to_string(c.line.back()) +
                           "; times must increase"};
@@ -98,7 +98,7 @@ Result<TracerCurve> readTracerCurve(std::istream& in, const std::string& name) {
     c.line.push_back(lineNo);
   }
   if (static_cast<int>(c.time.size()) < kMinCurvePoints) {
-    return FitError{name, 0,
+    return Error{name, 0,
                     std::to_string(c.time.size()) + " points; a fit needs at least " +
                         std::to_string(kMinCurvePoints)};
   }
@@ -109,10 +109,10 @@ namespace {
 
 // Values beyond what double arithmetic carries through (1e300 s, say) leave
 // the curves without numbers; such a curve is refused, not fitted.
-std::optional<FitError> notNumbers(const NormalisedCurve& r, const std::string& name) {
+std::optional<Error> notNumbers(const NormalisedCurve& r, const std::string& name) {
   for (std::size_t i = 0; i < r.theta.size(); ++i) {
     if (!std::isfinite(r.theta[i]) || !std::isfinite(r.F[i]) || !std::isfinite(r.E[i])) {
-      return FitError{name, 0,
+      return Error{name, 0,
                       "its times or concentrations are too large to be made dimensionless (point " +
                           std::to_string(i + 1) + ")"};
     }
@@ -125,10 +125,10 @@ std::optional<FitError> notNumbers(const NormalisedCurve& r, const std::string& 
 Result<NormalisedCurve> normaliseCurve(const TracerCurve& c, TestKind kind, double volume,
                                        double flow) {
   if (!(volume > 0) || !std::isfinite(volume)) {
-    return FitError{"", 0, "the tundish volume must be above 0 m3; got " + fmt(volume)};
+    return Error{"", 0, "the tundish volume must be above 0 m3; got " + fmt(volume)};
   }
   if (!(flow > 0) || !std::isfinite(flow)) {
-    return FitError{"", 0, "the flow must be above 0 m3/s; got " + fmt(flow)};
+    return Error{"", 0, "the flow must be above 0 m3/s; got " + fmt(flow)};
   }
   const int n = static_cast<int>(c.time.size());
   NormalisedCurve r;
@@ -161,13 +161,13 @@ Result<NormalisedCurve> normaliseCurve(const TracerCurve& c, TestKind kind, doub
     const std::string lines =
         "lines " + std::to_string(c.line[from]) + " to " + std::to_string(c.line[n - 1]);
     if (!(step > 0)) {
-      return FitError{c.name, 0,
+      return Error{c.name, 0,
                       "no step: the mean of the last tenth of the points (" + lines + ") " +
                           fmt(step + r.baseline) + " is not above the first point's " +
                           fmt(r.baseline)};
     }
     if (std::fabs(meanA - meanB) > 0.02 * step) {
-      return FitError{c.name, 0,
+      return Error{c.name, 0,
                       "no plateau: the halves of the last tenth of the points (" + lines +
                           ") average " + fmt(meanA + r.baseline) + " and " +
                           fmt(meanB + r.baseline) + ", more than 2 % of the step " + fmt(step) +
@@ -191,7 +191,7 @@ Result<NormalisedCurve> normaliseCurve(const TracerCurve& c, TestKind kind, doub
     integral += 0.5 * (rise[i - 1] + rise[i]) * (r.theta[i] - r.theta[i - 1]);
   }
   if (!(integral > 0)) {
-    return FitError{c.name, 0,
+    return Error{c.name, 0,
                     "no tracer: the pulse does not rise above its first point's " +
                         fmt(r.baseline)};
   }

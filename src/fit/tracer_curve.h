@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "fit/fit_error.h"
+#include "textio/error.h"
 
 namespace korva {
 

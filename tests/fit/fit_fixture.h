@@ -51,7 +51,7 @@ inline std::function<double(double)> modelF(const VolumeFractions& row, double t
 inline Result<NormalisedCurve> normalised(const std::string& csv, TestKind kind = TestKind::Step) {
   std::istringstream in(csv);
   const auto c = readTracerCurve(in, "curve.csv");
-  if (!c.ok()) return c.error;
+  if (!c.ok()) return c.error();
   return normaliseCurve(*c, kind, kVolume, kFlow);
 }
 

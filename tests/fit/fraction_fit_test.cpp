@@ -15,9 +15,9 @@ using namespace korva::testing;
 
 FittedFractions fitCsv(const std::string& csv, TestKind kind = TestKind::Step) {
   const auto c = normalised(csv, kind);
-  EXPECT_TRUE(c.ok()) << c.error.text();
+  EXPECT_TRUE(c.ok()) << c.error().text();
   const auto r = fitFractions(*c, classicEstimates(*c), FitSetup{});
-  EXPECT_TRUE(r.ok()) << r.error.text();
+  EXPECT_TRUE(r.ok()) << r.error().text();
   return *r;
 }
 

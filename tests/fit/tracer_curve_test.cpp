@@ -32,7 +32,7 @@ TEST(TracerCurve, ReadsAnyCommonSeparatorWithOrWithoutHeader) {
         tenPoints(",", "time (s),concentration (ppm)\n"), tenPoints(" ", "# a comment\nt c\n\n"),
         tenPoints(",") + "\n# end\n"}) {
     const auto c = read(text);
-    ASSERT_TRUE(c.ok()) << c.error.text() << "\n" << text;
+    ASSERT_TRUE(c.ok()) << c.error().text() << "\n" << text;
     EXPECT_EQ(c->time.size(), 10u);
     EXPECT_EQ(c->time[9], 540);
     EXPECT_EQ(c->conc[0], 0.5);
@@ -43,14 +43,14 @@ TEST(TracerCurve, ReadsAnyCommonSeparatorWithOrWithoutHeader) {
   std::string european = "\xEF\xBB\xBF";
   for (int i = 0; i < 10; ++i) european += std::to_string(i * 60) + ",5;" + (i < 2 ? "0,5" : "1,5") + "\n";
   const auto eu = read(european);
-  ASSERT_TRUE(eu.ok()) << eu.error.text();
+  ASSERT_TRUE(eu.ok()) << eu.error().text();
   EXPECT_EQ(eu->time.size(), 10u);
   EXPECT_EQ(eu->time[0], 0.5);
   EXPECT_EQ(eu->conc[0], 0.5);
   EXPECT_EQ(eu->conc[9], 1.5);
   // Windows line ends, a trailing separator.
   const auto crlf = read("t,c\r\n0,1,\r\n1,2,\r\n2,2\r\n3,2\r\n4,2\r\n5,2\r\n6,2\r\n7,2\r\n8,2\r\n9,2\r\n");
-  ASSERT_TRUE(crlf.ok()) << crlf.error.text();
+  ASSERT_TRUE(crlf.ok()) << crlf.error().text();
   EXPECT_EQ(crlf->line.front(), 2);
 }
 
@@ -79,7 +79,7 @@ TEST(TracerCurve, RefusesWhatIsNotACurveNamingLineAndValue) {
        }) {
     const auto c = read(k.text);
     ASSERT_FALSE(c.ok()) << k.message;
-    EXPECT_EQ(c.error.text(), k.message);
+    EXPECT_EQ(c.error().text(), k.message);
   }
 }
 
@@ -88,7 +88,7 @@ TEST(TracerCurve, StepIsNormalisedByItsPlateauAndPulseByItsIntegral) {
   // F = 1 - exp(-theta).
   auto F = [](double t) { return 1 - std::exp(-t * kFlow / kVolume); };
   const auto step = normalised(stepCsv(F, 6000, 101));
-  ASSERT_TRUE(step.ok()) << step.error.text();
+  ASSERT_TRUE(step.ok()) << step.error().text();
   EXPECT_NEAR(step->baseline, 0.2, 1e-12);
   EXPECT_NEAR(step->scale, 3.0, 3.0 * 1e-4);
   EXPECT_NEAR(step->nominalTime, 500, 1e-9);
@@ -103,7 +103,7 @@ TEST(TracerCurve, StepIsNormalisedByItsPlateauAndPulseByItsIntegral) {
     return th < 0.2 ? 0.0 : std::exp(-(th - 0.2));
   };
   const auto pulse = normalised(stepCsv(E, 6000, 601, 1.0, 5.0), TestKind::Pulse);
-  ASSERT_TRUE(pulse.ok()) << pulse.error.text();
+  ASSERT_TRUE(pulse.ok()) << pulse.error().text();
   EXPECT_NEAR(pulse->scale, 5.0, 0.06);  // trapezoids across the jump
   EXPECT_NEAR(pulse->E[10], 1.0, 0.01);  // theta 0.2
   EXPECT_NEAR(pulse->F[60], 1 - std::exp(-1.0), 0.01);
@@ -136,7 +136,7 @@ TEST(TracerCurve, RefusesWhatCannotBeNormalised) {
             "curve.csv: no tracer: the pulse does not rise above its first point's 0.17"},
        }) {
     ASSERT_FALSE(k.r.ok()) << k.what;
-    EXPECT_EQ(k.r.error.text().substr(0, k.message.size()), k.message) << k.what;
+    EXPECT_EQ(k.r.error().text().substr(0, k.message.size()), k.message) << k.what;
   }
   EXPECT_TRUE(normaliseCurve(c, TestKind::Step, 8, 0.016).ok());
 
@@ -146,7 +146,7 @@ TEST(TracerCurve, RefusesWhatCannotBeNormalised) {
   std::istringstream hugeIn(huge);
   const auto h = normaliseCurve(*readTracerCurve(hugeIn, "curve.csv"), TestKind::Step, 1e-10, 0.016);
   ASSERT_FALSE(h.ok());
-  EXPECT_EQ(h.error.text().substr(0, 61),
+  EXPECT_EQ(h.error().text().substr(0, 61),
             "curve.csv: its times or concentrations are too large to be ma");
 }
 
