@@ -13,6 +13,7 @@
 
 #include "plot/chart.h"
 #include "plot/svg_text.h"
+#include "report/page_shell.h"
 
 namespace korva {
 
@@ -263,15 +264,11 @@ std::string reportPage(const CalibrationResult& r, const std::string& job, const
                        const CaseStore& asRead) {
   using plot::escapeXml;
   std::ostringstream h;
-  h << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
-    << "<title>korva calibration: " << escapeXml(job) << "</title>\n"
-    << "<style>body{font-family:sans-serif;max-width:60em;margin:1em auto;padding:0 1em;color:#111}"
-       "table{border-collapse:collapse}td,th{padding:.2em .6em;border-bottom:1px solid #ccc;text-align:right}"
-       "th:first-child,td:first-child{text-align:left}figure{margin:1em 0;break-inside:avoid}"
-       "@page{size:A4;margin:15mm}</style>\n</head>\n<body>\n";
+  // The parameter's name leads each row of the table.
+  h << report::pageHead("korva calibration: " + job, "td:first-child { text-align: left; }\n");
   h << "<h1>Calibration of job " << escapeXml(job) << "</h1>\n";
-  h << "<table><tr><th>parameter</th><th>deck</th><th>fitted</th><th>std. error</th></tr>\n";
+  h << "<table>\n"
+    << report::headerRow({{"parameter", true}, {"deck"}, {"fitted"}, {"std. error"}});
   for (std::size_t i = 0; i < r.parameters.size(); ++i)
     h << "<tr><td>" << escapeXml(r.parameters[i].name) << "</td><td>" << g(r.parameters[i].deckValue)
       << "</td><td>" << g(r.values[i]) << "</td><td>" << g(r.standardErrors[i]) << "</td></tr>\n";
@@ -326,10 +323,10 @@ std::string reportPage(const CalibrationResult& r, const std::string& job, const
         points.y.push_back(s.value);
       }
       c.series.push_back(points);
-      h << "<figure>" << plot::renderSvg(c) << "</figure>\n";
+      h << report::figure(plot::renderSvg(c));
     }
   }
-  h << "</body>\n</html>\n";
+  h << report::pageEnd();
   return h.str();
 }
 

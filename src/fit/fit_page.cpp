@@ -7,6 +7,7 @@
 
 #include "plot/chart.h"
 #include "plot/svg_text.h"
+#include "report/page_shell.h"
 
 namespace korva {
 
@@ -73,49 +74,28 @@ std::string curveChart(const FitOutcome& o, bool isF) {
   return plot::renderSvg(c);
 }
 
-std::string figure(const std::string& svg, const std::string& caption) {
-  return "<figure>\n" + svg + "<figcaption>" + escapeXml(caption) + "</figcaption>\n</figure>\n";
-}
+using report::figure;
 
+// An item of the answer box, as every page draws it.
 std::string item(const std::string& key, const std::string& value, const std::string& note = {}) {
-  std::string s = "<div class=\"item\"><div class=\"k\">" + escapeXml(key) +
-                  "</div><div class=\"v\">" + escapeXml(value) + "</div>";
-  if (!note.empty()) s += "<div class=\"n\">" + escapeXml(note) + "</div>";
-  return s + "</div>\n";
+  return report::answerItem(key, value, note);
 }
 
 std::string plusMinus(const FittedFractions& f, int i) {
   return f.stdErr ? "+/- " + fixed((*f.stdErr)[i], 4) : std::string();
 }
 
-const char* kStyle = R"(
-:root { color: #111; background: #fff; }
-body { font-family: "DejaVu Sans", "Liberation Sans", Arial, sans-serif; font-size: 14px;
-       line-height: 1.4; margin: 0 auto; max-width: 980px; padding: 16px 20px 40px; }
-h1 { font-size: 22px; margin: 0 0 2px; }
-h2 { font-size: 17px; margin: 26px 0 8px; border-bottom: 1px solid #999; padding-bottom: 2px; }
+// The fit's own parts on top of the pages' base style: the line under the
+// heading, a narrower answer grid for its five values, the fitted row as the
+// deck writes it, and the notes box.
+constexpr std::string_view kFitStyle = R"(
 .subtitle { margin: 0 0 12px; color: #333; }
-.answer { display: grid; grid-template-columns: repeat(auto-fit, minmax(160px, 1fr)); gap: 8px 18px;
-          border: 2px solid #0072B2; padding: 10px 14px; margin: 10px 0; }
-.answer .item .k { font-size: 12px; color: #333; }
-.answer .item .v { font-size: 19px; font-weight: bold; }
-.answer .item .n { font-size: 12px; color: #333; }
+.answer { grid-template-columns: repeat(auto-fit, minmax(160px, 1fr)); }
 .row { font-family: "DejaVu Sans Mono", monospace; font-size: 14px; background: #f4f4f4;
        padding: 6px 10px; white-space: pre; overflow-x: auto; }
 .notes { border: 3px solid #D55E00; background: #fff3e8; padding: 8px 14px; margin: 12px 0; }
 .notes ul { margin: 0; padding-left: 22px; }
-figure { margin: 8px 0 14px; break-inside: avoid; page-break-inside: avoid; }
-figure svg { display: block; width: 100%; height: auto; max-width: 100%; }
-figcaption { font-size: 12px; color: #333; }
-table { border-collapse: collapse; font-size: 13px; margin: 6px 0 12px; }
-th, td { border: 1px solid #bbb; padding: 2px 8px; text-align: right; }
-th { background: #eee; }
-td.name, th.name { text-align: left; }
-footer { margin-top: 30px; font-size: 12px; color: #333; }
 @media print {
-  @page { size: A4; margin: 12mm; }
-  body { max-width: none; padding: 0; font-size: 11pt; }
-  h2 { break-after: avoid; page-break-after: avoid; }
   .notes { background: none; }
 }
 )";
@@ -132,13 +112,8 @@ std::string renderFitPage(const FitOutcome& o, const std::string& programVersion
   const FittedFractions& f = o.fit;
   const double tau = c.nominalTime;
   std::string s;
-  s += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-  s += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
-       "'unsafe-inline'\">\n";
-  s += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
-  s += "<title>korva fit " + escapeXml(o.curveName) + "</title>\n<style>" + kStyle + "</style>\n";
-  s += "</head>\n<body>\n<header>\n<h1>Tundish volume fractions from " + escapeXml(o.curveName) +
-       "</h1>\n";
+  s += report::pageHead("korva fit " + o.curveName, kFitStyle);
+  s += "<header>\n<h1>Tundish volume fractions from " + escapeXml(o.curveName) + "</h1>\n";
   s += "<p class=\"subtitle\">" + std::string(c.kind == TestKind::Step ? "Step" : "Pulse") +
        " test, " + std::to_string(c.time.size()) + " points; tundish " + fixed(c.volume, 3) +
        " m3, flow " + fixed(c.flow, 5) + " m3/s, nominal residence time " + fixed(tau, 1) + " s" +
@@ -179,7 +154,7 @@ std::string renderFitPage(const FitOutcome& o, const std::string& programVersion
                   " Marked: first appearance, peak and mean residence time of the measured curve.");
 
   s += "<h2>Fitted and classic</h2>\n<table>\n";
-  s += "<tr><th class=\"name\">fraction</th><th>fitted</th><th>std. error</th><th>classic</th></tr>\n";
+  s += report::headerRow({{"fraction", true}, {"fitted"}, {"std. error"}, {"classic"}});
   auto row = [&](const std::string& name, double fit, int i, const std::string& classic) {
     s += "<tr><td class=\"name\">" + escapeXml(name) + "</td><td>" + fixed(fit, 4) + "</td><td>" +
          (f.stdErr ? fixed((*f.stdErr)[i], 4) : "-") + "</td><td>" + classic + "</td></tr>\n";
@@ -189,7 +164,7 @@ std::string renderFitPage(const FitOutcome& o, const std::string& programVersion
   row("mixed m2", f.m2, 2, "");
   row("dead d", f.d, 3, fixed(e.dead, 3));
   s += "</table>\n<table>\n";
-  s += "<tr><th class=\"name\"></th><th>s</th><th>theta</th></tr>\n";
+  s += report::headerRow({{"", true}, {"s"}, {"theta"}});
   s += "<tr><td class=\"name\">mean residence time</td><td>" + fixed(e.mean * tau, 1) + "</td><td>" +
        fixed(e.mean, 3) + "</td></tr>\n";
   s += "<tr><td class=\"name\">mean up to theta 2</td><td>" + fixed(e.meanToTwo * tau, 1) +
@@ -200,8 +175,7 @@ std::string renderFitPage(const FitOutcome& o, const std::string& programVersion
        fixed(e.peak, 3) + "</td></tr>\n";
   s += "<tr><td class=\"name\">peak of the fitted curve</td><td>" + fixed(f.modelPeak * tau, 1) +
        "</td><td>" + fixed(f.modelPeak, 3) + "</td></tr>\n</table>\n";
-  s += "<footer>Drawn by korva " + escapeXml(programVersion) + " from " + escapeXml(o.curveName) +
-       ".</footer>\n</body>\n</html>\n";
+  s += report::pageEnd("Drawn by korva " + programVersion + " from " + o.curveName + ".");
   return s;
 }
 

@@ -7,6 +7,7 @@
 
 #include "plot/chart.h"
 #include "plot/svg_text.h"
+#include "report/page_shell.h"
 
 namespace korva::report {
 
@@ -136,62 +137,17 @@ std::string timeChart(const std::string& title, const Curve& curve, const std::s
   return plot::renderSvg(c);
 }
 
-std::string figure(const std::string& svg, const std::string& caption = {}) {
-  std::string s = "<figure>\n" + svg;
-  if (!caption.empty()) s += "<figcaption>" + escapeXml(caption) + "</figcaption>\n";
-  return s + "</figure>\n";
-}
-
-const char* kStyle = R"(
-:root { color: #111; background: #fff; }
-body { font-family: "DejaVu Sans", "Liberation Sans", Arial, sans-serif; font-size: 14px;
-       line-height: 1.4; margin: 0 auto; max-width: 980px; padding: 16px 20px 40px; }
-h1 { font-size: 22px; margin: 0 0 2px; }
-h2 { font-size: 17px; margin: 26px 0 8px; border-bottom: 1px solid #999; padding-bottom: 2px; }
-.deck-title { margin: 0 0 12px; color: #333; }
-.answer { display: grid; grid-template-columns: repeat(auto-fit, minmax(200px, 1fr)); gap: 8px 18px;
-          border: 2px solid #0072B2; padding: 10px 14px; margin: 10px 0; }
-.answer .item .k { font-size: 12px; color: #333; }
-.answer .item .v { font-size: 19px; font-weight: bold; }
-.answer .item .n { font-size: 12px; color: #333; }
-.warnings { border: 3px solid #D55E00; background: #fff3e8; padding: 8px 14px; margin: 12px 0; }
-.warnings h2 { border: 0; margin: 0 0 4px; color: #8a3200; }
-.warnings ol { margin: 0; padding-left: 22px; }
-.warnings li { white-space: pre-wrap; font-family: "DejaVu Sans Mono", monospace; font-size: 12px;
-               margin: 4px 0; }
-.no-warnings { color: #333; }
-figure { margin: 8px 0 14px; break-inside: avoid; page-break-inside: avoid; }
-figure svg { display: block; width: 100%; height: auto; max-width: 100%; }
-figcaption { font-size: 12px; color: #333; }
-.plots { display: grid; grid-template-columns: repeat(auto-fill, minmax(min(340px, 100%), 1fr)); gap: 4px 20px; }
-table { border-collapse: collapse; font-size: 13px; margin: 6px 0 12px; }
-th, td { border: 1px solid #bbb; padding: 2px 8px; text-align: right; }
-th { background: #eee; }
-td.name, th.name { text-align: left; }
+// The report's own parts on top of the pages' base style: the tables of the
+// five criteria, two to a row on paper, with the case's row in bold.
+constexpr std::string_view kReportStyle = R"(
 tr.overall td { font-weight: bold; border-top: 2px solid #555; }
-table.criteria { break-inside: avoid; page-break-inside: avoid; width: 100%; }
+table.criteria { break-inside: avoid; page-break-inside: avoid; width: 100%; font-size: 12px; }
 .criteria-grid { display: grid; grid-template-columns: repeat(auto-fill, minmax(min(360px, 100%), 1fr)); gap: 0 20px; }
-table.criteria { font-size: 12px; }
-caption { text-align: left; font-weight: bold; padding: 4px 0; }
 .selected-mark { font-weight: bold; color: #0072B2; }
-footer { margin-top: 30px; font-size: 12px; color: #333; }
 @media print {
-  @page { size: A4; margin: 12mm; }
-  body { max-width: none; padding: 0; font-size: 11pt; }
-  .plots { grid-template-columns: 1fr 1fr; }
   .criteria-grid { grid-template-columns: 1fr 1fr; }
-  h2 { break-after: avoid; page-break-after: avoid; }
-  .warnings { background: none; }
 }
 )";
-
-std::string answerItem(const std::string& key, const std::string& value,
-                       const std::string& note = {}) {
-  std::string s = "<div class=\"item\"><div class=\"k\">" + escapeXml(key) + "</div><div class=\"v\">" +
-                  escapeXml(value) + "</div>";
-  if (!note.empty()) s += "<div class=\"n\">" + escapeXml(note) + "</div>";
-  return s + "</div>\n";
-}
 
 std::string answerSection(const ReportData& d) {
   const CriterionData* sel = d.selectedCriterion();
@@ -239,8 +195,9 @@ std::string criteriaTables(const ReportData& d) {
     s += "<table class=\"criteria\">\n<caption>Criterion " + std::to_string(c.number) + " (" +
          escapeXml(c.label) + "): " + escapeXml(c.description);
     if (c.number == d.selected) s += " <span class=\"selected-mark\">(selected)</span>";
-    s += "</caption>\n<tr><th class=\"name\">element</th><th>dold (m)</th><th>dnew (m)</th>"
-         "<th>dist (m)</th><th class=\"name\">problem</th></tr>\n";
+    s +=
+        "</caption>\n" +
+        headerRow({{"element", true}, {"dold (m)"}, {"dnew (m)"}, {"dist (m)"}, {"problem", true}});
     for (std::size_t e = 0; e < c.elements.size() && e < d.elements.size(); ++e) {
       const Cuts& k = c.elements[e];
       s += "<tr><td class=\"name\">" + escapeXml(d.elements[e].name) + "</td><td>" +
@@ -261,10 +218,15 @@ std::string criteriaTables(const ReportData& d) {
 }
 
 std::string caseTable(const ReportData& d) {
-  const std::string unit = d.compositionUnit.empty() ? "" : " (" + escapeXml(d.compositionUnit) + ")";
-  std::string s = "<table class=\"case\">\n<tr><th class=\"name\">element</th><th>old heat" + unit +
-                  "</th><th>old grade min</th><th>old grade max</th><th>new heat" + unit +
-                  "</th><th>new grade min</th><th>new grade max</th></tr>\n";
+  const std::string unit = d.compositionUnit.empty() ? "" : " (" + d.compositionUnit + ")";
+  std::string s = "<table class=\"case\">\n";
+  s += headerRow({{"element", true},
+                  {"old heat" + unit},
+                  {"old grade min"},
+                  {"old grade max"},
+                  {"new heat" + unit},
+                  {"new grade min"},
+                  {"new grade max"}});
   for (const ElementData& e : d.elements)
     s += "<tr><td class=\"name\">" + escapeXml(e.name) + "</td><td>" + general(e.cOld) + "</td><td>" +
          general(e.oldMin) + "</td><td>" + general(e.oldMax) + "</td><td>" + general(e.cNew) +
@@ -284,12 +246,8 @@ std::string caseTable(const ReportData& d) {
 std::string renderPage(const ReportData& d) {
   std::string s;
   s.reserve(200000);
-  s += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-  s += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
-       "'unsafe-inline'\">\n";
-  s += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
-  s += "<title>korva report " + escapeXml(d.jobId) + "</title>\n<style>" + kStyle + "</style>\n";
-  s += "</head>\n<body>\n<header>\n<h1>Grade change " + escapeXml(d.jobId) + ": intermixed product</h1>\n";
+  s += pageHead("korva report " + d.jobId, kReportStyle);
+  s += "<header>\n<h1>Grade change " + escapeXml(d.jobId) + ": intermixed product</h1>\n";
   s += "<p class=\"deck-title\">" + escapeXml(d.title) + "</p>\n</header>\n";
   s += answerSection(d);
 
@@ -314,11 +272,8 @@ std::string renderPage(const ReportData& d) {
 
   s += "<h2>The five criteria</h2>\n" + criteriaTables(d);
   s += "<h2>The case</h2>\n" + caseTable(d);
-  s += "<footer>Drawn by korva " + escapeXml(d.programVersion) + " from the result of job " +
-       escapeXml(d.jobId) + ".</footer>\n</body>\n</html>\n";
+  s += pageEnd("Drawn by korva " + d.programVersion + " from the result of job " + d.jobId + ".");
   return s;
 }
-
-std::string_view pageStyle() { return kStyle; }
 
 }  // namespace korva::report

@@ -1,4 +1,5 @@
-// The report page of a run: one self-contained HTML document.
+// The report page of a run: one self-contained HTML document, drawn in the
+// shell every page shares (`page_shell.h`).
 //
 // The page holds its drawings as inline SVG and its styles as inline CSS; it
 // needs no script and fetches nothing (no font, image, style sheet or link to
@@ -14,15 +15,11 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "report/report_data.h"
 
 namespace korva::report {
 
 std::string renderPage(const ReportData& data);
-
-// The page's style sheet, for other pages drawn like it (a sweep's page).
-std::string_view pageStyle();
 
 }  // namespace korva::report

@@ -7,7 +7,7 @@
 #include "plot/chart.h"
 #include "plot/colour_map.h"
 #include "plot/svg_text.h"
-#include "report/page.h"
+#include "report/page_shell.h"
 #include "version/version.h"
 
 namespace korva {
@@ -42,9 +42,7 @@ std::string fixed(double v, int decimals) {
   return buf;
 }
 
-std::string figure(const std::string& svg, const std::string& caption) {
-  return "<figure>\n" + svg + "<figcaption>" + escapeXml(caption) + "</figcaption>\n</figure>\n";
-}
+using report::figure;
 
 // The selected criterion when every variant that ran has the same one, else 0.
 int commonSelected(const std::vector<SweepRow>& rows) {
@@ -156,22 +154,14 @@ std::string sweepPage(const SweepHeader& h, const std::vector<SweepRow>& rows) {
 
   std::string s;
   s.reserve(100000);
-  s += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-  s += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
-       "'unsafe-inline'\">\n";
-  s += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
-  s += "<title>korva sweep " + escapeXml(h.jobId) + "</title>\n<style>" +
-       std::string(report::pageStyle()) + "</style>\n</head>\n<body>\n";
+  s += report::pageHead("korva sweep " + h.jobId);
   s += "<header>\n<h1>Sweep of " + escapeXml(h.jobId) + ": intermixed product</h1>\n";
   s += "<p class=\"deck-title\">" + escapeXml(varied) + "</p>\n</header>\n";
 
   s += "<section class=\"answer\" id=\"answer\">\n";
-  s += "<div class=\"item\"><div class=\"k\">variants</div><div class=\"v\">" +
-       std::to_string(rows.size()) + "</div></div>\n";
-  s += "<div class=\"item\"><div class=\"k\">ran to their end</div><div class=\"v\">" +
-       std::to_string(ok) + "</div></div>\n";
-  s += "<div class=\"item\"><div class=\"k\">stopped by an input error</div><div class=\"v\">" +
-       std::to_string(rows.size() - ok) + "</div></div>\n";
+  s += report::answerItem("variants", std::to_string(rows.size()));
+  s += report::answerItem("ran to their end", std::to_string(ok));
+  s += report::answerItem("stopped by an input error", std::to_string(rows.size() - ok));
   const SweepRow* best = nullptr;
   for (const SweepRow& r : rows) {
     if (!r.ok) continue;
@@ -217,10 +207,12 @@ std::string sweepPage(const SweepHeader& h, const std::vector<SweepRow>& rows) {
   }
 
   s += "<h2>Variants</h2>\n";
-  s += "<table class=\"variants\">\n<tr><th>variant</th>";
-  for (const VaryRange& r : h.ranges) s += "<th>" + escapeXml(r.name) + "</th>";
-  s += "<th>criterion</th><th>dold (m)</th><th>dnew (m)</th><th>dist (m)</th><th>tonnes</th>"
-       "<th class=\"name\">status</th></tr>\n";
+  std::vector<report::Column> columns = {{"variant"}};
+  for (const VaryRange& r : h.ranges) columns.push_back({r.name});
+  for (const char* c : {"criterion", "dold (m)", "dnew (m)", "dist (m)", "tonnes"})
+    columns.push_back({c});
+  columns.push_back({"status", true});
+  s += "<table class=\"variants\">\n" + report::headerRow(columns);
   for (std::size_t i = 0; i < rows.size() && i < kMaxTableRows; ++i) {
     const SweepRow& r = rows[i];
     s += "<tr><td>" + std::to_string(r.variant) + "</td>";
@@ -241,7 +233,7 @@ std::string sweepPage(const SweepHeader& h, const std::vector<SweepRow>& rows) {
     s += "<p>The first " + std::to_string(kMaxTableRows) + " of " + std::to_string(rows.size()) +
          " variants; all of them are in " + escapeXml(h.jobId) + "-sweep.csv.</p>\n";
   }
-  s += "<footer>korva " + escapeXml(versionLine()) + "</footer>\n</body>\n</html>\n";
+  s += report::pageEnd("korva " + versionLine());
   return s;
 }
 

@@ -42,6 +42,7 @@ TEST(FitPage, TwoWellFormedDrawingsTheRowAndNothingFetched) {
     }
   }
   EXPECT_TRUE(fetchesIn(page).empty());
+  EXPECT_EQ(shellProblem(page, "korva fit run<3>.csv"), "");
   EXPECT_NE(page.find(rowText(o.fit.row)), std::string::npos);
   EXPECT_NE(page.find("run&lt;3&gt;.csv"), std::string::npos);
   EXPECT_EQ(page.find("run<3>"), std::string::npos);

@@ -1,10 +1,14 @@
-// Checks of a report page that hold for every run: each drawing is
-// well-formed XML, and nothing in the page makes a browser fetch.
+// Checks of a page that hold for every page korva draws: each drawing is
+// well-formed XML, nothing in the page makes a browser fetch, and the page
+// stands in the shell every page shares.
 #pragma once
 
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "report/page_shell.h"
 
 namespace korva::testing {
 
@@ -36,6 +40,30 @@ inline std::vector<std::string> fetchesIn(const std::string& page) {
        it != std::sregex_iterator(); ++it)
     if (it->str() != "http://www.w3.org/2000/svg") found.push_back(it->str());
   return found;
+}
+
+// What keeps the page from standing in the shared shell, empty when
+// nothing does: the page starts with the shell's head for `title` (the same
+// doctype, character set, policy, viewport line and title) and the base
+// style first in its one style element, and ends as the shell ends.
+inline std::string shellProblem(const std::string& page, std::string_view title) {
+  const std::string head = korva::report::pageHead(title);
+  const std::string lead =
+      head.substr(0, head.find("<style>") + 7) + std::string(korva::report::baseStyle());
+  if (page.compare(0, lead.size(), lead) != 0) {
+    std::size_t at = 0;
+    while (at < lead.size() && at < page.size() && page[at] == lead[at]) ++at;
+    return "the head differs from the shell's at byte " + std::to_string(at) + ": " +
+           page.substr(at, 80);
+  }
+  const std::string close = "</style>\n</head>\n<body>\n";
+  if (page.find(close) == std::string::npos ||
+      page.find("<style>", lead.size()) != std::string::npos)
+    return "the head does not end as the shell's with one style element";
+  const std::string end = korva::report::pageEnd();
+  if (page.size() < end.size() || page.compare(page.size() - end.size(), end.size(), end) != 0)
+    return "the page does not end as the shell's";
+  return {};
 }
 
 }  // namespace korva::testing

@@ -41,6 +41,7 @@ TEST(ReportPage, OnePlotPerElementAndEveryPlotWellFormed) {
             "Transition along the product (criterion 3, Ccs)|C|Mn|Casting speed|Tundish content|"
             "Tundish outlet concentration|");
   EXPECT_TRUE(fetchesIn(page).empty()) << fetchesIn(page).front();
+  EXPECT_EQ(korva::testing::shellProblem(page, "korva report tst1"), "");
 
   nlohmann::json noOutlet = smallResult();
   noOutlet["tundish_outlet"] = nullptr;

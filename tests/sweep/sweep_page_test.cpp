@@ -52,6 +52,7 @@ TEST(SweepPage, OneQuantityDrawsLengthAndTonnesOfEveryCriterionTheSelectedStrong
   g.ranges = {{"boxLen2", 1, 30, 7}};
   const std::string page = sweepPage({"slb1", g.ranges, g.size(), {}}, rowsOf(g, {6, 7}));
   EXPECT_TRUE(fetchesIn(page).empty());
+  EXPECT_EQ(testing::shellProblem(page, "korva sweep slb1"), "");
   const auto svgs = svgElements(page);
   ASSERT_EQ(svgs.size(), 2u);
   for (const std::string& svg : svgs) {
