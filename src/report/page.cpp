@@ -190,14 +190,14 @@ std::string answerSection(const ReportData& d) {
 }
 
 std::string criteriaTables(const ReportData& d) {
+  const std::vector<Column> columns = {
+      {"element", true}, {"dold (m)"}, {"dnew (m)"}, {"dist (m)"}, {"problem", true}};
   std::string s = "<div class=\"criteria-grid\">\n";
   for (const CriterionData& c : d.criteria) {
     s += "<table class=\"criteria\">\n<caption>Criterion " + std::to_string(c.number) + " (" +
          escapeXml(c.label) + "): " + escapeXml(c.description);
     if (c.number == d.selected) s += " <span class=\"selected-mark\">(selected)</span>";
-    s +=
-        "</caption>\n" +
-        headerRow({{"element", true}, {"dold (m)"}, {"dnew (m)"}, {"dist (m)"}, {"problem", true}});
+    s += "</caption>\n" + headerRow(columns);
     for (std::size_t e = 0; e < c.elements.size() && e < d.elements.size(); ++e) {
       const Cuts& k = c.elements[e];
       s += "<tr><td class=\"name\">" + escapeXml(d.elements[e].name) + "</td><td>" +
