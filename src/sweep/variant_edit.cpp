@@ -49,7 +49,7 @@ std::string checkRanges(const Grid& grid) {
 
 std::string checkBearing(const Grid& grid, const CaseStore& s) {
   for (const VaryRange& r : grid.ranges) {
-    const std::string why = withoutBearing(r.name, s);
+    const std::string why = withoutBearing(*findDeckQuantity(r.name), s);
     if (!why.empty()) return "--vary " + r.name + ": cannot change the answer of this deck: " + why;
   }
   return {};
