@@ -54,8 +54,7 @@ std::string withoutBearing(const DeckQuantity& q, const CaseStore& s) {
     return "its box start switch is 0 (both boxes full at start), so the filled length is not "
            "used";
   }
-  const bool content = q.kind == EditKind::Content || &q == &deckQuantity("tundishScale");
-  if (content && s.tundishMode >= 0 && s.heatBoundaryOption != -1) {
+  if (setsTundishContents(q) && s.tundishMode >= 0 && s.heatBoundaryOption != -1) {
     return std::string(s.tundishMode > 0 ? "it reuses a stored tundish result"
                                          : "it has no tundish stage") +
            " and its heat boundary is not computed from the tundish content";

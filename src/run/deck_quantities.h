@@ -218,6 +218,12 @@ consteval const DeckQuantity& deckQuantity(std::string_view name) {
   throw "not a quantity of the deck edit";
 }
 
+// Whether the quantity sets the tundish contents (tundishScale,
+// openContent): an edit sets them by one of these at most.
+constexpr bool setsTundishContents(const DeckQuantity& q) {
+  return &q == &deckQuantity("tundishScale") || &q == &deckQuantity("openContent");
+}
+
 // Why the quantity cannot change the answer of this deck, given the deck as
 // read (`asRead`), or empty when it can: initialFillLength when the box
 // start switch is 0 (both boxes start full), and the tundish contents

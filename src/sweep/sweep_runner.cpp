@@ -39,7 +39,8 @@ SweepCase gatherCase(const std::string& jobId, const std::filesystem::path& fold
   auto path = [&](const std::string& name) { return folder.empty() ? std::filesystem::path(name) : folder / name; };
   c.input.deckText = std::move(deckText);
   std::string text;
-  if (readWhole(path(stem + ".tun"), &text)) c.input.files[stem + ".tun"] = text;
+  const std::string tun = stem + std::string(jobFileOf(Dest::Tun).extension);
+  if (readWhole(path(tun), &text)) c.input.files[tun] = text;
   *asRead = readDeckInMemory(c.input);
   if (*asRead) {
     const std::string dataFile = modelSectionFile(**asRead);
