@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <string>
@@ -63,13 +64,28 @@ TEST(DeckQuantities, AnEditOfEachScalarReachesItsOwnValueAndNoOther) {
   }
 }
 
+// A range as the deck page's "accepted" column words it: "above 0, at most
+// 5", "1000 to 20000", "0 or above" (a count: "1 or more").
+std::string acceptedWords(const DeckQuantity& q) {
+  const Accepted r = *q.range;
+  const auto shown = [](float v) {
+    std::ostringstream o;
+    o << v;
+    return o.str();
+  };
+  const bool bounded = r.hi != std::numeric_limits<float>::infinity();
+  if (r.loOpen) return "above " + shown(r.lo) + (bounded ? ", at most " + shown(r.hi) : "");
+  if (bounded) return shown(r.lo) + " to " + shown(r.hi);
+  return shown(r.lo) + (q.kind == EditKind::Whole ? " or more" : " or above");
+}
+
 // The backticked name of a line, as `name`.
 std::string quoted(std::string_view name) { return "`" + std::string(name) + "`"; }
 
 // docs/deck.md names every scalar on its line of the deck's tables, with the
-// unit the row gives, and names the quantities on the curves in the sentence
-// that introduces them: no more, no fewer.
-TEST(DeckQuantities, DeckDocumentationNamesEachWithItsUnit) {
+// unit the row gives and the range it accepts, and names the quantities on the curves in the
+// sentence that introduces them: no more, no fewer.
+TEST(DeckQuantities, DeckDocumentationNamesEachWithItsUnitAndRange) {
   const std::string doc = sourceText("docs/deck.md");
   std::vector<std::string> tableLines;
   std::istringstream in(doc);
@@ -83,17 +99,20 @@ TEST(DeckQuantities, DeckDocumentationNamesEachWithItsUnit) {
       return l.find(quoted(q.name)) != std::string::npos;
     });
     ASSERT_NE(line, tableLines.end());
-    // | line | quantity | unit | ...
-    std::vector<std::string> cells;
+    std::vector<std::string> cells;  // the first is the text before the first bar
     std::istringstream row(*line);
     for (std::string cell; std::getline(row, cell, '|');) {
       cell.erase(0, cell.find_first_not_of(' '));
       cell.erase(cell.find_last_not_of(' ') + 1);
       cells.push_back(cell);
     }
-    ASSERT_GT(cells.size(), 3u);
+    // | line | quantity | unit | accepted | ...
+    ASSERT_GT(cells.size(), 4u);
     if (!q.unit.empty()) {
       EXPECT_EQ(cells[3], q.unit);
+    }
+    if (q.range) {
+      EXPECT_TRUE(cells[4].starts_with(acceptedWords(q))) << cells[4];
     }
   }
 
