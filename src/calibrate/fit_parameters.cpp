@@ -23,33 +23,6 @@ FitParameterList refused(std::string message) {
   return list;
 }
 
-// The deck's field of a real quantity, by name.
-const float* realField(std::string_view name, const CaseStore& s) {
-  struct Field {
-    std::string_view name;
-    float CaseStore::*member;
-  };
-  static constexpr Field kFields[] = {
-      {"sectionDim1", &CaseStore::sectionDim1},
-      {"sectionDim2", &CaseStore::sectionDim2},
-      {"initialFillLength", &CaseStore::initialFillLength},
-      {"tendbm", &CaseStore::tendbm},
-      {"boxLen1", &CaseStore::boxLen1},
-      {"boxLen2", &CaseStore::boxLen2},
-      {"akshll", &CaseStore::akshll},
-      {"expn1", &CaseStore::expn1},
-      {"expn2", &CaseStore::expn2},
-      {"fracsh", &CaseStore::fracsh},
-      {"domainLeadLength", &CaseStore::domainLeadLength},
-      {"domainLength", &CaseStore::domainLength},
-      {"baseDispersion", &CaseStore::baseDispersion},
-      {"rho", &CaseStore::rho},
-  };
-  for (const Field& f : kFields)
-    if (f.name == name) return &(s.*f.member);
-  return nullptr;
-}
-
 }  // namespace
 
 FitParameterList parseFitParameters(std::string_view text) {
@@ -109,34 +82,23 @@ double deckValueOf(const DeckQuantity& q, const CaseStore& s) {
   switch (q.kind) {
     case EditKind::Scale: return 1.0;
     case EditKind::Content: return s.tundContentTonnes(1);
-    case EditKind::Whole:
-      return q.name == "nstrand" ? s.nstrand : s.criterionChoice;
-    case EditKind::Real: {
-      const float* f = realField(q.name, s);
-      return f ? *f : 0.0;
-    }
+    case EditKind::Whole: return s.*q.whole;
+    case EditKind::Real: return s.*q.real;
   }
   return 0;
 }
 
 std::string settleFitParameters(std::vector<FitParameter>& parameters, const CaseStore& asRead) {
   for (FitParameter& p : parameters) {
-    if (const std::string why = withoutBearing(p.name, asRead); !why.empty()) {
+    if (const std::string why = withoutBearing(*p.quantity, asRead); !why.empty()) {
       return "--fit " + p.name + ": cannot change the answer of this deck: " + why;
     }
     const double v = deckValueOf(*p.quantity, asRead);
     p.deckValue = v;
     if (!p.hasBounds) {
       const double a = std::fabs(v);
-      if (p.quantity->kind == EditKind::Scale) {
-        p.low = 0.5, p.high = 2.0;
-      } else if (p.name == "baseDispersion") {
-        p.low = a / 10, p.high = a * 10;
-      } else if (p.name == "fracsh") {
-        p.low = a / 2, p.high = std::min(2 * a, 1.0);
-      } else {
-        p.low = a / 2, p.high = 2 * a;
-      }
+      const FitBounds& b = p.quantity->fitBounds;
+      p.low = a / b.factor, p.high = std::min(a * b.factor, b.cap);
       if (!(p.low < p.high))
         return "--fit: '" + p.name + "' is " + std::to_string(v) +
                " in the deck, which gives no default bounds; give them as " + p.name + "=LOW:HIGH";

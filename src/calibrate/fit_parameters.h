@@ -4,20 +4,18 @@
 // boxLen1, tundishScale, ...). Without bounds a parameter gets its default
 // bounds; without a start it starts from the deck's own value.
 //
-// Default bounds, in the deck's unit, from the deck's value v:
-//   speedScale, tundishScale        0.5 to 2
-//   openContent                     v / 2 to 2 v
-//   baseDispersion                  v / 10 to 10 v
-//   fracsh                          v / 2 to the smaller of 2 v and 1
-//   every other real quantity       v / 2 to 2 v
-// The whole quantities (nstrand, criterionChoice) are not fitted.
+// Default bounds, in the deck's unit, from the deck's value v (1 for a
+// scale), as each quantity's row in run/deck_quantities.h gives them:
+// v / 2 to 2 v (a scale 0.5 to 2), baseDispersion v / 10 to 10 v, fracsh
+// v / 2 to the smaller of 2 v and 1. The whole quantities (nstrand,
+// criterionChoice) are not fitted.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "run/deck_edit.h"
+#include "run/deck_quantities.h"
 #include "store/case_store.h"
 
 namespace korva {

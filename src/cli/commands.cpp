@@ -14,19 +14,13 @@
 #include "run/case_in_memory.h"
 #include "run/run_sequence.h"
 #include "store/case_store.h"
+#include "store/job_files.h"
 #include "store/run_streams.h"
 #include "store/whole_file.h"
 
 namespace korva {
 
 namespace {
-
-// The files of a job that a run writes or that the dialogue asks about; a
-// run without the dialogue refuses to replace any of them.
-constexpr std::string_view kResultExtensions[] = {".av1", ".av2", ".cct", ".csf", ".ech",
-                                                  ".cob", ".ckb", ".dst", ".rcb", ".thc",
-                                                  ".out", ".min", ".max", ".json", ".csv",
-                                                  ".html"};
 
 bool present(const std::filesystem::path& path) {
   std::error_code ec;
@@ -69,8 +63,12 @@ int runCommand(const CommandOptions& options, std::ostream& out, std::ostream& e
 
   if (!options.force) {
     std::vector<std::string> existing;
-    for (std::string_view ext : kResultExtensions) {
-      if (present(jobFile(*job, ext))) existing.push_back(job->jobId + std::string(ext));
+    // The files of a job that a run writes or that the dialogue asks about;
+    // a run without the dialogue refuses to replace any of them.
+    for (const JobFile& f : jobFiles()) {
+      if (guardedByRun(f) && present(jobFile(*job, f.extension))) {
+        existing.push_back(job->jobId + std::string(f.extension));
+      }
     }
     // Whether the stored tundish result would be replaced is up to the deck:
     // the case run in memory tells, writing nothing.

@@ -6,6 +6,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/job_argument.h"
+#include "run/deck_quantities.h"
 #include "store/checked_file.h"
 #include "sweep/sweep_job.h"
 
@@ -37,13 +38,8 @@ CLI::App* addSweepCommand(CLI::App& app, SweepOptions& o) {
                 ".json");
   cmd->add_flag("--force", o.force, "Replace existing sweep files");
   cmd->footer(
-      "NAME is a scalar of the deck by its name (nstrand, sectionDim1, sectionDim2, tendbm,\n"
-      "boxLen1, boxLen2, initialFillLength, akshll, expn1, expn2, fracsh, domainLeadLength,\n"
-      "domainLength, baseDispersion, rho, criterionChoice), or tundishScale (every tundish\n"
-      "content times the value), openContent (the tundish content at ladle open in tonnes,\n"
-      "by the same scaling) or speedScale (every casting speed times the value), each in the\n"
-      "deck's unit. nstrand and criterionChoice take whole values only. A variant is the run\n"
-      "of the deck with its values typed in; no per-run file is written.\n"
+      deckQuantityHelp() +
+      "A variant is the run of the deck with its values typed in; no per-run file is written.\n"
       "Each row of JOB-sweep.csv and .json: the variant number, the varied values, dold,\n"
       "dnew, dist and the downgraded tonnes of every criterion, the selected criterion's,\n"
       "the heat boundary offset, the status (\"ok\" or the error that stopped the variant)\n"

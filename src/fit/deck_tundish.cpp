@@ -8,6 +8,7 @@
 #include "run/curves.h"
 #include "run/deck.h"
 #include "store/case_store.h"
+#include "store/job_files.h"
 #include "store/run_streams.h"
 #include "store/whole_file.h"
 
@@ -75,10 +76,7 @@ Result<DeckTundish> readDeckTundish(const fs::path& deck) {
   d.countLine = s.vfCountLine;
   d.firstRowLine = s.vfFirstRowLine;
   d.lastRowLine = s.vfLastRowLine;
-  const std::string dataFile(s.dataFileName.view());
-  const auto end = dataFile.find_last_not_of(' ');
-  const std::string name = end == std::string::npos ? "" : dataFile.substr(0, end + 1);
-  d.modelSection = name == "no" ? d.deck : d.deck.parent_path() / name;
+  d.modelSection = modelSectionInDeck(s) ? d.deck : d.deck.parent_path() / modelSectionFile(s);
   return d;
 }
 

@@ -42,19 +42,12 @@ void writeCutLevels(CaseStore& s, RunStreams& rs) {
   static const Layout kMinHead = parseLayout(R"(('# Lower concentration limit for elements'))");
   static const Layout kMaxHead = parseLayout(R"(('# Upper concentration limit for elements'))");
 
-  const std::string minName = jobFileName(s, ".min");
-  int err = 0;
-  rs.minFile = createFile(rs, minName, &err);
-  if (!rs.minFile)
-    inputError(rs, "Error: Can not create output file " + minName + ": " + reasonOf(err));
+  createJobFile(s, rs, Dest::Min);
   writeRecord(rs, {Dest::Min}, kMinHead);
   writeLine(rs, {Dest::Min}, {s.DS(1), s.oldCutLevel});
   writeLine(rs, {Dest::Min}, {"     0.0       ", s.oldCutLevel});
 
-  const std::string maxName = jobFileName(s, ".max");
-  rs.maxFile = createFile(rs, maxName, &err);
-  if (!rs.maxFile)
-    inputError(rs, "Error: Can not create output file " + maxName + ": " + reasonOf(err));
+  createJobFile(s, rs, Dest::Max);
   writeRecord(rs, {Dest::Max}, kMaxHead);
   writeLine(rs, {Dest::Max}, {"     0.0       ", s.newCutLevel});
   writeLine(rs, {Dest::Max}, {s.DS(60), s.newCutLevel});

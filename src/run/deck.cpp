@@ -8,6 +8,7 @@
 #include "run/curves.h"
 #include "run/deck_checks.h"
 #include "run/deck_ranges.h"
+#include "store/job_files.h"
 #include "textio/free_format.h"
 #include "textio/reader.h"
 
@@ -31,8 +32,8 @@ void put(const std::optional<double>& v, int& field) {
 }
 // Where the value just read stands in its file, for a tool that writes an
 // edited copy of the deck.
-void notePlace(CaseStore& s, const TextSource& src, const char* name) {
-  s.readPlaces.push_back({name, src.name, src.lineNo});
+void notePlace(CaseStore& s, const TextSource& src, std::string_view name) {
+  s.readPlaces.push_back({std::string(name), src.name, src.lineNo});
 }
 // A value as read, multiplied in double precision and rounded once.
 float scaled(float asRead, double scale) {
@@ -66,6 +67,22 @@ void read(RunStreams& rs, TextSource& src, std::initializer_list<ReadTarget> tar
 template <typename T>
 void read(RunStreams& rs, TextSource& src, T& target, std::string_view quantity) {
   read(rs, src, {ReadTarget(target, quantity)});
+}
+
+// A quantity of the deck edit's table: read under its words, the edit's
+// value put in place of the one read, its place noted, and a real one
+// checked against its range (a whole one has a check of its own after it).
+void readQuantity(CaseStore& s, RunStreams& rs, TextSource& src, const DeckQuantity& q,
+                  const DeckEdit& e) {
+  if (q.real != nullptr) {
+    read(rs, src, s.*q.real, q.words);
+    put(e.*q.field, s.*q.real);
+  } else {
+    read(rs, src, s.*q.whole, q.words);
+    put(e.*q.field, s.*q.whole);
+  }
+  notePlace(s, src, q.name);
+  if (q.real != nullptr) checkRange(rs, src, q, s.*q.real);
 }
 
 // Lines skipped by position; `what` names them for the end-of-file message.
@@ -209,24 +226,18 @@ void readModelSection(CaseStore& s, RunStreams& rs, TextSource& src, const DeckE
   read(rs, src, s.tundishMode, "the tundish stage switch");
   skip(rs, src, 1, "the heading line before the box start switch");
   read(rs, src, s.ibox, "the box start switch");
-  read(rs, src, s.initialFillLength, "the initial filled length");
-  put(e.initialFillLength, s.initialFillLength);
-  notePlace(s, src, "initialFillLength");
-  checkRange(rs, src, "the initial filled length", s.initialFillLength, kNotNegative, "m");
+  readQuantity(s, rs, src, deckQuantity("initialFillLength"), e);
   skip(rs, src, 1, "the heading line before the intermix criterion");
-  read(rs, src, s.criterionChoice, "the intermix criterion of the final result");
-  put(e.criterionChoice, s.criterionChoice);
-  notePlace(s, src, "criterionChoice");
-  if (s.criterionChoice < 1 || s.criterionChoice > 5) {
-    inputError(rs, {"Input error: " + src.where() + ": the criterion choice must be 1 to 5; read ",
+  constexpr const DeckQuantity& kCriterion = deckQuantity("criterionChoice");
+  readQuantity(s, rs, src, kCriterion, e);
+  if (!accepts(*kCriterion.range, static_cast<float>(s.criterionChoice))) {
+    inputError(rs, {"Input error: " + src.where() + ": the criterion choice must be " +
+                        shownValue(kCriterion.range->lo) + " to " +
+                        shownValue(kCriterion.range->hi) + "; read ",
                     s.criterionChoice});
   }
   skip(rs, src, 12, "the 12 heading lines before the end time");
-  read(rs, src, s.tendbm, "the end time of the tundish and strand simulation");
-  put(e.tendbm, s.tendbm);
-  notePlace(s, src, "tendbm");
-  checkRange(rs, src, "the end time of the tundish and strand simulation", s.tendbm, kNotNegative,
-             "s");
+  readQuantity(s, rs, src, deckQuantity("tendbm"), e);
   read(rs, src, s.posM1, "the column of vf_m1");
   read(rs, src, s.posM2, "the column of vf_m2");
   read(rs, src, s.posP1, "the column of vf_p1");
@@ -246,55 +257,22 @@ void readModelSection(CaseStore& s, RunStreams& rs, TextSource& src, const DeckE
   skip(rs, src, 4, "the 4 heading lines before the volume-fraction rows");
   readFractionRows(s, rs, src);
   skip(rs, src, 4, "the 4 heading lines after the volume-fraction rows");
-  read(rs, src, s.boxLen1, "the first box length");
-  put(e.boxLen1, s.boxLen1);
-  notePlace(s, src, "boxLen1");
-  checkRange(rs, src, "the first box length", s.boxLen1, kPositive, "m");
-  read(rs, src, s.boxLen2, "the second box length");
-  put(e.boxLen2, s.boxLen2);
-  notePlace(s, src, "boxLen2");
-  checkRange(rs, src, "the second box length", s.boxLen2, kPositive, "m");
-  read(rs, src, s.akshll, "the shell thickness coefficient akshll");
-  put(e.akshll, s.akshll);
-  notePlace(s, src, "akshll");
-  read(rs, src, s.expn1, "the exponent expn1 of the first shell regime");
-  put(e.expn1, s.expn1);
-  notePlace(s, src, "expn1");
-  read(rs, src, s.expn2, "the exponent expn2 of the second shell regime");
-  put(e.expn2, s.expn2);
-  notePlace(s, src, "expn2");
-  read(rs, src, s.fracsh, "the fraction fracsh of the half thickness");
-  put(e.fracsh, s.fracsh);
-  notePlace(s, src, "fracsh");
+  readQuantity(s, rs, src, deckQuantity("boxLen1"), e);
+  readQuantity(s, rs, src, deckQuantity("boxLen2"), e);
+  readQuantity(s, rs, src, deckQuantity("akshll"), e);
+  readQuantity(s, rs, src, deckQuantity("expn1"), e);
+  readQuantity(s, rs, src, deckQuantity("expn2"), e);
+  readQuantity(s, rs, src, deckQuantity("fracsh"), e);
   checkSolidificationLaw(s, rs, &src);
-  read(rs, src, s.domainLeadLength, "the evaluated length cast before ladle open");
-  put(e.domainLeadLength, s.domainLeadLength);
-  notePlace(s, src, "domainLeadLength");
-  checkRange(rs, src, "the evaluated length cast before ladle open", s.domainLeadLength,
-             kNotNegative, "m");
+  readQuantity(s, rs, src, deckQuantity("domainLeadLength"), e);
   skip(rs, src, 1, "the heading line before the evaluated length");
-  read(rs, src, s.domainLength, "the evaluated length of cast product");
-  put(e.domainLength, s.domainLength);
-  notePlace(s, src, "domainLength");
-  checkRange(rs, src, "the evaluated length of cast product", s.domainLength, kPositive, "m");
+  readQuantity(s, rs, src, deckQuantity("domainLength"), e);
   skip(rs, src, 3, "the 3 heading lines before the base dispersion coefficient");
-  read(rs, src, s.baseDispersion, "the base dispersion coefficient");
-  put(e.baseDispersion, s.baseDispersion);
-  notePlace(s, src, "baseDispersion");
-  checkRange(rs, src, "the base dispersion coefficient", s.baseDispersion, kNotNegative, "m2/s");
-  read(rs, src, s.rho, "the steel density");
-  put(e.rho, s.rho);
-  notePlace(s, src, "rho");
-  checkRange(rs, src, "the steel density", s.rho, {1000.0f, false, 20000.0f}, "kg/m3",
-             "the density is written in kg/m3: 7000, not 7.0 t/m3");
+  readQuantity(s, rs, src, deckQuantity("baseDispersion"), e);
+  readQuantity(s, rs, src, deckQuantity("rho"), e);
   skip(rs, src, 2, "the 2 heading lines before the heat-boundary option");
   read(rs, src, s.heatBoundaryOption, "the heat-boundary option");
   setHeatBoundary(s, rs);
-}
-
-std::string_view trimRight(std::string_view t) {
-  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-  return t;
 }
 
 }  // namespace
@@ -311,35 +289,24 @@ void readCaseDeck(CaseStore& s, RunStreams& rs, const DeckEdit* edit) {
   readTimeList(s, rs, TimeList::Tundish, e);
   s.ladleOpenTime = s.tundVolume(1, 1);
   skip(rs, deck, 1, "the heading line before the number of strands");
-  read(rs, deck, s.nstrand, "the number of strands");
-  put(e.nstrand, s.nstrand);
-  notePlace(s, deck, "nstrand");
+  readQuantity(s, rs, deck, deckQuantity("nstrand"), e);
   s.rnstrand = static_cast<float>(s.nstrand);
   checkStrandCount(s, rs);
   skip(rs, deck, 1, "the heading line before the section dimensions");
-  // A section typed in mm is a thousand times too large.
-  constexpr Accepted kSection{0.0f, true, 5.0f};
-  constexpr std::string_view kSectionHint = "the section is written in m: 0.23 for 230 mm";
-  read(rs, deck, s.sectionDim1, "the first section dimension");
-  put(e.sectionDim1, s.sectionDim1);
-  notePlace(s, deck, "sectionDim1");
-  checkRange(rs, deck, "the first section dimension", s.sectionDim1, kSection, "m", kSectionHint);
-  read(rs, deck, s.sectionDim2, "the second section dimension");
-  put(e.sectionDim2, s.sectionDim2);
-  notePlace(s, deck, "sectionDim2");
-  checkRange(rs, deck, "the second section dimension", s.sectionDim2, kSection, "m", kSectionHint);
+  readQuantity(s, rs, deck, deckQuantity("sectionDim1"), e);
+  readQuantity(s, rs, deck, deckQuantity("sectionDim2"), e);
   skip(rs, deck, 1, "the heading line before the data-file name");
   read(rs, deck, s.dataFileName, "the name of the model-section data file");
   notePlace(s, deck, "dataFileName");
   skip(rs, deck, 1, "the line after the data-file name");
 
-  if (s.dataFileName == FixedText<20>("no")) {
+  if (modelSectionInDeck(s)) {
     readModelSection(s, rs, deck, e);
     return;
   }
   // The model section comes from the named file, from its first line; the
   // deck is not read any further.
-  const std::string name(trimRight(s.dataFileName.view()));
+  const std::string name = modelSectionFile(s);
   std::istream* in = name.empty() ? nullptr : openForReading(rs, name);
   if (!in) {
     inputError(rs, "Error: Can not find input file " + std::string(s.dataFileName.view()));

@@ -190,11 +190,12 @@ bool readTimeLine(CaseStore& store, RunStreams& rs, TimeList list, int i, char m
 }
 
 void checkStrandCount(const CaseStore& store, RunStreams& rs) {
-  if (store.nstrand <= 0) {
+  constexpr const DeckQuantity& kStrands = deckQuantity("nstrand");
+  if (!accepts(*kStrands.range, static_cast<float>(store.nstrand))) {
     writeLine(rs, {Dest::Console, Dest::Dst, Dest::Out},
               {"Input error: no more than 1 strand", "can be stopped!, rnstrand= ", store.rnstrand});
-    inputError(rs, "Input error: " + rs.deck.where() +
-                       ": the number of strands must be 1 or more; read " +
+    inputError(rs, "Input error: " + rs.deck.where() + ": " + std::string(kStrands.words) +
+                       " must be " + shownValue(kStrands.range->lo) + " or more; read " +
                        std::to_string(store.nstrand));
   }
 }

@@ -13,8 +13,7 @@ std::string shownValue(float v) {
 
 void checkRange(RunStreams& rs, const TextSource& at, std::string_view quantity, float value,
                 Accepted range, std::string_view unit, std::string_view hint) {
-  const bool aboveLo = range.loOpen ? value > range.lo : value >= range.lo;
-  if (aboveLo && value <= range.hi) return;
+  if (accepts(range, value)) return;
   std::string m = "Input error: " + at.where() + ": ";
   m += quantity;
   bool withUnit = true;
@@ -45,11 +44,14 @@ void checkRange(RunStreams& rs, const TextSource& at, std::string_view quantity,
   inputError(rs, m);
 }
 
+void checkRange(RunStreams& rs, const TextSource& at, const DeckQuantity& q, float value) {
+  if (q.range) checkRange(rs, at, q.words, value, *q.range, q.unit, q.hint);
+}
+
 void checkElementRanges(const CaseStore& s, RunStreams& rs, const TextSource& at, int i) {
   const ElementSpec& e = s.elements(i);
-  const std::string of = " of element " + std::to_string(i) + " (" +
-                         std::string(e.name.view().substr(0, e.name.view().find_last_not_of(' ') + 1)) +
-                         ")";
+  const std::string of =
+      " of element " + std::to_string(i) + " (" + std::string(e.name.trimmed()) + ")";
   checkRange(rs, at, "the old-heat composition" + of, e.cOld, kNotNegative);
   checkRange(rs, at, "the new-heat composition" + of, e.cNew, kNotNegative);
   auto limits = [&](const char* grade, float lo, float hi) {

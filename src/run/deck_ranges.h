@@ -11,30 +11,25 @@
 //    read 230"
 #pragma once
 
-#include <limits>
 #include <string>
 #include <string_view>
 
 #include "run/deck_checks.h"
+#include "run/deck_quantities.h"
 #include "store/case_store.h"
 #include "store/run_streams.h"
 #include "textio/reader.h"
 
 namespace korva {
 
-// The values a quantity may take: lo < v (loOpen) or lo <= v, and v <= hi.
-struct Accepted {
-  float lo;
-  bool loOpen;
-  float hi = std::numeric_limits<float>::infinity();
-};
-constexpr Accepted kPositive{0.0f, true};
-constexpr Accepted kNotNegative{0.0f, false};
-
 // Refuses `value` outside `range`, pointing at the last line taken from `at`.
 // `unit` follows the bounds ("m"); `hint` goes in brackets after them.
 void checkRange(RunStreams& rs, const TextSource& at, std::string_view quantity, float value,
                 Accepted range, std::string_view unit = {}, std::string_view hint = {});
+
+// The same for a quantity of the deck edit's table, by its words, range,
+// unit and hint; a quantity without a range passes.
+void checkRange(RunStreams& rs, const TextSource& at, const DeckQuantity& q, float value);
 
 // Element row i, right after its echo: compositions below 0 and a grade
 // minimum above its maximum are refused (the limits themselves may be any

@@ -4,21 +4,18 @@
 #include <ostream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "run/console_answer.h"
 #include "store/checked_file.h"
 #include "store/file_names.h"
+#include "store/job_files.h"
 #include "textio/layout.h"
 #include "textio/reader.h"
 
 namespace korva {
 
 namespace {
-
-// The files whose existence triggers the overwrite question, in the order
-// they are listed. .ech, .ckb and .thc only take part in the question.
-constexpr std::string_view kTested[] = {".av1", ".av2", ".cct", ".csf", ".ech", ".cob",
-                                        ".ckb", ".dst", ".rcb", ".thc", ".out"};
 
 bool fileExists(const RunStreams& rs, const std::string& name) {
   std::error_code ec;
@@ -80,17 +77,17 @@ void runDialogue(CaseStore& store, RunStreams& rs) {
 
     requireDeckAndLock(store, rs);
 
-    bool anyExists = false;
-    for (std::string_view ext : kTested) {
-      if (fileExists(rs, jobFileName(store, ext))) anyExists = true;
+    // The files the question lists, in the table's order.
+    std::vector<std::string> existing;
+    for (const JobFile& f : jobFiles()) {
+      const std::string name = jobFileName(store, f.extension);
+      if (f.asked && fileExists(rs, name)) existing.push_back(name);
     }
-    if (!anyExists) return;
+    if (existing.empty()) return;
 
     writeLine(rs, {Dest::Console}, {"The following output file(s) EXIST(S)"});
-    for (std::string_view ext : kTested) {
-      const std::string name = jobFileName(store, ext);
-      if (fileExists(rs, name)) writeRecord(rs, {Dest::Console}, kExistingName, {name});
-    }
+    for (const std::string& name : existing)
+      writeRecord(rs, {Dest::Console}, kExistingName, {name});
     // Only a clear yes replaces the earlier results; a no asks for another
     // job, anything else asks again.
     constexpr std::string_view kQuestion = "Do you want to overwrite this(these) file(s) (y/n)";
@@ -122,26 +119,14 @@ void openJobFiles(CaseStore& store, RunStreams& rs) {
   rs.deck.name = deckName;
   rs.deck.lineNo = 0;
 
-  struct Opened {
-    std::string_view ext;
-    std::ostream* RunStreams::*slot;
-  };
-  static constexpr Opened kResults[] = {{".av1", &RunStreams::av1}, {".av2", &RunStreams::av2},
-                                        {".cct", &RunStreams::cct}, {".csf", &RunStreams::csf},
-                                        {".cob", &RunStreams::cob}, {".dst", &RunStreams::dst},
-                                        {".rcb", &RunStreams::rcb}, {".out", &RunStreams::out}};
-  for (const Opened& r : kResults) {
-    const std::string name = jobFileName(store, r.ext);
-    int err = 0;
-    std::ostream* f = createFile(rs, name, &err);
-    if (!f) inputError(rs, "Error: Can not create output file " + name + ": " + reasonOf(err));
-    rs.*(r.slot) = f;
+  for (const JobFile& f : jobFiles()) {
+    if (f.written == Written::AtSetUp) createJobFile(store, rs, f.dest);
   }
   // From here on the job's files are being replaced: the earlier run's files
   // this run writes only later are removed if the run stops before them.
-  replacesLater(
-      rs, {jobFileName(store, ".min"), jobFileName(store, ".max"), jobFileName(store, ".json"),
-           jobFileName(store, ".csv"), jobFileName(store, ".html")});
+  for (const JobFile& r : jobFiles()) {
+    if (r.written == Written::Later) replacesLater(rs, {jobFileName(store, r.extension)});
+  }
 }
 
 }  // namespace
@@ -150,6 +135,16 @@ std::string jobFileName(const CaseStore& store, std::string_view extension) {
   std::string name(store.jobId.view());
   name += extension;
   return name;
+}
+
+void createJobFile(const CaseStore& store, RunStreams& rs, Dest d) {
+  const JobFile& f = jobFileOf(d);
+  const std::string name = jobFileName(store, f.extension);
+  int err = 0;
+  rs.*f.slot = createFile(rs, name, &err);
+  if (rs.*f.slot == nullptr) {
+    inputError(rs, "Error: Can not create output file " + name + ": " + reasonOf(err));
+  }
 }
 
 void setUpJob(CaseStore& store, RunStreams& rs) {

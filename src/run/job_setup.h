@@ -44,6 +44,11 @@ void setUpGivenJob(CaseStore& store, RunStreams& rs, std::string_view jobId);
 // The eight-character name of a job file: identifier plus extension (".inp").
 std::string jobFileName(const CaseStore& store, std::string_view extension);
 
+// Creates the job's file written through `d` (store/job_files.h) into its
+// stream; one that cannot be created stops the run with "Error: Can not
+// create output file NAME: reason".
+void createJobFile(const CaseStore& store, RunStreams& rs, Dest d);
+
 // The header lines of .dst, .av1, .av2, .cct, .csf and .cob (both of its
 // lines, the tundish one first), in that order, each with store.runTag and
 // followed by an empty line. Files not open are skipped.

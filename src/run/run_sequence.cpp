@@ -17,6 +17,7 @@
 #include "run/tundish_choice.h"
 #include "slab/slab_stage.h"
 #include "store/case_store.h"
+#include "store/job_files.h"
 #include "store/run_streams.h"
 #include "textio/layout.h"
 
@@ -39,19 +40,13 @@ void writeFinalSummary(const CaseStore& store, RunStreams& rs) {
 // `korva report` draws it again later from the file.
 void writeResultFiles(const CaseStore& store, RunStreams& rs) {
   const RunResult result = makeRunResult(store, rs.warnings, store.deckTitle);
-  int err = 0;
-  const std::string jsonName = jobFileName(store, ".json");
-  rs.json = createFile(rs, jsonName, &err);
-  if (!rs.json) inputError(rs, "Error: Can not create output file " + jsonName + ": " + reasonOf(err));
+  createJobFile(store, rs, Dest::Json);
   const ResultJson json = resultToJson(result);
   writeText(rs, {Dest::Json}, resultJsonText(json));
-  const std::string csvName = jobFileName(store, ".csv");
-  rs.csv = createFile(rs, csvName, &err);
-  if (!rs.csv) inputError(rs, "Error: Can not create output file " + csvName + ": " + reasonOf(err));
+  createJobFile(store, rs, Dest::Csv);
   writeText(rs, {Dest::Csv}, resultCsvText(result));
-  const std::string htmlName = jobFileName(store, ".html");
-  rs.html = createFile(rs, htmlName, &err);
-  if (!rs.html) inputError(rs, "Error: Can not create output file " + htmlName + ": " + reasonOf(err));
+  createJobFile(store, rs, Dest::Html);
+  const std::string jsonName = jobFileName(store, jobFileOf(Dest::Json).extension);
   try {
     writeText(rs, {Dest::Html}, report::reportPageFromValue(json, jsonName));
   } catch (const report::ReportInputError& e) {
@@ -71,8 +66,8 @@ void runSteps(CaseStore& store, RunStreams& rs, const RunOptions& options) {
     setUpGivenJob(store, rs, options.jobId);
   }
   if (!options.writeFiles) {
-    for (std::ostream** f : {&rs.av1, &rs.av2, &rs.cct, &rs.csf, &rs.cob, &rs.dst, &rs.rcb, &rs.out}) {
-      *f = nullptr;
+    for (const JobFile& f : jobFiles()) {
+      if (f.written == Written::AtSetUp) rs.*f.slot = nullptr;
     }
   }
   store.runTag.set("KORVA");

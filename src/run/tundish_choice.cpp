@@ -9,6 +9,7 @@
 #include "run/job_setup.h"
 #include "store/checked_file.h"
 #include "store/file_names.h"
+#include "store/job_files.h"
 #include "textio/layout.h"
 #include "tundish/tundish_model.h"
 
@@ -39,12 +40,9 @@ void checkTypedName(const CaseStore& s, RunStreams& rs, const std::string& typed
                     const std::string& fileName) {
   const std::string refused = checkFileName(typed);
   if (!refused.empty()) inputError(rs, refused);
-  std::string dataFile(s.dataFileName.view());
-  dataFile.erase(dataFile.find_last_not_of(' ') + 1);
-  bool own = fileName == dataFile;
-  for (std::string_view ext : {".inp", ".av1", ".av2", ".cct", ".csf", ".cob", ".dst", ".rcb",
-                               ".out", ".min", ".max", ".json", ".csv", ".html"}) {
-    own = own || fileName == jobFileName(s, ext);
+  bool own = fileName == s.dataFileName.trimmed();
+  for (const JobFile& f : jobFiles()) {
+    own = own || (ownFileOfRun(f) && fileName == jobFileName(s, f.extension));
   }
   if (own) {
     inputError(rs, "Error: file name '" + fileName +
@@ -56,6 +54,9 @@ void checkTypedName(const CaseStore& s, RunStreams& rs, const std::string& typed
 // dialogue (trailing blanks of the typed field dropped).
 std::string tundishFileChoice(CaseStore& s, RunStreams& rs) {
   std::string name = tundishFileName(s);
+  // The file's name: a typed field's trailing blanks are padding, not part
+  // of it.
+  std::string fileName = name;
   std::string retyped;  // the new name as typed, when one was
   std::error_code ec;
   if (rs.askBeforeReplacing && std::filesystem::exists(jobPath(rs, name), ec)) {
@@ -70,13 +71,11 @@ std::string tundishFileChoice(CaseStore& s, RunStreams& rs) {
       const std::string typed = readConsoleAnswer(rs);
       FixedText<8> field(typed.size() > 1 ? std::string_view(typed).substr(1) : std::string_view());
       name.assign(field.view());
+      fileName.assign(field.trimmed());
       retyped = typed.size() > 1 ? typed.substr(1) : std::string();
       retyped.erase(retyped.find_last_not_of(' ') + 1);
     }
   }
-  // Trailing blanks of the name are padding, not part of the file's name.
-  std::string fileName = name;
-  fileName.erase(fileName.find_last_not_of(' ') + 1);
   if (fileName.empty()) cannotCreate(rs, name);
   if (!retyped.empty()) checkTypedName(s, rs, retyped, fileName);
   return fileName;
@@ -84,7 +83,9 @@ std::string tundishFileChoice(CaseStore& s, RunStreams& rs) {
 
 }  // namespace
 
-std::string tundishFileName(const CaseStore& s) { return std::string(s.jobId.view()) + ".tun"; }
+std::string tundishFileName(const CaseStore& s) {
+  return jobFileName(s, jobFileOf(Dest::Tun).extension);
+}
 
 void runTundishStage(CaseStore& s, RunStreams& rs) {
   if (s.tundishMode < 0) {

@@ -5,45 +5,14 @@
 #include <ostream>
 #include <sstream>
 
+#include "store/job_files.h"
 #include "textio/free_format.h"
 #include "textio/layout.h"
 
 namespace korva {
 
 std::ostream* streamOf(RunStreams& rs, Dest d) {
-  switch (d) {
-    case Dest::Console:
-      return rs.console;
-    case Dest::Dst:
-      return rs.dst;
-    case Dest::Out:
-      return rs.out;
-    case Dest::Cob:
-      return rs.cob;
-    case Dest::Av1:
-      return rs.av1;
-    case Dest::Av2:
-      return rs.av2;
-    case Dest::Cct:
-      return rs.cct;
-    case Dest::Csf:
-      return rs.csf;
-    case Dest::Rcb:
-      return rs.rcb;
-    case Dest::Tun:
-      return rs.tun;
-    case Dest::Min:
-      return rs.minFile;
-    case Dest::Max:
-      return rs.maxFile;
-    case Dest::Json:
-      return rs.json;
-    case Dest::Html:
-      return rs.html;
-    case Dest::Csv:
-      return rs.csv;
-  }
-  return nullptr;
+  return d == Dest::Console ? rs.console : rs.*jobFileOf(d).slot;
 }
 
 namespace {

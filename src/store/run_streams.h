@@ -2,17 +2,8 @@
 // struct so that a stage runs in a test against memory buffers or a
 // temporary folder.
 //
-// The file set of a job (stem = the four-character job identifier):
-//   .inp  case deck, read                      .av1  profile, 16-point average
-//   .av2  profile, centreline/surface average  .cct  centreline compositions
-//   .csf  surface compositions                 .cob  intermediate results
-//   .dst  intermixing report and messages      .rcb  dimensionless profiles
-//   .out  run log of messages                  .tun  stored tundish history
-//   .min  lower limit line for plotting        .max  upper limit line
-//   .ech .ckb .thc  take part in the overwrite question only
-//   .chk  formed and never used
-//   .json the result of a complete run for programs  .csv profiles as a table
-//   .html the report page of a complete run, drawn from .json
+// The files of a job, their streams and when a run writes them:
+// store/job_files.h.
 // A stream pointer left null (file not open yet) swallows what is written to
 // it, so a message issued before the result files exist reaches the console
 // alone.

@@ -8,6 +8,7 @@
 #include "plot/colour_map.h"
 #include "plot/svg_text.h"
 #include "report/page_shell.h"
+#include "run/deck_quantities.h"
 #include "version/version.h"
 
 namespace korva {
@@ -18,15 +19,11 @@ using plot::escapeXml;
 
 constexpr std::size_t kMaxTableRows = 500;
 
-// The unit of a varied quantity, in the deck's units.
-std::string unitOf(std::string_view name) {
-  static const std::map<std::string_view, std::string_view> kUnits = {
-      {"sectionDim1", "m"},     {"sectionDim2", "m"},      {"tendbm", "s"},
-      {"boxLen1", "m"},         {"boxLen2", "m"},          {"initialFillLength", "m"},
-      {"domainLeadLength", "m"}, {"domainLength", "m"},    {"baseDispersion", "m2/s"},
-      {"rho", "kg/m3"},         {"openContent", "t"}};
-  auto it = kUnits.find(name);
-  return it == kUnits.end() ? std::string() : std::string(it->second);
+// The axis of a varied quantity: its name, and its unit in the deck (none
+// for a factor).
+plot::Axis axisOf(const std::string& name) {
+  const DeckQuantity* q = findDeckQuantity(name);
+  return {name, q ? std::string(q->unit) : std::string(), {}, {}};
 }
 
 std::string number(double v, int digits = 4) {
@@ -63,7 +60,7 @@ std::string lineCharts(const SweepHeader& h, const std::vector<SweepRow>& rows) 
     plot::Chart c;
     c.title = kind == 0 ? "Intermixed length against " + r.name
                         : "Downgraded tonnes against " + r.name;
-    c.x = {r.name, unitOf(r.name), {}, {}};
+    c.x = axisOf(r.name);
     c.y = {kind == 0 ? "intermixed length dist" : "downgraded, whole caster", kind == 0 ? "m" : "t",
            {}, {}};
     for (int k = 0; k < kCriteria; ++k) {
@@ -110,8 +107,8 @@ std::string colourMap(const SweepHeader& h, const std::vector<SweepRow>& rows) {
   m.title = "Intermixed length, selected criterion" +
             (sel ? std::string(" (") + kCriterionLabels[static_cast<std::size_t>(sel - 1)] + ")"
                  : std::string());
-  m.x = {a.name, unitOf(a.name), {}, {}};
-  m.y = {b.name, unitOf(b.name), {}, {}};
+  m.x = axisOf(a.name);
+  m.y = axisOf(b.name);
   m.value = {"intermixed length dist", "m", {}, {}};
   m.missingLabel = "variant stopped (see its row)";
   for (int i = 0; i < a.count; ++i) m.xs.push_back(rangeValue(a, i));

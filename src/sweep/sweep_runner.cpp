@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "store/job_files.h"
 #include "store/whole_file.h"
 #include "sweep/variant_edit.h"
 
@@ -22,11 +23,6 @@ namespace {
 bool readWhole(const std::filesystem::path& p, std::string* text) {
   std::string unread;
   return readWholeFile(p, p.filename().string(), text, &unread);
-}
-
-std::string trimmed(std::string_view t) {
-  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-  return std::string(t);
 }
 
 }  // namespace
@@ -43,11 +39,12 @@ SweepCase gatherCase(const std::string& jobId, const std::filesystem::path& fold
   auto path = [&](const std::string& name) { return folder.empty() ? std::filesystem::path(name) : folder / name; };
   c.input.deckText = std::move(deckText);
   std::string text;
-  if (readWhole(path(stem + ".tun"), &text)) c.input.files[stem + ".tun"] = text;
+  const std::string tun = stem + std::string(jobFileOf(Dest::Tun).extension);
+  if (readWhole(path(tun), &text)) c.input.files[tun] = text;
   *asRead = readDeckInMemory(c.input);
   if (*asRead) {
-    const std::string dataFile = trimmed((*asRead)->dataFileName.view());
-    if (dataFile != "no" && !dataFile.empty() && readWhole(path(dataFile), &text)) {
+    const std::string dataFile = modelSectionFile(**asRead);
+    if (!dataFile.empty() && readWhole(path(dataFile), &text)) {
       c.input.files[dataFile] = text;
     }
   }

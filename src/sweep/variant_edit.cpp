@@ -17,6 +17,7 @@ std::string showValue(double v) {
 
 std::string checkRanges(const Grid& grid) {
   std::set<std::string> seen;
+  int contents = 0;  // ranges of quantities that set the tundish contents
   for (const VaryRange& r : grid.ranges) {
     const DeckQuantity* q = findDeckQuantity(r.name);
     if (!q) {
@@ -28,6 +29,7 @@ std::string checkRanges(const Grid& grid) {
       return "--vary: '" + r.name + "' is not a quantity that can vary; these can: " + known;
     }
     if (!seen.insert(r.name).second) return "--vary: '" + r.name + "' is given twice";
+    if (setsTundishContents(*q)) ++contents;
     if (q->kind == EditKind::Whole) {
       for (int k = 0; k < r.count; ++k) {
         const double v = rangeValue(r, k);
@@ -38,8 +40,12 @@ std::string checkRanges(const Grid& grid) {
       }
     }
   }
-  if (seen.contains("tundishScale") && seen.contains("openContent")) {
-    return "--vary: tundishScale and openContent both set the tundish contents; give one";
+  if (contents > 1) {
+    std::string names;
+    for (const DeckQuantity& k : deckQuantities()) {
+      if (setsTundishContents(k)) names += (names.empty() ? "" : " and ") + std::string(k.name);
+    }
+    return "--vary: " + names + " both set the tundish contents; give one";
   }
   if (grid.size() > kMaxVariants) {
     return "--vary: the grid has more than " + std::to_string(kMaxVariants) + " variants";
@@ -49,7 +55,7 @@ std::string checkRanges(const Grid& grid) {
 
 std::string checkBearing(const Grid& grid, const CaseStore& s) {
   for (const VaryRange& r : grid.ranges) {
-    const std::string why = withoutBearing(r.name, s);
+    const std::string why = withoutBearing(*findDeckQuantity(r.name), s);
     if (!why.empty()) return "--vary " + r.name + ": cannot change the answer of this deck: " + why;
   }
   return {};

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "run/deck_edit.h"
+#include "run/deck_quantities.h"
 #include "store/case_store.h"
 #include "sweep/grid.h"
 

@@ -22,6 +22,13 @@ struct FixedText {
     std::copy_n(s.begin(), std::min<std::size_t>(s.size(), N), c.begin());
   }
   std::string_view view() const { return std::string_view(c.data(), N); }
+  // The text without its padding: the trailing blanks dropped ("Mn" of
+  // "Mn    "; empty when all are blanks). Leading blanks are part of it.
+  std::string_view trimmed() const {
+    std::string_view t = view();
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    return t;
+  }
   char* data() { return c.data(); }
   static constexpr int size() { return N; }
   friend bool operator==(const FixedText&, const FixedText&) = default;

@@ -94,6 +94,27 @@ TEST(JobSetUp, LeftoverFileTriggersTheQuestionAndStaysUntouched) {
   EXPECT_EQ(readFile(d.tmp.path / "ab12.dst"), "");  // replaced
 }
 
+// With every file of a job in the folder, the question lists those the
+// dialogue has always asked about, in their order: not the files a complete
+// run writes late, the stored tundish result (asked about apart) or a name
+// the model never used.
+TEST(JobSetUp, QuestionListsTheDialoguesFilesInTheirOrder) {
+  Dialogue d("'ab12'\nY\n");
+  for (const char* ext :
+       {".inp", ".av1", ".av2", ".cct", ".csf", ".ech", ".cob", ".ckb", ".dst", ".rcb", ".thc",
+        ".out", ".min", ".max", ".json", ".csv", ".html", ".tun", ".chk"}) {
+    writeFile(d.tmp.path / ("ab12" + std::string(ext)), "old\n");
+  }
+  ASSERT_TRUE(d.run());
+  std::string listed;
+  for (const char* ext :
+       {".av1", ".av2", ".cct", ".csf", ".ech", ".cob", ".ckb", ".dst", ".rcb", ".thc", ".out"}) {
+    listed += "                    ab12" + std::string(ext) + "\n";
+  }
+  EXPECT_EQ(d.console(), std::string(kPrompt) + " The following output file(s) EXIST(S)\n" +
+                             listed + " Do you want to overwrite this(these) file(s) (y/n)\n");
+}
+
 // Only a clear yes replaces the results and only a clear no asks for another
 // job; anything else asks the question again.
 TEST(JobSetUp, OverwriteAnswersMeanWhatTheySay) {

@@ -96,6 +96,8 @@ TEST(VariantEdit, RangesRefusedBeforeAnythingRuns) {
       {{{"nstrand", 1, 4, 3}}, "nstrand: takes whole values only; the grid gives 2.5"},
       {{{"criterionChoice", 1.5, 1.5, 1}}, "criterionChoice: takes whole values only"},
       {{{"tundishScale", 1, 2, 2}, {"openContent", 30, 40, 2}}, "give one"},
+      {{{"openContent", 30, 40, 2}, {"speedScale", 1, 2, 2}, {"tundishScale", 1, 2, 2}},
+       "tundishScale and openContent both set the tundish contents; give one"},
       {{{"a", 0, 1, 1}}, "not a quantity"},
   };
   for (const Case& c : cases) {

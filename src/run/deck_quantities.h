@@ -1,0 +1,240 @@
+// The quantities of the deck that a deck edit can set, one row each, in the
+// order of the deck: the name `korva sweep --vary` and `korva calibrate
+// --fit` take (the name docs/deck.md gives in backticks), the words the
+// deck's messages use for it, the deck's unit, the values the deck reader
+// accepts, where the case store holds it, how an edit writes it, the default
+// bounds of a calibration and, for the three that act on a curve, what they
+// do (for the help).
+//
+// A new quantity that can be varied is one row here, its field in DeckEdit
+// and CaseStore, and its read in deck.cpp (readQuantity takes the words, the
+// place and the range from the row).
+#pragma once
+
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "run/deck_edit.h"
+#include "store/case_store.h"
+
+namespace korva {
+
+// The values a quantity may take: lo < v (loOpen) or lo <= v, and v <= hi.
+struct Accepted {
+  float lo;
+  bool loOpen;
+  float hi = std::numeric_limits<float>::infinity();
+};
+constexpr Accepted kPositive{0.0f, true};
+constexpr Accepted kNotNegative{0.0f, false};
+
+// Whether `value` lies within `range` (a NaN never does).
+constexpr bool accepts(Accepted range, float value) {
+  const bool aboveLo = range.loOpen ? value > range.lo : value >= range.lo;
+  return aboveLo && value <= range.hi;
+}
+
+// How an edit writes a quantity.
+enum class EditKind {
+  Real,     // a real scalar, the value itself
+  Whole,    // an integer scalar: whole values only
+  Scale,    // a factor on every value of a curve
+  Content,  // the tundish content at ladle open: every content scaled to it
+};
+
+// The default bounds of a calibration, from the deck's value v (1 for a
+// scale): |v| / factor to the smaller of |v| x factor and cap.
+struct FitBounds {
+  double factor = 2;
+  double cap = std::numeric_limits<double>::infinity();
+};
+
+struct DeckQuantity {
+  std::string_view name{};   // "sectionDim1"
+  std::string_view words{};  // "the first section dimension", as messages name it
+  std::string_view unit{};   // the deck's unit, "m"; empty for a number without one
+  // What the deck reader accepts, checked as the value is read; none where
+  // a check of its own (the shell values together) or the curve's line
+  // checks stand for it.
+  std::optional<Accepted> range{};
+  std::string_view hint{};  // after the range in a refusal, in brackets
+  std::optional<double> DeckEdit::*field = nullptr;
+  EditKind kind = EditKind::Real;
+  // Where the store holds the value as read (a real or a whole scalar).
+  float CaseStore::*real = nullptr;
+  int CaseStore::*whole = nullptr;
+  FitBounds fitBounds{};
+  std::string_view about{};  // for a quantity on a curve: what its value does
+};
+
+// A section typed in mm is a thousand times too large; a density in t/m3 a
+// thousand times too small.
+constexpr Accepted kSection{0.0f, true, 5.0f};
+constexpr std::string_view kSectionHint = "the section is written in m: 0.23 for 230 mm";
+
+inline constexpr DeckQuantity kDeckQuantities[] = {
+    {.name = "speedScale",
+     .words = "the factor on every casting speed",
+     .field = &DeckEdit::speedScale,
+     .kind = EditKind::Scale,
+     .about = "every casting speed times the value"},
+    {.name = "tundishScale",
+     .words = "the factor on every tundish content",
+     .field = &DeckEdit::tundishScale,
+     .kind = EditKind::Scale,
+     .about = "every tundish content times the value"},
+    {.name = "openContent",
+     .words = "the tundish content at ladle open",
+     .unit = "t",
+     .field = &DeckEdit::openContent,
+     .kind = EditKind::Content,
+     .about = "the tundish content at ladle open in tonnes, by the same scaling"},
+    {.name = "nstrand",
+     .words = "the number of strands",
+     .range = Accepted{1.0f, false},
+     .field = &DeckEdit::nstrand,
+     .kind = EditKind::Whole,
+     .whole = &CaseStore::nstrand},
+    {.name = "sectionDim1",
+     .words = "the first section dimension",
+     .unit = "m",
+     .range = kSection,
+     .hint = kSectionHint,
+     .field = &DeckEdit::sectionDim1,
+     .kind = EditKind::Real,
+     .real = &CaseStore::sectionDim1},
+    {.name = "sectionDim2",
+     .words = "the second section dimension",
+     .unit = "m",
+     .range = kSection,
+     .hint = kSectionHint,
+     .field = &DeckEdit::sectionDim2,
+     .kind = EditKind::Real,
+     .real = &CaseStore::sectionDim2},
+    {.name = "initialFillLength",
+     .words = "the initial filled length",
+     .unit = "m",
+     .range = kNotNegative,
+     .field = &DeckEdit::initialFillLength,
+     .kind = EditKind::Real,
+     .real = &CaseStore::initialFillLength},
+    {.name = "criterionChoice",
+     .words = "the intermix criterion of the final result",
+     .range = Accepted{1.0f, false, 5.0f},
+     .field = &DeckEdit::criterionChoice,
+     .kind = EditKind::Whole,
+     .whole = &CaseStore::criterionChoice},
+    {.name = "tendbm",
+     .words = "the end time of the tundish and strand simulation",
+     .unit = "s",
+     .range = kNotNegative,
+     .field = &DeckEdit::tendbm,
+     .kind = EditKind::Real,
+     .real = &CaseStore::tendbm},
+    {.name = "boxLen1",
+     .words = "the first box length",
+     .unit = "m",
+     .range = kPositive,
+     .field = &DeckEdit::boxLen1,
+     .kind = EditKind::Real,
+     .real = &CaseStore::boxLen1},
+    {.name = "boxLen2",
+     .words = "the second box length",
+     .unit = "m",
+     .range = kPositive,
+     .field = &DeckEdit::boxLen2,
+     .kind = EditKind::Real,
+     .real = &CaseStore::boxLen2},
+    {.name = "akshll",
+     .words = "the shell thickness coefficient akshll",
+     .field = &DeckEdit::akshll,
+     .kind = EditKind::Real,
+     .real = &CaseStore::akshll},
+    {.name = "expn1",
+     .words = "the exponent expn1 of the first shell regime",
+     .field = &DeckEdit::expn1,
+     .kind = EditKind::Real,
+     .real = &CaseStore::expn1},
+    {.name = "expn2",
+     .words = "the exponent expn2 of the second shell regime",
+     .field = &DeckEdit::expn2,
+     .kind = EditKind::Real,
+     .real = &CaseStore::expn2},
+    // A fraction of the half thickness: its bounds stay at or below 1.
+    {.name = "fracsh",
+     .words = "the fraction fracsh of the half thickness",
+     .field = &DeckEdit::fracsh,
+     .kind = EditKind::Real,
+     .real = &CaseStore::fracsh,
+     .fitBounds = {.factor = 2, .cap = 1}},
+    {.name = "domainLeadLength",
+     .words = "the evaluated length cast before ladle open",
+     .unit = "m",
+     .range = kNotNegative,
+     .field = &DeckEdit::domainLeadLength,
+     .kind = EditKind::Real,
+     .real = &CaseStore::domainLeadLength},
+    {.name = "domainLength",
+     .words = "the evaluated length of cast product",
+     .unit = "m",
+     .range = kPositive,
+     .field = &DeckEdit::domainLength,
+     .kind = EditKind::Real,
+     .real = &CaseStore::domainLength},
+    // Known to within a decade before a calibration: the bounds span two.
+    {.name = "baseDispersion",
+     .words = "the base dispersion coefficient",
+     .unit = "m2/s",
+     .range = kNotNegative,
+     .field = &DeckEdit::baseDispersion,
+     .kind = EditKind::Real,
+     .real = &CaseStore::baseDispersion,
+     .fitBounds = {.factor = 10}},
+    {.name = "rho",
+     .words = "the steel density",
+     .unit = "kg/m3",
+     .range = Accepted{1000.0f, false, 20000.0f},
+     .hint = "the density is written in kg/m3: 7000, not 7.0 t/m3",
+     .field = &DeckEdit::rho,
+     .kind = EditKind::Real,
+     .real = &CaseStore::rho},
+};
+
+// Every quantity an edit can set, in the order of the deck.
+std::span<const DeckQuantity> deckQuantities();
+
+// The quantity of that name, or null.
+const DeckQuantity* findDeckQuantity(std::string_view name);
+
+// The row of a name the code itself spells: a name that is not in the
+// table does not compile.
+consteval const DeckQuantity& deckQuantity(std::string_view name) {
+  for (const DeckQuantity& q : kDeckQuantities) {
+    if (q.name == name) return q;
+  }
+  throw "not a quantity of the deck edit";
+}
+
+// Whether the quantity sets the tundish contents (tundishScale,
+// openContent): an edit sets them by one of these at most.
+constexpr bool setsTundishContents(const DeckQuantity& q) {
+  return &q == &deckQuantity("tundishScale") || &q == &deckQuantity("openContent");
+}
+
+// Why the quantity cannot change the answer of this deck, given the deck as
+// read (`asRead`), or empty when it can: initialFillLength when the box
+// start switch is 0 (both boxes start full), and the tundish contents
+// (tundishScale, openContent) when no tundish model runs (a stored result is
+// reused, or there is no tundish stage) and the heat boundary is not
+// computed from them.
+std::string withoutBearing(const DeckQuantity& q, const CaseStore& asRead);
+
+// The quantities for a command's help, wrapped at 88 columns and ending in
+// a line end: the scalars by name, what the curve quantities do, that
+// every value is in the deck's unit, and which take whole values only.
+std::string deckQuantityHelp();
+
+}  // namespace korva
