@@ -1,6 +1,7 @@
 // A folder of a test's own and the files in it: a fresh empty folder under
 // the system's temporary folder, removed at the end of its scope, and whole
-// files read and written as bytes.
+// files read and written as bytes. The benchmarks and the fuzz targets use
+// the folder too.
 #pragma once
 
 #include <unistd.h>
@@ -47,9 +48,11 @@ inline void writeFile(const fs::path& p, const std::string& text) {
   out << text;
 }
 
+#ifdef KORVA_SOURCE_DIR
 // A file of the source tree (examples, docs, the reference set).
 inline fs::path sourcePath(const std::string& relative) {
   return fs::path(KORVA_SOURCE_DIR) / relative;
 }
+#endif
 
 }  // namespace korva::testing
