@@ -2,34 +2,20 @@
 // rule of the house broken once, each break reported with its file, its line
 // and the rule; a tree that keeps the rules passes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/shell_run.h"
 #include "support/temp_folder.h"
 
 namespace korva::testing {
 namespace {
 
-struct CheckRun {
-  int status = -1;
-  std::string output;
-};
-
-CheckRun checkFloors(const fs::path& src) {
-  const std::string cmd =
-      "bash '" + sourcePath("scripts/check-floors.sh").string() + "' '" + src.string() + "' 2>&1";
-  CheckRun r;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.output.append(buf, n);
-  const int raw = ::pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
+ShellRun checkFloors(const fs::path& src) {
+  return runShell("bash '" + sourcePath("scripts/check-floors.sh").string() + "' '" + src.string() +
+                  "'");
 }
 
 // A tree that keeps every rule: includes of the own room, of lower floors, of
@@ -88,7 +74,7 @@ TEST(FloorCheck, ReportsEachBrokenRuleWithFileAndLine) {
   for (const Break& b : breaks) {
     if (*b.text) put(b.file, b.text);
   }
-  const CheckRun r = checkFloors(tree.path);
+  const ShellRun r = checkFloors(tree.path);
   EXPECT_EQ(r.status, 1);
   std::size_t lines = 0;
   for (char c : r.output) lines += c == '\n';
