@@ -8,12 +8,21 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "support/temp_folder.h"
 
 namespace korva::testing {
+
+// One byte over the bound; the file is sparse, so it costs no disk.
+inline constexpr std::uintmax_t kOverTheBound = 16u * 1024 * 1024 + 1;
+
+inline void makeOverTheBound(const fs::path& at) {
+  writeFile(at, "over the bound\n");
+  fs::resize_file(at, kOverTheBound);
+}
 
 struct UnreadableInput {
   const char* name;
@@ -27,8 +36,7 @@ inline constexpr UnreadableInput kUnreadableInputs[] = {
     {"folder", [](const fs::path& at, const fs::path&) { fs::create_directory(at); }, false},
     {"link to an endless device",
      [](const fs::path& at, const fs::path&) { fs::create_symlink("/dev/zero", at); }, false},
-    {"file over 16 MiB", [](const fs::path& at, const fs::path& big) { fs::copy_file(big, at); },
-     true},
+    {"file over 16 MiB", [](const fs::path& at, const fs::path&) { makeOverTheBound(at); }, true},
     {"link to a file over 16 MiB",
      [](const fs::path& at, const fs::path& big) { fs::create_symlink(big, at); }, true},
 };
@@ -41,14 +49,13 @@ inline std::string refusalOf(const UnreadableInput& input, const std::string& sh
 
 // Makes `at` into each unreadable input in turn (whatever was there removed
 // first) and calls `check` with the refusal a message naming the file `shown`
-// gives for it; `at` is gone at the end. The file over the bound is a sparse
-// one in a folder of its own, so that `at`'s folder holds nothing else.
+// gives for it; `at` is gone at the end. The file a link leads to lies in a
+// folder of its own, so that `at`'s folder holds nothing else.
 inline void forEachUnreadableInput(const fs::path& at, const std::string& shown,
                                    const std::function<void(const std::string& refusal)>& check) {
   TempFolder elsewhere;
   const fs::path big = elsewhere.path / "big";
-  writeFile(big, "over the bound\n");
-  fs::resize_file(big, 16u * 1024 * 1024 + 1);
+  makeOverTheBound(big);
   for (const UnreadableInput& input : kUnreadableInputs) {
     SCOPED_TRACE(input.name);
     fs::remove_all(at);
