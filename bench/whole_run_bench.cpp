@@ -9,11 +9,9 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
-#include <system_error>
-
-#include <unistd.h>
 
 #include "run/run_sequence.h"
+#include "temp_folder.h"
 
 namespace korva {
 namespace {
@@ -29,10 +27,9 @@ struct NullBuffer : std::streambuf {
 // Runs job `job` from `deck` repeatedly; the answers accept the overwrite
 // questions of the repeated runs.
 void wholeRun(benchmark::State& state, const fs::path& deck, const std::string& job) {
-  const fs::path folder =
-      fs::temp_directory_path() / ("korva_bench_" + job + "_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  fs::copy_file(deck, folder / (job + ".inp"), fs::copy_options::overwrite_existing);
+  const testing::TempFolder temp;
+  const fs::path& folder = temp.path;
+  fs::copy_file(deck, folder / (job + ".inp"));
   NullBuffer nothing;
   std::ostream console(&nothing);
   auto runOnce = [&] {
@@ -41,8 +38,6 @@ void wholeRun(benchmark::State& state, const fs::path& deck, const std::string& 
   };
   if (runOnce() != 0) state.SkipWithError("the run did not complete");
   for (auto _ : state) benchmark::DoNotOptimize(runOnce());
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
 }
 
 void BM_WholeRun(benchmark::State& state) {

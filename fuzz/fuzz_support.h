@@ -7,21 +7,17 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "memory_streams.h"
 #include "store/case_store.h"
+#include "temp_folder.h"
 
 namespace korva {
 
+// Made at the first input and removed when the target ends.
 inline const std::filesystem::path& fuzzFolder() {
-  static const std::filesystem::path folder = [] {
-    auto p = std::filesystem::temp_directory_path() /
-             ("korva-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
-    return p;
-  }();
-  return folder;
+  static const testing::TempFolder folder;
+  return folder.path;
 }
 
 // A case store as the program creates it at start, for one input. The store is

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the suite with bounds-checked tables,
-# the suite again under AddressSanitizer and UndefinedBehaviorSanitizer, and a
-# short bounded fuzz run of each fuzz target when clang is available.
+# Sets up, builds and runs every test: the formatting of the lines this branch
+# changed, the suite with bounds-checked tables, the Release build of the
+# program with warnings as errors, the suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a short bounded fuzz run of each fuzz target
+# when clang is available.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh"
 jobs="$(nproc)"
+
+# The lines changed against main formatted as .clang-format says (the rest of
+# the tree is left as it is); first, as it takes a second.
+bash "$root/scripts/check-format.sh"
 
 # Runs one build's suite: the whole log goes to ctest.log in the build folder,
 # the terminal sees every failing test in full and the closing summary, not a
@@ -19,6 +25,12 @@ cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
   -DKORVA_CHECKED=ON -DKORVA_WERROR=ON >/dev/null
 cmake --build "$root/build-test" -j "$jobs"
 suite "$root/build-test"
+
+# The program as it is released, warnings as errors: the optimiser of a
+# Release build warns of things the other builds do not see.
+cmake -S "$root" -B "$root/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DKORVA_WERROR=ON -DKORVA_TESTS=OFF >/dev/null
+cmake --build "$root/build-release" -j "$jobs" --target korva
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

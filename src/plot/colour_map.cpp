@@ -176,8 +176,16 @@ std::string renderSvg(const ColourMap& m) {
           cuts.emplace_back(cxs[e] + t * (cxs[f] - cxs[e]), cys[e] + t * (cys[f] - cys[e]));
         }
         for (std::size_t k = 0; k + 1 < cuts.size(); k += 2) {
-          d += "M" + svgNumber(px(cuts[k].first)) + " " + svgNumber(py(cuts[k].second)) + "L" +
-               svgNumber(px(cuts[k + 1].first)) + " " + svgNumber(py(cuts[k + 1].second));
+          // Appended piece by piece: a chain that starts from a literal makes
+          // GCC's release build warn of an overlapping copy that cannot happen.
+          d += 'M';
+          d += svgNumber(px(cuts[k].first));
+          d += ' ';
+          d += svgNumber(py(cuts[k].second));
+          d += 'L';
+          d += svgNumber(px(cuts[k + 1].first));
+          d += ' ';
+          d += svgNumber(py(cuts[k + 1].second));
         }
       }
     }

@@ -25,7 +25,7 @@ bool parseWhole(std::string_view t, Int* v) {
 }  // namespace
 
 std::optional<VaryRange> parseVary(std::string_view text, std::string* error) {
-  const std::string quoted = "'" + std::string(text) + "'";
+  const std::string quoted = std::string("'").append(text).append("'");
   const std::size_t eq = text.find('=');
   if (eq == std::string_view::npos || eq == 0) {
     *error = "--vary " + quoted + ": expected NAME=FROM:TO:N";

@@ -56,7 +56,10 @@ std::string shortestText(double v) {
 std::string sweepFileStem(const SweepHeader& h) {
   std::string stem = h.jobId + "-sweep";
   if (!h.shard.whole()) {
-    stem += "-" + std::to_string(h.shard.index) + "-of-" + std::to_string(h.shard.count);
+    stem.append("-")
+        .append(std::to_string(h.shard.index))
+        .append("-of-")
+        .append(std::to_string(h.shard.count));
   }
   return stem;
 }
@@ -70,21 +73,21 @@ std::string sweepCsv(const SweepHeader& h, const std::vector<SweepRow>& rows) {
   out += ",selected,dold,dnew,dist,tonnes,heatb,status,warnings\n";
   for (const SweepRow& row : rows) {
     out += std::to_string(row.variant);
-    for (double v : row.values) out += "," + shortestText(v);
+    for (double v : row.values) out.append(",").append(shortestText(v));
     if (row.ok) {
       auto put = [&](const SweepCriterion& c) {
-        for (float v : {c.dold, c.dnew, c.dist, c.tonnes}) out += "," + shortestText(v);
+        for (float v : {c.dold, c.dnew, c.dist, c.tonnes}) out.append(",").append(shortestText(v));
       };
       for (const SweepCriterion& c : row.criteria) put(c);
-      out += "," + std::to_string(row.selected);
+      out.append(",").append(std::to_string(row.selected));
       put(row.criteria[static_cast<std::size_t>(row.selected - 1)]);
-      out += "," + shortestText(row.heatb);
+      out.append(",").append(shortestText(row.heatb));
       out += ",\"ok\"";
     } else {
       // Every number empty, then the message.
       out += std::string(4 * kCriteria + 6, ',') + "," + csvQuoted(row.error);
     }
-    out += "," + csvQuoted(joinedWarnings(row.warnings)) + "\n";
+    out.append(",").append(csvQuoted(joinedWarnings(row.warnings))).append("\n");
   }
   return out;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/korva_process.h"
+#include "support/unreadable_inputs.h"
 
 namespace korva::testing {
 namespace {
@@ -336,13 +337,6 @@ struct InputCase {
 
 std::ostream& operator<<(std::ostream& os, const InputCase& c) { return os << c.name; }
 
-void deckLinkedToDevZero(const fs::path& dir) { fs::create_symlink("/dev/zero", dir / "slb1.inp"); }
-void deckIsAFolder(const fs::path& dir) { fs::create_directory(dir / "slb1.inp"); }
-void deckIsAPipe(const fs::path& dir) { ::mkfifo((dir / "slb1.inp").c_str(), 0644); }
-void deckTooLarge(const fs::path& dir) {
-  fs::copy_file(sourcePath("examples/slb1.inp"), dir / "slb1.inp");
-  fs::resize_file(dir / "slb1.inp", 16u * 1024 * 1024 + 1);
-}
 void deckWithALongLine(const fs::path& dir) {
   std::string deck = readFile(sourcePath("examples/slb1.inp"));
   std::size_t at = 0;
@@ -367,20 +361,17 @@ void consoleOnly(const fs::path& dir) {
   fs::copy_file(sourcePath("examples/slb1.inp"), dir / "slb1.inp");
 }
 
-class RefusedInput : public ::testing::TestWithParam<InputCase> {};
-
-TEST_P(RefusedInput, IsRefusedAtOnceWithItsNameAndTheBound) {
-  const InputCase& c = GetParam();
-  TempFolder dir;
-  c.setUp(dir.path);
-  const auto before = folderState(dir.path);
+// Runs the job of `answers` in `dir` and sees it stop at once with `message`
+// on the console (and in the .dst when result files were open).
+void refusedAtOnce(const fs::path& dir, const InputCase& c) {
+  const auto before = folderState(dir);
   ChildOptions options;
   options.stdinPath = c.stdinPath;
   // Memory stays bounded: a run that read on would fail against the limit
   // (the sanitizers reserve more address space than any limit allows).
   if (!kSanitized) options.addressSpaceLimit = 1024u * 1024 * 1024;
 
-  KorvaChild child(dir.path, options);
+  KorvaChild child(dir, options);
   child.type(c.answers);
   const int status = child.wait(30);
   const std::string console = child.console();
@@ -389,24 +380,31 @@ TEST_P(RefusedInput, IsRefusedAtOnceWithItsNameAndTheBound) {
   EXPECT_NE(console.find(" " + c.message + "\n"), std::string::npos) << console.substr(0, 2000);
   EXPECT_TRUE(endsWithStop(console));
   if (c.beforeAnyResultFile) {
-    EXPECT_EQ(folderState(dir.path), before);
+    EXPECT_EQ(folderState(dir), before);
   } else {
-    EXPECT_NE(readFile(dir.path / (c.answers.substr(1, 4) + ".dst")).find(c.message),
-              std::string::npos);
+    EXPECT_NE(readFile(dir / (c.answers.substr(1, 4) + ".dst")).find(c.message), std::string::npos);
   }
+}
+
+TEST(Files, ADeckThatIsNoRegularFileOrOverTheBoundIsRefusedAtOnce) {
+  TempFolder dir;
+  forEachUnreadableInput(dir.path / "slb1.inp", "slb1.inp", [&](const std::string& refusal) {
+    refusedAtOnce(dir.path, {"deck", nullptr, "'slb1'\n", "Error: " + refusal, true});
+  });
+}
+
+class RefusedInput : public ::testing::TestWithParam<InputCase> {};
+
+TEST_P(RefusedInput, IsRefusedAtOnceWithItsNameAndTheBound) {
+  const InputCase& c = GetParam();
+  TempFolder dir;
+  c.setUp(dir.path);
+  refusedAtOnce(dir.path, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedInput,
     ::testing::Values(
-        InputCase{"DeckLinkedToDevZero", deckLinkedToDevZero, "'slb1'\n",
-                  "Error: slb1.inp is not a regular file; an input must be a regular file", true},
-        InputCase{"DeckIsAFolder", deckIsAFolder, "'slb1'\n",
-                  "Error: slb1.inp is not a regular file; an input must be a regular file", true},
-        InputCase{"DeckIsANamedPipe", deckIsAPipe, "'slb1'\n",
-                  "Error: slb1.inp is not a regular file; an input must be a regular file", true},
-        InputCase{"DeckLargerThan16MiB", deckTooLarge, "'slb1'\n",
-                  "Error: slb1.inp is larger than 16 MiB (16777216 bytes)", true},
         InputCase{"DeckLineLongerThan64KiB", deckWithALongLine, "'slb1'\n",
                   "Error: slb1.inp line 7 is longer than 65536 characters (64 KiB)", true},
         InputCase{"ConsoleLineLongerThan64KiB", consoleOnly, "",

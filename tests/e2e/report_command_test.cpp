@@ -1,7 +1,6 @@
 // `korva report JOB` through the real program: the page drawn again from
 // JOB.json alone, and the errors that leave an existing page alone.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <functional>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "e2e/korva_process.h"
+#include "support/unreadable_inputs.h"
 
 namespace korva::testing {
 namespace {
@@ -89,39 +89,35 @@ TEST(ReportCommand, ABrokenOrMissingResultLeavesThePageAsItWas) {
   const std::string good = readFile(json);
   std::string noCriteria = good;
   noCriteria.replace(noCriteria.find("\"criteria\""), 10, "\"kriteria\"");
-  TempFolder elsewhere;
-  const fs::path big = elsewhere.path / "big.json";
-  writeFile(big, good);
-  fs::resize_file(big, 16u * 1024 * 1024 + 1);
   struct Case {
     const char* name;
     std::function<void()> setUp;  // makes slb1.json (gone before each case)
     std::string message;
   };
-  const std::string notRegular =
-      "korva: ./slb1.json is not a regular file; an input must be a regular file\n";
   const Case cases[] = {
-      {"missing", [] {}, "korva: ./slb1.json: No such file or directory (a complete run of the job writes it)\n"},
+      {"missing", [] {},
+       "korva: ./slb1.json: No such file or directory (a complete run of the job writes it)\n"},
       {"empty", [&] { writeFile(json, ""); }, "korva: ./slb1.json: is empty\n"},
       {"cut", [&] { writeFile(json, good.substr(0, good.size() / 2)); },
        "korva: ./slb1.json: not a JSON document"},
-      {"no criteria", [&] { writeFile(json, noCriteria); }, "korva: ./slb1.json: criteria: missing"},
-      {"named pipe", [&] { ASSERT_EQ(::mkfifo(json.c_str(), 0644), 0); }, notRegular},
-      {"folder", [&] { fs::create_directory(json); }, notRegular},
-      {"link to an endless device", [&] { fs::create_symlink("/dev/zero", json); }, notRegular},
-      {"link to a file over 16 MiB", [&] { fs::create_symlink(big, json); },
-       "korva: ./slb1.json is larger than 16 MiB (16777216 bytes)\n"},
+      {"no criteria", [&] { writeFile(json, noCriteria); },
+       "korva: ./slb1.json: criteria: missing"},
+  };
+  auto refused = [&](const std::string& message) {
+    const CommandResult r = reportChild(ex.work.path);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err.rfind(message, 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(readFile(page), ex.page);
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(json);
     c.setUp();
-    const CommandResult r = reportChild(ex.work.path);
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(readFile(page), ex.page);
+    refused(c.message);
   }
+  forEachUnreadableInput(json, "./slb1.json",
+                         [&](const std::string& refusal) { refused("korva: " + refusal + "\n"); });
   const CommandResult usage = korva(ex.work.path, {"report"});
   EXPECT_EQ(usage.status, 2);
   const CommandResult badId = korva(ex.work.path, {"report", "slb12"});

@@ -4,6 +4,9 @@
 // skip.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+#include <sstream>
 #include <string>
 
 #include "e2e/browser.h"
@@ -14,7 +17,31 @@
 namespace korva::testing {
 namespace {
 
-class SweepPageInBrowser : public ::testing::TestWithParam<std::pair<const char*, int>> {};
+struct SweepCase {
+  const char* vary;  // the options that vary the deck
+  int drawings;      // the page's SVG drawings
+};
+
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.vary; }
+
+// A case is named for the quantities it varies: "boxLen2",
+// "openContentAndSpeedScale".
+std::string variedQuantities(const ::testing::TestParamInfo<SweepCase>& info) {
+  std::string name;
+  std::istringstream words(info.param.vary);
+  for (std::string word; words >> word;) {
+    if (word == "--vary") continue;
+    std::string quantity = word.substr(0, word.find('='));
+    if (!name.empty()) {
+      name += "And";
+      quantity[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(quantity[0])));
+    }
+    name += quantity;
+  }
+  return name;
+}
+
+class SweepPageInBrowser : public ::testing::TestWithParam<SweepCase> {};
 
 TEST_P(SweepPageInBrowser, LoadsWithItsDrawingsAndNoError) {
   const std::optional<fs::path> chromium = findChromium();
@@ -50,8 +77,9 @@ TEST_P(SweepPageInBrowser, LoadsWithItsDrawingsAndNoError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Example, SweepPageInBrowser,
-    ::testing::Values(std::make_pair("--vary boxLen2=1:30:7", 2),
-                      std::make_pair("--vary openContent=30:60:6 --vary speedScale=0.8:1.2:5", 1)));
+    ::testing::Values(SweepCase{"--vary boxLen2=1:30:7", 2},
+                      SweepCase{"--vary openContent=30:60:6 --vary speedScale=0.8:1.2:5", 1}),
+    variedQuantities);
 
 }  // namespace
 }  // namespace korva::testing

@@ -3,19 +3,18 @@
 // number of workers, shards merge into the whole sweep, and what cannot run
 // is refused with a message.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "e2e/korva_process.h"
+#include "support/unreadable_inputs.h"
 #include "sweep/hand_edit.h"
 #include "textio/layout.h"
 
@@ -309,36 +308,14 @@ CommandResult runChild(const fs::path& folder, std::vector<std::string> args) {
 }
 
 TEST(Sweep, ADeckOutsideTheInputBoundsIsRefusedBeforeAnyVariantRuns) {
-  TempFolder elsewhere;
-  const fs::path big = elsewhere.path / "big.inp";
-  writeFile(big, exampleDeck());
-  fs::resize_file(big, 16u * 1024 * 1024 + 1);
-  struct Case {
-    const char* name;
-    std::function<void(const fs::path& deck)> setUp;
-    std::string message;
-  };
-  const std::string notRegular =
-      "korva sweep: cannot read the deck: slb1.inp is not a regular file; an input must be a "
-      "regular file\n";
-  const Case cases[] = {
-      {"named pipe", [](const fs::path& d) { ASSERT_EQ(::mkfifo(d.c_str(), 0644), 0); }, notRegular},
-      {"folder", [](const fs::path& d) { fs::create_directory(d); }, notRegular},
-      {"link to an endless device", [](const fs::path& d) { fs::create_symlink("/dev/zero", d); },
-       notRegular},
-      {"file over 16 MiB", [&](const fs::path& d) { fs::copy_file(big, d); },
-       "korva sweep: cannot read the deck: slb1.inp is larger than 16 MiB (16777216 bytes)\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempFolder dir;
-    c.setUp(dir.path / "slb1.inp");
+  TempFolder dir;
+  forEachUnreadableInput(dir.path / "slb1.inp", "slb1.inp", [&](const std::string& refusal) {
     const CommandResult r = runChild(dir.path, {"sweep", "slb1", "--vary", "rho=7000:7100:2"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.err, "korva sweep: cannot read the deck: " + refusal + "\n");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
-  }
+  });
 }
 
 TEST(Sweep, AShardFileOutsideTheInputBoundsIsRefusedByNameAndNothingIsMerged) {
@@ -350,34 +327,15 @@ TEST(Sweep, AShardFileOutsideTheInputBoundsIsRefusedByNameAndNothingIsMerged) {
   }
   const fs::path second = dir.path / "slb1-sweep-2-of-2.json";
   const std::string good = readFile(second);
-  const fs::path big = dir.path / "big";
-  writeFile(big, good);
-  fs::resize_file(big, 16u * 1024 * 1024 + 1);
-  struct Case {
-    const char* name;
-    std::function<void()> setUp;  // makes the second shard's file
-    std::string message;
-  };
-  const std::string notRegular =
-      "slb1-sweep-2-of-2.json is not a regular file; an input must be a regular file\n";
-  const Case cases[] = {
-      {"named pipe", [&] { ASSERT_EQ(::mkfifo(second.c_str(), 0644), 0); }, notRegular},
-      {"folder", [&] { fs::create_directory(second); }, notRegular},
-      {"link to an endless device", [&] { fs::create_symlink("/dev/zero", second); }, notRegular},
-      {"link to a file over 16 MiB", [&] { fs::create_symlink(big, second); },
-       "slb1-sweep-2-of-2.json is larger than 16 MiB (16777216 bytes)\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove_all(second);
-    c.setUp();
+  forEachUnreadableInput(second, "slb1-sweep-2-of-2.json", [&](const std::string& refusal) {
     const CommandResult r = runChild(dir.path, {"sweep", "slb1", "--merge"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("korva sweep: ", 0), 0u) << r.err;
-    ASSERT_GE(r.err.size(), c.message.size()) << r.err;
-    EXPECT_EQ(r.err.substr(r.err.size() - c.message.size()), c.message) << r.err;
+    const std::string message = refusal + "\n";
+    ASSERT_GE(r.err.size(), message.size()) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - message.size()), message) << r.err;
     EXPECT_FALSE(fs::exists(dir.path / "slb1-sweep.csv"));
-  }
+  });
   fs::remove_all(second);
   writeFile(second, good);
   EXPECT_EQ(runCommand(dir.path, "sweep slb1 --merge").status, 0);

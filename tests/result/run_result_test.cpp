@@ -1,5 +1,7 @@
 // The result of a run as a value, built from an example run in memory, and
 // its JSON and CSV texts.
+#include "result/run_result.h"
+
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -9,11 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "e2e/korva_process.h"
 #include "result/result_csv.h"
 #include "result/result_json.h"
-#include "result/run_result.h"
 #include "run/case_in_memory.h"
+#include "support/temp_folder.h"
 
 namespace korva {
 namespace {
@@ -152,33 +153,6 @@ TEST(RunResult, EveryKindOfWarningIsKept) {
       EXPECT_EQ(out.warnings[i].text.rfind(c.starts[i], 0), 0u) << c.job << ": " << out.warnings[i].text;
     }
     EXPECT_EQ(out.result->warnings.size(), c.starts.size());
-  }
-}
-
-TEST(RunResult, InMemoryRunWritesTheFilesOfTheDialogueAndNoneToTheFolder) {
-  testing::TempFolder dir;
-  for (const char* f : {"slb2.inp", "slb2model.dat"}) {
-    fs::copy_file(sourcePath(std::string("examples/") + f), dir.path / f);
-  }
-  CaseInput in;
-  in.jobId = "slb2";
-  in.deckText = readFile(dir.path / "slb2.inp");
-  in.folder = dir.path;  // the model section is read from slb2model.dat here
-  const CaseOutcome out = runCaseInMemory(in);
-  ASSERT_EQ(out.status, 0) << out.stopMessage;
-
-  std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path)) ++entries;
-  EXPECT_EQ(entries, 2u);
-
-  // The same files, byte for byte, as the dialogue writes for the same deck.
-  testing::ProgramResult dialogue = testing::runKorva(dir.path, "'slb2'\n");
-  ASSERT_EQ(dialogue.status, 0);
-  for (const char* ext : {".av1", ".av2", ".cct", ".csf", ".cob", ".dst", ".rcb", ".out", ".min",
-                          ".max", ".csv", ".json"}) {
-    const std::string name = std::string("slb2") + ext;
-    ASSERT_TRUE(out.files.contains(name)) << name;
-    EXPECT_EQ(out.files.at(name), readFile(dir.path / name)) << name;
   }
 }
 

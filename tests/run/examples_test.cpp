@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "e2e/korva_process.h"
 #include "kinematics/kinematics.h"
 #include "run/case_input_support.h"
 #include "run/curves.h"
 #include "run/deck.h"
 #include "run/job_setup.h"
+#include "support/temp_folder.h"
 
 namespace korva {
 namespace {
@@ -87,21 +87,9 @@ TEST(Examples, Slb2KeepsTheSameModelSectionInItsDataFile) {
   EXPECT_EQ(x.heatb, y.heatb);
 }
 
-TEST(Examples, Slb1RunsAsTheReadmeSays) {
-  TempFolder tmp;
-  fs::copy_file(testing::sourcePath("examples/slb1.inp"), tmp.path / "slb1.inp");
-  const testing::ProgramResult r = testing::runKorva(tmp.path, "'slb1'\n");
-  EXPECT_EQ(r.status, 0) << r.console;
-  EXPECT_NE(r.console.find(" Element 'Cr    ' in old heat is always in spec"), std::string::npos);
-  EXPECT_NE(r.console.find(" time (sec)   casting speed (m/sec)\n"), std::string::npos);
-  EXPECT_EQ(r.console.find("Input error"), std::string::npos) << r.console;
-  const std::string dst = testing::readFile(tmp.path / "slb1.dst");
-  EXPECT_NE(dst.find("KORVA Intermixing Range and Locations\n"), std::string::npos);
-}
-
 // The bloom example: four strands, a section a tenth of the slab's, a
-// smaller tundish; it reads and runs without a warning.
-TEST(Examples, Blm1IsABloomCaseThatRunsWithoutAWarning) {
+// smaller tundish (tests/e2e/examples_run_test.cpp runs it).
+TEST(Examples, Blm1IsABloomCase) {
   ExampleRun r("blm1");
   const CaseStore& s = *r.m.store;
   EXPECT_EQ(s.elementCount, 4);
@@ -111,15 +99,6 @@ TEST(Examples, Blm1IsABloomCaseThatRunsWithoutAWarning) {
   EXPECT_FLOAT_EQ(s.sectionDim2, 0.32f);
   EXPECT_FLOAT_EQ(s.lastContentTonnes, 28);
   EXPECT_FLOAT_EQ(s.vLast, 0.8f / 60);
-
-  TempFolder tmp;
-  fs::copy_file(testing::sourcePath("examples/blm1.inp"), tmp.path / "blm1.inp");
-  const testing::ProgramResult run = testing::runKorva(tmp.path, "'blm1'\n");
-  EXPECT_EQ(run.status, 0) << run.console;
-  for (const char* warning : {"Input error", "ERROR", "WARNING", "in spec", "scope"}) {
-    EXPECT_EQ(run.console.find(warning), std::string::npos) << warning << "\n" << run.console;
-  }
-  EXPECT_NE(run.console.find("Final simulation results"), std::string::npos);
 }
 
 // The blank deck in docs/ keeps every line where the example has it: a line

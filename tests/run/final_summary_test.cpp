@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "e2e/korva_process.h"
 #include "run/run_sequence.h"
+#include "support/temp_folder.h"
 
 namespace korva {
 namespace {

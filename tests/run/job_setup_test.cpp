@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "e2e/korva_process.h"
 #include "run/case_input_support.h"
+#include "support/temp_folder.h"
 #include "support/text_count.h"
 
 namespace korva {

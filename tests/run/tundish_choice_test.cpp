@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "e2e/korva_process.h"
 #include "support/memory_streams.h"
+#include "support/temp_folder.h"
 #include "tundish/tundish_fixture.h"
 
 namespace korva {

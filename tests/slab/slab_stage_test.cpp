@@ -8,7 +8,6 @@
 #include <sstream>
 #include <string>
 
-#include "e2e/korva_process.h"
 #include "kinematics/kinematics.h"
 #include "run/case_input_support.h"
 #include "run/curves.h"
@@ -16,6 +15,7 @@
 #include "run/deck.h"
 #include "run/job_setup.h"
 #include "slab_fixture.h"
+#include "support/temp_folder.h"
 
 namespace korva {
 namespace {

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <string>
 
-#include "e2e/korva_process.h"
 #include "memory_streams.h"
 #include "store/file_names.h"
 #include "store/input_files.h"
 #include "store/run_streams.h"
+#include "support/temp_folder.h"
 
 namespace korva {
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "e2e/korva_process.h"
+#include "support/temp_folder.h"
 
 namespace korva {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "run/case_in_memory.h"
-#include "e2e/korva_process.h"
 #include "support/memory_streams.h"
+#include "support/temp_folder.h"
 #include "sweep/hand_edit.h"
 #include "sweep/sweep_runner.h"
 #include "sweep/variant_edit.h"

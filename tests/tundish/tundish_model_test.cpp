@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "e2e/korva_process.h"
 #include "memory_streams.h"
+#include "support/temp_folder.h"
 #include "tundish/compartments.h"
 #include "tundish_fixture.h"
 

@@ -41,8 +41,9 @@ TEST(TundishRun, ComputeThenReuseTheStoredResult) {
   fs::remove(folder.path / "slb1.tun");
   const ProgramResult third = runKorva(folder.path, "slb1\ny\n");
   EXPECT_EQ(third.status, 1);
-  EXPECT_NE(third.console.find(" Error: Can not find data file slb1.tun\nStop - Program terminated.\n"),
-            std::string::npos)
+  EXPECT_NE(
+      third.console.find(" Error: Can not find data file slb1.tun\nStop - Program terminated.\n"),
+      std::string::npos)
       << third.console;
 }
 
