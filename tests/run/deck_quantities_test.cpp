@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/korva_process.h"
+#include "temp_folder.h"
 #include "run/case_in_memory.h"
 
 namespace korva {
