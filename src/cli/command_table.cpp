@@ -199,11 +199,10 @@ std::string exitStatusHelp(std::span<const ExitCase> statuses) {
 std::string exitStatusManSection() {
   std::string s =
       ".SH EXIT STATUS\n"
-      "Each command ends with one of the statuses listed for it below (and in\n"
-      "its\n"
-      ".BR \\-\\-help );\n"
-      "every status means one thing for all of them:\n";
+      "Every status means one thing for every command:\n";
   manStatuses(s, programStatuses());
+  s += ".PP\nEach command ends with the statuses listed for it here, as its\n"
+       ".B \\-\\-help\nlists them.\n";
   for (const Command& c : commandTable()) {
     s += ".SS korva " + c.name + "\n";
     manStatuses(s, c.statuses);
