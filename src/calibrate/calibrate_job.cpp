@@ -28,7 +28,8 @@ Status mayWriteDeck(const CalibrateJob& job, const CaseInput& deck) {
   const fs::path output = inFolder(job.base, job.output);
   const fs::path page = inFolder(job.folder, job.jobId + "-calibration.html");
   if (fs::absolute(output).lexically_normal() == fs::absolute(page).lexically_normal()) {
-    return Error::plain("-o " + job.output.string() + " is the calibration's page; name another file");
+    return Error::plain("-o " + job.output.string() +
+                        " is the calibration's page; name another file");
   }
   for (const fs::path& in : inputs) {
     if (sameFile(output, in)) {
@@ -82,7 +83,8 @@ Status runCalibrateJob(const CalibrateJob& job, std::ostream& out) {
     for (const auto& f : files) known = known || f.first == p.file;
     if (known) continue;
     std::string text;
-    if (readWholeFile(inFolder(folder, p.file), p.file, &text, &error)) files.emplace_back(p.file, text);
+    if (readWholeFile(inFolder(folder, p.file), p.file, &text, &error))
+      files.emplace_back(p.file, text);
   }
   const std::vector<DeckLineChange> changes = deckChanges(r, s0, files);
 
@@ -90,7 +92,8 @@ Status runCalibrateJob(const CalibrateJob& job, std::ostream& out) {
   // written is an error that no report of success precedes.
   const std::string pageName = id + "-calibration.html";
   const fs::path output = inFolder(job.base, job.output);
-  if (!writeWholeFile(inFolder(folder, pageName), pageName, reportPage(r, id, set.samples, s0), &error)) {
+  if (!writeWholeFile(inFolder(folder, pageName), pageName, reportPage(r, id, set.samples, s0),
+                      &error)) {
     return Error::plain(error);
   }
   if (!job.output.empty() && r.settled) {
@@ -107,9 +110,10 @@ Status runCalibrateJob(const CalibrateJob& job, std::ostream& out) {
     if (!job.output.empty() && r.settled) out << "Written: " << output.string() << '\n';
   }
   if (!r.settled) {
-    return Error::plain("the fit reached its limit of " + std::to_string(job.maxRuns) +
-                        " runs (--max-runs) before it settled; give a larger --max-runs" +
-                        (job.output.empty() ? std::string() : " (" + job.output.string() + " was not written)"));
+    return Error::plain(
+        "the fit reached its limit of " + std::to_string(job.maxRuns) +
+        " runs (--max-runs) before it settled; give a larger --max-runs" +
+        (job.output.empty() ? std::string() : " (" + job.output.string() + " was not written)"));
   }
   return Status::fine();
 }

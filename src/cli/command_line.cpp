@@ -34,8 +34,7 @@ std::optional<JobLocation> locate(const Command& c, const SharedValues& v, std::
   return locateJob(argument.string(), v.directory, error);
 }
 
-int dispatch(const Command& c, const CommandValues& values, std::ostream& out,
-             std::ostream& err) {
+int dispatch(const Command& c, const CommandValues& values, std::ostream& out, std::ostream& err) {
   std::string error;
   const std::optional<JobLocation> job = locate(c, values.shared, &error);
   if (!job) {

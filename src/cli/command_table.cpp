@@ -21,126 +21,126 @@ const std::string kUsage = "usage error: an unknown option, a missing or malform
 std::vector<Command> makeTable() {
   std::vector<Command> t;
   t.push_back(Command{
-      "run",
-      "Run a job without the dialogue",
-      kTakesJob | kTakesFolder | kTakesQuiet | kTakesStrict,
-      "",
-      "",
-      "JOB is taken from there",
-      "korva: ",
-      addRunOptions,
-      "Runs the job as the dialogue would, reading nothing from standard input,\n"
-      "and writes every result file beside the deck, with JOB.json and JOB.csv.\n"
-      "The console goes to standard output, every warning and error also to\n"
-      "standard error. If any result file of the job exists (or the stored\n"
-      "tundish result that the deck asks to compute), nothing is changed and\n"
-      "the status is 1, unless --force is given.",
-      {{kExitComplete, "complete: the run went to its end"},
-       {kExitStopped,
-        "an input error or a stopped run (the message says why), or results\n"
-        "of the job exist and --force was not given"},
-       {kExitUsage, kUsage},
-       {kExitWarnings, "--strict only: complete, but the run gave warnings"}},
-      runCommand});
+      .name = "run",
+      .summary = "Run a job without the dialogue",
+      .shared = kTakesJob | kTakesFolder | kTakesQuiet | kTakesStrict,
+      .fromFolder = "JOB is taken from there",
+      .lead = "korva: ",
+      .options = addRunOptions,
+      .about = "Runs the job as the dialogue would, reading nothing from standard input,\n"
+               "and writes every result file beside the deck, with JOB.json and JOB.csv.\n"
+               "The console goes to standard output, every warning and error also to\n"
+               "standard error. If any result file of the job exists (or the stored\n"
+               "tundish result that the deck asks to compute), nothing is changed and\n"
+               "the status is 1, unless --force is given.",
+      .statuses = {{kExitComplete, "complete: the run went to its end"},
+                   {kExitStopped,
+                    "an input error or a stopped run (the message says why), or results\n"
+                    "of the job exist and --force was not given"},
+                   {kExitUsage, kUsage},
+                   {kExitWarnings, "--strict only: complete, but the run gave warnings"}},
+      .run = runCommand,
+  });
   t.push_back(Command{
-      "check",
-      "Run a case in memory and show its warnings and errors",
-      kTakesJob | kTakesFolder | kTakesQuiet | kTakesStrict,
-      "",
-      "",
-      "JOB is taken from there",
-      "korva: ",
-      nullptr,
-      "Runs the whole case in memory, exactly as a run would, but writes no\n"
-      "file at all. Prints every warning and the first fatal error, each with\n"
-      "the file and line it is about where it has one. Status 0 when the deck\n"
-      "would run to its end, 1 otherwise. Every warning and the error also go\n"
-      "to standard error, with --quiet too.",
-      {{kExitComplete, "the case would run to its end"},
-       {kExitStopped, "it would stop (the message says why), or the deck cannot be read"},
-       {kExitUsage, kUsage},
-       {kExitWarnings, "--strict only: it would run to its end, with warnings"}},
-      checkCommand});
+      .name = "check",
+      .summary = "Run a case in memory and show its warnings and errors",
+      .shared = kTakesJob | kTakesFolder | kTakesQuiet | kTakesStrict,
+      .fromFolder = "JOB is taken from there",
+      .lead = "korva: ",
+      .about = "Runs the whole case in memory, exactly as a run would, but writes no\n"
+               "file at all. Prints every warning and the first fatal error, each with\n"
+               "the file and line it is about where it has one. Status 0 when the deck\n"
+               "would run to its end, 1 otherwise. Every warning and the error also go\n"
+               "to standard error, with --quiet too.",
+      .statuses = {{kExitComplete, "the case would run to its end"},
+                   {kExitStopped,
+                    "it would stop (the message says why), or the deck cannot be read"},
+                   {kExitUsage, kUsage},
+                   {kExitWarnings, "--strict only: it would run to its end, with warnings"}},
+      .run = checkCommand,
+  });
   t.push_back(Command{
-      "report",
-      "Draw a job's report page again from its JOB.json",
-      kTakesJob | kTakesFolder | kTakesQuiet,
-      ", or the path of its JOB.json",
-      ".json",
-      "JOB is taken from there",
-      "korva: ",
-      nullptr,
-      "Draws the report page JOB.html again from the job's JOB.json, which a\n"
-      "complete run writes (the run writes the page too), without running the\n"
-      "job. The page replaces the one beside JOB.json and its path is printed.\n"
-      "A missing or broken JOB.json is an error (status 1) and leaves the page\n"
-      "that is there as it was.",
-      {{kExitComplete, "the page was drawn"},
-       {kExitStopped, "JOB.json is missing or broken, or the page cannot be written"},
-       {kExitUsage, kUsage}},
-      reportCommand});
+      .name = "report",
+      .summary = "Draw a job's report page again from its JOB.json",
+      .shared = kTakesJob | kTakesFolder | kTakesQuiet,
+      .jobAlso = ", or the path of its JOB.json",
+      .jobExtension = ".json",
+      .fromFolder = "JOB is taken from there",
+      .lead = "korva: ",
+      .about = "Draws the report page JOB.html again from the job's JOB.json, which a\n"
+               "complete run writes (the run writes the page too), without running the\n"
+               "job. The page replaces the one beside JOB.json and its path is printed.\n"
+               "A missing or broken JOB.json is an error (status 1) and leaves the page\n"
+               "that is there as it was.",
+      .statuses = {{kExitComplete, "the page was drawn"},
+                   {kExitStopped, "JOB.json is missing or broken, or the page cannot be written"},
+                   {kExitUsage, kUsage}},
+      .run = reportCommand,
+  });
   t.push_back(Command{
-      "sweep",
-      "Run a job's deck over ranges of its values, in memory and on every core",
-      kTakesJob | kTakesFolder | kTakesQuiet,
-      "",
-      "",
-      "JOB is taken from there",
-      "korva sweep: ",
-      addSweepOptions,
-      sweepAbout(),
-      {{kExitComplete, "at least one variant ran to its end (--merge: the files were joined)"},
-       {kExitStopped,
-        "no variant ran to its end, or the sweep was refused (a quantity that cannot\n"
-        "change this deck's answer, no deck, sweep files exist and no --force), or\n"
-        "the shard files do not make one whole sweep"},
-       {kExitUsage, "usage error: an unknown option, a malformed or contradictory argument"}},
-      sweepCommand});
+      .name = "sweep",
+      .summary = "Run a job's deck over ranges of its values, in memory and on every core",
+      .shared = kTakesJob | kTakesFolder | kTakesQuiet,
+      .fromFolder = "JOB is taken from there",
+      .lead = "korva sweep: ",
+      .options = addSweepOptions,
+      .about = sweepAbout(),
+      .statuses = {{kExitComplete,
+                    "at least one variant ran to its end (--merge: the files were joined)"},
+                   {kExitStopped,
+                    "no variant ran to its end, or the sweep was refused (a quantity that cannot\n"
+                    "change this deck's answer, no deck, sweep files exist and no --force), or\n"
+                    "the shard files do not make one whole sweep"},
+                   {kExitUsage,
+                    "usage error: an unknown option, a malformed or contradictory argument"}},
+      .run = sweepCommand,
+  });
   t.push_back(Command{
-      "fit",
-      "Fit the tundish volume fractions to a measured residence-time curve",
-      kTakesFolder | kTakesJson,
-      "",
-      "",
-      "CURVE, the deck of --deck and FILE of -o are taken from there",
-      "korva fit: ",
-      addFitOptions,
-      "The baseline is the first point's concentration. A step test is normalised by\n"
-      "its plateau, the mean of the last tenth of the points (the two halves of that\n"
-      "tenth must agree within 2 % of the step); a pulse test by its integral.\n"
-      "Time is made dimensionless as t Q / V. The fractions are fitted by least\n"
-      "squares on the F curve, computed with korva's own compartment model at\n"
-      "steady state, from the classic combined-model estimates. The output gives the\n"
-      "larger mixed fraction to m1 and splits the plug and dead fractions equally,\n"
-      "unless --deck is given: then the deck's first row sets the order and split.\n"
-      "Writes the page CURVE-fit.html beside the curve (the measured and fitted F\n"
-      "and E curves), replacing an earlier one; -o FILE is replaced likewise.",
-      {{kExitComplete, "fitted"},
-       {kExitStopped,
-        "the curve, the deck or a value cannot be fitted (fewer than 10 points,\n"
-        "times that go back, no plateau, a volume or flow of 0 or below, ...)"},
-       {kExitUsage, kUsage}},
-      fitCommand});
+      .name = "fit",
+      .summary = "Fit the tundish volume fractions to a measured residence-time curve",
+      .shared = kTakesFolder | kTakesJson,
+      .fromFolder = "CURVE, the deck of --deck and FILE of -o are taken from there",
+      .lead = "korva fit: ",
+      .options = addFitOptions,
+      .about = "The baseline is the first point's concentration. A step test is normalised by\n"
+               "its plateau, the mean of the last tenth of the points (the two halves of that\n"
+               "tenth must agree within 2 % of the step); a pulse test by its integral.\n"
+               "Time is made dimensionless as t Q / V. The fractions are fitted by least\n"
+               "squares on the F curve, computed with korva's own compartment model at\n"
+               "steady state, from the classic combined-model estimates. The output gives the\n"
+               "larger mixed fraction to m1 and splits the plug and dead fractions equally,\n"
+               "unless --deck is given: then the deck's first row sets the order and split.\n"
+               "Writes the page CURVE-fit.html beside the curve (the measured and fitted F\n"
+               "and E curves), replacing an earlier one; -o FILE is replaced likewise.",
+      .statuses = {{kExitComplete, "fitted"},
+                   {kExitStopped,
+                    "the curve, the deck or a value cannot be fitted (fewer than 10 points,\n"
+                    "times that go back, no plateau, a volume or flow of 0 or below, ...)"},
+                   {kExitUsage, kUsage}},
+      .run = fitCommand,
+  });
   t.push_back(Command{
-      "calibrate",
-      "Fit model parameters of a past transition's deck to compositions sampled along its product",
-      kTakesJob | kTakesFolder | kTakesJson,
-      "",
-      "",
-      "JOB and SAMPLES are taken from there",
-      "korva calibrate: ",
-      addCalibrateOptions,
-      "Each run of the deck is a whole run in memory with the parameters written in, as korva\n"
-      "sweep runs its variants. Samples are weighed by each element's change from the old to\n"
-      "the new heat. Writes JOB-calibration.html beside the deck and, with -o, FILE,\n"
-      "replacing earlier ones; -o never names an input (the deck, its model-section\n"
-      "file, the samples).",
-      {{kExitComplete, "fitted"},
-       {kExitStopped,
-        "the deck, the samples or a parameter cannot be fitted, or the fit did not settle\n"
-        "within --max-runs (the message says why; the report is still printed)"},
-       {kExitUsage, kUsage}},
-      calibrateCommand});
+      .name = "calibrate",
+      .summary = "Fit model parameters of a past transition's deck to compositions sampled along "
+                 "its product",
+      .shared = kTakesJob | kTakesFolder | kTakesJson,
+      .fromFolder = "JOB and SAMPLES are taken from there",
+      .lead = "korva calibrate: ",
+      .options = addCalibrateOptions,
+      .about =
+          "Each run of the deck is a whole run in memory with the parameters written in, as korva\n"
+          "sweep runs its variants. Samples are weighed by each element's change from the old to\n"
+          "the new heat. Writes JOB-calibration.html beside the deck and, with -o, FILE,\n"
+          "replacing earlier ones; -o never names an input (the deck, its model-section\n"
+          "file, the samples).",
+      .statuses =
+          {{kExitComplete, "fitted"},
+           {kExitStopped,
+            "the deck, the samples or a parameter cannot be fitted, or the fit did not settle\n"
+            "within --max-runs (the message says why; the report is still printed)"},
+           {kExitUsage, kUsage}},
+      .run = calibrateCommand,
+  });
   return t;
 }
 
@@ -179,8 +179,7 @@ std::span<const Command> commandTable() {
 std::span<const ExitCase> programStatuses() {
   static const std::vector<ExitCase> statuses = {
       {kExitComplete, "complete: the command went to its end"},
-      {kExitStopped,
-       "an input error, a stopped run or a refused command (the message says why)"},
+      {kExitStopped, "an input error, a stopped run or a refused command (the message says why)"},
       {kExitUsage, kUsage},
       {kExitWarnings, "--strict only: complete, but the run gave warnings"}};
   return statuses;

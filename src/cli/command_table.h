@@ -47,10 +47,10 @@ struct SharedValues {
 // the shared ones and its own.
 struct CommandValues {
   SharedValues shared;
-  bool runForce = false;  // korva run --force
-  SweepRequest sweep;     // korva sweep's own options
-  FitJob fit;             // korva fit's own options
-  std::string fitDeck;    // korva fit --deck JOB, as typed
+  bool runForce = false;   // korva run --force
+  SweepRequest sweep;      // korva sweep's own options
+  FitJob fit;              // korva fit's own options
+  std::string fitDeck;     // korva fit --deck JOB, as typed
   CalibrateJob calibrate;  // korva calibrate's own options
 };
 
@@ -76,16 +76,25 @@ struct ExitCase {
 };
 
 struct Command {
-  std::string name;
-  std::string summary;                 // the line in `korva --help`
-  unsigned shared = 0;                 // SharedOption bits
-  std::string jobAlso;                 // what JOB may also be, after the deck's path
-  std::string jobExtension;            // a further file of the job that JOB may name (".json")
-  std::string fromFolder;              // what -C DIR takes from DIR
-  std::string lead;                    // the lead of its messages ("korva sweep: ")
-  void (*options)(CLI::App&, CommandValues&) = nullptr;  // its own options
-  std::string about;                   // the help footer above the exit statuses
-  std::vector<ExitCase> statuses;      // every status it can end with, in order
+  std::string name{};
+  // The line in `korva --help`.
+  std::string summary{};
+  // The shared options it takes (SharedOption bits).
+  unsigned shared = 0;
+  // What JOB may also be, after the deck's path; and a further file of the
+  // job that JOB may name (".json": the job is the one of that file).
+  std::string jobAlso{};
+  std::string jobExtension{};
+  // What -C DIR takes from DIR.
+  std::string fromFolder{};
+  // What each of its messages starts with ("korva sweep: ").
+  std::string lead{};
+  // Its own options, after the shared ones (--json comes last).
+  void (*options)(CLI::App&, CommandValues&) = nullptr;
+  // The help footer above the exit statuses.
+  std::string about{};
+  // Every status it can end with, in order.
+  std::vector<ExitCase> statuses{};
   int (*run)(const Invocation&) = nullptr;
 };
 

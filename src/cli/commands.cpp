@@ -81,8 +81,8 @@ int runCommand(const Invocation& call) {
       }
     }
     if (!existing.empty()) {
-      err << call.lead << "job '" << job->jobId << "' already has results in "
-          << folderName(*job) << ":";
+      err << call.lead << "job '" << job->jobId << "' already has results in " << folderName(*job)
+          << ":";
       for (const std::string& name : existing) err << ' ' << name;
       err << '\n' << call.lead << "nothing was changed; --force replaces them\n";
       return kExitStopped;
@@ -137,8 +137,8 @@ int checkCommand(const Invocation& call) {
   } else {
     const std::string fatal = stopDiagnostic(outcome.stopMessage, outcome.stopWhere);
     out << fatal << '\n';
-    out << deckName << ": stops before its end, after "
-        << count(outcome.warnings.size(), "warning") << '\n';
+    out << deckName << ": stops before its end, after " << count(outcome.warnings.size(), "warning")
+        << '\n';
     err << fatal << '\n';
   }
   if (outcome.status != 0) return kExitStopped;

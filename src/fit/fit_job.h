@@ -18,7 +18,7 @@ struct FitJob {
   std::optional<double> volume;  // tundish content during the test, m3
   std::optional<double> flow;    // flow through it, m3/s
   bool pulse = false;            // a pulse test, not a step
-  std::filesystem::path deck;    // the deck JOB.inp giving volume, flow and row layout (empty: none)
+  std::filesystem::path deck;  // the deck JOB.inp giving volume, flow and row layout (empty: none)
   std::filesystem::path output;  // -o FILE: the deck's model section with the fitted row
   bool json = false;             // the report as JSON
 };

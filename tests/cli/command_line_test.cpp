@@ -47,7 +47,8 @@ struct Examples {
   TempFolder tmp;
   std::string dir = tmp.path.string();
   Examples() {
-    for (const char* f : {"examples/slb1.inp", "examples/slb1-tracer.csv", "examples/slb1-samples.csv"}) {
+    for (const char* f :
+         {"examples/slb1.inp", "examples/slb1-tracer.csv", "examples/slb1-samples.csv"}) {
       fs::copy_file(sourcePath(f), tmp.path / fs::path(f).filename());
     }
   }
@@ -70,15 +71,22 @@ TEST(CommandLine, EachLineGivesItsStatusAndMessages) {
       {{"-C", d, "slb1"}, 2, "", "A subcommand is required"},
       {{"run"}, 2, "", "JOB is required"},
       {{"report", "-C", d}, 2, "", "JOB is required"},
-      {{"run", "-C", d, "sl1"}, 2, "", "korva: 'sl1': the job identifier 'sl1' must be exactly four"},
+      {{"run", "-C", d, "sl1"},
+       2,
+       "",
+       "korva: 'sl1': the job identifier 'sl1' must be exactly four"},
       {{"sweep", "-C", d, "slb12", "--vary", "rho=7000:7100:2"}, 2, "", "korva sweep: 'slb12'"},
-      {{"calibrate", "-C", d, "x/slb1.txt", "slb1-samples.csv", "--fit", "boxLen2"}, 2, "",
+      {{"calibrate", "-C", d, "x/slb1.txt", "slb1-samples.csv", "--fit", "boxLen2"},
+       2,
+       "",
        "korva calibrate: 'x/slb1.txt' is not a case deck"},
       {{"check", "--force", "-C", d, "slb1"}, 2, "", "--force"},
       {{"fit", "--strict", "-C", d, "slb1-tracer.csv", "--deck", "slb1"}, 2, "", "--strict"},
       // check: the findings on standard output unless --quiet, always on
       // standard error; --strict makes its warning status 3.
-      {{"check", "-C", d, "slb1"}, 0, "slb1.inp: runs to its end, with 1 warning\n",
+      {{"check", "-C", d, "slb1"},
+       0,
+       "slb1.inp: runs to its end, with 1 warning\n",
        "warning: slb1.inp line 10:"},
       {{"check", "-q", "-C", d, "slb1.inp"}, 0, "", "warning: slb1.inp line 10:"},
       {{"check", "--strict", "-C", d, "slb1"}, 3, "runs to its end", "warning:"},
@@ -87,10 +95,14 @@ TEST(CommandLine, EachLineGivesItsStatusAndMessages) {
       // the same sweep refuses to replace them, and with --force says what
       // it ran.
       {{"sweep", "--quiet", "-C", d, "slb1", "--vary", "rho=7000:7100:2"}, 0, "", ""},
-      {{"sweep", "--quiet", "-C", d, "slb1", "--vary", "rho=7000:7100:2"}, 1, "",
+      {{"sweep", "--quiet", "-C", d, "slb1", "--vary", "rho=7000:7100:2"},
+       1,
+       "",
        "korva sweep: these files exist already"},
-      {{"sweep", "-C", d, "slb1", "--vary", "rho=7000:7100:2", "--force"}, 0,
-       "slb1: 2 variant(s), 2 ran to the end", ""},
+      {{"sweep", "-C", d, "slb1", "--vary", "rho=7000:7100:2", "--force"},
+       0,
+       "slb1: 2 variant(s), 2 ran to the end",
+       ""},
       // run, then report from the JOB.json it wrote, named by its path.
       {{"run", "-q", "-C", d, "slb1"}, 0, "", "warning: slb1.inp line 10:"},
       {{"run", "-C", d, "slb1"}, 1, "", "korva: job 'slb1' already has results in " + d + ":"},
@@ -98,26 +110,44 @@ TEST(CommandLine, EachLineGivesItsStatusAndMessages) {
       {{"report", "-q", "-C", d, "slb1"}, 0, "", ""},
       // fit in another folder: the curve, the deck and -o are taken from it,
       // and the page drawn beside the curve.
-      {{"fit", "-C", d, "slb1-tracer.csv", "--deck", "slb1", "-o", "fitd.inp"}, 0,
-       "Page: " + d + "/slb1-tracer-fit.html\n", ""},
-      {{"fit", "-C", d, "slb1-tracer.csv", "--deck", "nope"}, 1, "",
+      {{"fit", "-C", d, "slb1-tracer.csv", "--deck", "slb1", "-o", "fitd.inp"},
+       0,
+       "Page: " + d + "/slb1-tracer-fit.html\n",
+       ""},
+      {{"fit", "-C", d, "slb1-tracer.csv", "--deck", "nope"},
+       1,
+       "",
        "korva fit: " + d + "/nope.inp: No such file or directory\n"},
-      {{"fit", "-C", d, "slb1-tracer.csv", "--deck", "slb1", "-o", "slb1.inp"}, 1, "",
+      {{"fit", "-C", d, "slb1-tracer.csv", "--deck", "slb1", "-o", "slb1.inp"},
+       1,
+       "",
        "korva fit: -o slb1.inp is the deck or its model-section file"},
-      {{"fit", "-C", d, "slb1-tracer.csv", "--deck", "slb1", "-o", "slb1-tracer.csv"}, 1, "",
+      {{"fit", "-C", d, "slb1-tracer.csv", "--deck", "slb1", "-o", "slb1-tracer.csv"},
+       1,
+       "",
        "korva fit: -o slb1-tracer.csv is the curve being fitted"},
-      {{"fit", "-C", d, "slb1-tracer.csv", "--deck", "slb1", "-o", "slb1-tracer-fit.html"}, 1, "",
+      {{"fit", "-C", d, "slb1-tracer.csv", "--deck", "slb1", "-o", "slb1-tracer-fit.html"},
+       1,
+       "",
        "korva fit: -o slb1-tracer-fit.html is the fit's page"},
-      {{"fit", "-C", d, "slb1-tracer.csv"}, 2, "",
+      {{"fit", "-C", d, "slb1-tracer.csv"},
+       2,
+       "",
        "korva fit: give --volume V and --flow Q, or --deck JOB\n"},
-      {{"fit", "-C", d, "slb1-tracer.csv", "--volume", "7.86"}, 2, "",
+      {{"fit", "-C", d, "slb1-tracer.csv", "--volume", "7.86"},
+       2,
+       "",
        "korva fit: give --volume V and --flow Q, or --deck JOB\n"},
       {{"fit", "-C", d, "slb1-tracer.csv", "--deck", "slb12"}, 2, "", "korva fit: --deck 'slb12'"},
-      {{"calibrate", "-C", d, "slb1", "none.csv", "--fit", "boxLen1"}, 1, "",
+      {{"calibrate", "-C", d, "slb1", "none.csv", "--fit", "boxLen1"},
+       1,
+       "",
        "korva calibrate: none.csv: No such file or directory\n"},
       {{"calibrate", "-C", d, "slb1", "slb1-samples.csv", "--fit", "boxLen1", "-o",
         "slb1-samples.csv"},
-       1, "", "korva calibrate: -o slb1-samples.csv is an input of the calibration"},
+       1,
+       "",
+       "korva calibrate: -o slb1-samples.csv is an input of the calibration"},
   };
   for (const Case& c : cases) {
     std::string line;

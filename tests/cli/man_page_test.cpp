@@ -1,9 +1,9 @@
 // The man page docs/korva.1 against the command table: each command's
 // synopsis names exactly the options the table gives it, and the EXIT
 // STATUS section is the one rendered from the table's statuses.
-#include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 
+#include <CLI/CLI.hpp>
 #include <regex>
 #include <set>
 #include <sstream>

@@ -278,7 +278,8 @@ TEST(Sweep, QuietWritesItsFilesAndNothingOnStandardOutput) {
   const CommandResult again = runCommand(dir.path, "sweep -q slb1 --vary rho=7000:7100:2");
   EXPECT_EQ(again.status, 1);
   EXPECT_EQ(again.out, "");
-  EXPECT_NE(again.err.find("korva sweep: these files exist already"), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find("korva sweep: these files exist already"), std::string::npos)
+      << again.err;
 }
 
 TEST(Sweep, RefusalsAndUsageErrorsNameTheProblemAndWriteNothing) {
