@@ -51,6 +51,8 @@ struct Examples {
          {"examples/slb1.inp", "examples/slb1-tracer.csv", "examples/slb1-samples.csv"}) {
       fs::copy_file(sourcePath(f), tmp.path / fs::path(f).filename());
     }
+    fs::create_directory(tmp.path / "sub");
+    fs::copy_file(sourcePath("examples/slb1.inp"), tmp.path / "sub" / "slb1.inp");
   }
 };
 
@@ -139,6 +141,11 @@ TEST(CommandLine, EachLineGivesItsStatusAndMessages) {
        "",
        "korva fit: give --volume V and --flow Q, or --deck JOB\n"},
       {{"fit", "-C", d, "slb1-tracer.csv", "--deck", "slb12"}, 2, "", "korva fit: --deck 'slb12'"},
+      // A deck by its path from -C: the samples are still taken from -C.
+      {{"calibrate", "-C", d, "sub/slb1.inp", "slb1-samples.csv", "--fit", "boxLength"},
+       1,
+       "",
+       "korva calibrate: --fit: 'boxLength' is not a quantity korva can adjust"},
       {{"calibrate", "-C", d, "slb1", "none.csv", "--fit", "boxLen1"},
        1,
        "",
