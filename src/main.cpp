@@ -1,6 +1,6 @@
 // Program entry: with no arguments, the console dialogue, from the job
-// identifier to the final summary; with arguments, the command line
-// (korva run, korva check, --help, --version).
+// identifier to the final summary; with arguments, the command line, one
+// command of the command table (cli/command_table.h), --help or --version.
 #include <signal.h>
 #include <unistd.h>
 

@@ -1,10 +1,11 @@
-// The command line of korva, parsed with CLI11:
-//   korva                 the console dialogue (no arguments at all)
-//   korva run JOB         a run without the dialogue
-//   korva check JOB       the case in memory, no file written
-//   korva --help, korva run --help, korva check --help, korva --version
-// Usage errors (an unknown option, a missing argument) end with status 2,
-// the message on standard error.
+// The command line of korva, parsed with CLI11 and built from the command
+// table (command_table.h):
+//   korva                 the console dialogue (no arguments at all; main.cpp)
+//   korva COMMAND ...     one row of the table: run, check, report, sweep,
+//                         fit, calibrate
+//   korva --help, korva COMMAND --help, korva --version
+// Usage errors (no command, an unknown option, a missing argument) end with
+// status 2, the message on standard error.
 #pragma once
 
 #include <iosfwd>

@@ -1,7 +1,7 @@
 #include "cli/commands.h"
 
+#include <CLI/CLI.hpp>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string_view>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "cli/exit_status.h"
-#include "cli/job_argument.h"
 #include "report/redraw.h"
 #include "run/case_in_memory.h"
 #include "run/run_sequence.h"
@@ -25,13 +24,6 @@ namespace {
 bool present(const std::filesystem::path& path) {
   std::error_code ec;
   return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
-}
-
-std::optional<JobLocation> locate(const CommandOptions& options, std::ostream& err) {
-  std::string error;
-  std::optional<JobLocation> job = locateJob(options.job, options.directory, &error);
-  if (!job) err << "korva: " << error << '\n';
-  return job;
 }
 
 std::string folderName(const JobLocation& job) {
@@ -57,11 +49,16 @@ std::string count(std::size_t n, const char* what) {
 
 }  // namespace
 
-int runCommand(const CommandOptions& options, std::ostream& out, std::ostream& err) {
-  const std::optional<JobLocation> job = locate(options, err);
-  if (!job) return kExitUsage;
+void addRunOptions(CLI::App& command, CommandValues& values) {
+  command.add_flag("--force", values.runForce,
+                   "Replace the job's existing result files and its stored tundish result");
+}
 
-  if (!options.force) {
+int runCommand(const Invocation& call) {
+  const JobLocation* job = &call.job;
+  std::ostream& out = call.out;
+  std::ostream& err = call.err;
+  if (!call.values.runForce) {
     std::vector<std::string> existing;
     // The files of a job that a run writes or that the dialogue asks about;
     // a run without the dialogue refuses to replace any of them.
@@ -82,10 +79,10 @@ int runCommand(const CommandOptions& options, std::ostream& out, std::ostream& e
       }
     }
     if (!existing.empty()) {
-      err << "korva: job '" << job->jobId << "' already has results in " << folderName(*job)
+      err << call.lead << "job '" << job->jobId << "' already has results in " << folderName(*job)
           << ":";
       for (const std::string& name : existing) err << ' ' << name;
-      err << "\nkorva: nothing was changed; --force replaces them\n";
+      err << '\n' << call.lead << "nothing was changed; --force replaces them\n";
       return kExitStopped;
     }
   }
@@ -96,7 +93,7 @@ int runCommand(const CommandOptions& options, std::ostream& out, std::ostream& e
   rs.consoleIn = &noInput;
   rs.consoleSource.in = &noInput;
   rs.consoleSource.name = "console";
-  rs.console = options.quiet ? nullptr : &out;
+  rs.console = call.values.shared.quiet ? nullptr : &out;
   rs.diagnostics = &err;
   rs.standardError = &err;  // a failed write is reported there too
   rs.folder = job->folder;
@@ -106,65 +103,55 @@ int runCommand(const CommandOptions& options, std::ostream& out, std::ostream& e
   const int status = runJob(*store, rs, run);
   out.flush();
   if (status != 0) return kExitStopped;
-  if (options.strict && !rs.warnings.empty()) return kExitWarnings;
+  if (call.values.shared.strict && !rs.warnings.empty()) return kExitWarnings;
   return kExitComplete;
 }
 
-int checkCommand(const CommandOptions& options, std::ostream& out, std::ostream& err) {
-  const std::optional<JobLocation> job = locate(options, err);
-  if (!job) return kExitUsage;
+int checkCommand(const Invocation& call) {
+  const JobLocation* job = &call.job;
+  std::ostream& out = call.out;
+  std::ostream& err = call.err;
   const std::filesystem::path deckPath = jobFile(*job, ".inp");
   CaseInput input;
   input.jobId = job->jobId;
   input.folder = job->folder;
   std::string why;
   if (!readWholeFile(deckPath, deckPath.string(), &input.deckText, &why)) {
-    err << "korva: cannot read the deck: " << why << '\n';
+    err << call.lead << "cannot read the deck: " << why << '\n';
     return kExitStopped;
   }
   const CaseOutcome outcome = runCaseInMemory(input);
 
-  // The findings on standard output (unless --quiet), and each warning and
-  // the fatal error on standard error too, as korva run writes them.
+  // The findings on standard output, and each warning and the fatal error
+  // on standard error too, as korva run writes them.
   for (const RunWarning& w : outcome.warnings) {
-    if (!options.quiet) printWarning(out, w);
+    printWarning(out, w);
     printWarning(err, w);
   }
   const std::string deckName = job->jobId + ".inp";
   if (outcome.status == 0) {
-    if (!options.quiet) {
-      out << deckName << ": runs to its end, with " << count(outcome.warnings.size(), "warning")
-          << '\n';
-    }
+    out << deckName << ": runs to its end, with " << count(outcome.warnings.size(), "warning")
+        << '\n';
   } else {
     const std::string fatal = stopDiagnostic(outcome.stopMessage, outcome.stopWhere);
-    if (!options.quiet) {
-      out << fatal << '\n';
-      out << deckName << ": stops before its end, after "
-          << count(outcome.warnings.size(), "warning") << '\n';
-    }
+    out << fatal << '\n';
+    out << deckName << ": stops before its end, after " << count(outcome.warnings.size(), "warning")
+        << '\n';
     err << fatal << '\n';
   }
   if (outcome.status != 0) return kExitStopped;
-  if (options.strict && !outcome.warnings.empty()) return kExitWarnings;
+  if (call.values.shared.strict && !outcome.warnings.empty()) return kExitWarnings;
   return kExitComplete;
 }
 
-int reportCommand(const CommandOptions& options, std::ostream& out, std::ostream& err) {
-  // The result file names the job as well as its deck does: "x/slb1.json"
-  // is the job slb1 in x.
-  CommandOptions asDeck = options;
-  if (const std::filesystem::path p(options.job); p.extension() == ".json") {
-    asDeck.job = std::filesystem::path(p).replace_extension(".inp").string();
-  }
-  const std::optional<JobLocation> job = locate(asDeck, err);
-  if (!job) return kExitUsage;
-  const std::string error = report::redrawReport(job->folder, job->jobId);
+int reportCommand(const Invocation& call) {
+  const JobLocation& job = call.job;
+  const std::string error = report::redrawReport(job.folder, job.jobId);
   if (!error.empty()) {
-    err << "korva: " << folderName(*job) << "/" << error << '\n';
+    call.err << call.lead << folderName(job) << "/" << error << '\n';
     return kExitStopped;
   }
-  if (!options.quiet) out << jobFile(*job, ".html").string() << '\n';
+  call.out << jobFile(job, ".html").string() << '\n';
   return kExitComplete;
 }
 

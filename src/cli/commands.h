@@ -1,43 +1,35 @@
-// The commands above the run sequence:
+// The commands above the run sequence, rows of the command table:
 //   korva run JOB     the whole run without a dialogue, every file written;
 //   korva check JOB   the whole case in memory, no file written;
 //   korva report JOB  the report page JOB.html drawn again from JOB.json.
 // Each returns its exit status (cli/exit_status.h).
 #pragma once
 
-#include <filesystem>
-#include <iosfwd>
-#include <string>
+#include "cli/command_table.h"
 
 namespace korva {
 
-struct CommandOptions {
-  std::string job;                 // the JOB argument (cli/job_argument.h)
-  std::filesystem::path directory;  // -C: the folder JOB is relative to
-  bool force = false;              // run: replace existing results
-  bool quiet = false;              // nothing on standard output
-  bool strict = false;             // warnings make the status 3
-};
+// korva run's own option, --force.
+void addRunOptions(CLI::App& command, CommandValues& values);
 
 // `korva run`: refuses, changing nothing, when any result file of the job
 // exists (the eleven files the dialogue asks about, .min, .max, .json,
 // .csv, and the stored tundish result when the deck asks to compute one),
-// unless options.force. Then runs the job as the dialogue would, reading
-// nothing from standard input: the console to `out` (nothing with quiet),
-// with the downgraded tonnes under the summary box; every warning and the
-// fatal message also to `err`.
-int runCommand(const CommandOptions& options, std::ostream& out, std::ostream& err);
+// unless --force. Then runs the job as the dialogue would, reading nothing
+// from standard input: the console to `out` (nothing with --quiet), with
+// the downgraded tonnes under the summary box; every warning and the fatal
+// message also to `err`.
+int runCommand(const Invocation& call);
 
 // `korva check`: runs the case in memory exactly as `run` would, writing no
 // file; prints every warning and the fatal message, each led by the input
 // line it is about when there is one, then one closing line.
-int checkCommand(const CommandOptions& options, std::ostream& out, std::ostream& err);
+int checkCommand(const Invocation& call);
 
 // `korva report`: draws JOB.html again from the job's JOB.json (no run),
-// replacing the page that is there; JOB may also be the path of the
-// JOB.json. Writes the page's path to `out` (nothing with quiet); a missing
-// or broken JOB.json, or a page that cannot be written, is an error on
-// `err` with status 1, and an existing page is then left as it was.
-int reportCommand(const CommandOptions& options, std::ostream& out, std::ostream& err);
+// replacing the page that is there. Writes the page's path to `out`; a
+// missing or broken JOB.json, or a page that cannot be written, is an error
+// on `err` with status 1, and an existing page is then left as it was.
+int reportCommand(const Invocation& call);
 
 }  // namespace korva

@@ -1,35 +1,23 @@
 // `korva sweep JOB --vary NAME=FROM:TO:N [--vary ...] [-j N] [--shard K/N]
-// [--force]` and `korva sweep JOB --merge`: the options of the command; the
-// work is the sweep room's (sweep/sweep_job.h).
+// [--force]` and `korva sweep JOB --merge`: the command's own options and
+// its help footer; the work is the sweep room's (sweep/sweep_job.h).
 #pragma once
 
-#include <filesystem>
-#include <iosfwd>
 #include <string>
-#include <vector>
 
-namespace CLI {
-class App;
-}
+#include "cli/command_table.h"
 
 namespace korva {
 
-struct SweepOptions {
-  std::string job;                  // the JOB argument (cli/job_argument.h)
-  std::filesystem::path directory;  // -C
-  std::vector<std::string> vary;
-  int workers = 0;
-  std::string shard;
-  bool merge = false;
-  bool force = false;
-};
+// The sweep's own options, filling values.sweep.
+void addSweepOptions(CLI::App& command, CommandValues& values);
 
-// Adds the "sweep" subcommand to the command line, filling `options`.
-CLI::App* addSweepCommand(CLI::App& app, SweepOptions& options);
+// The help footer above the exit statuses: the quantities NAME may be and
+// what a row of the sweep's files holds.
+std::string sweepAbout();
 
-// Runs the parsed command: locates the job, then the sweep. The progress
-// line goes to `err` only when `err` is standard error and that is a
-// terminal.
-int sweepCommand(const SweepOptions& options, std::ostream& out, std::ostream& err);
+// Runs the sweep of the located job. The progress line goes to `err` only
+// when `err` is standard error and that is a terminal.
+int sweepCommand(const Invocation& call);
 
 }  // namespace korva

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "store/checked_file.h"
 #include "store/input_files.h"
@@ -61,6 +62,17 @@ bool writeWholeFile(const std::filesystem::path& path, std::string_view name,
   }
   *message = std::string(name) + ": " + reasonOf(err);
   return false;
+}
+
+std::filesystem::path inFolder(const std::filesystem::path& folder,
+                               const std::filesystem::path& name) {
+  return folder.empty() ? name : folder / name;
+}
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  return std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec) &&
+         std::filesystem::equivalent(a, b, ec);
 }
 
 }  // namespace korva

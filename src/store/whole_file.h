@@ -28,4 +28,13 @@ bool readWholeFile(const std::filesystem::path& path, std::string_view name, std
 bool writeWholeFile(const std::filesystem::path& path, std::string_view name,
                     std::string_view text, std::string* message);
 
+// A file named on a command line, in the -C folder (name as it is when the
+// folder is empty or the name absolute).
+std::filesystem::path inFolder(const std::filesystem::path& folder,
+                               const std::filesystem::path& name);
+
+// Whether both paths exist and are the same file (through links too): an
+// output a command is asked to write that is one of its inputs.
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
 }  // namespace korva

@@ -145,6 +145,24 @@ TEST(FitCommand, DeckGivesTheTundishAndOIsACopyOfItsModelSectionWithTheRow) {
             std::string::npos);
 }
 
+TEST(FitCommand, MinusCTakesTheCurveTheDeckAndTheCopyFromItsFolder) {
+  FitFolder f;
+  const fs::path home = f.tmp.path.parent_path();
+  const std::string sub = f.tmp.path.filename().string();
+  const CommandResult r = runKorvaCommand(
+      home, {"fit", "-C", sub, "slb1-tracer.csv", "--deck", "slb1", "-o", "fitd.inp"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Page: " + sub + "/slb1-tracer-fit.html\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::exists(f.tmp.path / "fitd.inp"));
+  EXPECT_TRUE(fs::exists(f.tmp.path / "slb1-tracer-fit.html"));
+  EXPECT_FALSE(fs::exists(home / "fitd.inp"));
+  // The curve is named as typed; a deck that is not in the folder is not found.
+  const CommandResult missing =
+      runKorvaCommand(home, {"fit", "-C", sub, "slb1-tracer.csv", "--deck", "nope"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "korva fit: " + sub + "/nope.inp: No such file or directory\n");
+}
+
 TEST(FitCommand, RowsOfADeckWithSeveralAreReplacedByOne) {
   // Three rows at 0, 5 and 10 min become the fitted one; the count says 1.
   FitFolder f;

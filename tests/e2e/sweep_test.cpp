@@ -265,6 +265,22 @@ TEST(Sweep, AnEmptyShardIsNoFailure) {
   EXPECT_EQ(csvRows(readFile(dir.path / "slb1-sweep-4-of-5.csv")).size(), 1u);  // the header
 }
 
+TEST(Sweep, QuietWritesItsFilesAndNothingOnStandardOutput) {
+  TempFolder dir;
+  writeFile(dir.path / "slb1.inp", exampleDeck());
+  const CommandResult quiet = runCommand(dir.path, "sweep --quiet slb1 --vary rho=7000:7100:2");
+  EXPECT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_TRUE(fs::exists(dir.path / "slb1-sweep.csv"));
+  // A refusal still goes to standard error.
+  const CommandResult again = runCommand(dir.path, "sweep -q slb1 --vary rho=7000:7100:2");
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.out, "");
+  EXPECT_NE(again.err.find("korva sweep: these files exist already"), std::string::npos)
+      << again.err;
+}
+
 TEST(Sweep, RefusalsAndUsageErrorsNameTheProblemAndWriteNothing) {
   struct Case {
     std::string args;

@@ -1,0 +1,121 @@
+#include "calibrate/calibrate_job.h"
+
+#include <memory>
+#include <ostream>
+#include <utility>
+#include <vector>
+
+#include "calibrate/calibration.h"
+#include "calibrate/calibration_report.h"
+#include "store/job_files.h"
+#include "store/whole_file.h"
+
+namespace korva {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// -o never replaces an input (the deck, its model-section file, the
+// samples) nor the page the calibration draws.
+Status mayWriteDeck(const CalibrateJob& job, const CaseInput& deck) {
+  std::vector<fs::path> inputs{inFolder(job.folder, job.jobId + ".inp"),
+                               inFolder(job.base, job.samples)};
+  if (const std::unique_ptr<CaseStore> read = readDeckInMemory(deck)) {
+    const std::string name = modelSectionFile(*read);
+    if (!name.empty()) inputs.push_back(inFolder(job.folder, name));
+  }
+  const fs::path output = inFolder(job.base, job.output);
+  const fs::path page = inFolder(job.folder, job.jobId + "-calibration.html");
+  if (fs::absolute(output).lexically_normal() == fs::absolute(page).lexically_normal()) {
+    return Error::plain("-o " + job.output.string() +
+                        " is the calibration's page; name another file");
+  }
+  for (const fs::path& in : inputs) {
+    if (sameFile(output, in)) {
+      return Error::plain("-o " + job.output.string() + " is an input of the calibration (" +
+                          in.filename().string() + "); an input is never replaced");
+    }
+  }
+  return Status::fine();
+}
+
+}  // namespace
+
+Status runCalibrateJob(const CalibrateJob& job, std::ostream& out) {
+  const std::string& id = job.jobId;
+  const fs::path& folder = job.folder;
+  const std::string deckName = id + ".inp";
+  std::string deckText, samplesText, error;
+  if (!readWholeFile(inFolder(folder, deckName), deckName, &deckText, &error)) {
+    return Error::plain(error);
+  }
+  if (!readWholeFile(inFolder(job.base, job.samples), job.samples.string(), &samplesText, &error)) {
+    return Error::plain(error);
+  }
+
+  const FitParameterList list = parseFitParameters(job.fit);
+  if (!list.ok()) return Error::plain(list.error);
+  const std::string samplesName = job.samples.filename().string();
+  const SampleSet set = readSamples(samplesText, samplesName);
+  if (!set.ok()) return Error::plain(set.error);
+
+  CalibrationCase c;
+  c.job.jobId = id;
+  c.job.deckText = deckText;
+  c.job.folder = folder;
+  c.parameters = list.parameters;
+  c.samples = set.samples;
+  c.samplesName = samplesName;
+  c.maxRuns = job.maxRuns;
+  if (!job.output.empty()) {
+    if (const Status may = mayWriteDeck(job, c.job); !may.ok()) return may;
+  }
+  const CalibrationResult r = calibrate(c);
+  if (!r.ok()) return Error::plain(r.error);
+
+  // The deck as written once more, for where its values stand and its case.
+  const CaseOutcome asWritten = runCalibrationCase(c.job, nullptr);
+  const CaseStore& s0 = *asWritten.store;
+  std::vector<std::pair<std::string, std::string>> files{{deckName, deckText}};
+  for (const CaseStore::ReadPlace& p : s0.readPlaces) {
+    bool known = false;
+    for (const auto& f : files) known = known || f.first == p.file;
+    if (known) continue;
+    std::string text;
+    if (readWholeFile(inFolder(folder, p.file), p.file, &text, &error))
+      files.emplace_back(p.file, text);
+  }
+  const std::vector<DeckLineChange> changes = deckChanges(r, s0, files);
+
+  // The files first, then the report: a page or a deck that cannot be
+  // written is an error that no report of success precedes.
+  const std::string pageName = id + "-calibration.html";
+  const fs::path output = inFolder(job.base, job.output);
+  if (!writeWholeFile(inFolder(folder, pageName), pageName, reportPage(r, id, set.samples, s0),
+                      &error)) {
+    return Error::plain(error);
+  }
+  if (!job.output.empty() && r.settled) {
+    if (!writeWholeFile(output, job.output.string(), calibratedDeck(deckName, s0, files, changes),
+                        &error)) {
+      return Error::plain(error);
+    }
+  }
+  if (job.json) {
+    out << reportJson(r, id, samplesName, set.samples, changes);
+  } else {
+    out << reportText(r, id, samplesName, set.samples.size(), changes);
+    out << "\nPage: " << inFolder(folder, pageName).string() << '\n';
+    if (!job.output.empty() && r.settled) out << "Written: " << output.string() << '\n';
+  }
+  if (!r.settled) {
+    return Error::plain(
+        "the fit reached its limit of " + std::to_string(job.maxRuns) +
+        " runs (--max-runs) before it settled; give a larger --max-runs" +
+        (job.output.empty() ? std::string() : " (" + job.output.string() + " was not written)"));
+  }
+  return Status::fine();
+}
+
+}  // namespace korva

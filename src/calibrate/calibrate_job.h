@@ -1,0 +1,34 @@
+// The calibration of one job, as `korva calibrate` asks for it: the deck and
+// the samples read, the named parameters fitted over runs in memory, the
+// page JOB-calibration.html written beside the deck, the calibrated deck
+// written with -o, and the report (or its JSON) printed.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+
+#include "textio/error.h"
+
+namespace korva {
+
+struct CalibrateJob {
+  std::filesystem::path base;     // -C: SAMPLES and FILE are relative to it (empty: current)
+  std::filesystem::path folder;   // the job's folder (empty: current)
+  std::string jobId;              // four characters
+  std::filesystem::path samples;  // SAMPLES.csv
+  std::string fit;                // NAME[=LOW:HIGH][@START],...
+  std::filesystem::path output;   // -o: the calibrated deck (empty: none)
+  bool json = false;              // the report as JSON
+  int maxRuns = 400;              // most runs the search may make
+};
+
+// Runs the calibration. Refuses, before any run, an input it cannot fit
+// and an -o naming an input (the deck, its model-section file, the samples)
+// or the page. Writes the page (and FILE) before the report, so that no
+// report of success precedes a file that could not be written. A fit that
+// did not settle within maxRuns is an error after its report is printed,
+// and FILE is then not written.
+Status runCalibrateJob(const CalibrateJob& job, std::ostream& out);
+
+}  // namespace korva

@@ -1,0 +1,243 @@
+#include "cli/command_table.h"
+
+#include <CLI/CLI.hpp>
+#include <ostream>
+
+#include "cli/calibrate_command.h"
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/fit_command.h"
+#include "cli/sweep_command.h"
+
+namespace korva {
+
+namespace {
+
+const std::string kUsage = "usage error: an unknown option, a missing or malformed argument";
+
+// The rows, in the order `korva --help` lists them. A new command is one
+// row here; its own options and run function live in its file of cli/, its
+// work in its room.
+std::vector<Command> makeTable() {
+  std::vector<Command> t;
+  t.push_back(Command{
+      .name = "run",
+      .summary = "Run a job without the dialogue",
+      .shared = kTakesJob | kTakesFolder | kTakesQuiet | kTakesStrict,
+      .fromFolder = "JOB is taken from there",
+      .lead = "korva: ",
+      .options = addRunOptions,
+      .about = "Runs the job as the dialogue would, reading nothing from standard input,\n"
+               "and writes every result file beside the deck, with JOB.json and JOB.csv.\n"
+               "The console goes to standard output, every warning and error also to\n"
+               "standard error. If any result file of the job exists (or the stored\n"
+               "tundish result that the deck asks to compute), nothing is changed and\n"
+               "the status is 1, unless --force is given.",
+      .statuses = {{kExitComplete, "complete: the run went to its end"},
+                   {kExitStopped,
+                    "an input error or a stopped run (the message says why), or results\n"
+                    "of the job exist and --force was not given"},
+                   {kExitUsage, kUsage},
+                   {kExitWarnings, "--strict only: complete, but the run gave warnings"}},
+      .run = runCommand,
+  });
+  t.push_back(Command{
+      .name = "check",
+      .summary = "Run a case in memory and show its warnings and errors",
+      .shared = kTakesJob | kTakesFolder | kTakesQuiet | kTakesStrict,
+      .fromFolder = "JOB is taken from there",
+      .lead = "korva: ",
+      .about = "Runs the whole case in memory, exactly as a run would, but writes no\n"
+               "file at all. Prints every warning and the first fatal error, each with\n"
+               "the file and line it is about where it has one. Status 0 when the deck\n"
+               "would run to its end, 1 otherwise. Every warning and the error also go\n"
+               "to standard error, with --quiet too.",
+      .statuses = {{kExitComplete, "the case would run to its end"},
+                   {kExitStopped,
+                    "it would stop (the message says why), or the deck cannot be read"},
+                   {kExitUsage, kUsage},
+                   {kExitWarnings, "--strict only: it would run to its end, with warnings"}},
+      .run = checkCommand,
+  });
+  t.push_back(Command{
+      .name = "report",
+      .summary = "Draw a job's report page again from its JOB.json",
+      .shared = kTakesJob | kTakesFolder | kTakesQuiet,
+      .jobAlso = ", or the path of its JOB.json",
+      .jobExtension = ".json",
+      .fromFolder = "JOB is taken from there",
+      .lead = "korva: ",
+      .about = "Draws the report page JOB.html again from the job's JOB.json, which a\n"
+               "complete run writes (the run writes the page too), without running the\n"
+               "job. The page replaces the one beside JOB.json and its path is printed.\n"
+               "A missing or broken JOB.json is an error (status 1) and leaves the page\n"
+               "that is there as it was.",
+      .statuses = {{kExitComplete, "the page was drawn"},
+                   {kExitStopped, "JOB.json is missing or broken, or the page cannot be written"},
+                   {kExitUsage, kUsage}},
+      .run = reportCommand,
+  });
+  t.push_back(Command{
+      .name = "sweep",
+      .summary = "Run a job's deck over ranges of its values, in memory and on every core",
+      .shared = kTakesJob | kTakesFolder | kTakesQuiet,
+      .fromFolder = "JOB is taken from there",
+      .lead = "korva sweep: ",
+      .options = addSweepOptions,
+      .about = sweepAbout(),
+      .statuses = {{kExitComplete,
+                    "at least one variant ran to its end (--merge: the files were joined)"},
+                   {kExitStopped,
+                    "no variant ran to its end, or the sweep was refused (a quantity that cannot\n"
+                    "change this deck's answer, no deck, sweep files exist and no --force), or\n"
+                    "the shard files do not make one whole sweep"},
+                   {kExitUsage,
+                    "usage error: an unknown option, a malformed or contradictory argument"}},
+      .run = sweepCommand,
+  });
+  t.push_back(Command{
+      .name = "fit",
+      .summary = "Fit the tundish volume fractions to a measured residence-time curve",
+      .shared = kTakesFolder | kTakesJson,
+      .fromFolder = "CURVE, the deck of --deck and FILE of -o are taken from there",
+      .lead = "korva fit: ",
+      .options = addFitOptions,
+      .about = "The baseline is the first point's concentration. A step test is normalised by\n"
+               "its plateau, the mean of the last tenth of the points (the two halves of that\n"
+               "tenth must agree within 2 % of the step); a pulse test by its integral.\n"
+               "Time is made dimensionless as t Q / V. The fractions are fitted by least\n"
+               "squares on the F curve, computed with korva's own compartment model at\n"
+               "steady state, from the classic combined-model estimates. The output gives the\n"
+               "larger mixed fraction to m1 and splits the plug and dead fractions equally,\n"
+               "unless --deck is given: then the deck's first row sets the order and split.\n"
+               "Writes the page CURVE-fit.html beside the curve (the measured and fitted F\n"
+               "and E curves), replacing an earlier one; -o FILE is replaced likewise.",
+      .statuses = {{kExitComplete, "fitted"},
+                   {kExitStopped,
+                    "the curve, the deck or a value cannot be fitted (fewer than 10 points,\n"
+                    "times that go back, no plateau, a volume or flow of 0 or below, ...)"},
+                   {kExitUsage, kUsage}},
+      .run = fitCommand,
+  });
+  t.push_back(Command{
+      .name = "calibrate",
+      .summary = "Fit model parameters of a past transition's deck to compositions sampled along "
+                 "its product",
+      .shared = kTakesJob | kTakesFolder | kTakesJson,
+      .fromFolder = "JOB and SAMPLES are taken from there",
+      .lead = "korva calibrate: ",
+      .options = addCalibrateOptions,
+      .about =
+          "Each run of the deck is a whole run in memory with the parameters written in, as korva\n"
+          "sweep runs its variants. Samples are weighed by each element's change from the old to\n"
+          "the new heat. Writes JOB-calibration.html beside the deck and, with -o, FILE,\n"
+          "replacing earlier ones; -o never names an input (the deck, its model-section\n"
+          "file, the samples).",
+      .statuses =
+          {{kExitComplete, "fitted"},
+           {kExitStopped,
+            "the deck, the samples or a parameter cannot be fitted, or the fit did not settle\n"
+            "within --max-runs (the message says why; the report is still printed)"},
+           {kExitUsage, kUsage}},
+      .run = calibrateCommand,
+  });
+  return t;
+}
+
+// Text for roff: every hyphen a minus sign, a backslash kept, and a line
+// that would read as a request guarded.
+std::string roff(std::string_view text) {
+  std::string s;
+  for (char c : text) {
+    if (c == '\\') {
+      s += "\\\\";
+    } else if (c == '-') {
+      s += "\\-";
+    } else if (c == '\n') {
+      s += ' ';
+    } else {
+      s += c;
+    }
+  }
+  if (!s.empty() && (s[0] == '.' || s[0] == '\'')) s.insert(0, "\\&");
+  return s;
+}
+
+void manStatuses(std::string& s, std::span<const ExitCase> statuses) {
+  for (const ExitCase& e : statuses) {
+    s += ".TP\n.B " + std::to_string(e.status) + "\n" + roff(e.meaning) + "\n";
+  }
+}
+
+}  // namespace
+
+std::span<const Command> commandTable() {
+  static const std::vector<Command> table = makeTable();
+  return table;
+}
+
+std::span<const ExitCase> programStatuses() {
+  static const std::vector<ExitCase> statuses = {
+      {kExitComplete, "complete: the command went to its end"},
+      {kExitStopped, "an input error, a stopped run or a refused command (the message says why)"},
+      {kExitUsage, kUsage},
+      {kExitWarnings, "--strict only: complete, but the run gave warnings"}};
+  return statuses;
+}
+
+std::string exitStatusHelp(std::span<const ExitCase> statuses) {
+  std::string s = "Exit status:\n";
+  for (const ExitCase& e : statuses) {
+    s += "  " + std::to_string(e.status) + "  ";
+    for (char c : e.meaning) s += c == '\n' ? std::string("\n     ") : std::string(1, c);
+    s += '\n';
+  }
+  return s;
+}
+
+std::string exitStatusManSection() {
+  std::string s =
+      ".SH EXIT STATUS\n"
+      "Every status means one thing for every command:\n";
+  manStatuses(s, programStatuses());
+  s += ".PP\nEach command ends with the statuses listed for it here, as its\n"
+       ".B \\-\\-help\nlists them.\n";
+  for (const Command& c : commandTable()) {
+    s += ".SS korva " + c.name + "\n";
+    manStatuses(s, c.statuses);
+  }
+  return s;
+}
+
+CLI::App* addCommand(CLI::App& app, const Command& c, CommandValues& values) {
+  CLI::App* sub = app.add_subcommand(c.name, c.summary);
+  SharedValues& v = values.shared;
+  if (c.shared & kTakesJob) {
+    sub->add_option("JOB", v.job,
+                    "The job: its four-character identifier (the deck JOB.inp in the folder), or "
+                    "the path of its deck (the folder is the deck's, the identifier its stem)" +
+                        c.jobAlso)
+        ->required();
+  }
+  if (c.shared & kTakesFolder) {
+    sub->add_option("-C", v.directory, "Work in folder DIR: " + c.fromFolder)->type_name("DIR");
+  }
+  if (c.shared & kTakesQuiet) {
+    sub->add_flag("-q,--quiet", v.quiet, "Write nothing to standard output");
+  }
+  if (c.shared & kTakesStrict) {
+    sub->add_flag("--strict", v.strict,
+                  "End with status 3 when the case ran to its end with warnings");
+  }
+  if (c.options != nullptr) c.options(*sub, values);
+  if (c.shared & kTakesJson) sub->add_flag("--json", v.json, "Print the report as JSON");
+  sub->footer(c.about + "\n\n" + exitStatusHelp(c.statuses));
+  return sub;
+}
+
+int Invocation::refuse(const Error& error) const {
+  err << lead << error.text() << '\n';
+  return kExitStopped;
+}
+
+}  // namespace korva

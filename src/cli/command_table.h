@@ -1,0 +1,119 @@
+// The table of korva's commands: one row per command with its name, its
+// one-line summary, the shared options it takes, its own options, the text
+// of its help footer, the exit statuses it can end with and the function
+// that runs it. The command line (command_line.cpp) is built from the table
+// and dispatches through it; the help footers and the man page's EXIT
+// STATUS section are rendered from the same rows.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calibrate/calibrate_job.h"
+#include "cli/job_argument.h"
+#include "fit/fit_job.h"
+#include "sweep/sweep_job.h"
+#include "textio/error.h"
+
+namespace CLI {
+class App;
+}
+
+namespace korva {
+
+// The options several commands take, each defined once. A command's row
+// says which of them it takes.
+enum SharedOption : unsigned {
+  kTakesJob = 1u << 0,     // the JOB argument, located relative to -C
+  kTakesFolder = 1u << 1,  // -C DIR
+  kTakesQuiet = 1u << 2,   // -q, --quiet: nothing on standard output
+  kTakesStrict = 1u << 3,  // --strict: warnings end with status 3
+  kTakesJson = 1u << 4,    // --json: the report as JSON
+};
+
+struct SharedValues {
+  std::string job;                  // JOB as typed
+  std::filesystem::path directory;  // -C DIR (empty: the current folder)
+  bool quiet = false;
+  bool strict = false;
+  bool json = false;
+};
+
+// Every value the command line can give; the command that was parsed reads
+// the shared ones and its own.
+struct CommandValues {
+  SharedValues shared;
+  bool runForce = false;   // korva run --force
+  SweepRequest sweep;      // korva sweep's own options
+  FitJob fit;              // korva fit's own options
+  std::string fitDeck;     // korva fit --deck JOB, as typed
+  CalibrateJob calibrate;  // korva calibrate's own options
+};
+
+// What a command's run function is handed: the values, the job located
+// (when the command takes JOB), and the streams (`out` discards everything
+// under --quiet).
+struct Invocation {
+  const CommandValues& values;
+  JobLocation job;
+  std::ostream& out;
+  std::ostream& err;
+  std::string_view lead;  // what each message of the command starts with
+
+  // Writes lead + the error's text on `err`; returns status 1.
+  int refuse(const Error& error) const;
+};
+
+// One status a command can end with and what it means for that command.
+// Lines of the meaning are broken where the help footer breaks them.
+struct ExitCase {
+  int status;
+  std::string meaning;
+};
+
+struct Command {
+  std::string name{};
+  // The line in `korva --help`.
+  std::string summary{};
+  // The shared options it takes (SharedOption bits).
+  unsigned shared = 0;
+  // What JOB may also be, after the deck's path; and a further file of the
+  // job that JOB may name (".json": the job is the one of that file).
+  std::string jobAlso{};
+  std::string jobExtension{};
+  // What -C DIR takes from DIR.
+  std::string fromFolder{};
+  // What each of its messages starts with ("korva sweep: ").
+  std::string lead{};
+  // Its own options, after the shared ones (--json comes last).
+  void (*options)(CLI::App&, CommandValues&) = nullptr;
+  // The help footer above the exit statuses.
+  std::string about{};
+  // Every status it can end with, in order.
+  std::vector<ExitCase> statuses{};
+  int (*run)(const Invocation&) = nullptr;
+};
+
+// The commands in the order `korva --help` lists them.
+std::span<const Command> commandTable();
+
+// Adds the command of row `c` to `app`: the shared options the row takes,
+// in one order (JOB, -C, --quiet, --strict), then its own, then --json,
+// and its help footer; the parsed values go to `values`.
+CLI::App* addCommand(CLI::App& app, const Command& c, CommandValues& values);
+
+// The statuses of `korva` itself, the general meaning of each.
+std::span<const ExitCase> programStatuses();
+
+// "Exit status:" and one line per status, as a help footer ends.
+std::string exitStatusHelp(std::span<const ExitCase> statuses);
+
+// The man page's EXIT STATUS section (from ".SH EXIT STATUS" to the end of
+// its last status), rendered from the table.
+std::string exitStatusManSection();
+
+}  // namespace korva

@@ -1,0 +1,106 @@
+#include "fit/fit_job.h"
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include "fit/classic_estimates.h"
+#include "fit/deck_tundish.h"
+#include "fit/fit_page.h"
+#include "fit/fit_report.h"
+#include "fit/fraction_fit.h"
+#include "fit/tracer_curve.h"
+#include "store/whole_file.h"
+#include "version/version.h"
+
+namespace korva {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// -o never names an input (the deck, its model-section file, the curve) nor
+// the page the fit draws.
+Status mayWriteCopy(const FitJob& job, const FitOutcome& outcome) {
+  const fs::path output = inFolder(job.folder, job.output);
+  const std::string named = "-o " + job.output.string();
+  if (outcome.deck &&
+      (sameFile(output, outcome.deck->deck) || sameFile(output, outcome.deck->modelSection))) {
+    return Error::plain(named + " is the deck or its model-section file; the deck is never edited");
+  }
+  if (sameFile(output, inFolder(job.folder, job.curve))) {
+    return Error::plain(named + " is the curve being fitted; an input is never replaced");
+  }
+  if (fs::absolute(output).lexically_normal() ==
+      fs::absolute(fitPagePath(inFolder(job.folder, job.curve))).lexically_normal()) {
+    return Error::plain(named + " is the fit's page; name another file");
+  }
+  return Status::fine();
+}
+
+Status writeFile(const fs::path& path, const std::string& text) {
+  std::string error;
+  if (!writeWholeFile(path, path.string(), text, &error)) return Error::plain(error);
+  return Status::fine();
+}
+
+}  // namespace
+
+Status runFitJob(const FitJob& job, std::ostream& out) {
+  FitOutcome outcome;
+  outcome.curveName = job.curve.string();
+  FitSetup setup;
+  double volume = job.volume.value_or(0), flow = job.flow.value_or(0);
+  if (!job.deck.empty()) {
+    const Result<DeckTundish> deck = readDeckTundish(job.deck);
+    if (!deck.ok()) return deck.error();
+    outcome.deck = *deck;
+    setup = setupFromDeck(*deck);
+    if (!job.volume) volume = deck->volume;
+    if (!job.flow) flow = deck->flow;
+  }
+  if (!job.output.empty()) {
+    if (const Status may = mayWriteCopy(job, outcome); !may.ok()) return may;
+  }
+
+  const fs::path curvePath = inFolder(job.folder, job.curve);
+  std::string curveText, why;
+  if (!readWholeFile(curvePath, job.curve.string(), &curveText, &why)) return Error::plain(why);
+  std::istringstream in(curveText);
+  const Result<TracerCurve> curve = readTracerCurve(in, job.curve.string());
+  if (!curve.ok()) return curve.error();
+  const Result<NormalisedCurve> normal =
+      normaliseCurve(*curve, job.pulse ? TestKind::Pulse : TestKind::Step, volume, flow);
+  if (!normal.ok()) return normal.error();
+  outcome.curve = *normal;
+  outcome.classic = classicEstimates(*normal);
+  const Result<FittedFractions> fit = fitFractions(*normal, outcome.classic, setup);
+  if (!fit.ok()) return fit.error();
+  outcome.fit = *fit;
+
+  if (!job.output.empty()) {
+    const Result<std::string> copy = withFittedRow(*outcome.deck, rowText(outcome.fit.row));
+    if (!copy.ok()) return copy.error();
+    const fs::path output = inFolder(job.folder, job.output);
+    if (const Status written = writeFile(output, *copy); !written.ok()) return written;
+    outcome.modelSectionCopy = output.string();
+  }
+
+  // The page, beside the curve and named after it.
+  const fs::path page = fitPagePath(curvePath);
+  if (const Status written = writeFile(page, renderFitPage(outcome, std::string(programVersion())));
+      !written.ok()) {
+    return written;
+  }
+  outcome.page = page.string();
+
+  if (job.json) {
+    out << fitJson(outcome).dump(2) << '\n';
+  } else {
+    writeFitReport(outcome, out);
+  }
+  return Status::fine();
+}
+
+}  // namespace korva
