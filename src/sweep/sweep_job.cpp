@@ -20,10 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path inFolder(const fs::path& folder, const std::string& name) {
-  return folder.empty() ? fs::path(name) : folder / name;
-}
-
 
 // Refuses to write the set of output files when one of them is something
 // other than a regular file (a folder, a pipe, a device), which could not be
