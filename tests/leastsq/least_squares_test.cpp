@@ -92,6 +92,11 @@ TEST(LeastSquares, TheTwoInversionsAgreeAndRefuseASingularMatrix) {
   EXPECT_FALSE(inverseNormalMatrix(twin, Inversion::Elimination));
   EXPECT_FALSE(inverseNormalMatrix(twin, Inversion::Cofactors));
   EXPECT_FALSE(inverseNormalMatrix(Matrix{2, 2, {1, 0, 0, 1}}, Inversion::Cofactors));
+  // Two columns nearly alike: elimination still inverts J'J, cofactors call
+  // it flat (its determinant below 1e-12 of its diagonal's product).
+  Matrix near{3, 3, {1, 1, 0, 1, 1 + 1e-7, 0, 0, 0, 1}};
+  EXPECT_TRUE(inverseNormalMatrix(near, Inversion::Elimination));
+  EXPECT_FALSE(inverseNormalMatrix(near, Inversion::Cofactors));
 }
 
 TEST(LeastSquares, DifferencesStayWithinTheBounds) {
