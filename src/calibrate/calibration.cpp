@@ -43,10 +43,6 @@ SelectedCuts cutsOf(const CaseStore& s) {
   return c;
 }
 
-std::string rowName(const std::string& file, const Sample& s) {
-  return file + " line " + std::to_string(s.line);
-}
-
 double rms(const std::vector<double>& r) {
   if (r.empty()) return 0;
   double sum = 0;
@@ -105,28 +101,33 @@ double profileAt(const ProfileView& v, ProfileKind kind, double x) {
   return p.back();
 }
 
-std::string checkSamples(const std::vector<Sample>& samples, const CaseStore& asRead,
-                         const std::string& fileName, std::size_t parameterCount) {
+Status checkSamples(const std::vector<Sample>& samples, const CaseStore& asRead,
+                    const std::string& fileName, std::size_t parameterCount) {
   const double lo = std::min<double>(asRead.DS(1), asRead.DS(kSlabPoints));
   const double hi = std::max<double>(asRead.DS(1), asRead.DS(kSlabPoints));
   for (const Sample& s : samples) {
     const int e = elementIndex(asRead, s.element);
-    if (e == 0) return rowName(fileName, s) + ": element '" + s.element + "' is not in the deck's element list";
+    if (e == 0)
+      return Error::at(fileName, s.line,
+                       "element '" + s.element + "' is not in the deck's element list");
     const ElementSpec& el = asRead.elements(e);
     if (el.cOld == el.cNew)
-      return rowName(fileName, s) + ": element '" + s.element +
-             "' has the same old and new composition, so its samples cannot be weighed";
+      return Error::at(
+          fileName, s.line,
+          "element '" + s.element +
+              "' has the same old and new composition, so its samples cannot be weighed");
     // The ends as written in a report (six decimals) count as inside.
     const double slack = 1e-6 * (hi - lo) + 5e-7;
     if (s.position < lo - slack || s.position > hi + slack)
-      return rowName(fileName, s) + ": position " + std::to_string(s.position) +
-             " m lies outside the evaluated domain (" + std::to_string(lo) + " to " + std::to_string(hi) +
-             " m)";
+      return Error::at(fileName, s.line,
+                       "position " + std::to_string(s.position) +
+                           " m lies outside the evaluated domain (" + std::to_string(lo) + " to " +
+                           std::to_string(hi) + " m)");
   }
   if (samples.size() < parameterCount)
-    return fileName + ": " + std::to_string(samples.size()) + " samples cannot fit " +
-           std::to_string(parameterCount) + " parameters";
-  return {};
+    return Error::inFile(fileName, std::to_string(samples.size()) + " samples cannot fit " +
+                                       std::to_string(parameterCount) + " parameters");
+  return Status::fine();
 }
 
 std::vector<double> scaledResiduals(const std::vector<Sample>& samples, const CaseStore& run,
@@ -249,24 +250,21 @@ std::vector<ElementMisfit> elementMisfits(const std::vector<Sample>& samples, co
 
 }  // namespace
 
-CalibrationResult calibrate(const CalibrationCase& c) {
+Result<CalibrationResult> calibrate(const CalibrationCase& c) {
   CalibrationResult result;
   result.parameters = c.parameters;
   const CaseOutcome asWritten = runCalibrationCase(c.job, nullptr);
   result.runs = 1;
-  if (asWritten.status != 0) {
-    result.error = "the deck as written does not run: " + withoutLeadWord(asWritten.stopMessage);
-    return result;
-  }
+  if (asWritten.status != 0)
+    return Error::plain("the deck as written does not run: " +
+                        withoutLeadWord(asWritten.stopMessage));
   const CaseStore& s0 = *asWritten.store;
   if (std::string e = settleFitParameters(result.parameters, s0); !e.empty()) {
-    result.error = e;
-    return result;
+    return Error::plain(e);
   }
-  if (std::string e = checkSamples(c.samples, s0, c.samplesName, result.parameters.size()); !e.empty()) {
-    result.error = e;
-    return result;
-  }
+  if (Status checked = checkSamples(c.samples, s0, c.samplesName, result.parameters.size());
+      !checked.ok())
+    return checked.error();
   CalibrationCase settled = c;
   settled.parameters = result.parameters;
   Objective o{&settled, s0.heatb};
@@ -309,10 +307,7 @@ CalibrationResult calibrate(const CalibrationCase& c) {
     } else {
       // A stop by the rounding of the misfit leaves the best point in x, as
       // far as it goes; a failure that found no point is reported.
-      if (!std::isfinite(f)) {
-        result.error = "the fit failed: " + m.reason;
-        return result;
-      }
+      if (!std::isfinite(f)) return Error::plain("the fit failed: " + m.reason);
       result.settled = true;
     }
     remaining -= o.runs - before;
@@ -321,10 +316,9 @@ CalibrationResult calibrate(const CalibrationCase& c) {
   const DeckEdit edit = editWith(settled.parameters, result.values);
   const CaseOutcome fitted = runCalibrationCase(c.job, &edit);
   ++o.runs;
-  if (fitted.status != 0) {
-    result.error = "the deck does not run with the fitted values: " + withoutLeadWord(fitted.stopMessage);
-    return result;
-  }
+  if (fitted.status != 0)
+    return Error::plain("the deck does not run with the fitted values: " +
+                        withoutLeadWord(fitted.stopMessage));
   const std::vector<double> after = scaledResiduals(c.samples, *fitted.store, s0.heatb);
   result.standardErrors = standardErrors(o, x, after);
   result.rmsBefore = rms(before);

@@ -84,8 +84,9 @@ int runCalibrate(const CalibrateOptions& o, std::ostream& out, std::ostream& err
       }
     }
   }
-  const CalibrationResult r = calibrate(c);
-  if (!r.ok()) return refuse(r.error);
+  const Result<CalibrationResult> fitted = calibrate(c);
+  if (!fitted.ok()) return refuse(fitted.error().text());
+  const CalibrationResult& r = *fitted;
 
   // The deck as written once more, for where its values stand and its case.
   const CaseOutcome asWritten = runCalibrationCase(c.job, nullptr);
