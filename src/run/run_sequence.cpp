@@ -52,11 +52,9 @@ void writeResultFiles(const CaseStore& store, RunStreams& rs) {
   const std::string htmlName = jobFileName(store, ".html");
   rs.html = createFile(rs, htmlName, &err);
   if (!rs.html) inputError(rs, "Error: Can not create output file " + htmlName + ": " + reasonOf(err));
-  try {
-    writeText(rs, {Dest::Html}, report::reportPageFromValue(json, jsonName));
-  } catch (const report::ReportInputError& e) {
-    inputError(rs, std::string("Error: Can not draw the report page ") + e.what());
-  }
+  const Result<std::string> page = report::reportPageFromValue(json, jsonName);
+  if (!page.ok()) inputError(rs, "Error: Can not draw the report page " + page.error().text());
+  writeText(rs, {Dest::Html}, *page);
 }
 
 // The run, stage by stage. Every fatal error on the way ends it inside the step
