@@ -1,9 +1,10 @@
 // korva calibrate through the real binary: the worked example of the README,
 // the calibrated deck it writes, and the refusals a user meets first.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
+#include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 
 #include "e2e/korva_process.h"
 
@@ -91,17 +92,27 @@ TEST(CalibrateCommand, AValueOnItsBoundIsMarked) {
   EXPECT_FALSE(j["parameters"][0]["at_bound"].get<bool>());
 }
 
-// A fit that runs out of runs says so, with status 1, and writes no deck.
+// A fit that runs out of runs says so, with status 1, and writes no deck:
+// in its first search, or in the restart from where that one ended (boxLen2
+// alone takes about 75 runs in the first and 65 in the restart).
 TEST(CalibrateCommand, AFitOutOfRunsIsNotASuccess) {
-  TempFolder dir;
-  copyExample(dir.path);
-  const CommandResult r = runKorvaCommand(
-      dir.path, {"calibrate", "slb1", "slb1-samples.csv", "--fit", "tundishScale,boxLen2", "--max-runs",
-                 "5", "-o", "cal4.inp"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("NOT SETTLED"), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("reached its limit of 5 runs (--max-runs) before it settled"), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(dir.path / "cal4.inp"));
+  for (const auto& [fit, maxRuns] :
+       {std::pair<std::string, std::string>{"tundishScale,boxLen2", "5"},
+        std::pair<std::string, std::string>{"boxLen2", "110"}}) {
+    SCOPED_TRACE(fit + " in " + maxRuns + " runs");
+    TempFolder dir;
+    copyExample(dir.path);
+    const CommandResult r =
+        runKorvaCommand(dir.path, {"calibrate", "slb1", "slb1-samples.csv", "--fit", fit,
+                                   "--max-runs", maxRuns, "-o", "cal4.inp"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("NOT SETTLED"), std::string::npos) << r.out;
+    EXPECT_NE(
+        r.err.find("reached its limit of " + maxRuns + " runs (--max-runs) before it settled"),
+        std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir.path / "cal4.inp"));
+  }
 }
 
 TEST(CalibrateCommand, RefusesWithAMessageAndItsStatus) {
