@@ -1,8 +1,8 @@
 // korva calibrate through the real binary: the worked example of the README,
 // the calibrated deck it writes, and the refusals a user meets first.
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
+
 #include <string>
 #include <utility>
 
