@@ -117,15 +117,19 @@ TEST(ReportPage, ADocumentThatIsNoRunResultIsRefusedWithTheKey) {
   missing["criteria"][1].erase("dold");
   nlohmann::json wrongKind = smallResult();
   wrongKind["profiles"]["surface"][2] = "high";
+  nlohmann::json later = smallResult();
+  later["format"] = 2;
   nlohmann::json shortList = smallResult();
   shortList["profiles"]["elements"][1]["centreline"].erase(4);
   const Case cases[] = {
       {"{\"job\": ", "tst1.json: not a JSON document"},
       {"{\"job\": 8" + std::string(60, '8') + "}", "tst1.json: not a JSON document"},
       {"[1, 2]", "tst1.json: document: expected an object"},
+      {later.dump(), "tst1.json: format: the document is of format 2; this korva reads format 1"},
       {missing.dump(), "tst1.json: criteria[1].dold: missing"},
       {wrongKind.dump(), "tst1.json: profiles.surface[2]: expected a number"},
-      {shortList.dump(), "tst1.json: profiles.elements[1]: the profiles differ in length from ds_m"},
+      {shortList.dump(),
+       "tst1.json: profiles.elements[1]: the profiles differ in length from ds_m"},
   };
   for (const Case& c : cases) {
     const Result<std::string> page = reportPageFromJson(c.text, "tst1.json");
