@@ -148,7 +148,7 @@ Result<ReportData> readReportData(const ResultJson& r) {
   const std::string root;
   // A layout of another number may mean other things by the same keys.
   if (const int format = rd.integerAt(r, root, "format"); !rd.failed() && format != kResultFormat)
-    rd.refuse("format", "the document is of format " + std::to_string(format) +
+    rd.refuse("format", "written in format " + std::to_string(format) +
                             "; this korva reads format " + std::to_string(kResultFormat));
   d.programVersion = rd.textAt(rd.at(r, root, "program"), "program", "version");
   d.jobId = rd.textAt(r, root, "job");

@@ -137,7 +137,7 @@ bool readSweepJson(std::string_view text, const std::string& fileName, SweepHead
     const json j = json::parse(text);
     if (const int format = j.value("format", kSweepFormat); format != kSweepFormat)
       throw std::runtime_error("written in format " + std::to_string(format) +
-                               ", this korva reads format " + std::to_string(kSweepFormat));
+                               "; this korva reads format " + std::to_string(kSweepFormat));
     h->jobId = j.at("job").get<std::string>();
     h->ranges.clear();
     for (const json& r : j.at("vary")) {

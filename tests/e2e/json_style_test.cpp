@@ -88,7 +88,7 @@ TEST(JsonDocuments, TheMergeReadsShardsOfItsOwnFormatOnly) {
   EXPECT_EQ(later.status, 1);
   EXPECT_NE(
       later.err.find(
-          "slb1-sweep-1-of-2.json: not a sweep file of korva: written in format 2, this korva "
+          "slb1-sweep-1-of-2.json: not a sweep file of korva: written in format 2; this korva "
           "reads format 1"),
       std::string::npos)
       << later.err;

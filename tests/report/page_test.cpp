@@ -125,7 +125,7 @@ TEST(ReportPage, ADocumentThatIsNoRunResultIsRefusedWithTheKey) {
       {"{\"job\": ", "tst1.json: not a JSON document"},
       {"{\"job\": 8" + std::string(60, '8') + "}", "tst1.json: not a JSON document"},
       {"[1, 2]", "tst1.json: document: expected an object"},
-      {later.dump(), "tst1.json: format: the document is of format 2; this korva reads format 1"},
+      {later.dump(), "tst1.json: format: written in format 2; this korva reads format 1"},
       {missing.dump(), "tst1.json: criteria[1].dold: missing"},
       {wrongKind.dump(), "tst1.json: profiles.surface[2]: expected a number"},
       {shortList.dump(),
