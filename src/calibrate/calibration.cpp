@@ -45,9 +45,7 @@ SelectedCuts cutsOf(const CaseStore& s) {
 
 double rms(const std::vector<double>& r) {
   if (r.empty()) return 0;
-  double sum = 0;
-  for (double x : r) sum += x * x;
-  return std::sqrt(sum / static_cast<double>(r.size()));
+  return std::sqrt(leastsq::sumOfSquares(r) / static_cast<double>(r.size()));
 }
 
 // A run's stop message without its lead word ("Error: ", "Input error: "),
@@ -176,9 +174,7 @@ struct Objective {
     // A run stopped by its input (a box beyond the metallurgical length, say)
     // lies outside what can be fitted: far worse than any run that completes.
     if (r.empty()) return 1e30;
-    double sum = 0;
-    for (double x : r) sum += x * x;
-    return sum;
+    return leastsq::sumOfSquares(r);
   }
 };
 
@@ -212,9 +208,7 @@ std::vector<double> standardErrors(Objective& o, const std::vector<double>& unit
   if (!jac) return std::vector<double>(n, std::nan(""));
   const auto inverse = leastsq::inverseNormalMatrix(jac->d, leastsq::Inversion::Elimination);
   if (!inverse) return std::vector<double>(n, std::numeric_limits<double>::infinity());
-  double ssr = 0;
-  for (double x : r0) ssr += x * x;
-  const double s2 = leastsq::residualVariance(ssr, r0.size(), n);
+  const double s2 = leastsq::residualVariance(leastsq::sumOfSquares(r0), r0.size(), n);
   std::vector<double> jumpSquare(n, 0.0);
   for (const std::vector<double>& e : jac->offLine) {
     const std::vector<double> move = leastsq::shiftOf(jac->d, *inverse, e);

@@ -140,6 +140,12 @@ std::optional<Matrix> inverseNormalMatrix(const Matrix& j, Inversion how) {
   return how == Inversion::Elimination ? byElimination(a) : byCofactors(a);
 }
 
+double sumOfSquares(const std::vector<double>& residuals) {
+  double s = 0;
+  for (double r : residuals) s += r * r;
+  return s;
+}
+
 double residualVariance(double sumOfSquares, std::size_t observations, std::size_t parameters) {
   const double dof =
       observations > parameters ? static_cast<double>(observations - parameters) : 1.0;

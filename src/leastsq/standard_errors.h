@@ -74,6 +74,9 @@ enum class Inversion {
 // three variables).
 std::optional<Matrix> inverseNormalMatrix(const Matrix& j, Inversion how);
 
+// The sum of the squares of the residuals.
+double sumOfSquares(const std::vector<double>& residuals);
+
 // The residual variance per degree of freedom: the sum of squares over the
 // observations left after the parameters, or over 1 when none are left.
 double residualVariance(double sumOfSquares, std::size_t observations, std::size_t parameters);
