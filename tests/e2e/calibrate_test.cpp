@@ -48,6 +48,11 @@ TEST(CalibrateCommand, FitsTheExampleSamplesAndWritesADeckThatRunsAsFitted) {
   const double after = j["misfit"]["scaled_rms_after"].get<double>();
   EXPECT_LT(after, j["misfit"]["scaled_rms_before"].get<double>() / 10);
   EXPECT_EQ(j["deck_lines"].size(), 7u);  // six tundish-content lines and the box length
+  // Their standard errors as the calibration has always given them: the
+  // samples' scatter over m - n degrees of freedom and the model's own steps.
+  EXPECT_NEAR(j["parameters"][0]["standard_error"].get<double>(), 0.00055502436,
+              1e-6 * 0.00055502436);
+  EXPECT_NEAR(j["parameters"][1]["standard_error"].get<double>(), 0.040569988, 1e-6 * 0.040569988);
   const std::string page = readFile(dir.path / "slb1-calibration.html");
   EXPECT_NE(page.find("<svg"), std::string::npos);
 
