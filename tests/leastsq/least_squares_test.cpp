@@ -20,6 +20,7 @@ struct Line {
       t.push_back(i);
       y.push_back(2 + 0.5 * i + 0.3 * std::sin(1.7 * i));
     }
+    closedForm();
   }
   // Residuals of a + b t (+ c t^2 when three values are given).
   std::vector<double> residuals(const std::vector<double>& v) const {
@@ -36,7 +37,8 @@ struct Line {
     return s;
   }
   // The closed form of the straight line: values a, b and their standard errors.
-  void closedForm(double& a, double& b, double& seA, double& seB) const {
+  double a = 0, b = 0, seA = 0, seB = 0;
+  void closedForm() {
     const double n = static_cast<double>(t.size());
     double tm = 0, ym = 0;
     for (std::size_t i = 0; i < t.size(); ++i) tm += t[i] / n, ym += y[i] / n;
@@ -53,8 +55,7 @@ struct Line {
 
 TEST(LeastSquares, StandardErrorsOfAStraightLineAreTheClosedForm) {
   const Line line;
-  double a, b, seA, seB;
-  line.closedForm(a, b, seA, seB);
+  const double a = line.a, b = line.b, seA = line.seA, seB = line.seB;
   const VectorFunction f = [&](const std::vector<double>& v) { return line.residuals(v); };
   for (Differences kind : {Differences::Central, Differences::Line}) {
     DifferenceRule rule{kind, {0.01, 0.01}, {-10, -10}, {10, 10}, {}};
@@ -149,8 +150,7 @@ TEST(LeastSquares, VarianceAndShift) {
 
 TEST(BoundedMinimum, FindsTheLeastSquaresLineAndStopsAtABoundOrTheLimit) {
   const Line line;
-  double a, b, seA, seB;
-  line.closedForm(a, b, seA, seB);
+  const double a = line.a, b = line.b;
   const Objective ssq = [&](const std::vector<double>& v) { return line.sumOfSquares(v); };
   for (Method method : {Method::Bobyqa, Method::Subplex}) {
     BoundedSearch s{method, {-10, -10}, {10, 10}, {0.5, 0.5}, 1e-10, 0, 1e-14, 5000};
