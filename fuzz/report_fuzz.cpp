@@ -8,10 +8,7 @@
 #include "report/report_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  try {
-    korva::report::reportPageFromJson(
-        std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.json");
-  } catch (const korva::report::ReportInputError&) {
-  }
+  (void)korva::report::reportPageFromJson(
+      std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.json");
   return 0;
 }

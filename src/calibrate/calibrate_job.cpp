@@ -71,8 +71,9 @@ Status runCalibrateJob(const CalibrateJob& job, std::ostream& out) {
   if (!job.output.empty()) {
     if (const Status may = mayWriteDeck(job, c.job); !may.ok()) return may;
   }
-  const CalibrationResult r = calibrate(c);
-  if (!r.ok()) return Error::plain(r.error);
+  const Result<CalibrationResult> fitted = calibrate(c);
+  if (!fitted.ok()) return fitted.error();
+  const CalibrationResult& r = *fitted;
 
   // The deck as written once more, for where its values stand and its case.
   const CaseOutcome asWritten = runCalibrationCase(c.job, nullptr);

@@ -1,11 +1,12 @@
 #include "calibrate/calibration.h"
 
-#include <nlopt.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string_view>
+
+#include "leastsq/bounded_minimum.h"
+#include "leastsq/standard_errors.h"
 
 namespace korva {
 
@@ -42,15 +43,9 @@ SelectedCuts cutsOf(const CaseStore& s) {
   return c;
 }
 
-std::string rowName(const std::string& file, const Sample& s) {
-  return file + " line " + std::to_string(s.line);
-}
-
 double rms(const std::vector<double>& r) {
   if (r.empty()) return 0;
-  double sum = 0;
-  for (double x : r) sum += x * x;
-  return std::sqrt(sum / static_cast<double>(r.size()));
+  return std::sqrt(leastsq::sumOfSquares(r) / static_cast<double>(r.size()));
 }
 
 // A run's stop message without its lead word ("Error: ", "Input error: "),
@@ -104,28 +99,33 @@ double profileAt(const ProfileView& v, ProfileKind kind, double x) {
   return p.back();
 }
 
-std::string checkSamples(const std::vector<Sample>& samples, const CaseStore& asRead,
-                         const std::string& fileName, std::size_t parameterCount) {
+Status checkSamples(const std::vector<Sample>& samples, const CaseStore& asRead,
+                    const std::string& fileName, std::size_t parameterCount) {
   const double lo = std::min<double>(asRead.DS(1), asRead.DS(kSlabPoints));
   const double hi = std::max<double>(asRead.DS(1), asRead.DS(kSlabPoints));
   for (const Sample& s : samples) {
     const int e = elementIndex(asRead, s.element);
-    if (e == 0) return rowName(fileName, s) + ": element '" + s.element + "' is not in the deck's element list";
+    if (e == 0)
+      return Error::at(fileName, s.line,
+                       "element '" + s.element + "' is not in the deck's element list");
     const ElementSpec& el = asRead.elements(e);
     if (el.cOld == el.cNew)
-      return rowName(fileName, s) + ": element '" + s.element +
-             "' has the same old and new composition, so its samples cannot be weighed";
+      return Error::at(
+          fileName, s.line,
+          "element '" + s.element +
+              "' has the same old and new composition, so its samples cannot be weighed");
     // The ends as written in a report (six decimals) count as inside.
     const double slack = 1e-6 * (hi - lo) + 5e-7;
     if (s.position < lo - slack || s.position > hi + slack)
-      return rowName(fileName, s) + ": position " + std::to_string(s.position) +
-             " m lies outside the evaluated domain (" + std::to_string(lo) + " to " + std::to_string(hi) +
-             " m)";
+      return Error::at(fileName, s.line,
+                       "position " + std::to_string(s.position) +
+                           " m lies outside the evaluated domain (" + std::to_string(lo) + " to " +
+                           std::to_string(hi) + " m)");
   }
   if (samples.size() < parameterCount)
-    return fileName + ": " + std::to_string(samples.size()) + " samples cannot fit " +
-           std::to_string(parameterCount) + " parameters";
-  return {};
+    return Error::inFile(fileName, std::to_string(samples.size()) + " samples cannot fit " +
+                                       std::to_string(parameterCount) + " parameters");
+  return Status::fine();
 }
 
 std::vector<double> scaledResiduals(const std::vector<Sample>& samples, const CaseStore& run,
@@ -174,17 +174,9 @@ struct Objective {
     // A run stopped by its input (a box beyond the metallurgical length, say)
     // lies outside what can be fitted: far worse than any run that completes.
     if (r.empty()) return 1e30;
-    double sum = 0;
-    for (double x : r) sum += x * x;
-    return sum;
+    return leastsq::sumOfSquares(r);
   }
 };
-
-double objectiveOf(unsigned n, const double* x, double* grad, void* data) {
-  (void)grad;
-  auto* o = static_cast<Objective*>(data);
-  return o->sumOfSquares(std::vector<double>(x, x + n));
-}
 
 // Standard errors of the fitted values, from the Jacobian J of the residuals
 // at the optimum. Each column of J is the slope of a straight line through
@@ -200,86 +192,32 @@ double objectiveOf(unsigned n, const double* x, double* grad, void* data) {
 //    mean square of those moves is added.
 std::vector<double> standardErrors(Objective& o, const std::vector<double>& unit,
                                    const std::vector<double>& r0) {
-  const std::size_t n = unit.size(), m = r0.size();
-  std::vector<double> J(m * n, 0.0);  // row i, column j at i * n + j
-  std::vector<std::vector<double>> jumps;  // residuals off their lines, m each
+  const std::size_t n = unit.size();
+  leastsq::DifferenceRule rule;
+  rule.kind = leastsq::Differences::Line;
+  rule.lower.assign(n, 0.0);
+  rule.upper.assign(n, 1.0);
   for (std::size_t j = 0; j < n; ++j) {
     const FitParameter& p = o.c->parameters[j];
     const double value = p.low + unit[j] * (p.high - p.low);
-    const double h = std::max(0.02 * std::fabs(value) / (p.high - p.low), 1e-3);
-    std::vector<double> ts;
-    std::vector<std::vector<double>> rs;
-    ts.push_back(0);
-    rs.push_back(r0);
-    for (double k : {-2.0, -1.0, 1.0, 2.0}) {
-      std::vector<double> at = unit;
-      at[j] = std::clamp(unit[j] + k * h, 0.0, 1.0);
-      if (at[j] == unit[j]) continue;
-      std::vector<double> r = o.residuals(o.values(at));
-      if (r.size() != m) continue;
-      ts.push_back((at[j] - unit[j]) * (p.high - p.low));
-      rs.push_back(std::move(r));
-    }
-    if (ts.size() < 3) return std::vector<double>(n, std::nan(""));
-    double tMean = 0;
-    for (double t : ts) tMean += t;
-    tMean /= static_cast<double>(ts.size());
-    double tt = 0;
-    for (double t : ts) tt += (t - tMean) * (t - tMean);
-    std::vector<std::vector<double>> off(ts.size(), std::vector<double>(m, 0.0));
-    for (std::size_t i = 0; i < m; ++i) {
-      double rMean = 0, tr = 0;
-      for (std::size_t k = 0; k < ts.size(); ++k) rMean += rs[k][i];
-      rMean /= static_cast<double>(ts.size());
-      for (std::size_t k = 0; k < ts.size(); ++k) tr += (ts[k] - tMean) * (rs[k][i] - rMean);
-      const double slope = tr / tt;
-      J[i * n + j] = slope;
-      for (std::size_t k = 0; k < ts.size(); ++k) off[k][i] = rs[k][i] - (rMean + slope * (ts[k] - tMean));
-    }
-    for (std::vector<double>& e : off) jumps.push_back(std::move(e));
+    rule.step.push_back(std::max(0.02 * std::fabs(value) / (p.high - p.low), 1e-3));
+    rule.scale.push_back(p.high - p.low);
   }
-  // [J'J | I], reduced by Gauss-Jordan elimination to [I | (J'J)^-1] (n is
-  // small); row a, column k at a * w + k.
-  const std::size_t w = 2 * n;
-  std::vector<double> A(n * w, 0.0);
-  for (std::size_t a = 0; a < n; ++a) {
-    for (std::size_t b = 0; b < n; ++b)
-      for (std::size_t i = 0; i < m; ++i) A[a * w + b] += J[i * n + a] * J[i * n + b];
-    A[a * w + n + a] = 1;
-  }
-  for (std::size_t col = 0; col < n; ++col) {
-    std::size_t pivot = col;
-    for (std::size_t r = col + 1; r < n; ++r)
-      if (std::fabs(A[r * w + col]) > std::fabs(A[pivot * w + col])) pivot = r;
-    if (A[pivot * w + col] == 0) return std::vector<double>(n, std::numeric_limits<double>::infinity());
-    for (std::size_t k = 0; k < w; ++k) std::swap(A[col * w + k], A[pivot * w + k]);
-    const double d = A[col * w + col];
-    for (std::size_t k = 0; k < w; ++k) A[col * w + k] /= d;
-    for (std::size_t r = 0; r < n; ++r) {
-      if (r == col) continue;
-      const double f = A[r * w + col];
-      for (std::size_t k = 0; k < w; ++k) A[r * w + k] -= f * A[col * w + k];
-    }
-  }
-  double ssr = 0;
-  for (double x : r0) ssr += x * x;
-  const double dof = m > n ? static_cast<double>(m - n) : 1.0;
-  const double s2 = ssr / dof;
-  // The moves the jumps would make: (J'J)^-1 J' e for each.
+  const auto jac = leastsq::jacobianOf(
+      [&](const std::vector<double>& at) { return o.residuals(o.values(at)); }, unit, r0, rule);
+  if (!jac) return std::vector<double>(n, std::nan(""));
+  const auto inverse = leastsq::inverseNormalMatrix(jac->d, leastsq::Inversion::Elimination);
+  if (!inverse) return std::vector<double>(n, std::numeric_limits<double>::infinity());
+  const double s2 = leastsq::residualVariance(leastsq::sumOfSquares(r0), r0.size(), n);
   std::vector<double> jumpSquare(n, 0.0);
-  for (const std::vector<double>& e : jumps) {
-    std::vector<double> g(n, 0.0);  // J' e
-    for (std::size_t j = 0; j < n; ++j)
-      for (std::size_t i = 0; i < m; ++i) g[j] += J[i * n + j] * e[i];
-    for (std::size_t j = 0; j < n; ++j) {
-      double move = 0;
-      for (std::size_t k = 0; k < n; ++k) move += A[j * w + n + k] * g[k];
-      jumpSquare[j] += move * move;
-    }
+  for (const std::vector<double>& e : jac->offLine) {
+    const std::vector<double> move = leastsq::shiftOf(jac->d, *inverse, e);
+    for (std::size_t j = 0; j < n; ++j) jumpSquare[j] += move[j] * move[j];
   }
   std::vector<double> se(n);
   for (std::size_t j = 0; j < n; ++j)
-    se[j] = std::sqrt(std::max(0.0, s2 * A[j * w + n + j]) + jumpSquare[j] / static_cast<double>(jumps.size()));
+    se[j] = leastsq::standardError(s2, (*inverse)(j, j),
+                                   jumpSquare[j] / static_cast<double>(jac->offLine.size()));
   return se;
 }
 
@@ -306,24 +244,21 @@ std::vector<ElementMisfit> elementMisfits(const std::vector<Sample>& samples, co
 
 }  // namespace
 
-CalibrationResult calibrate(const CalibrationCase& c) {
+Result<CalibrationResult> calibrate(const CalibrationCase& c) {
   CalibrationResult result;
   result.parameters = c.parameters;
   const CaseOutcome asWritten = runCalibrationCase(c.job, nullptr);
   result.runs = 1;
-  if (asWritten.status != 0) {
-    result.error = "the deck as written does not run: " + withoutLeadWord(asWritten.stopMessage);
-    return result;
-  }
+  if (asWritten.status != 0)
+    return Error::plain("the deck as written does not run: " +
+                        withoutLeadWord(asWritten.stopMessage));
   const CaseStore& s0 = *asWritten.store;
   if (std::string e = settleFitParameters(result.parameters, s0); !e.empty()) {
-    result.error = e;
-    return result;
+    return Error::plain(e);
   }
-  if (std::string e = checkSamples(c.samples, s0, c.samplesName, result.parameters.size()); !e.empty()) {
-    result.error = e;
-    return result;
-  }
+  if (Status checked = checkSamples(c.samples, s0, c.samplesName, result.parameters.size());
+      !checked.ok())
+    return checked.error();
   CalibrationCase settled = c;
   settled.parameters = result.parameters;
   Objective o{&settled, s0.heatb};
@@ -347,26 +282,27 @@ CalibrationResult calibrate(const CalibrationCase& c) {
       result.settled = false;  // no runs left for the restart
       break;
     }
-    nlopt::opt opt(nlopt::LN_SBPLX, static_cast<unsigned>(n));
-    opt.set_lower_bounds(std::vector<double>(n, 0.0));
-    opt.set_upper_bounds(std::vector<double>(n, 1.0));
-    opt.set_min_objective(objectiveOf, &o);
-    opt.set_xtol_abs(1e-7);
-    opt.set_ftol_rel(1e-12);
-    opt.set_maxeval(remaining);
-    opt.set_initial_step(std::vector<double>(n, step));
+    leastsq::BoundedSearch search;
+    search.method = leastsq::Method::Subplex;
+    search.lower.assign(n, 0.0);
+    search.upper.assign(n, 1.0);
+    search.xtolAbs = 1e-7;
+    search.ftolRel = 1e-12;
+    search.maxEvaluations = remaining;
+    search.initialStep.assign(n, step);
     const int before = o.runs;
-    try {
+    const leastsq::Minimum m = leastsq::minimise(
+        search, [&](const std::vector<double>& unit) { return o.sumOfSquares(unit); }, x);
+    x = m.x;
+    f = m.value;
+    if (m.stop == leastsq::Stop::Converged || m.stop == leastsq::Stop::EvaluationLimit) {
       // The last pass decides: one stopped by the run limit has not settled.
-      result.settled = opt.optimize(x, f) != nlopt::MAXEVAL_REACHED;
-    } catch (const std::exception& ex) {
-      // A stop on the run limit or the tolerances leaves the best point in x;
-      // anything else is reported.
-      if (!std::isfinite(f)) {
-        result.error = std::string("the fit failed: ") + ex.what();
-        return result;
-      }
-      result.settled = true;  // stopped by the rounding of the misfit: as far as it goes
+      result.settled = m.stop == leastsq::Stop::Converged;
+    } else {
+      // A stop by the rounding of the misfit leaves the best point in x, as
+      // far as it goes; a failure that found no point is reported.
+      if (!std::isfinite(f)) return Error::plain("the fit failed: " + m.reason);
+      result.settled = true;
     }
     remaining -= o.runs - before;
   }
@@ -374,10 +310,9 @@ CalibrationResult calibrate(const CalibrationCase& c) {
   const DeckEdit edit = editWith(settled.parameters, result.values);
   const CaseOutcome fitted = runCalibrationCase(c.job, &edit);
   ++o.runs;
-  if (fitted.status != 0) {
-    result.error = "the deck does not run with the fitted values: " + withoutLeadWord(fitted.stopMessage);
-    return result;
-  }
+  if (fitted.status != 0)
+    return Error::plain("the deck does not run with the fitted values: " +
+                        withoutLeadWord(fitted.stopMessage));
   const std::vector<double> after = scaledResiduals(c.samples, *fitted.store, s0.heatb);
   result.standardErrors = standardErrors(o, x, after);
   result.rmsBefore = rms(before);

@@ -17,6 +17,7 @@
 #include "calibrate/fit_parameters.h"
 #include "calibrate/samples.h"
 #include "run/case_in_memory.h"
+#include "textio/error.h"
 
 namespace korva {
 
@@ -34,9 +35,9 @@ double profileAt(const ProfileView& v, ProfileKind kind, double position);
 // Refuses samples that cannot be fitted against this case (as read from the
 // deck as written): an element not in the deck, an element whose old and new
 // compositions are equal, a position outside the evaluated domain, fewer
-// samples than parameters. The message names the file's row.
-std::string checkSamples(const std::vector<Sample>& samples, const CaseStore& asRead,
-                         const std::string& fileName, std::size_t parameterCount);
+// samples than parameters. The error names the file and the sample's line.
+Status checkSamples(const std::vector<Sample>& samples, const CaseStore& asRead,
+                    const std::string& fileName, std::size_t parameterCount);
 
 // The scaled differences (sample minus profile, over the element's change)
 // of every sample against a run. A sample's position stays where the deck as
@@ -55,7 +56,6 @@ struct SelectedCuts {
 };
 
 struct CalibrationResult {
-  std::string error;  // why nothing was fitted; empty on success
   std::vector<FitParameter> parameters;
   std::vector<double> values;          // the fitted values
   std::vector<double> standardErrors;  // approximate, from the curvature at the optimum
@@ -67,7 +67,6 @@ struct CalibrationResult {
   bool settled = true;
   SelectedCuts cutsBefore, cutsAfter;
   ProfileView profilesBefore, profilesAfter;
-  bool ok() const { return error.empty(); }
 };
 
 struct CalibrationCase {
@@ -78,7 +77,8 @@ struct CalibrationCase {
   int maxRuns = 400;
 };
 
-CalibrationResult calibrate(const CalibrationCase& c);
+// The fit, or why nothing was fitted.
+Result<CalibrationResult> calibrate(const CalibrationCase& c);
 
 // One run of the calibration's deck in memory with the edit (null: the deck
 // as written), keeping its case store and no output files.

@@ -229,6 +229,7 @@ std::string reportJson(const CalibrationResult& r, const std::string& job, const
                        const std::vector<Sample>& samples, const std::vector<DeckLineChange>& changes) {
   using nlohmann::json;
   json j;
+  j["format"] = kCalibrationFormat;
   j["job"] = job;
   j["samples"] = {{"file", samplesName}, {"count", samples.size()}};
   json params = json::array();
@@ -240,23 +241,26 @@ std::string reportJson(const CalibrationResult& r, const std::string& job, const
                       {"low", p.low},
                       {"high", p.high},
                       {"fitted", r.values[i]},
-                      {"atBound", atBound(p, r.values[i])},
-                      {"standardError", std::isfinite(r.standardErrors[i]) ? json(r.standardErrors[i]) : json()}});
+                      {"at_bound", atBound(p, r.values[i])},
+                      {"standard_error",
+                       std::isfinite(r.standardErrors[i]) ? json(r.standardErrors[i]) : json()}});
   }
   j["parameters"] = params;
   json elements = json::array();
   for (const ElementMisfit& e : r.elements)
-    elements.push_back({{"element", e.element}, {"rmsBefore", e.rmsBefore}, {"rmsAfter", e.rmsAfter}});
-  j["misfit"] = {{"scaledRmsBefore", r.rmsBefore}, {"scaledRmsAfter", r.rmsAfter}, {"elements", elements}};
+    elements.push_back(
+        {{"element", e.element}, {"rms_before", e.rmsBefore}, {"rms_after", e.rmsAfter}});
+  j["misfit"] = {
+      {"scaled_rms_before", r.rmsBefore}, {"scaled_rms_after", r.rmsAfter}, {"elements", elements}};
   j["runs"] = r.runs;
   j["settled"] = r.settled;
   auto cuts = [](const SelectedCuts& c) { return json{{"dold", c.dold}, {"dnew", c.dnew}, {"dist", c.dist}}; };
-  j["selectedCriterion"] = {{"before", cuts(r.cutsBefore)}, {"after", cuts(r.cutsAfter)}};
+  j["selected_criterion"] = {{"before", cuts(r.cutsBefore)}, {"after", cuts(r.cutsAfter)}};
   json lines = json::array();
   for (const DeckLineChange& c : changes)
     lines.push_back({{"parameter", c.parameter}, {"file", c.file}, {"line", c.line}, {"before", c.before},
                      {"after", c.after}});
-  j["deckLines"] = lines;
+  j["deck_lines"] = lines;
   return j.dump(2) + "\n";
 }
 

@@ -11,6 +11,12 @@
 
 namespace korva {
 
+// The version of the calibration JSON's layout, "format" in the document;
+// raised when a key changes meaning or goes away. Format 2 took the
+// snake_case keys of JOB.json (deck_lines, standard_error, at_bound, ...);
+// the earlier camelCase document stated no number.
+inline constexpr int kCalibrationFormat = 2;
+
 // One line of the deck (or of its model-section file) that the fitted values
 // change.
 struct DeckLineChange {

@@ -119,6 +119,7 @@ nlohmann::json fitJson(const FitOutcome& o) {
   const FittedFractions& f = o.fit;
   const double tau = c.nominalTime;
   json j;
+  j["format"] = kFitFormat;
   j["curve"] = o.curveName;
   j["test"] = c.kind == TestKind::Step ? "step" : "pulse";
   j["points"] = c.time.size();

@@ -38,6 +38,10 @@ std::string rowText(const VolumeFractions& row);
 
 void writeFitReport(const FitOutcome& outcome, std::ostream& out);
 
+// The version of the fit JSON's layout, "format" in the document; raised
+// when a key changes meaning or goes away.
+inline constexpr int kFitFormat = 1;
+
 nlohmann::json fitJson(const FitOutcome& outcome);
 
 }  // namespace korva

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <nlopt.hpp>
 #include <string>
+
+#include "leastsq/bounded_minimum.h"
+#include "leastsq/standard_errors.h"
 
 namespace korva {
 
@@ -73,8 +75,7 @@ std::vector<double> variablesOf(const Params& x, double floor) {
   return {s, w, q};
 }
 
-double objective(const std::vector<double>& x, std::vector<double>& /*grad*/, void* data) {
-  auto* pb = static_cast<Problem*>(data);
+double objective(Problem* pb, const std::vector<double>& x) {
   ++pb->evaluations;
   const std::vector<double> model =
       modelCurve(*pb->curve, rowOf(paramsOf(x, pb->floor), *pb->setup, pb->outletPlug), pb->work);
@@ -93,9 +94,7 @@ struct FixedPlug {
   }
 };
 
-double fixedPlugObjective(const std::vector<double>& y, std::vector<double>& /*grad*/,
-                          void* data) {
-  auto* f = static_cast<FixedPlug*>(data);
+double fixedPlugObjective(const FixedPlug* f, const std::vector<double>& y) {
   ++f->pb->evaluations;
   const std::vector<double> model =
       modelCurve(*f->pb->curve, rowOf(f->params(y), *f->pb->setup), f->pb->work);
@@ -103,65 +102,39 @@ double fixedPlugObjective(const std::vector<double>& y, std::vector<double>& /*g
   return std::isfinite(s) ? s : HUGE_VAL;
 }
 
-// Solves the 3 x 3 system's inverse; false when it is singular.
-bool invert3(const double a[3][3], double inv[3][3]) {
-  const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-                     a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-                     a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-  const double scale = std::fabs(a[0][0] * a[1][1] * a[2][2]) + 1e-300;
-  if (!(std::fabs(det) > 1e-12 * scale)) return false;
-  inv[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) / det;
-  inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / det;
-  inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / det;
-  inv[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) / det;
-  inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / det;
-  inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / det;
-  inv[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) / det;
-  inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / det;
-  inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / det;
-  return true;
-}
-
 // Standard errors of p, big, small, d and big + small: s^2 (J'J)^-1 with J
-// by differences of the model curve (one-sided at a bound).
+// by central differences of the model curve (one-sided at a lower bound).
 std::optional<std::array<double, 5>> standardErrors(const NormalisedCurve& c,
                                                     const FitSetup& setup, const Params& x,
                                                     double floor, double ssr, SteadyCase& work) {
   const size_t n = c.F.size();
   if (n <= 3) return std::nullopt;
-  const double h = 0.005;
-  const double lower[3] = {0.0, floor, floor};
-  double at[3] = {x.p, x.big, x.small};
-  std::vector<double> J[3];
-  for (int k = 0; k < 3; ++k) {
-    double up[3] = {at[0], at[1], at[2]};
-    double dn[3] = {at[0], at[1], at[2]};
-    up[k] += h;
-    dn[k] = std::max(lower[k], at[k] - h);
-    const double span = up[k] - dn[k];
-    const auto fu = modelCurve(c, rowOf({up[0], up[1], up[2]}, setup), work);
-    const auto fd = modelCurve(c, rowOf({dn[0], dn[1], dn[2]}, setup), work);
-    J[k].resize(n);
-    for (size_t i = 0; i < n; ++i) J[k][i] = (fu[i] - fd[i]) / span;
-  }
-  double jtj[3][3] = {};
-  for (int a = 0; a < 3; ++a)
-    for (int b = 0; b < 3; ++b)
-      for (size_t i = 0; i < n; ++i) jtj[a][b] += J[a][i] * J[b][i];
-  double cov[3][3];
-  if (!invert3(jtj, cov)) return std::nullopt;
-  const double s2 = ssr / static_cast<double>(n - 3);
+  leastsq::DifferenceRule rule;
+  rule.kind = leastsq::Differences::Central;
+  rule.step = {0.005, 0.005, 0.005};
+  rule.lower = {0.0, floor, floor};
+  rule.upper = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+  const auto model = [&](const std::vector<double>& v) {
+    return modelCurve(c, rowOf({v[0], v[1], v[2]}, setup), work);
+  };
+  // The centre is not used by central differences.
+  const auto jac = leastsq::jacobianOf(model, {x.p, x.big, x.small}, std::vector<double>(n), rule);
+  if (!jac) return std::nullopt;
+  const auto cov = leastsq::inverseNormalMatrix(jac->d, leastsq::Inversion::Cofactors);
+  if (!cov) return std::nullopt;
+  const leastsq::Matrix& v = *cov;
+  const double s2 = leastsq::residualVariance(ssr, n, 3);
+  // d = 1 - p - big - small takes every entry; big + small the lower block.
   double dvar = 0;
-  for (int a = 0; a < 3; ++a)
-    for (int b = 0; b < 3; ++b) dvar += cov[a][b];
-  const double mvar = cov[1][1] + cov[2][2] + 2 * cov[1][2];
-  std::array<double, 5> se = {std::sqrt(std::max(0.0, s2 * cov[0][0])),
-                              std::sqrt(std::max(0.0, s2 * cov[1][1])),
-                              std::sqrt(std::max(0.0, s2 * cov[2][2])),
-                              std::sqrt(std::max(0.0, s2 * dvar)),
-                              std::sqrt(std::max(0.0, s2 * mvar))};
-  for (double v : se)
-    if (!std::isfinite(v)) return std::nullopt;
+  for (size_t a = 0; a < 3; ++a)
+    for (size_t b = 0; b < 3; ++b) dvar += v(a, b);
+  const double mvar = v(1, 1) + v(2, 2) + 2 * v(1, 2);
+  std::array<double, 5> se = {leastsq::standardError(s2, v(0, 0)),
+                              leastsq::standardError(s2, v(1, 1)),
+                              leastsq::standardError(s2, v(2, 2)), leastsq::standardError(s2, dvar),
+                              leastsq::standardError(s2, mvar)};
+  for (double e : se)
+    if (!std::isfinite(e)) return std::nullopt;
   return se;
 }
 
@@ -233,25 +206,20 @@ Result<FittedFractions> fitFractions(const NormalisedCurve& c, const ClassicEsti
   pb.curve = &c;
   pb.setup = &setup;
   pb.floor = floor;
-  auto minimise = [&](nlopt::algorithm algorithm, std::vector<double> x, double step,
-                      double* value) {
-    nlopt::opt opt(algorithm, 3);
-    opt.set_lower_bounds({2 * floor, 0.0, 0.0});
-    opt.set_upper_bounds({1.0, 1.0, 1.0});
-    opt.set_min_objective(objective, &pb);
-    opt.set_xtol_abs(1e-7);
-    opt.set_ftol_abs(1e-15);
-    opt.set_maxeval(3000);
-    opt.set_initial_step({step, step, step});
-    *value = HUGE_VAL;
-    try {
-      opt.optimize(x, *value);
-    } catch (const nlopt::roundoff_limited&) {
-      // x holds the best point found.
-    } catch (const std::exception&) {
-      *value = HUGE_VAL;
-    }
-    return x;
+  const leastsq::Objective whole = [&](const std::vector<double>& x) { return objective(&pb, x); };
+  auto minimise = [&](std::vector<double> x, double step, double* value) {
+    leastsq::BoundedSearch search;
+    search.method = leastsq::Method::Bobyqa;
+    search.lower = {2 * floor, 0.0, 0.0};
+    search.upper = {1.0, 1.0, 1.0};
+    search.xtolAbs = 1e-7;
+    search.ftolAbs = 1e-15;
+    search.maxEvaluations = 3000;
+    search.initialStep = {step, step, step};
+    const leastsq::Minimum m = leastsq::minimise(search, whole, std::move(x));
+    // A stop by rounding keeps its best point; a failure counts as no point.
+    *value = m.stop == leastsq::Stop::Failed ? HUGE_VAL : m.value;
+    return m.x;
   };
 
   // The start: the classic estimates within the bounds, the rest mixed.
@@ -272,7 +240,7 @@ Result<FittedFractions> fitFractions(const NormalisedCurve& c, const ClassicEsti
   for (double bigShare : {0.5, 0.8, 0.97}) {
     double value = HUGE_VAL;
     const Params x0{p0, m0 * bigShare, std::max(floor, m0 * (1.0 - bigShare))};
-    const auto x = minimise(nlopt::LN_BOBYQA, variablesOf(x0, floor), 0.05, &value);
+    const auto x = minimise(variablesOf(x0, floor), 0.05, &value);
     if (value < bestValue) {
       bestValue = value;
       best = x;
@@ -286,7 +254,7 @@ Result<FittedFractions> fitFractions(const NormalisedCurve& c, const ClassicEsti
   // weakly determined) where the old one stalled.
   for (int restart = 0; restart < 4; ++restart) {
     double value = HUGE_VAL;
-    const auto x = minimise(nlopt::LN_BOBYQA, best, 0.01, &value);
+    const auto x = minimise(best, 0.01, &value);
     if (!(value < bestValue * (1 - 1e-3))) {
       if (value < bestValue) best = x, bestValue = value;
       break;
@@ -302,31 +270,28 @@ Result<FittedFractions> fitFractions(const NormalisedCurve& c, const ClassicEsti
   if (setup.plugShare1 > 0) {
     pb.outletPlug = false;
     const double halfSubStep = fitStep / 29.0 / 2.0;
-    std::vector<double> unused;
-    double bestRow = objective(best, unused, &pb);
+    double bestRow = objective(&pb, best);
     const Params around = x;
     for (int k = -4; k <= 4; ++k) {
       const double p = around.p + k * halfSubStep;
       if (p < 0 || 1.0 - p < 2 * floor) continue;
       FixedPlug fixed{&pb, p};
-      nlopt::opt opt(nlopt::LN_BOBYQA, 2);
-      opt.set_lower_bounds({2 * floor, 0.0});
-      opt.set_upper_bounds({1.0 - p, 1.0});
-      opt.set_min_objective(fixedPlugObjective, &fixed);
-      opt.set_xtol_abs(1e-7);
-      opt.set_ftol_abs(1e-15);
-      opt.set_maxeval(1000);
-      opt.set_initial_step({0.005, 0.05});
+      leastsq::BoundedSearch search;
+      search.method = leastsq::Method::Bobyqa;
+      search.lower = {2 * floor, 0.0};
+      search.upper = {1.0 - p, 1.0};
+      search.xtolAbs = 1e-7;
+      search.ftolAbs = 1e-15;
+      search.maxEvaluations = 1000;
+      search.initialStep = {0.005, 0.05};
       const double s0 = std::clamp(around.big + around.small, 2 * floor, 1.0 - p);
       const double span = 0.5 * s0 - floor;
-      std::vector<double> y = {s0, span > 0 ? std::clamp((around.small - floor) / span, 0.0, 1.0) : 0.0};
-      double value = HUGE_VAL;
-      try {
-        opt.optimize(y, value);
-      } catch (const nlopt::roundoff_limited&) {
-      } catch (const std::exception&) {
-        continue;
-      }
+      const leastsq::Minimum m = leastsq::minimise(
+          search, [&](const std::vector<double>& y) { return fixedPlugObjective(&fixed, y); },
+          {s0, span > 0 ? std::clamp((around.small - floor) / span, 0.0, 1.0) : 0.0});
+      if (m.stop == leastsq::Stop::Failed) continue;
+      const std::vector<double>& y = m.x;
+      const double value = m.value;
       if (value < bestRow) {
         bestRow = value;
         x = fixed.params(y);

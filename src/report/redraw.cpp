@@ -23,13 +23,9 @@ std::string redrawReport(const std::filesystem::path& folder, std::string_view j
   }
   if (text.empty()) return jsonName + ": is empty";
 
-  std::string page;
-  try {
-    page = reportPageFromJson(text, jsonName);
-  } catch (const ReportInputError& e) {
-    return e.what();
-  }
-  if (!writeWholeFile(html, htmlName, page, &error)) return error;
+  const Result<std::string> page = reportPageFromJson(text, jsonName);
+  if (!page.ok()) return page.error().text();
+  if (!writeWholeFile(html, htmlName, *page, &error)) return error;
   return {};
 }
 

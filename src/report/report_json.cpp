@@ -1,6 +1,7 @@
 #include "report/report_json.h"
 
 #include <cmath>
+#include <optional>
 
 #include "report/page.h"
 
@@ -18,70 +19,114 @@ std::string item(const std::string& path, std::size_t i) {
   return path + "[" + std::to_string(i) + "]";
 }
 
-[[noreturn]] void refuse(const std::string& path, const std::string& what) {
-  throw ReportInputError(path + ": " + what);
-}
+// Reads the values of a document and keeps the first thing wrong with it.
+// After that, every read gives an empty value (a null, 0, an empty text or
+// list), so the reading runs on to its end without looking further, and the
+// first refusal is the one reported.
+class Reader {
+ public:
+  bool failed() const { return refusal_.has_value(); }
+  const std::string& refusal() const { return *refusal_; }
 
-const json& at(const json& j, const std::string& path, std::string_view key) {
-  if (!j.is_object()) refuse(path.empty() ? "document" : path, "expected an object");
-  const auto it = j.find(key);
-  if (it == j.end()) refuse(child(path, key), "missing");
-  return *it;
-}
-
-double number(const json& j, const std::string& path) {
-  if (!j.is_number()) refuse(path, "expected a number");
-  const double v = j.get<double>();
-  if (!std::isfinite(v)) refuse(path, "not a finite number");
-  return v;
-}
-
-double numberAt(const json& j, const std::string& path, std::string_view key) {
-  return number(at(j, path, key), child(path, key));
-}
-
-int integerAt(const json& j, const std::string& path, std::string_view key) {
-  const json& v = at(j, path, key);
-  if (!v.is_number_integer()) refuse(child(path, key), "expected an integer");
-  return v.get<int>();
-}
-
-std::string textAt(const json& j, const std::string& path, std::string_view key) {
-  const json& v = at(j, path, key);
-  if (!v.is_string()) refuse(child(path, key), "expected a text");
-  return v.get<std::string>();
-}
-
-const json& arrayAt(const json& j, const std::string& path, std::string_view key) {
-  const json& v = at(j, path, key);
-  if (!v.is_array()) refuse(child(path, key), "expected a list");
-  return v;
-}
-
-std::vector<double> numbersAt(const json& j, const std::string& path, std::string_view key) {
-  const json& list = arrayAt(j, path, key);
-  std::vector<double> out;
-  out.reserve(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    // The path of an entry is made only for its message.
-    const json& v = list[i];
-    const double x = v.is_number() ? v.get<double>() : 0.0;
-    if (!v.is_number() || !std::isfinite(x)) number(v, item(child(path, key), i));
-    out.push_back(x);
+  void refuse(const std::string& path, const std::string& what) {
+    if (!refusal_) refusal_ = path + ": " + what;
   }
-  return out;
-}
 
-Curve curveAt(const json& j, const std::string& path, std::string_view timeKey,
-              std::string_view valueKey) {
-  Curve c;
-  c.time = numbersAt(j, path, timeKey);
-  c.value = numbersAt(j, path, valueKey);
-  if (c.time.size() != c.value.size())
-    refuse(path, "the " + std::string(timeKey) + " and " + std::string(valueKey) +
-                     " lists differ in length");
-  return c;
-}
+  const json& at(const json& j, const std::string& path, std::string_view key) {
+    if (!j.is_object()) {
+      refuse(path.empty() ? "document" : path, "expected an object");
+      return none();
+    }
+    const auto it = j.find(key);
+    if (it == j.end()) {
+      refuse(child(path, key), "missing");
+      return none();
+    }
+    return *it;
+  }
+
+  double number(const json& j, const std::string& path) {
+    if (!j.is_number()) {
+      refuse(path, "expected a number");
+      return 0;
+    }
+    const double v = j.get<double>();
+    if (!std::isfinite(v)) {
+      refuse(path, "not a finite number");
+      return 0;
+    }
+    return v;
+  }
+
+  double numberAt(const json& j, const std::string& path, std::string_view key) {
+    return number(at(j, path, key), child(path, key));
+  }
+
+  int integerAt(const json& j, const std::string& path, std::string_view key) {
+    const json& v = at(j, path, key);
+    if (!v.is_number_integer()) {
+      refuse(child(path, key), "expected an integer");
+      return 0;
+    }
+    return v.get<int>();
+  }
+
+  std::string textAt(const json& j, const std::string& path, std::string_view key) {
+    const json& v = at(j, path, key);
+    if (!v.is_string()) {
+      refuse(child(path, key), "expected a text");
+      return {};
+    }
+    return v.get<std::string>();
+  }
+
+  const json& arrayAt(const json& j, const std::string& path, std::string_view key) {
+    const json& v = at(j, path, key);
+    if (!v.is_array()) {
+      refuse(child(path, key), "expected a list");
+      return noList();
+    }
+    return v;
+  }
+
+  std::vector<double> numbersAt(const json& j, const std::string& path, std::string_view key) {
+    const json& list = arrayAt(j, path, key);
+    std::vector<double> out;
+    out.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      // The path of an entry is made only for its message.
+      const json& v = list[i];
+      const double x = v.is_number() ? v.get<double>() : 0.0;
+      if (!v.is_number() || !std::isfinite(x)) number(v, item(child(path, key), i));
+      out.push_back(x);
+    }
+    return out;
+  }
+
+  Curve curveAt(const json& j, const std::string& path, std::string_view timeKey,
+                std::string_view valueKey) {
+    Curve c;
+    c.time = numbersAt(j, path, timeKey);
+    c.value = numbersAt(j, path, valueKey);
+    if (c.time.size() != c.value.size())
+      refuse(path, "the " + std::string(timeKey) + " and " + std::string(valueKey) +
+                       " lists differ in length");
+    return c;
+  }
+
+ private:
+  // What a read gives for a value that is not there.
+  static const json& none() {
+    static const json kNone;
+    return kNone;
+  }
+  static const json& noList() {
+    static const json kNoList = json::array();
+    return kNoList;
+  }
+
+  std::optional<std::string> refusal_;
+};
 
 // The criteria as the report of the run heads them.
 std::string describe(int number) {
@@ -97,130 +142,146 @@ std::string describe(int number) {
 
 }  // namespace
 
-ReportData readReportData(const ResultJson& r) {
+Result<ReportData> readReportData(const ResultJson& r) {
+  Reader rd;
   ReportData d;
   const std::string root;
-  d.programVersion = textAt(at(r, root, "program"), "program", "version");
-  d.jobId = textAt(r, root, "job");
-  d.title = textAt(r, root, "title");
+  // A layout of another number may mean other things by the same keys.
+  if (const int format = rd.integerAt(r, root, "format"); !rd.failed() && format != kResultFormat)
+    rd.refuse("format", "written in format " + std::to_string(format) +
+                            "; this korva reads format " + std::to_string(kResultFormat));
+  d.programVersion = rd.textAt(rd.at(r, root, "program"), "program", "version");
+  d.jobId = rd.textAt(r, root, "job");
+  d.title = rd.textAt(r, root, "title");
 
-  const json& kase = at(r, root, "case");
-  const json& elements = arrayAt(kase, "case", "elements");
+  const json& kase = rd.at(r, root, "case");
+  const json& elements = rd.arrayAt(kase, "case", "elements");
   for (std::size_t i = 0; i < elements.size(); ++i) {
     const std::string p = item("case.elements", i);
     ElementData e;
-    e.name = textAt(elements[i], p, "name");
-    e.cOld = numberAt(elements[i], p, "old_heat");
-    e.oldMin = numberAt(elements[i], p, "old_min");
-    e.oldMax = numberAt(elements[i], p, "old_max");
-    e.cNew = numberAt(elements[i], p, "new_heat");
-    e.newMin = numberAt(elements[i], p, "new_min");
-    e.newMax = numberAt(elements[i], p, "new_max");
+    e.name = rd.textAt(elements[i], p, "name");
+    e.cOld = rd.numberAt(elements[i], p, "old_heat");
+    e.oldMin = rd.numberAt(elements[i], p, "old_min");
+    e.oldMax = rd.numberAt(elements[i], p, "old_max");
+    e.cNew = rd.numberAt(elements[i], p, "new_heat");
+    e.newMin = rd.numberAt(elements[i], p, "new_min");
+    e.newMax = rd.numberAt(elements[i], p, "new_max");
     d.elements.push_back(std::move(e));
   }
-  d.nstrand = integerAt(kase, "case", "strands");
-  const std::vector<double> section = numbersAt(kase, "case", "section_m");
-  if (section.size() != 2) refuse("case.section_m", "expected two numbers");
-  d.sectionDim1 = section[0];
-  d.sectionDim2 = section[1];
-  d.heatb = numberAt(at(kase, "case", "heat_boundary"), "case.heat_boundary", "offset_m");
+  d.nstrand = rd.integerAt(kase, "case", "strands");
+  const std::vector<double> section = rd.numbersAt(kase, "case", "section_m");
+  if (section.size() == 2) {
+    d.sectionDim1 = section[0];
+    d.sectionDim2 = section[1];
+  } else {
+    rd.refuse("case.section_m", "expected two numbers");
+  }
+  d.heatb = rd.numberAt(rd.at(kase, "case", "heat_boundary"), "case.heat_boundary", "offset_m");
 
-  const json& levels = at(r, root, "cut_levels");
-  d.oldCutLevel = numberAt(levels, "cut_levels", "old");
-  d.newCutLevel = numberAt(levels, "cut_levels", "new");
-  d.oldCritName = textAt(at(levels, "cut_levels", "old_critical"), "cut_levels.old_critical", "name");
-  d.newCritName = textAt(at(levels, "cut_levels", "new_critical"), "cut_levels.new_critical", "name");
+  const json& levels = rd.at(r, root, "cut_levels");
+  d.oldCutLevel = rd.numberAt(levels, "cut_levels", "old");
+  d.newCutLevel = rd.numberAt(levels, "cut_levels", "new");
+  d.oldCritName =
+      rd.textAt(rd.at(levels, "cut_levels", "old_critical"), "cut_levels.old_critical", "name");
+  d.newCritName =
+      rd.textAt(rd.at(levels, "cut_levels", "new_critical"), "cut_levels.new_critical", "name");
 
-  const json& criteria = arrayAt(r, root, "criteria");
+  const json& criteria = rd.arrayAt(r, root, "criteria");
   for (std::size_t k = 0; k < criteria.size(); ++k) {
     const std::string p = item("criteria", k);
     const json& c = criteria[k];
     CriterionData cd;
-    cd.number = integerAt(c, p, "number");
-    cd.label = textAt(c, p, "label");
+    cd.number = rd.integerAt(c, p, "number");
+    cd.label = rd.textAt(c, p, "label");
     cd.description = describe(cd.number);
-    cd.overall = {numberAt(c, p, "dold"), numberAt(c, p, "dnew"), numberAt(c, p, "dist")};
-    cd.tonnesPerStrand = numberAt(c, p, "tonnes_per_strand");
-    cd.tonnesCaster = numberAt(c, p, "tonnes");
-    const json& rows = arrayAt(c, p, "elements");
+    cd.overall = {rd.numberAt(c, p, "dold"), rd.numberAt(c, p, "dnew"), rd.numberAt(c, p, "dist")};
+    cd.tonnesPerStrand = rd.numberAt(c, p, "tonnes_per_strand");
+    cd.tonnesCaster = rd.numberAt(c, p, "tonnes");
+    const json& rows = rd.arrayAt(c, p, "elements");
     if (rows.size() != d.elements.size())
-      refuse(child(p, "elements"), "expected one row per element of the case");
+      rd.refuse(child(p, "elements"), "expected one row per element of the case");
     for (std::size_t e = 0; e < rows.size(); ++e) {
       const std::string q = item(child(p, "elements"), e);
-      cd.elements.push_back(
-          {numberAt(rows[e], q, "dold"), numberAt(rows[e], q, "dnew"), numberAt(rows[e], q, "dist")});
-      cd.tags.push_back(textAt(rows[e], q, "tag"));
+      cd.elements.push_back({rd.numberAt(rows[e], q, "dold"), rd.numberAt(rows[e], q, "dnew"),
+                             rd.numberAt(rows[e], q, "dist")});
+      cd.tags.push_back(rd.textAt(rows[e], q, "tag"));
     }
     d.criteria.push_back(std::move(cd));
   }
 
-  const json& selected = at(r, root, "selected");
-  d.selected = integerAt(selected, "selected", "criterion");
-  d.dold = numberAt(selected, "selected", "dold");
-  d.dnew = numberAt(selected, "selected", "dnew");
-  d.total = numberAt(selected, "selected", "total");
-  d.strandWeight = numberAt(at(r, root, "downgraded"), "downgraded", "strand_weight_t_per_m");
+  const json& selected = rd.at(r, root, "selected");
+  d.selected = rd.integerAt(selected, "selected", "criterion");
+  d.dold = rd.numberAt(selected, "selected", "dold");
+  d.dnew = rd.numberAt(selected, "selected", "dnew");
+  d.total = rd.numberAt(selected, "selected", "total");
+  d.strandWeight = rd.numberAt(rd.at(r, root, "downgraded"), "downgraded", "strand_weight_t_per_m");
 
-  const json& warnings = arrayAt(r, root, "warnings");
+  const json& warnings = rd.arrayAt(r, root, "warnings");
   for (std::size_t i = 0; i < warnings.size(); ++i) {
     const std::string p = item("warnings", i);
-    std::string text = textAt(warnings[i], p, "text");
+    std::string text = rd.textAt(warnings[i], p, "text");
     if (warnings[i].contains("where") && warnings[i]["where"].is_string())
       text = warnings[i]["where"].get<std::string>() + ": " + text;
     d.warnings.push_back(std::move(text));
   }
 
-  const json& curves = at(r, root, "curves");
-  d.castingSpeed = curveAt(at(curves, "curves", "casting_speed"), "curves.casting_speed", "time_s",
-                           "speed_m_per_min");
-  d.tundishContent = curveAt(at(curves, "curves", "tundish_content"), "curves.tundish_content",
-                             "time_s", "content_t");
+  const json& curves = rd.at(r, root, "curves");
+  d.castingSpeed = rd.curveAt(rd.at(curves, "curves", "casting_speed"), "curves.casting_speed",
+                              "time_s", "speed_m_per_min");
+  d.tundishContent = rd.curveAt(rd.at(curves, "curves", "tundish_content"),
+                                "curves.tundish_content", "time_s", "content_t");
 
-  const json& profiles = at(r, root, "profiles");
-  d.distance = numbersAt(profiles, "profiles", "ds_m");
-  d.avg16 = numbersAt(profiles, "profiles", "avg16");
-  d.avgcs = numbersAt(profiles, "profiles", "avgcs");
-  d.centreline = numbersAt(profiles, "profiles", "centreline");
-  d.surface = numbersAt(profiles, "profiles", "surface");
+  const json& profiles = rd.at(r, root, "profiles");
+  d.distance = rd.numbersAt(profiles, "profiles", "ds_m");
+  d.avg16 = rd.numbersAt(profiles, "profiles", "avg16");
+  d.avgcs = rd.numbersAt(profiles, "profiles", "avgcs");
+  d.centreline = rd.numbersAt(profiles, "profiles", "centreline");
+  d.surface = rd.numbersAt(profiles, "profiles", "surface");
   for (const auto* list : {&d.avg16, &d.avgcs, &d.centreline, &d.surface})
     if (list->size() != d.distance.size())
-      refuse("profiles", "the profiles differ in length from ds_m");
-  const json& byElement = arrayAt(profiles, "profiles", "elements");
+      rd.refuse("profiles", "the profiles differ in length from ds_m");
+  const json& byElement = rd.arrayAt(profiles, "profiles", "elements");
   if (byElement.size() != d.elements.size())
-    refuse("profiles.elements", "expected one entry per element of the case");
-  for (std::size_t e = 0; e < byElement.size(); ++e) {
+    rd.refuse("profiles.elements", "expected one entry per element of the case");
+  for (std::size_t e = 0; e < byElement.size() && e < d.elements.size(); ++e) {
     const std::string p = item("profiles.elements", e);
     ElementData& el = d.elements[e];
-    el.avg16 = numbersAt(byElement[e], p, "avg16");
-    el.avgcs = numbersAt(byElement[e], p, "avgcs");
-    el.centreline = numbersAt(byElement[e], p, "centreline");
-    el.surface = numbersAt(byElement[e], p, "surface");
+    el.avg16 = rd.numbersAt(byElement[e], p, "avg16");
+    el.avgcs = rd.numbersAt(byElement[e], p, "avgcs");
+    el.centreline = rd.numbersAt(byElement[e], p, "centreline");
+    el.surface = rd.numbersAt(byElement[e], p, "surface");
     for (const auto* list : {&el.avg16, &el.avgcs, &el.centreline, &el.surface})
-      if (list->size() != d.distance.size()) refuse(p, "the profiles differ in length from ds_m");
+      if (list->size() != d.distance.size())
+        rd.refuse(p, "the profiles differ in length from ds_m");
   }
 
-  const json& outlet = at(r, root, "tundish_outlet");
-  if (!outlet.is_null()) d.tundishOutlet = curveAt(outlet, "tundish_outlet", "time_s", "concentration");
+  const json& outlet = rd.at(r, root, "tundish_outlet");
+  if (!outlet.is_null())
+    d.tundishOutlet = rd.curveAt(outlet, "tundish_outlet", "time_s", "concentration");
+  if (rd.failed()) return Error::plain(rd.refusal());
   return d;
 }
 
-std::string reportPageFromValue(const ResultJson& result, std::string_view fileName) {
+Result<std::string> reportPageFromValue(const ResultJson& result, std::string_view fileName) {
+  Result<ReportData> data = Error::plain("");
   try {
-    return renderPage(readReportData(result));
-  } catch (const ReportInputError& e) {
-    throw ReportInputError(std::string(fileName) + ": " + e.what());
+    data = readReportData(result);
   } catch (const ResultJson::exception& e) {
-    throw ReportInputError(std::string(fileName) + ": " + e.what());
+    // The library's own refusal of a value, should a check above miss one.
+    return Error::inFile(std::string(fileName), e.what());
   }
+  if (!data.ok()) return Error::inFile(std::string(fileName), data.error().message);
+  return renderPage(*data);
 }
 
-std::string reportPageFromJson(std::string_view jsonText, std::string_view fileName) {
+Result<std::string> reportPageFromJson(std::string_view jsonText, std::string_view fileName) {
   ResultJson doc;
   try {
     doc = ResultJson::parse(jsonText.begin(), jsonText.end());
   } catch (const ResultJson::exception& e) {
     // Not JSON at all, or a number too large for any of its types.
-    throw ReportInputError(std::string(fileName) + ": not a JSON document (" + e.what() + ")");
+    return Error::inFile(std::string(fileName),
+                         std::string("not a JSON document (") + e.what() + ")");
   }
   return reportPageFromValue(doc, fileName);
 }

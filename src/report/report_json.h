@@ -6,31 +6,27 @@
 // decimal of each single-precision value, read back to the same values), so
 // the page of a run can be made again from its JOB.json alone, byte for
 // byte. A document that is not a run's result (not JSON, a key missing, a
-// value of the wrong kind) is refused with an error naming the key.
+// value of the wrong kind) is refused with an error naming the file, the key
+// and what is wrong with it ("slb1.json: criteria[1].dold: missing").
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "report/report_data.h"
 #include "result/result_json.h"
+#include "textio/error.h"
 
 namespace korva::report {
 
-// A result document the page cannot be drawn from; what() names the file
-// (when given), the key and what is wrong with it.
-struct ReportInputError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-ReportData readReportData(const ResultJson& result);
+// The report's data, or the first key that is wrong and why (no file named).
+Result<ReportData> readReportData(const ResultJson& result);
 
 // The page of the result `result`; `fileName` names the document in errors
 // ("slb1.json").
-std::string reportPageFromValue(const ResultJson& result, std::string_view fileName);
+Result<std::string> reportPageFromValue(const ResultJson& result, std::string_view fileName);
 
 // The page of the result held in the text `jsonText`.
-std::string reportPageFromJson(std::string_view jsonText, std::string_view fileName);
+Result<std::string> reportPageFromJson(std::string_view jsonText, std::string_view fileName);
 
 }  // namespace korva::report

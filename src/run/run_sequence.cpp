@@ -47,11 +47,9 @@ void writeResultFiles(const CaseStore& store, RunStreams& rs) {
   writeText(rs, {Dest::Csv}, resultCsvText(result));
   createJobFile(store, rs, Dest::Html);
   const std::string jsonName = jobFileName(store, jobFileOf(Dest::Json).extension);
-  try {
-    writeText(rs, {Dest::Html}, report::reportPageFromValue(json, jsonName));
-  } catch (const report::ReportInputError& e) {
-    inputError(rs, std::string("Error: Can not draw the report page ") + e.what());
-  }
+  const Result<std::string> page = report::reportPageFromValue(json, jsonName);
+  if (!page.ok()) inputError(rs, "Error: Can not draw the report page " + page.error().text());
+  writeText(rs, {Dest::Html}, *page);
 }
 
 // The run, stage by stage. Every fatal error on the way ends it inside the step

@@ -94,6 +94,7 @@ std::string sweepCsv(const SweepHeader& h, const std::vector<SweepRow>& rows) {
 
 std::string sweepJson(const SweepHeader& h, const std::vector<SweepRow>& rows) {
   json j;
+  j["format"] = kSweepFormat;
   j["job"] = h.jobId;
   j["vary"] = json::array();
   for (const VaryRange& r : h.ranges) {
@@ -137,6 +138,9 @@ bool readSweepJson(std::string_view text, const std::string& fileName, SweepHead
                    std::vector<SweepRow>* rows, std::string* error) {
   try {
     const json j = json::parse(text);
+    if (const int format = j.value("format", kSweepFormat); format != kSweepFormat)
+      throw std::runtime_error("written in format " + std::to_string(format) +
+                               "; this korva reads format " + std::to_string(kSweepFormat));
     h->jobId = j.at("job").get<std::string>();
     h->ranges.clear();
     for (const json& r : j.at("vary")) {

@@ -15,13 +15,14 @@
 // value the model holds (single precision for results).
 //
 // The JSON holds the same rows with the sweep that made them:
-//   {"job", "vary": [{"name","from","to","count"}], "variants": grid size,
+//   {"format", "job", "vary": [{"name","from","to","count"}], "variants": grid size,
 //    "shard": {"index","count"}, "criteria": [labels],
 //    "rows": [{"variant", "values": {name: value}, "status",
 //              "criteria": [{"label","dold","dnew","dist","tonnes"}],
 //              "selected": {"criterion","dold","dnew","dist","tonnes"},
 //              "heatb", "warnings": [text]}]}
 // ("criteria", "selected" and "heatb" only for a row whose status is "ok").
+// The keys of "values" are the varied quantities' names as --vary takes them.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,10 @@
 #include "sweep/sweep_row.h"
 
 namespace korva {
+
+// The version of the sweep JSON's layout, "format" in the file; raised when a
+// key changes meaning or goes away. A shard without it is of format 1.
+inline constexpr int kSweepFormat = 1;
 
 struct SweepHeader {
   std::string jobId;

@@ -54,7 +54,7 @@ std::string samplesOf(const DeckEdit& truth, double noise = 0) {
   return csv;
 }
 
-CalibrationResult fitOf(const std::string& csv, const std::string& fit) {
+Result<CalibrationResult> fitOf(const std::string& csv, const std::string& fit) {
   CalibrationCase c;
   c.job = exampleJob();
   const FitParameterList list = parseFitParameters(fit);
@@ -69,36 +69,36 @@ CalibrationResult fitOf(const std::string& csv, const std::string& fit) {
 TEST(Calibration, FitsOneParameterBackFromTheSamplesOfAKnownRun) {
   DeckEdit truth;
   truth.baseDispersion = 0.0016;  // the deck says 0.001
-  const CalibrationResult r = fitOf(samplesOf(truth), "baseDispersion");
-  ASSERT_TRUE(r.ok()) << r.error;
-  EXPECT_NEAR(r.values[0], 0.0016, 0.02 * 0.0016);
-  EXPECT_LT(r.rmsAfter, r.rmsBefore);
-  EXPECT_LT(r.rmsAfter, 1e-4);  // the rounding of the samples, in the scaled unit
-  EXPECT_LE(std::fabs(r.values[0] - 0.0016), 3 * r.standardErrors[0] + 1e-9);
+  const auto r = fitOf(samplesOf(truth), "baseDispersion");
+  ASSERT_TRUE(r.ok()) << r.error().text();
+  EXPECT_NEAR(r->values[0], 0.0016, 0.02 * 0.0016);
+  EXPECT_LT(r->rmsAfter, r->rmsBefore);
+  EXPECT_LT(r->rmsAfter, 1e-4);  // the rounding of the samples, in the scaled unit
+  EXPECT_LE(std::fabs(r->values[0] - 0.0016), 3 * r->standardErrors[0] + 1e-9);
 }
 
 TEST(Calibration, FitsABoxLengthAndTheTundishScaleTogether) {
   DeckEdit truth;
   truth.boxLen2 = 2.6;        // the deck says 2.0
   truth.tundishScale = 0.85;  // the deck is 1
-  const CalibrationResult r = fitOf(samplesOf(truth), "boxLen2,tundishScale");
-  ASSERT_TRUE(r.ok()) << r.error;
-  EXPECT_NEAR(r.values[0], 2.6, 0.05 * 2.6);
-  EXPECT_NEAR(r.values[1], 0.85, 0.05 * 0.85);
-  EXPECT_LT(r.rmsAfter, 1e-4);
+  const auto r = fitOf(samplesOf(truth), "boxLen2,tundishScale");
+  ASSERT_TRUE(r.ok()) << r.error().text();
+  EXPECT_NEAR(r->values[0], 2.6, 0.05 * 2.6);
+  EXPECT_NEAR(r->values[1], 0.85, 0.05 * 0.85);
+  EXPECT_LT(r->rmsAfter, 1e-4);
   // The standard errors cover what the fit missed.
-  EXPECT_LE(std::fabs(r.values[0] - 2.6), 3 * r.standardErrors[0]);
-  EXPECT_LE(std::fabs(r.values[1] - 0.85), 3 * r.standardErrors[1]);
+  EXPECT_LE(std::fabs(r->values[0] - 2.6), 3 * r->standardErrors[0]);
+  EXPECT_LE(std::fabs(r->values[1] - 0.85), 3 * r->standardErrors[1]);
 }
 
 TEST(Calibration, NoisySamplesStillLandNearTheTundishScale) {
   DeckEdit truth;
   truth.tundishScale = 0.8;
-  const CalibrationResult r = fitOf(samplesOf(truth, 0.02), "tundishScale");
-  ASSERT_TRUE(r.ok()) << r.error;
-  EXPECT_NEAR(r.values[0], 0.8, 0.1 * 0.8);
-  EXPECT_LE(std::fabs(r.values[0] - 0.8), 3 * r.standardErrors[0]);
-  EXPECT_GT(r.runs, 2);
+  const auto r = fitOf(samplesOf(truth, 0.02), "tundishScale");
+  ASSERT_TRUE(r.ok()) << r.error().text();
+  EXPECT_NEAR(r->values[0], 0.8, 0.1 * 0.8);
+  EXPECT_LE(std::fabs(r->values[0] - 0.8), 3 * r->standardErrors[0]);
+  EXPECT_GT(r->runs, 2);
 }
 
 TEST(Calibration, RefusesWhatCannotBeFitted) {
@@ -122,8 +122,8 @@ TEST(Calibration, RefusesWhatCannotBeFitted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const CalibrationResult r = fitOf(c.csv, c.fit);
-    EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
+    const auto r = fitOf(c.csv, c.fit);
+    EXPECT_NE(r.error().text().find(c.message), std::string::npos) << r.error().text();
   }
 }
 
@@ -131,9 +131,9 @@ TEST(Calibration, RefusesWhatCannotBeFitted) {
 // message writes them (six decimals), lie inside it.
 TEST(Calibration, SamplesAtTheDomainEndsAsPrintedAreInside) {
   const std::string header = "position_m,element,where,value\n";
-  const CalibrationResult r =
+  const auto r =
       fitOf(header + "-17.939957,C,centreline,0.18\n7.060043,C,centreline,0.063\n", "boxLen2");
-  EXPECT_TRUE(r.ok()) << r.error;
+  EXPECT_TRUE(r.ok()) << r.error().text();
 }
 
 TEST(Calibration, RefusesAnElementWhoseCompositionDoesNotChange) {
@@ -144,7 +144,8 @@ TEST(Calibration, RefusesAnElementWhoseCompositionDoesNotChange) {
   deck.replace(deck.find(row), row.size(), "*  Cr     0.050  0.000  0.300   0.050");
   c.parameters = parseFitParameters("boxLen1").parameters;
   c.samples = readSamples("position_m,element,where,value\n2,Cr,surface,0.05\n", "s.csv").samples;
-  EXPECT_NE(calibrate(c).error.find("s.csv line 2: element 'Cr' has the same old and new composition"),
+  EXPECT_NE(calibrate(c).error().text().find(
+                "s.csv line 2: element 'Cr' has the same old and new composition"),
             std::string::npos);
 }
 

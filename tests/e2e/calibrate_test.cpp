@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <utility>
 
 #include "e2e/korva_process.h"
 
@@ -28,7 +29,7 @@ void expectCalibratedDeckStartsWhereTheFitEnded(const fs::path& dir, const std::
   const CommandResult again =
       runKorvaCommand(alone, {"calibrate", deck, "slb1-samples.csv", "--fit", fit, "--json"});
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_NEAR(nlohmann::json::parse(again.out)["misfit"]["scaledRmsBefore"].get<double>(), after,
+  EXPECT_NEAR(nlohmann::json::parse(again.out)["misfit"]["scaled_rms_before"].get<double>(), after,
               1e-6 + 1e-3 * after);
 }
 
@@ -44,9 +45,14 @@ TEST(CalibrateCommand, FitsTheExampleSamplesAndWritesADeckThatRunsAsFitted) {
   // contents at 0.9 of the deck's and a second box of 2.5 m.
   EXPECT_NEAR(j["parameters"][0]["fitted"].get<double>(), 0.9, 0.05 * 0.9);
   EXPECT_NEAR(j["parameters"][1]["fitted"].get<double>(), 2.5, 0.05 * 2.5);
-  const double after = j["misfit"]["scaledRmsAfter"].get<double>();
-  EXPECT_LT(after, j["misfit"]["scaledRmsBefore"].get<double>() / 10);
-  EXPECT_EQ(j["deckLines"].size(), 7u);  // six tundish-content lines and the box length
+  const double after = j["misfit"]["scaled_rms_after"].get<double>();
+  EXPECT_LT(after, j["misfit"]["scaled_rms_before"].get<double>() / 10);
+  EXPECT_EQ(j["deck_lines"].size(), 7u);  // six tundish-content lines and the box length
+  // Their standard errors as the calibration has always given them: the
+  // samples' scatter over m - n degrees of freedom and the model's own steps.
+  EXPECT_NEAR(j["parameters"][0]["standard_error"].get<double>(), 0.00055502436,
+              1e-6 * 0.00055502436);
+  EXPECT_NEAR(j["parameters"][1]["standard_error"].get<double>(), 0.040569988, 1e-6 * 0.040569988);
   const std::string page = readFile(dir.path / "slb1-calibration.html");
   EXPECT_NE(page.find("<svg"), std::string::npos);
 
@@ -57,7 +63,8 @@ TEST(CalibrateCommand, FitsTheExampleSamplesAndWritesADeckThatRunsAsFitted) {
   const CommandResult box = runKorvaCommand(
       dir.path, {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen2", "--json", "-o", "cal2.inp"});
   ASSERT_EQ(box.status, 0) << box.err;
-  const double boxAfter = nlohmann::json::parse(box.out)["misfit"]["scaledRmsAfter"].get<double>();
+  const double boxAfter =
+      nlohmann::json::parse(box.out)["misfit"]["scaled_rms_after"].get<double>();
   expectCalibratedDeckStartsWhereTheFitEnded(dir.path, "cal2.inp", "boxLen2", boxAfter);
 }
 
@@ -69,7 +76,7 @@ TEST(CalibrateCommand, ADeckWithAModelSectionFileGivesADeckThatHoldsIt) {
   const CommandResult r = runKorvaCommand(
       dir.path, {"calibrate", "slb2", "slb1-samples.csv", "--fit", "boxLen2", "--json", "-o", "cal3.inp"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const double after = nlohmann::json::parse(r.out)["misfit"]["scaledRmsAfter"].get<double>();
+  const double after = nlohmann::json::parse(r.out)["misfit"]["scaled_rms_after"].get<double>();
   EXPECT_EQ(readFile(dir.path / "slb2.inp"), readFile(sourcePath("examples/slb2.inp")));
   expectCalibratedDeckStartsWhereTheFitEnded(dir.path, "cal3.inp", "boxLen2", after);
 }
@@ -86,21 +93,31 @@ TEST(CalibrateCommand, AValueOnItsBoundIsMarked) {
   const nlohmann::json j = nlohmann::json::parse(r.out);
   EXPECT_EQ(j["parameters"][1]["name"], "boxLen1");
   EXPECT_NEAR(j["parameters"][1]["fitted"].get<double>(), j["parameters"][1]["low"].get<double>(), 1e-5);
-  EXPECT_TRUE(j["parameters"][1]["atBound"].get<bool>());
-  EXPECT_FALSE(j["parameters"][0]["atBound"].get<bool>());
+  EXPECT_TRUE(j["parameters"][1]["at_bound"].get<bool>());
+  EXPECT_FALSE(j["parameters"][0]["at_bound"].get<bool>());
 }
 
-// A fit that runs out of runs says so, with status 1, and writes no deck.
+// A fit that runs out of runs says so, with status 1, and writes no deck:
+// in its first search, or in the restart from where that one ended (boxLen2
+// alone takes about 75 runs in the first and 65 in the restart).
 TEST(CalibrateCommand, AFitOutOfRunsIsNotASuccess) {
-  TempFolder dir;
-  copyExample(dir.path);
-  const CommandResult r = runKorvaCommand(
-      dir.path, {"calibrate", "slb1", "slb1-samples.csv", "--fit", "tundishScale,boxLen2", "--max-runs",
-                 "5", "-o", "cal4.inp"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("NOT SETTLED"), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("reached its limit of 5 runs (--max-runs) before it settled"), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(dir.path / "cal4.inp"));
+  for (const auto& [fit, maxRuns] :
+       {std::pair<std::string, std::string>{"tundishScale,boxLen2", "5"},
+        std::pair<std::string, std::string>{"boxLen2", "110"}}) {
+    SCOPED_TRACE(fit + " in " + maxRuns + " runs");
+    TempFolder dir;
+    copyExample(dir.path);
+    const CommandResult r =
+        runKorvaCommand(dir.path, {"calibrate", "slb1", "slb1-samples.csv", "--fit", fit,
+                                   "--max-runs", maxRuns, "-o", "cal4.inp"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("NOT SETTLED"), std::string::npos) << r.out;
+    EXPECT_NE(
+        r.err.find("reached its limit of " + maxRuns + " runs (--max-runs) before it settled"),
+        std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir.path / "cal4.inp"));
+  }
 }
 
 TEST(CalibrateCommand, RefusesWithAMessageAndItsStatus) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -97,6 +98,15 @@ TEST(FitCommand, JsonHoldsTheSameFitWithStandardErrors) {
     EXPECT_GT(se, 0) << k;
     EXPECT_LT(se, 0.03) << k;
   }
+  // The example's errors as the fit has always given them: s^2 (J'J)^-1 over
+  // n - 3 degrees of freedom, d and m1 + m2 with their covariances.
+  const std::pair<const char*, double> known[] = {{"p", 0.0072406532},
+                                                  {"m1", 0.0066301223},
+                                                  {"m2", 0.0109276312},
+                                                  {"d", 0.0027974748},
+                                                  {"m1_plus_m2", 0.0070240476}};
+  for (const auto& [k, se] : known)
+    EXPECT_NEAR(j["standard_errors"][k].get<double>(), se, 1e-6 * se) << k;
   EXPECT_GT(j["rms_residual"].get<double>(), 0.01);
   EXPECT_NEAR(j["nominal_residence_time_s"].get<double>(), 7.857142857 / 0.01113, 1e-6);
   EXPECT_TRUE(j["classic"]["unphysical"].empty());

@@ -73,7 +73,7 @@ TEST(ReportInBrowser, PageOfAResultDocument) {
   REQUIRE_CHROMIUM(chromium);
   TempFolder work;
   const fs::path page = work.path / "tst1.html";
-  writeFile(page, report::reportPageFromJson(smallResult().dump(), "tst1.json"));
+  writeFile(page, *report::reportPageFromJson(smallResult().dump(), "tst1.json"));
   checkInBrowser(*chromium, page, 6, work.path);
 }
 
@@ -81,7 +81,7 @@ TEST(ReportInBrowser, PageOfAResultDocument) {
 TEST(ReportInBrowser, AFetchIsLoggedAsAnError) {
   REQUIRE_CHROMIUM(chromium);
   TempFolder work;
-  std::string text = report::reportPageFromJson(smallResult().dump(), "tst1.json");
+  std::string text = *report::reportPageFromJson(smallResult().dump(), "tst1.json");
   text.insert(text.find("</body>"), "<img src=\"elsewhere.png\" alt=\"\">");
   const fs::path page = work.path / "fetching.html";
   writeFile(page, text);
@@ -145,8 +145,8 @@ TEST_P(RunPage, CompleteRunWritesAPageTheBrowserShows) {
   const std::size_t plots = 1 + elements + 2 + (result["tundish_outlet"].is_null() ? 0 : 1);
   checkInBrowser(*chromium, page, plots, work.path);
   // The page is the one drawn from the run's JOB.json.
-  EXPECT_EQ(readFile(page), report::reportPageFromJson(readFile(work.path / (c.job + ".json")),
-                                                       c.job + ".json"));
+  EXPECT_EQ(readFile(page),
+            *report::reportPageFromJson(readFile(work.path / (c.job + ".json")), c.job + ".json"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Decks, RunPage, ::testing::Values("slb1", "slb2", "blm1", "e12m"));

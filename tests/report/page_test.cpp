@@ -18,7 +18,7 @@ using korva::testing::parseXml;
 using korva::testing::smallResult;
 using korva::testing::svgElements;
 
-std::string pageOf(const nlohmann::json& j) { return reportPageFromJson(j.dump(), "tst1.json"); }
+std::string pageOf(const nlohmann::json& j) { return *reportPageFromJson(j.dump(), "tst1.json"); }
 
 int count(const std::string& text, const std::string& what) {
   int n = 0;
@@ -104,7 +104,7 @@ TEST(ReportPage, DeckTextThatIsNotUtf8) {
   value["title"] = "Nuance \xE9t\xE9";
   value["case"]["elements"][1]["name"] = "Mn\xB5";
   value["profiles"]["elements"][1]["name"] = "Mn\xB5";
-  const std::string page = reportPageFromValue(value, "tst1.json");
+  const std::string page = *reportPageFromValue(value, "tst1.json");
   EXPECT_NE(page.find("Nuance \xEF\xBF\xBDt\xEF\xBF\xBD"), std::string::npos);
   for (const std::string& svg : svgElements(page)) EXPECT_TRUE(parseXml(svg)) << svg.substr(0, 200);
 }
@@ -118,23 +118,24 @@ TEST(ReportPage, ADocumentThatIsNoRunResultIsRefusedWithTheKey) {
   missing["criteria"][1].erase("dold");
   nlohmann::json wrongKind = smallResult();
   wrongKind["profiles"]["surface"][2] = "high";
+  nlohmann::json later = smallResult();
+  later["format"] = 2;
   nlohmann::json shortList = smallResult();
   shortList["profiles"]["elements"][1]["centreline"].erase(4);
   const Case cases[] = {
       {"{\"job\": ", "tst1.json: not a JSON document"},
       {"{\"job\": 8" + std::string(60, '8') + "}", "tst1.json: not a JSON document"},
       {"[1, 2]", "tst1.json: document: expected an object"},
+      {later.dump(), "tst1.json: format: written in format 2; this korva reads format 1"},
       {missing.dump(), "tst1.json: criteria[1].dold: missing"},
       {wrongKind.dump(), "tst1.json: profiles.surface[2]: expected a number"},
-      {shortList.dump(), "tst1.json: profiles.elements[1]: the profiles differ in length from ds_m"},
+      {shortList.dump(),
+       "tst1.json: profiles.elements[1]: the profiles differ in length from ds_m"},
   };
   for (const Case& c : cases) {
-    try {
-      reportPageFromJson(c.text, "tst1.json");
-      ADD_FAILURE() << "accepted: " << c.message;
-    } catch (const ReportInputError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
-    }
+    const Result<std::string> page = reportPageFromJson(c.text, "tst1.json");
+    ASSERT_FALSE(page.ok()) << "accepted: " << c.message;
+    EXPECT_EQ(page.error().text().rfind(c.message, 0), 0u) << page.error().text();
   }
 }
 
