@@ -50,18 +50,18 @@ int runCalibrate(const CalibrateOptions& o, std::ostream& out, std::ostream& err
   if (!readWholeFile(inFolder(o.folder, o.samples), o.samples.string(), &samplesText, &error))
     return refuse(error);
 
-  const FitParameterList list = parseFitParameters(o.fit);
-  if (!list.ok()) return refuse(list.error);
+  const Result<std::vector<FitParameter>> list = parseFitParameters(o.fit);
+  if (!list.ok()) return refuse(list.error().text());
   const std::string samplesName = o.samples.filename().string();
-  const SampleSet set = readSamples(samplesText, samplesName);
-  if (!set.ok()) return refuse(set.error);
+  const Result<std::vector<Sample>> set = readSamples(samplesText, samplesName);
+  if (!set.ok()) return refuse(set.error().text());
 
   CalibrationCase c;
   c.job.jobId = id;
   c.job.deckText = deckText;
   c.job.folder = folder;
-  c.parameters = list.parameters;
-  c.samples = set.samples;
+  c.parameters = *list;
+  c.samples = *set;
   c.samplesName = samplesName;
   c.maxRuns = o.maxRuns;
   if (!o.output.empty()) {
@@ -103,7 +103,7 @@ int runCalibrate(const CalibrateOptions& o, std::ostream& out, std::ostream& err
   // The files first, then the report: a page or a deck that cannot be
   // written is an error that no report of success precedes.
   const std::string pageName = id + "-calibration.html";
-  if (!writeWholeFile(inFolder(folder, pageName), pageName, reportPage(r, id, set.samples, s0), &error))
+  if (!writeWholeFile(inFolder(folder, pageName), pageName, reportPage(r, id, *set, s0), &error))
     return refuse(error);
   if (!o.output.empty() && r.settled) {
     if (!writeWholeFile(inFolder(o.folder, o.output), o.output.string(),
@@ -111,9 +111,9 @@ int runCalibrate(const CalibrateOptions& o, std::ostream& out, std::ostream& err
       return refuse(error);
   }
   if (o.json) {
-    out << reportJson(r, id, samplesName, set.samples, changes);
+    out << reportJson(r, id, samplesName, *set, changes);
   } else {
-    out << reportText(r, id, samplesName, set.samples.size(), changes);
+    out << reportText(r, id, samplesName, set->size(), changes);
     out << "\nPage: " << inFolder(folder, pageName).string() << '\n';
     if (!o.output.empty() && r.settled) out << "Written: " << inFolder(o.folder, o.output).string() << '\n';
   }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <map>
 #include <regex>
 #include <system_error>
@@ -10,6 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "store/whole_file.h"
+#include "textio/csv.h"
+#include "textio/number_parse.h"
+#include "textio/number_text.h"
 
 namespace korva {
 
@@ -19,15 +21,13 @@ using json = nlohmann::ordered_json;
 
 // A single-precision value in JSON as the double of its shortest decimal,
 // which the writer prints as that decimal (0.23, not 0.23000000417232513).
-double jsonReal(float v) { return std::strtod(shortestText(v).c_str(), nullptr); }
+double jsonReal(float v) { return *readDecimal(shortestText(v)); }
 
-std::string csvQuoted(std::string_view t) {
-  std::string out = "\"";
-  for (char c : t) {
-    if (c == '"') out += '"';
-    out += c == '\n' ? ' ' : c;
-  }
-  return out + '"';
+// A varied value as the double of the shortest decimal of the float its deck
+// edit stores (1.2, not 1.2000000000000002), for the JSON writer likewise.
+double variedReal(double v) {
+  const Result<double> d = readDecimal(shortestAsFloat(v));
+  return d.ok() ? *d : v;
 }
 
 std::string joinedWarnings(const std::vector<std::string>& warnings) {
@@ -40,18 +40,6 @@ std::string joinedWarnings(const std::vector<std::string>& warnings) {
 }
 
 }  // namespace
-
-std::string shortestText(float v) {
-  char buf[64];
-  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, p);
-}
-
-std::string shortestText(double v) {
-  char buf[64];
-  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, p);
-}
 
 std::string sweepFileStem(const SweepHeader& h) {
   std::string stem = h.jobId + "-sweep";
@@ -70,7 +58,7 @@ std::string sweepCsv(const SweepHeader& h, const std::vector<SweepRow>& rows) {
   out += ",selected,dold,dnew,dist,tonnes,heatb,status,warnings\n";
   for (const SweepRow& row : rows) {
     out += std::to_string(row.variant);
-    for (double v : row.values) out += "," + shortestText(v);
+    for (double v : row.values) out += "," + shortestAsFloat(v);
     if (row.ok) {
       auto put = [&](const SweepCriterion& c) {
         for (float v : {c.dold, c.dnew, c.dist, c.tonnes}) out += "," + shortestText(v);
@@ -79,12 +67,12 @@ std::string sweepCsv(const SweepHeader& h, const std::vector<SweepRow>& rows) {
       out += "," + std::to_string(row.selected);
       put(row.criteria[static_cast<std::size_t>(row.selected - 1)]);
       out += "," + shortestText(row.heatb);
-      out += ",\"ok\"";
+      out += ",ok";
     } else {
       // Every number empty, then the message.
-      out += std::string(4 * kCriteria + 6, ',') + "," + csvQuoted(row.error);
+      out += std::string(4 * kCriteria + 6, ',') + "," + csvField(row.error);
     }
-    out += "," + csvQuoted(joinedWarnings(row.warnings)) + "\n";
+    out += "," + csvField(joinedWarnings(row.warnings)) + "\n";
   }
   return out;
 }
@@ -104,7 +92,7 @@ std::string sweepJson(const SweepHeader& h, const std::vector<SweepRow>& rows) {
     json r;
     r["variant"] = row.variant;
     r["values"] = json::object();
-    for (std::size_t i = 0; i < h.ranges.size(); ++i) r["values"][h.ranges[i].name] = row.values[i];
+    for (std::size_t i = 0; i < h.ranges.size(); ++i) r["values"][h.ranges[i].name] = variedReal(row.values[i]);
     r["status"] = row.ok ? "ok" : row.error;
     if (row.ok) {
       auto cuts = [](const SweepCriterion& c) {

@@ -7,6 +7,7 @@
 #include "plot/chart.h"
 #include "plot/colour_map.h"
 #include "plot/svg_text.h"
+#include "textio/number_text.h"
 #include "report/page.h"
 #include "version/version.h"
 
@@ -29,18 +30,10 @@ std::string unitOf(std::string_view name) {
   return it == kUnits.end() ? std::string() : std::string(it->second);
 }
 
-std::string number(double v, int digits = 4) {
-  if (!std::isfinite(v)) return "";
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-  return buf;
-}
+// A result for the table: empty where the variant has none.
+std::string number(double v, int digits = 4) { return std::isfinite(v) ? significantText(v, digits) : ""; }
 
-std::string fixed(double v, int decimals) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  return buf;
-}
+std::string fixed(double v, int decimals) { return fixedText(v, decimals); }
 
 std::string figure(const std::string& svg, const std::string& caption) {
   return "<figure>\n" + svg + "<figcaption>" + escapeXml(caption) + "</figcaption>\n</figure>\n";
@@ -181,7 +174,7 @@ std::string sweepPage(const SweepHeader& h, const std::vector<SweepRow>& rows) {
   if (best) {
     std::string at;
     for (std::size_t i = 0; i < h.ranges.size(); ++i) {
-      at += (i ? ", " : "") + h.ranges[i].name + " = " + number(best->values[i], 6);
+      at += (i ? ", " : "") + h.ranges[i].name + " = " + shortestAsFloat(best->values[i]);
     }
     const SweepCriterion& c = best->criteria[static_cast<std::size_t>(best->selected - 1)];
     s += "<div class=\"item\"><div class=\"k\">shortest intermixed length (selected criterion)</div>"
@@ -224,7 +217,7 @@ std::string sweepPage(const SweepHeader& h, const std::vector<SweepRow>& rows) {
   for (std::size_t i = 0; i < rows.size() && i < kMaxTableRows; ++i) {
     const SweepRow& r = rows[i];
     s += "<tr><td>" + std::to_string(r.variant) + "</td>";
-    for (double v : r.values) s += "<td>" + number(v, 6) + "</td>";
+    for (double v : r.values) s += "<td>" + shortestAsFloat(v) + "</td>";
     if (r.ok) {
       const SweepCriterion& c = r.criteria[static_cast<std::size_t>(r.selected - 1)];
       s += "<td>" + std::string(kCriterionLabels[static_cast<std::size_t>(r.selected - 1)]) +
