@@ -7,6 +7,8 @@
 #include <limits>
 #include <string_view>
 
+#include "textio/number_text.h"
+
 namespace korva {
 
 namespace {
@@ -118,8 +120,8 @@ std::string checkSamples(const std::vector<Sample>& samples, const CaseStore& as
     // The ends as written in a report (six decimals) count as inside.
     const double slack = 1e-6 * (hi - lo) + 5e-7;
     if (s.position < lo - slack || s.position > hi + slack)
-      return rowName(fileName, s) + ": position " + std::to_string(s.position) +
-             " m lies outside the evaluated domain (" + std::to_string(lo) + " to " + std::to_string(hi) +
+      return rowName(fileName, s) + ": position " + fixedText(s.position, 6) +
+             " m lies outside the evaluated domain (" + fixedText(lo, 6) + " to " + fixedText(hi, 6) +
              " m)";
   }
   if (samples.size() < parameterCount)

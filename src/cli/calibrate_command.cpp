@@ -12,6 +12,7 @@
 #include "calibrate/calibration_report.h"
 #include "cli/exit_status.h"
 #include "cli/job_argument.h"
+#include "cli/number_option.h"
 #include "store/whole_file.h"
 
 namespace korva {
@@ -149,6 +150,7 @@ CLI::App* addCalibrateCommand(CLI::App& app, CalibrateOptions& o) {
   cmd->add_flag("--json", o.json, "Print the report as JSON");
   cmd->add_option("--max-runs", o.maxRuns, "Most runs of the deck the search may make (default 400); the standard errors and the fitted run take a few more")
       ->type_name("N")
+      ->check(wholeOption())
       ->check(CLI::Range(1, 1000000));
   cmd->footer(
       "Each run of the deck is a whole run in memory with the parameters written in, as korva\n"

@@ -8,6 +8,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/job_argument.h"
+#include "cli/number_option.h"
 #include "fit/classic_estimates.h"
 #include "fit/deck_tundish.h"
 #include "fit/fit_page.h"
@@ -43,9 +44,10 @@ CLI::App* addFitCommand(CLI::App& app, FitOptions& o) {
                   "CSV file of the tracer test: time (s from the start of the test) and outlet "
                   "concentration (any unit), an optional header row")
       ->required();
-  fit->add_option("--volume", o.volume, "Tundish content during the test (m3)")->type_name("V");
+  fit->add_option("--volume", o.volume, "Tundish content during the test (m3)")->type_name("V")->check(decimalOption());
   fit->add_option("--flow", o.flow, "Flow through the tundish during the test (m3/s)")
-      ->type_name("Q");
+      ->type_name("Q")
+      ->check(decimalOption());
   fit->add_flag("--pulse", o.pulse,
                 "A pulse test (tracer added at once); the default is a step test");
   CLI::Option* deck = fit->add_option(

@@ -6,6 +6,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/job_argument.h"
+#include "cli/number_option.h"
 #include "store/checked_file.h"
 #include "sweep/sweep_job.h"
 
@@ -27,6 +28,7 @@ CLI::App* addSweepCommand(CLI::App& app, SweepOptions& o) {
       ->take_all();
   cmd->add_option("-j,--jobs", o.workers, "Worker threads (default: one per core)")
       ->type_name("N")
+      ->check(wholeOption())
       ->check(CLI::Range(1, 1000000));
   cmd->add_option("--shard", o.shard,
                   "Run only the variants K, K+N, K+2N, ... (numbered from 1 in grid order) and "

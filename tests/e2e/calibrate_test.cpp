@@ -162,6 +162,8 @@ TEST(CalibrateCommand, RefusesWithAMessageAndItsStatus) {
       {"job of five characters", {"calibrate", "slb1x", "slb1-samples.csv", "--fit", "boxLen1"}, 2,
        "must be exactly four characters"},
       {"no --fit", {"calibrate", "slb1", "slb1-samples.csv"}, 2, "--fit is required"},
+      {"hexadecimal --max-runs", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen1", "--max-runs", "0x10"}, 2,
+       "--max-runs: '0x10' is not a whole number"},
       {"-o the deck itself", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen1", "-o", "./slb1.inp"}, 1,
        "-o ./slb1.inp is an input of the calibration (slb1.inp); an input is never replaced"},
       {"-o the model-section file", {"calibrate", "slb2", "slb1-samples.csv", "--fit", "boxLen1", "-o", "slb2model.dat"}, 1,

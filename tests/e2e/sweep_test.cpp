@@ -300,6 +300,7 @@ TEST(Sweep, RefusalsAndUsageErrorsNameTheProblemAndWriteNothing) {
       {"sweep slb1 --vary boxLen2=0x1p0:0x1p2:3", 2,
        "FROM and TO must be numbers; '0x1p0' is not a decimal number (hexadecimal is not read)"},
       {"sweep slb1 --vary boxLen2=1:inf:3", 2, "'inf' is not a finite number"},
+      {"sweep slb1 --vary rho=7000:7100:2 -j 0x2", 2, "--jobs: '0x2' is not a whole number"},
       {"sweep slb1 --vary boxLen2=1:2", 2, "expected NAME=FROM:TO:N"},
       {"sweep slb1 --vary speed=1:2:2", 2, "not a quantity that can vary"},
       {"sweep slb1", 2, "at least one --vary"},
