@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 
+#include "calibrate/calibration_report.h"
 #include "support/memory_streams.h"
 
 namespace korva {
@@ -146,6 +149,28 @@ TEST(Calibration, RefusesAnElementWhoseCompositionDoesNotChange) {
   c.samples = *readSamples("position_m,element,where,value\n2,Cr,surface,0.05\n", "s.csv");
   EXPECT_NE(calibrate(c).error.find("s.csv line 2: element 'Cr' has the same old and new composition"),
             std::string::npos);
+}
+
+// The deck lines a fit changes: a scale every line of its curve, each value
+// as the deck read it times the factor, written with the fewest digits; a
+// real quantity its one line.
+TEST(CalibrationReport, DeckLinesScaleEachCurveValueAsTheDeckReadIt) {
+  const CaseInput job = exampleJob();
+  const std::unique_ptr<CaseStore> asRead = readDeckInMemory(job);
+  ASSERT_TRUE(asRead);
+  CalibrationResult r;
+  r.parameters = *parseFitParameters("speedScale,tundishScale,boxLen2");
+  r.values = {1.1, 0.9, 2.5};
+  const std::vector<DeckLineChange> changes = deckChanges(r, *asRead, {{"slb1.inp", job.deckText}});
+  std::map<int, std::string> after;
+  for (const DeckLineChange& c : changes) after[c.line] = c.after;
+  ASSERT_EQ(changes.size(), 13u);  // six speed lines, six content lines, the second box
+  EXPECT_EQ(after[14], ">  1000.0   1.21   old heat at full speed");
+  EXPECT_EQ(after[16], ">  1028.0   1.1    slowed down for the ladle change");
+  EXPECT_EQ(after[23], ">  1030.0   49.5   new ladle opens");
+  EXPECT_EQ(after[25], ">  1038.0   31.5   lowest level");
+  EXPECT_EQ(after[28], "*  1100.0   49.5");
+  EXPECT_EQ(after[91].substr(0, 5), " 2.5 ");
 }
 
 TEST(FitParameters, ReadsNamesBoundsAndStarts) {

@@ -24,6 +24,8 @@ TEST(CsvReader, FindsTheSeparatorInTheFirstRowAndKeepsLineNumbers) {
       {"commas, quotes", "a, b ,\"c, d\"\n1,\"say \"\"hi\"\"\",3\n", ',',
        {{"a", "b", "c, d"}, {"1", "say \"hi\"", "3"}}, {1, 2}},
       {"semicolons keep their commas", "t;c\n0,5;1,5\n", ';', {{"t", "c"}, {"0,5", "1,5"}}, {1, 2}},
+      {"a semicolon wins over commas in the header", "time, s;conc, ppm\n0,5;1\n", ';',
+       {{"time, s", "conc, ppm"}, {"0,5", "1"}}, {1, 2}},
       {"blanks and tabs", "t \t c\n1   2\n", ' ', {{"t", "c"}, {"1", "2"}}, {1, 2}},
       {"mark, comments, blank lines, CRLF", "\xEF\xBB\xBF# made by hand\r\n\r\nx,y\r\n  # note\r\n1,2\r\n",
        ',', {{"x", "y"}, {"1", "2"}}, {3, 5}},
