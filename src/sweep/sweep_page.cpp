@@ -30,9 +30,6 @@ std::string unitOf(std::string_view name) {
   return it == kUnits.end() ? std::string() : std::string(it->second);
 }
 
-// A result for the table: empty where the variant has none.
-std::string number(double v, int digits = 4) { return std::isfinite(v) ? significantText(v, digits) : ""; }
-
 std::string fixed(double v, int decimals) { return fixedText(v, decimals); }
 
 std::string figure(const std::string& svg, const std::string& caption) {
@@ -143,7 +140,7 @@ std::string sweepPage(const SweepHeader& h, const std::vector<SweepRow>& rows) {
   std::string varied;
   for (const VaryRange& r : h.ranges) {
     if (!varied.empty()) varied += " by ";
-    varied += r.name + " from " + number(r.from, 6) + " to " + number(r.to, 6) + " (" +
+    varied += r.name + " from " + shortestAsFloat(r.from) + " to " + shortestAsFloat(r.to) + " (" +
               std::to_string(r.count) + " value" + (r.count == 1 ? "" : "s") + ")";
   }
 
