@@ -11,8 +11,7 @@ namespace {
 
 // A reader's text of a finite value: a minus before nothing but zeros is dropped.
 std::string unsignedZero(std::string s) {
-  if (!s.empty() && s.front() == '-' &&
-      s.find_first_of("123456789", 1) == std::string::npos)
+  if (!s.empty() && s.front() == '-' && s.find_first_of("123456789", 1) == std::string::npos)
     s.erase(0, 1);
   return s;
 }

@@ -23,7 +23,7 @@ TEST(NumberText, FixedAndSignificantForAReader) {
       {fixedText(-0.0, 2), "0.00"},
       {fixedText(-0.004, 2), "0.00"},  // rounds to zero: no sign
       {fixedText(-0.005001, 2), "-0.01"},
-      {fixedText(0.125, 2), "0.12"},   // a tie rounds to even, as the value is exact
+      {fixedText(0.125, 2), "0.12"},  // a tie rounds to even, as the value is exact
       {fixedText(2.5, 0), "2"},
       {fixedText(1e20, 1), "100000000000000000000.0"},
       {fixedText(1.7976931348623157e308, 0).substr(0, 6), "179769"},
