@@ -1,8 +1,8 @@
 #include "sweep/sweep_files.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
+#include <optional>
 #include <regex>
 #include <system_error>
 
@@ -173,14 +173,14 @@ bool mergeShards(const std::filesystem::path& folder, const std::string& jobId, 
     std::smatch m;
     const std::string name = e.path().filename().string();
     if (!std::regex_match(name, m, shardName) || m[1].str() != jobId) continue;
-    std::int64_t k = 0, n = 0;
-    const std::string ks = m[2].str(), ns = m[3].str();
-    if (std::from_chars(ks.data(), ks.data() + ks.size(), k).ec != std::errc() ||
-        std::from_chars(ns.data(), ns.data() + ns.size(), n).ec != std::errc() || k < 1 ||
-        n < 1 || k > n) {
+    // K and N read as --shard K/N reads them.
+    std::string why;
+    const std::optional<Shard> shard = parseShard(m[2].str() + "/" + m[3].str(), &why);
+    if (!shard) {
       *error = e.path().string() + ": not a shard file name (K of N with 1 <= K <= N)";
       return false;
     }
+    const std::int64_t k = shard->index, n = shard->count;
     if (count != 0 && n != count) {
       *error = "shard files of " + jobId + " in " + folder.string() +
                " split the sweep in different ways (of " + std::to_string(count) + " and of " +
