@@ -19,16 +19,20 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// A single-precision value in JSON as the double of its shortest decimal,
-// which the writer prints as that decimal (0.23, not 0.23000000417232513).
-double jsonReal(float v) { return *readDecimal(shortestText(v)); }
-
-// A varied value as the double of the shortest decimal of the float its deck
-// edit stores (1.2, not 1.2000000000000002), for the JSON writer likewise.
-double variedReal(double v) {
-  const Result<double> d = readDecimal(shortestAsFloat(v));
+// The double of the decimal `text` written for v, which the JSON writer
+// prints as that decimal; v itself when it is no number (the writer's null).
+double asWritten(const std::string& text, double v) {
+  const Result<double> d = readDecimal(text);
   return d.ok() ? *d : v;
 }
+
+// A single-precision value in JSON as its shortest decimal (0.23, not
+// 0.23000000417232513).
+double jsonReal(float v) { return asWritten(shortestText(v), v); }
+
+// A varied value as the shortest decimal of the float its deck edit stores
+// (1.2, not 1.2000000000000002).
+double variedReal(double v) { return asWritten(shortestAsFloat(v), v); }
 
 std::string joinedWarnings(const std::vector<std::string>& warnings) {
   std::string all;
