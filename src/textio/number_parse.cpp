@@ -53,7 +53,7 @@ Result<double> readDecimal(std::string_view text) {
     const std::string s = unsignedLower(text);
     if (s.rfind("0x", 0) == 0)
       return Error::plain(quoted(text) + " is not a decimal number (hexadecimal is not read)");
-    if (s == "inf" || s == "infinity" || s.rfind("nan", 0) == 0)
+    if (s == "inf" || s == "infinity" || s == "nan" || (s.rfind("nan(", 0) == 0 && s.back() == ')'))
       return Error::plain(quoted(text) + " is not a finite number");
     return Error::plain(quoted(text) + " is not a decimal number");
   }

@@ -42,6 +42,7 @@ TEST(NumberRule, RefusesWhatIsNotADecimalNumberQuotingIt) {
       {"-Infinity", "'-Infinity' is not a finite number"},
       {"nan", "'nan' is not a finite number"},
       {"NaN(1)", "'NaN(1)' is not a finite number"},
+      {"nanx", "'nanx' is not a decimal number"},
       {"1e999", "'1e999' is beyond the range of a number"},
       {"-2e308", "'-2e308' is beyond the range of a number"},
       {"", "'' is not a decimal number"},
