@@ -1,32 +1,31 @@
 #include "result/result_csv.h"
 
+#include <vector>
+
 #include "textio/csv.h"
 #include "textio/number_text.h"
 
 namespace korva {
 
 std::string resultCsvText(const RunResult& r) {
-  std::string text = "ds_m,avg16,avgcs,centreline,surface";
+  std::vector<std::string> fields = {"ds_m", "avg16", "avgcs", "centreline", "surface"};
   for (const ElementProfiles& e : r.elementProfiles) {
     for (const char* profile : {"_avg16", "_avgcs", "_centreline", "_surface"}) {
-      text += ',';
-      text += csvField(e.name + profile);
+      fields.push_back(csvField(e.name + profile));
     }
   }
-  text += '\n';
+  std::string text = csvRow(fields);
   for (std::size_t i = 0; i < r.ds.size(); ++i) {
-    text += shortestText(r.ds[i]);
+    fields = {shortestText(r.ds[i])};
     for (const std::vector<float>* p : {&r.avg16, &r.avgcs, &r.centreline, &r.surface}) {
-      text += ',';
-      text += shortestText((*p)[i]);
+      fields.push_back(shortestText((*p)[i]));
     }
     for (const ElementProfiles& e : r.elementProfiles) {
       for (const std::vector<float>* p : {&e.avg16, &e.avgcs, &e.centreline, &e.surface}) {
-        text += ',';
-        text += shortestText((*p)[i]);
+        fields.push_back(shortestText((*p)[i]));
       }
     }
-    text += '\n';
+    text += csvRow(fields);
   }
   return text;
 }

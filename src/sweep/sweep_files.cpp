@@ -54,29 +54,34 @@ std::string sweepFileStem(const SweepHeader& h) {
 }
 
 std::string sweepCsv(const SweepHeader& h, const std::vector<SweepRow>& rows) {
-  std::string out = "variant";
-  for (const VaryRange& r : h.ranges) out += "," + r.name;
+  std::vector<std::string> fields = {"variant"};
+  for (const VaryRange& r : h.ranges) fields.push_back(r.name);
   for (const char* label : kCriterionLabels) {
-    for (const char* q : {"_dold", "_dnew", "_dist", "_tonnes"}) out += std::string(",") + label + q;
+    for (const char* q : {"_dold", "_dnew", "_dist", "_tonnes"}) fields.push_back(std::string(label) + q);
   }
-  out += ",selected,dold,dnew,dist,tonnes,heatb,status,warnings\n";
+  for (const char* name : {"selected", "dold", "dnew", "dist", "tonnes", "heatb", "status", "warnings"}) {
+    fields.push_back(name);
+  }
+  std::string out = csvRow(fields);
   for (const SweepRow& row : rows) {
-    out += std::to_string(row.variant);
-    for (double v : row.values) out += "," + shortestAsFloat(v);
+    fields = {std::to_string(row.variant)};
+    for (double v : row.values) fields.push_back(shortestAsFloat(v));
     if (row.ok) {
       auto put = [&](const SweepCriterion& c) {
-        for (float v : {c.dold, c.dnew, c.dist, c.tonnes}) out += "," + shortestText(v);
+        for (float v : {c.dold, c.dnew, c.dist, c.tonnes}) fields.push_back(shortestText(v));
       };
       for (const SweepCriterion& c : row.criteria) put(c);
-      out += "," + std::to_string(row.selected);
+      fields.push_back(std::to_string(row.selected));
       put(row.criteria[static_cast<std::size_t>(row.selected - 1)]);
-      out += "," + shortestText(row.heatb);
-      out += ",ok";
+      fields.push_back(shortestText(row.heatb));
+      fields.push_back("ok");
     } else {
       // Every number empty, then the message.
-      out += std::string(4 * kCriteria + 6, ',') + "," + csvField(row.error);
+      fields.resize(fields.size() + 4 * kCriteria + 6);
+      fields.push_back(csvField(row.error));
     }
-    out += "," + csvField(joinedWarnings(row.warnings)) + "\n";
+    fields.push_back(csvField(joinedWarnings(row.warnings)));
+    out += csvRow(fields);
   }
   return out;
 }
