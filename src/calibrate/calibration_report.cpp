@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
@@ -20,14 +21,15 @@ namespace {
 // A number for the reader: six significant digits.
 std::string g(double v) { return significantText(v, 6); }
 
-// The value of a curve line as the deck read it: marker, clock time, value.
-float curveValueAsRead(const std::string& line) {
+// The value of a curve line read as the deck reads it (marker, clock time,
+// value), or nothing when the line alone does not hold the three.
+std::optional<float> curveValueAsRead(const std::string& line) {
   std::istringstream in(line);
   TextSource src{&in, "", 0};
   char marker = ' ';
   float clockTime = 0, value = 0;
   std::string why;
-  readStatement(src, {marker, clockTime, value}, &why);
+  if (!readStatement(src, {marker, clockTime, value}, &why)) return std::nullopt;
   return value;
 }
 
@@ -121,8 +123,9 @@ std::vector<DeckLineChange> deckChanges(const CalibrationResult& r, const CaseSt
       const std::string before = lineOf(place.file, place.line);
       std::size_t start = 0, length = 0;
       if (!tokenAt(before, 2, start, length)) continue;
-      const float asReadValue = curveValueAsRead(before);
-      const float scaled = static_cast<float>(static_cast<double>(asReadValue) * factor);
+      const std::optional<float> asReadValue = curveValueAsRead(before);
+      if (!asReadValue) continue;
+      const float scaled = static_cast<float>(static_cast<double>(*asReadValue) * factor);
       changes.push_back({p.name, place.file, place.line, before, withToken(before, 2, shortestText(scaled))});
     }
   }
