@@ -1,5 +1,6 @@
 #include "calibrate/samples.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -46,6 +47,9 @@ Result<std::vector<Sample>> readSamples(std::string_view text, const std::string
       return Error::at(name, header.line,
                        "the header row has no column '" + std::string(kColumns[c]) +
                            "' (expected position_m, element, where, value)");
+    if (std::count(header.fields.begin(), header.fields.end(), kColumns[c]) > 1)
+      return Error::at(name, header.line,
+                       "the header row names the column '" + std::string(kColumns[c]) + "' twice");
   }
   std::vector<Sample> samples;
   for (std::size_t r = 1; r < table->rows.size(); ++r) {

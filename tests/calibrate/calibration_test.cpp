@@ -248,6 +248,8 @@ TEST(Samples, ReadsColumnsInAnyOrderInEveryExportAndNamesTheBadRow) {
   } refused[] = {
       {"position_m,element,value\n", "plant.csv line 1: the header row has no column 'where'"},
       {"# export\nposition_m;element;value\n", "plant.csv line 2: the header row has no column 'where'"},
+      {"value,position_m,element,where,value\n0.1,1,C,avg16,0.2\n",
+       "plant.csv line 1: the header row names the column 'value' twice"},
       {"position_m,element,where,value\n1,C,middle,0.1\n",
        "plant.csv line 2: expected where the sample stands (avg16, avgcs, centreline or surface), found 'middle'"},
       {"position_m,element,where,value\n1,C,avg16,0,12\n", ""},
