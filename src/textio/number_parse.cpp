@@ -1,5 +1,6 @@
 #include "textio/number_parse.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -46,6 +47,30 @@ std::string unsignedLower(std::string_view t) {
   return s;
 }
 
+// The power of ten of the leading digit of a text of decimal syntax (2 for
+// "123", -3 for "0.0012", 395 for "1" and 400 zeros "e-5"), which tells a
+// value too small for a double from one too large.
+long powerOfTen(std::string_view t) {
+  if (t.front() == '-') t.remove_prefix(1);
+  const std::size_t e = t.find_first_of("eE");
+  long exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view x = t.substr(e + 1);
+    const bool negative = x.front() == '-';
+    if (x.front() == '+' || x.front() == '-') x.remove_prefix(1);
+    for (char c : x) exponent = std::min(exponent * 10 + (c - '0'), 1'000'000L);
+    if (negative) exponent = -exponent;
+  }
+  const std::string_view mantissa = t.substr(0, e);
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::string_view whole = mantissa.substr(0, point);
+  const std::size_t lead = whole.find_first_not_of('0');
+  if (lead != std::string_view::npos) return static_cast<long>(whole.size() - lead) - 1 + exponent;
+  const std::string_view fraction = mantissa.substr(std::min(point + 1, mantissa.size()));
+  const std::size_t zeros = fraction.find_first_not_of('0');
+  return -static_cast<long>(zeros == std::string_view::npos ? 0 : zeros) - 1 + exponent;
+}
+
 }  // namespace
 
 Result<double> readDecimal(std::string_view text) {
@@ -64,11 +89,8 @@ Result<double> readDecimal(std::string_view text) {
   if (ec == std::errc::result_out_of_range) {
     // A value too small for a double is that close to zero; one too large
     // has no value.
-    const auto e = digits.find_first_of("eE");
-    const bool tiny = e != std::string_view::npos
-                          ? digits[e + 1] == '-'
-                          : digits.find_first_not_of("-0") == digits.find('.');
-    if (!tiny) return Error::plain(quoted(text) + " is beyond the range of a number");
+    if (powerOfTen(digits) >= 0)
+      return Error::plain(quoted(text) + " is beyond the range of a number");
     return digits.front() == '-' ? -0.0 : 0.0;
   }
   if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(v))

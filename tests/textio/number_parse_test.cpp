@@ -45,6 +45,7 @@ TEST(NumberRule, RefusesWhatIsNotADecimalNumberQuotingIt) {
       {"nanx", "'nanx' is not a decimal number"},
       {"1e999", "'1e999' is beyond the range of a number"},
       {"-2e308", "'-2e308' is beyond the range of a number"},
+      {"1e+400", "'1e+400' is beyond the range of a number"},
       {"", "'' is not a decimal number"},
       {" 1", "' 1' is not a decimal number"},
       {"1 ", "'1 ' is not a decimal number"},
@@ -60,6 +61,18 @@ TEST(NumberRule, RefusesWhatIsNotADecimalNumberQuotingIt) {
     ASSERT_FALSE(v.ok()) << r.text;
     EXPECT_EQ(v.error().text(), r.message);
   }
+}
+
+// Beyond the range of a double is told from below it by the leading digit's
+// power of ten, not by the exponent's sign alone.
+TEST(NumberRule, ValuesBeyondADoubleAreRefusedAndValuesBelowItAreZero) {
+  const std::string zeros(400, '0');
+  EXPECT_EQ(readDecimal("1" + zeros + "e-5").error().text(),
+            "'1" + zeros + "e-5' is beyond the range of a number");
+  EXPECT_FALSE(readDecimal("-1" + zeros).ok());
+  EXPECT_EQ(*readDecimal("0." + zeros + "1"), 0.0);
+  EXPECT_EQ(*readDecimal("0." + zeros + "1e300"), 1e-101);
+  EXPECT_EQ(*readDecimal("0.1e-400"), 0.0);
 }
 
 TEST(NumberRule, WholeNumbersAreDigitsWithinSixtyFourBits) {
