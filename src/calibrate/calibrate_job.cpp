@@ -54,18 +54,18 @@ Status runCalibrateJob(const CalibrateJob& job, std::ostream& out) {
     return Error::plain(error);
   }
 
-  const FitParameterList list = parseFitParameters(job.fit);
-  if (!list.ok()) return Error::plain(list.error);
+  const Result<std::vector<FitParameter>> list = parseFitParameters(job.fit);
+  if (!list.ok()) return list.error();
   const std::string samplesName = job.samples.filename().string();
-  const SampleSet set = readSamples(samplesText, samplesName);
-  if (!set.ok()) return Error::plain(set.error);
+  const Result<std::vector<Sample>> set = readSamples(samplesText, samplesName);
+  if (!set.ok()) return set.error();
 
   CalibrationCase c;
   c.job.jobId = id;
   c.job.deckText = deckText;
   c.job.folder = folder;
-  c.parameters = list.parameters;
-  c.samples = set.samples;
+  c.parameters = *list;
+  c.samples = *set;
   c.samplesName = samplesName;
   c.maxRuns = job.maxRuns;
   if (!job.output.empty()) {
@@ -93,7 +93,7 @@ Status runCalibrateJob(const CalibrateJob& job, std::ostream& out) {
   // written is an error that no report of success precedes.
   const std::string pageName = id + "-calibration.html";
   const fs::path output = inFolder(job.base, job.output);
-  if (!writeWholeFile(inFolder(folder, pageName), pageName, reportPage(r, id, set.samples, s0),
+  if (!writeWholeFile(inFolder(folder, pageName), pageName, reportPage(r, id, *set, s0),
                       &error)) {
     return Error::plain(error);
   }
@@ -104,9 +104,9 @@ Status runCalibrateJob(const CalibrateJob& job, std::ostream& out) {
     }
   }
   if (job.json) {
-    out << reportJson(r, id, samplesName, set.samples, changes);
+    out << reportJson(r, id, samplesName, *set, changes);
   } else {
-    out << reportText(r, id, samplesName, set.samples.size(), changes);
+    out << reportText(r, id, samplesName, set->size(), changes);
     out << "\nPage: " << inFolder(folder, pageName).string() << '\n';
     if (!job.output.empty() && r.settled) out << "Written: " << output.string() << '\n';
   }

@@ -7,6 +7,7 @@
 
 #include "leastsq/bounded_minimum.h"
 #include "leastsq/standard_errors.h"
+#include "textio/number_text.h"
 
 namespace korva {
 
@@ -118,9 +119,9 @@ Status checkSamples(const std::vector<Sample>& samples, const CaseStore& asRead,
     const double slack = 1e-6 * (hi - lo) + 5e-7;
     if (s.position < lo - slack || s.position > hi + slack)
       return Error::at(fileName, s.line,
-                       "position " + std::to_string(s.position) +
-                           " m lies outside the evaluated domain (" + std::to_string(lo) + " to " +
-                           std::to_string(hi) + " m)");
+                       "position " + fixedText(s.position, 6) +
+                           " m lies outside the evaluated domain (" + fixedText(lo, 6) + " to " +
+                           fixedText(hi, 6) + " m)");
   }
   if (samples.size() < parameterCount)
     return Error::inFile(fileName, std::to_string(samples.size()) + " samples cannot fit " +

@@ -3,35 +3,35 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
 #include "plot/chart.h"
 #include "plot/svg_text.h"
 #include "report/page_shell.h"
+#include "textio/number_text.h"
+#include "textio/reader.h"
 
 namespace korva {
 
 namespace {
 
-// The fewest digits that read back to the same single-precision value.
-std::string shortest(float v) {
-  char buf[32];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  (void)ec;
-  return std::string(buf, end);
-}
-
 // A number for the reader: six significant digits.
-std::string g(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6g", v);
-  return buf;
+std::string g(double v) { return significantText(v, 6); }
+
+// The value of a curve line read as the deck reads it (marker, clock time,
+// value), or nothing when the line alone does not hold the three.
+std::optional<float> curveValueAsRead(const std::string& line) {
+  std::istringstream in(line);
+  TextSource src{&in, "", 0};
+  char marker = ' ';
+  float clockTime = 0, value = 0;
+  std::string why;
+  if (!readStatement(src, {marker, clockTime, value}, &why)) return std::nullopt;
+  return value;
 }
 
 // The lines of a text, without their line ends.
@@ -110,7 +110,7 @@ std::vector<DeckLineChange> deckChanges(const CalibrationResult& r, const CaseSt
         if (place.name != p.name) continue;
         const std::string before = lineOf(place.file, place.line);
         changes.push_back({p.name, place.file, place.line, before,
-                           withToken(before, 0, shortest(static_cast<float>(v)))});
+                           withToken(before, 0, shortestText(static_cast<float>(v)))});
       }
       continue;
     }
@@ -124,9 +124,10 @@ std::vector<DeckLineChange> deckChanges(const CalibrationResult& r, const CaseSt
       const std::string before = lineOf(place.file, place.line);
       std::size_t start = 0, length = 0;
       if (!tokenAt(before, 2, start, length)) continue;
-      const float asReadValue = std::strtof(before.substr(start, length).c_str(), nullptr);
-      const float scaled = static_cast<float>(static_cast<double>(asReadValue) * factor);
-      changes.push_back({p.name, place.file, place.line, before, withToken(before, 2, shortest(scaled))});
+      const std::optional<float> asReadValue = curveValueAsRead(before);
+      if (!asReadValue) continue;
+      const float scaled = static_cast<float>(static_cast<double>(*asReadValue) * factor);
+      changes.push_back({p.name, place.file, place.line, before, withToken(before, 2, shortestText(scaled))});
     }
   }
   return changes;
@@ -188,16 +189,13 @@ std::string reportText(const CalibrationResult& r, const std::string& job, const
          "it found, not an optimum. Give a larger --max-runs.\n\n";
   }
   o << "Fitted parameters:\n";
-  char row[256];
-  std::snprintf(row, sizeof row, "  %-18s %14s %14s %12s   %s\n", "parameter", "deck", "fitted", "std. error",
-                "bounds");
-  o << row;
+  o << "  " << padRight("parameter", 18) << ' ' << padLeft("deck", 14) << ' ' << padLeft("fitted", 14) << ' '
+    << padLeft("std. error", 12) << "   bounds\n";
   for (std::size_t i = 0; i < r.parameters.size(); ++i) {
     const FitParameter& p = r.parameters[i];
-    std::snprintf(row, sizeof row, "  %-18s %14s %14s %12s   %s to %s%s\n", p.name.c_str(), g(p.deckValue).c_str(),
-                  g(r.values[i]).c_str(), g(r.standardErrors[i]).c_str(), g(p.low).c_str(), g(p.high).c_str(),
-                  atBound(p, r.values[i]) ? "  AT A BOUND" : "");
-    o << row;
+    o << "  " << padRight(p.name, 18) << ' ' << padLeft(g(p.deckValue), 14) << ' ' << padLeft(g(r.values[i]), 14)
+      << ' ' << padLeft(g(r.standardErrors[i]), 12) << "   " << g(p.low) << " to " << g(p.high)
+      << (atBound(p, r.values[i]) ? "  AT A BOUND" : "") << '\n';
   }
   for (std::size_t i = 0; i < r.parameters.size(); ++i) {
     if (!atBound(r.parameters[i], r.values[i])) continue;
@@ -210,12 +208,12 @@ std::string reportText(const CalibrationResult& r, const std::string& job, const
     o << "  " << e.element << ": before " << g(e.rmsBefore) << ", after " << g(e.rmsAfter)
       << " (in the deck's composition unit)\n";
   o << "\nCuts of the selected criterion (m from the transition point):\n";
-  std::snprintf(row, sizeof row, "  before: old cut %8.2f, new cut %8.2f, intermixed %8.3f\n", r.cutsBefore.dold,
-                r.cutsBefore.dnew, r.cutsBefore.dist);
-  o << row;
-  std::snprintf(row, sizeof row, "  after:  old cut %8.2f, new cut %8.2f, intermixed %8.3f\n", r.cutsAfter.dold,
-                r.cutsAfter.dnew, r.cutsAfter.dist);
-  o << row;
+  auto cutsLine = [&](const char* when, const SelectedCuts& c) {
+    o << "  " << when << " old cut " << padLeft(fixedText(c.dold, 2), 8) << ", new cut "
+      << padLeft(fixedText(c.dnew, 2), 8) << ", intermixed " << padLeft(fixedText(c.dist, 3), 8) << '\n';
+  };
+  cutsLine("before:", r.cutsBefore);
+  cutsLine("after: ", r.cutsAfter);
   o << "\nDeck lines to change:\n";
   if (changes.empty()) o << "  (none found)\n";
   for (const DeckLineChange& c : changes) {

@@ -1,32 +1,20 @@
 #include "calibrate/fit_parameters.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <optional>
+
+#include "textio/number_parse.h"
+#include "textio/number_text.h"
 
 namespace korva {
 
 namespace {
 
-std::optional<double> numberIn(std::string_view text) {
-  const std::string s(text);
-  if (s.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double v = std::strtod(s.c_str(), &end);
-  if (end != s.c_str() + s.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
-FitParameterList refused(std::string message) {
-  FitParameterList list;
-  list.error = std::move(message);
-  return list;
-}
+Error refused(std::string message) { return Error::plain(std::move(message)); }
 
 }  // namespace
 
-FitParameterList parseFitParameters(std::string_view text) {
-  FitParameterList list;
+Result<std::vector<FitParameter>> parseFitParameters(std::string_view text) {
+  std::vector<FitParameter> list;
   if (text.empty()) return refused("--fit needs at least one parameter name");
   std::size_t at = 0;
   while (at <= text.size()) {
@@ -43,7 +31,7 @@ FitParameterList parseFitParameters(std::string_view text) {
     if (!p.quantity) return refused("--fit: '" + p.name + "' is not a quantity korva can adjust");
     if (p.quantity->kind == EditKind::Whole)
       return refused("--fit: '" + p.name + "' takes whole values only and cannot be fitted");
-    for (const FitParameter& q : list.parameters)
+    for (const FitParameter& q : list)
       if (q.name == p.name) return refused("--fit: '" + p.name + "' is named twice");
     if (!rest.empty() && rest.front() == '=') {
       std::string_view bounds = rest.substr(1, rest.find('@') == std::string_view::npos
@@ -51,28 +39,29 @@ FitParameterList parseFitParameters(std::string_view text) {
                                                    : rest.find('@') - 1);
       rest = rest.substr(1 + bounds.size());
       const std::size_t colon = bounds.find(':');
-      const auto low = numberIn(bounds.substr(0, colon));
-      const auto high = colon == std::string_view::npos ? std::nullopt
-                                                          : numberIn(bounds.substr(colon + 1));
-      if (!low || !high || !(*low < *high))
-        return refused("--fit: the bounds of '" + p.name + "' must be LOW:HIGH with LOW < HIGH; found '" +
-                       std::string(bounds) + "'");
+      const std::string shape = "--fit: the bounds of '" + p.name +
+                                "' must be LOW:HIGH with LOW < HIGH; found '" + std::string(bounds) + "'";
+      if (colon == std::string_view::npos) return refused(shape);
+      const Result<double> low = readDecimal(bounds.substr(0, colon));
+      const Result<double> high = readDecimal(bounds.substr(colon + 1));
+      if (!low.ok()) return refused(shape + ": " + low.error().message);
+      if (!high.ok()) return refused(shape + ": " + high.error().message);
+      if (!(*low < *high)) return refused(shape);
       p.hasBounds = true;
       p.low = *low;
       p.high = *high;
     }
     if (!rest.empty() && rest.front() == '@') {
-      const auto start = numberIn(rest.substr(1));
-      if (!start)
-        return refused("--fit: the start of '" + p.name + "' must be a number; found '" +
-                       std::string(rest.substr(1)) + "'");
+      const Result<double> start = readDecimal(rest.substr(1));
+      if (!start.ok())
+        return refused("--fit: the start of '" + p.name + "' must be a number: " + start.error().message);
       p.hasStart = true;
       p.start = *start;
       rest = {};
     }
     if (!rest.empty())
       return refused("--fit: cannot read '" + std::string(item) + "' (expected NAME, NAME=LOW:HIGH or NAME=LOW:HIGH@START)");
-    list.parameters.push_back(std::move(p));
+    list.push_back(std::move(p));
     if (comma == text.size()) break;
   }
   return list;
@@ -100,12 +89,12 @@ std::string settleFitParameters(std::vector<FitParameter>& parameters, const Cas
       const FitBounds& b = p.quantity->fitBounds;
       p.low = a / b.factor, p.high = std::min(a * b.factor, b.cap);
       if (!(p.low < p.high))
-        return "--fit: '" + p.name + "' is " + std::to_string(v) +
+        return "--fit: '" + p.name + "' is " + significantText(v) +
                " in the deck, which gives no default bounds; give them as " + p.name + "=LOW:HIGH";
     }
     if (!p.hasStart) {
       if (v < p.low || v > p.high)
-        return "--fit: the bounds of '" + p.name + "' exclude its deck value " + std::to_string(v) +
+        return "--fit: the bounds of '" + p.name + "' exclude its deck value " + significantText(v) +
                "; give a start as " + p.name + "=LOW:HIGH@START";
       p.start = v;
     } else if (p.start < p.low || p.start > p.high) {

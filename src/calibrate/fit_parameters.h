@@ -17,6 +17,7 @@
 
 #include "run/deck_quantities.h"
 #include "store/case_store.h"
+#include "textio/error.h"
 
 namespace korva {
 
@@ -28,16 +29,10 @@ struct FitParameter {
   double deckValue = 0;  // the deck's value as written (1 for a scale)
 };
 
-struct FitParameterList {
-  std::vector<FitParameter> parameters;
-  std::string error;
-  bool ok() const { return error.empty(); }
-};
-
 // Parses the --fit text: names, bounds and starts; refuses a name korva does
 // not know, a whole quantity, a name given twice and bounds that are not
-// numbers or not LOW < HIGH.
-FitParameterList parseFitParameters(std::string_view text);
+// decimal numbers (textio/number_parse.h) or not LOW < HIGH.
+Result<std::vector<FitParameter>> parseFitParameters(std::string_view text);
 
 // The deck's value of the quantity in the case as read (a scale is 1).
 double deckValueOf(const DeckQuantity& q, const CaseStore& asRead);

@@ -9,14 +9,17 @@
 //   where       which profile the sample stands for: avg16, avgcs,
 //               centreline or surface
 //   value       the composition, in the deck's unit
-// Columns are separated by commas and may come in any order; further columns
-// are ignored; a field may be enclosed in double quotes; blank lines are
-// skipped.
+// Columns may come in any order; further columns are ignored. The file is
+// read as textio/csv.h reads CSV: commas with double-quoted fields, or
+// semicolons with decimal commas, as the header row has it; a byte-order
+// mark, blank lines and '#' lines are skipped.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "textio/error.h"
 
 namespace korva {
 
@@ -36,13 +39,8 @@ struct Sample {
   double value = 0;
 };
 
-struct SampleSet {
-  std::vector<Sample> samples;
-  std::string error;  // "NAME line N: ..." when the file cannot be read
-  bool ok() const { return error.empty(); }
-};
-
-// Reads the samples from the text of a file named `name` (for messages).
-SampleSet readSamples(std::string_view text, const std::string& name);
+// Reads the samples from the text of a file named `name` (for messages); the
+// error names the file and the line.
+Result<std::vector<Sample>> readSamples(std::string_view text, const std::string& name);
 
 }  // namespace korva

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/exit_status.h"
+#include "cli/number_option.h"
 
 namespace korva {
 
@@ -29,6 +30,7 @@ void addCalibrateOptions(CLI::App& command, CommandValues& values) {
                   "Most runs of the deck the search may make (default 400); the standard errors "
                   "and the fitted run take a few more")
       ->type_name("N")
+      ->check(wholeOption())
       ->check(CLI::Range(1, 1000000));
 }
 

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "cli/exit_status.h"
+#include "cli/number_option.h"
 
 namespace korva {
 
@@ -14,9 +15,12 @@ void addFitOptions(CLI::App& command, CommandValues& values) {
                   "CSV file of the tracer test: time (s from the start of the test) and outlet "
                   "concentration (any unit), an optional header row")
       ->required();
-  command.add_option("--volume", o.volume, "Tundish content during the test (m3)")->type_name("V");
+  command.add_option("--volume", o.volume, "Tundish content during the test (m3)")
+      ->type_name("V")
+      ->check(decimalOption());
   command.add_option("--flow", o.flow, "Flow through the tundish during the test (m3/s)")
-      ->type_name("Q");
+      ->type_name("Q")
+      ->check(decimalOption());
   command.add_flag("--pulse", o.pulse,
                    "A pulse test (tracer added at once); the default is a step test");
   CLI::Option* deck = command.add_option(

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/number_option.h"
 #include "run/deck_quantities.h"
 #include "store/checked_file.h"
 
@@ -17,6 +18,7 @@ void addSweepOptions(CLI::App& command, CommandValues& values) {
       ->take_all();
   command.add_option("-j,--jobs", o.workers, "Worker threads (default: one per core)")
       ->type_name("N")
+      ->check(wholeOption())
       ->check(CLI::Range(1, 1000000));
   command
       .add_option("--shard", o.shard,

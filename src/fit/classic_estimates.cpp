@@ -1,7 +1,8 @@
 #include "fit/classic_estimates.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "textio/number_text.h"
 
 namespace korva {
 
@@ -31,12 +32,6 @@ Moments momentsUpTo(const NormalisedCurve& c, double thetaEnd) {
     m.zeroth += dF;
   }
   return m;
-}
-
-std::string fixed3(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.3f", v);
-  return buf;
 }
 
 }  // namespace
@@ -83,11 +78,11 @@ ClassicEstimates classicEstimates(const NormalisedCurve& c) {
   e.dead = 1.0 - e.meanToTwo;
   e.mixed = 1.0 - e.plug - e.dead;
   if (e.dead < 0) {
-    e.unphysical.push_back("a negative dead volume (" + fixed3(e.dead) +
+    e.unphysical.push_back("a negative dead volume (" + fixedText(e.dead, 3) +
                            "): the mean residence time up to theta = 2 exceeds the nominal one");
   }
   if (e.mixed < 0) {
-    e.unphysical.push_back("a negative mixed volume (" + fixed3(e.mixed) +
+    e.unphysical.push_back("a negative mixed volume (" + fixedText(e.mixed, 3) +
                            "): the tracer appears after the mean residence time");
   }
   if (e.plug > 1) e.unphysical.push_back("a plug volume above the whole tundish");

@@ -11,6 +11,7 @@
 #include "store/job_files.h"
 #include "store/run_streams.h"
 #include "store/whole_file.h"
+#include "textio/number_text.h"
 
 namespace korva {
 
@@ -59,7 +60,7 @@ Result<DeckTundish> readDeckTundish(const fs::path& deck) {
     return Error{d.deck.string(), 0,
                     "the deck's last tundish content and casting speed give no flow through a "
                     "tundish (volume " +
-                        std::to_string(d.volume) + " m3, flow " + std::to_string(d.flow) +
+                        significantText(d.volume) + " m3, flow " + significantText(d.flow) +
                         " m3/s)"};
   }
   // The end time as the tundish model raises it: long enough to cast 1.5

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "plot/chart.h"
 #include "plot/svg_text.h"
 #include "report/page_shell.h"
+#include "textio/number_text.h"
 
 namespace korva {
 
@@ -17,12 +17,7 @@ using plot::escapeXml;
 
 constexpr int kMeasuredStyle = 1, kFittedStyle = 0, kFirstStyle = 4, kPeakStyle = 7, kMeanStyle = 6;
 
-std::string fixed(double v, int decimals) {
-  if (!std::isfinite(v)) return "-";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, v);
-  return text;
-}
+std::string fixed(double v, int decimals) { return fixedText(v, decimals); }
 
 // The model's outlet at the optimum on the theta axis, with its E as the
 // derivative of its F between rows.

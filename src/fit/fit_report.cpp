@@ -3,24 +3,19 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <ostream>
+
+#include "textio/number_text.h"
 
 namespace korva {
 
 namespace {
 
-std::string format(const char* f, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, f, v);
-  return buf;
-}
-
 // The standard error's column: "+/- 0.0042", or blank.
 std::string errorColumn(const std::optional<std::array<double, 5>>& se, int i) {
   if (!se) return "          ";
-  return format("+/- %.4f", (*se)[i]);
+  return "+/- " + fixedText((*se)[i], 4);
 }
 
 // A standard error of a mixed fraction beyond this says that the curve does
@@ -51,7 +46,7 @@ std::array<double, 6> rowValues(const VolumeFractions& row) {
 
 std::string rowText(const VolumeFractions& row) {
   std::string s = "0.0";
-  for (double v : rowValues(row)) s += format("  %.4f", v);
+  for (double v : rowValues(row)) s += "  " + fixedText(v, 4);
   return s;
 }
 
@@ -62,46 +57,46 @@ void writeFitReport(const FitOutcome& o, std::ostream& out) {
   const double tau = c.nominalTime;
   out << "Tracer curve " << o.curveName << ": "
       << (c.kind == TestKind::Step ? "step" : "pulse") << " test, " << c.time.size()
-      << " points from " << format("%g", c.time.front()) << " to " << format("%g", c.time.back())
-      << " s (theta " << format("%.2f", c.theta.back()) << ")\n";
-  out << "Tundish " << format("%.4g", c.volume) << " m3, flow " << format("%.4g", c.flow)
-      << " m3/s: nominal residence time " << format("%.1f", tau) << " s";
+      << " points from " << significantText(c.time.front()) << " to " << significantText(c.time.back())
+      << " s (theta " << fixedText(c.theta.back(), 2) << ")\n";
+  out << "Tundish " << significantText(c.volume, 4) << " m3, flow " << significantText(c.flow, 4)
+      << " m3/s: nominal residence time " << fixedText(tau, 1) << " s";
   if (o.deck) out << " (from " << o.deck->deck.string() << ")";
   out << "\n\n";
 
   out << "Volume fractions    fitted     std. error    classic\n";
-  out << "  plug     p        " << format("%.4f", f.p) << "   " << errorColumn(f.stdErr, 0)
-      << "     " << format("%.3f", e.plug) << "\n";
-  out << "  mixed    m1       " << format("%.4f", f.m1) << "   " << errorColumn(f.stdErr, 1)
-      << "     " << format("%.3f", e.mixed) << " (m1 + m2)\n";
-  out << "           m2       " << format("%.4f", f.m2) << "   " << errorColumn(f.stdErr, 2)
+  out << "  plug     p        " << fixedText(f.p, 4) << "   " << errorColumn(f.stdErr, 0)
+      << "     " << fixedText(e.plug, 3) << "\n";
+  out << "  mixed    m1       " << fixedText(f.m1, 4) << "   " << errorColumn(f.stdErr, 1)
+      << "     " << fixedText(e.mixed, 3) << " (m1 + m2)\n";
+  out << "           m2       " << fixedText(f.m2, 4) << "   " << errorColumn(f.stdErr, 2)
       << "\n";
-  out << "  dead     d        " << format("%.4f", f.d) << "   " << errorColumn(f.stdErr, 3)
-      << "     " << format("%.3f", e.dead) << "\n";
-  out << "RMS residual of F: " << format("%.4f", f.rms) << "\n";
+  out << "  dead     d        " << fixedText(f.d, 4) << "   " << errorColumn(f.stdErr, 3)
+      << "     " << fixedText(e.dead, 3) << "\n";
+  out << "RMS residual of F: " << fixedText(f.rms, 4) << "\n";
   for (const std::string& why : e.unphysical) {
     out << "The classic estimates are unphysical: " << why << ".\n";
   }
   if (!e.reachesTwo) {
-    out << "The curve ends at theta " << format("%.2f", c.theta.back())
+    out << "The curve ends at theta " << fixedText(c.theta.back(), 2)
         << ", before 2: the classic mean is taken to its end.\n";
   }
   if (f.mixedAtFloor) {
-    out << "The smaller mixed fraction sits at its lower bound " << format("%.4f", f.mixedFloor)
+    out << "The smaller mixed fraction sits at its lower bound " << fixedText(f.mixedFloor, 4)
         << ": the curve shows one mixed volume (the model needs both above zero).\n";
   } else if (splitUndetermined(f)) {
     out << "The curve hardly tells the two mixed volumes apart: their sum m1 + m2 = "
-        << format("%.4f", f.m1 + f.m2) << " +/- " << format("%.4f", (*f.stdErr)[4])
+        << fixedText(f.m1 + f.m2, 4) << " +/- " << fixedText((*f.stdErr)[4], 4)
         << " is what it determines.\n";
   }
   out << "\n";
-  out << "Mean residence time " << format("%.1f", e.mean * tau) << " s (theta "
-      << format("%.3f", e.mean) << "; up to theta 2: " << format("%.3f", e.meanToTwo) << ")\n";
-  out << "First appearance    " << format("%.1f", e.firstAppearance * tau) << " s (theta "
-      << format("%.3f", e.firstAppearance) << ")\n";
-  out << "Peak                " << format("%.1f", e.peak * tau) << " s (theta "
-      << format("%.3f", e.peak) << "; of the fitted curve " << format("%.1f", f.modelPeak * tau)
-      << " s, theta " << format("%.3f", f.modelPeak) << ")\n\n";
+  out << "Mean residence time " << fixedText(e.mean * tau, 1) << " s (theta "
+      << fixedText(e.mean, 3) << "; up to theta 2: " << fixedText(e.meanToTwo, 3) << ")\n";
+  out << "First appearance    " << fixedText(e.firstAppearance * tau, 1) << " s (theta "
+      << fixedText(e.firstAppearance, 3) << ")\n";
+  out << "Peak                " << fixedText(e.peak * tau, 1) << " s (theta "
+      << fixedText(e.peak, 3) << "; of the fitted curve " << fixedText(f.modelPeak * tau, 1)
+      << " s, theta " << fixedText(f.modelPeak, 3) << ")\n\n";
 
   out << "Volume-fraction row (time, vf_m1 vf_m2 vf_p1 vf_p2 vf_d1 vf_d2):\n";
   out << " " << rowText(f.row) << "\n";

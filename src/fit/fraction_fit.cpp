@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "leastsq/bounded_minimum.h"
 #include "leastsq/standard_errors.h"
+#include "textio/number_text.h"
 
 namespace korva {
 
@@ -176,28 +176,22 @@ Result<FittedFractions> fitFractions(const NormalisedCurve& c, const ClassicEsti
   // given for it is wrong, and the fractions would mean nothing.
   constexpr double kMinSpan = 0.2;
   if (c.theta.back() < kMinSpan) {
-    char span[32];
-    std::snprintf(span, sizeof span, "%.3g", c.theta.back());
     return Error{"", 0,
-                    "the curve ends at theta " + std::string(span) +
+                    "the curve ends at theta " + significantText(c.theta.back(), 3) +
                         ", before a fifth of the nominal residence time V / Q: check the volume "
                         "and the flow given for the test"};
   }
   // A history step too coarse for any mixed volume the curve could show.
   constexpr double kMaxFloor = 0.1;
   if (2.0 * fitStep / 29.0 > kMaxFloor) {
-    char span[32];
-    std::snprintf(span, sizeof span, "%.1f", c.theta.back());
     return Error{"", 0,
-                    "the curve spans theta " + std::string(span) +
+                    "the curve spans theta " + fixedText(c.theta.back(), 1) +
                         ", too many nominal residence times for the model's 100 steps to "
                         "resolve the tundish; fit its first part (theta up to 10 or so)"};
   }
   if (floor > kMaxFloor) {
-    char span[32];
-    std::snprintf(span, sizeof span, "%.1f", 99.0 * setup.runThetaStep);
     return Error{"", 0,
-                    "the deck's run spans theta " + std::string(span) +
+                    "the deck's run spans theta " + fixedText(99.0 * setup.runThetaStep, 1) +
                         ", too many nominal residence times for the model's 100 steps to "
                         "resolve the tundish; shorten its end time tendbm"};
   }

@@ -1,100 +1,53 @@
 #include "fit/tracer_curve.h"
 
-#include <charconv>
-#include <optional>
 #include <cmath>
-#include <sstream>
+#include <iterator>
+#include <optional>
+
+#include "textio/csv.h"
+#include "textio/number_text.h"
 
 namespace korva {
 
 namespace {
 
-// The fields of a line: split at semicolons when it holds one (a comma in a
-// field is then a decimal comma, as spreadsheets write them in much of
-// Europe), else at commas when it holds one, each field trimmed of blanks;
-// otherwise at blanks and tabs.
-std::vector<std::string> splitFields(const std::string& line) {
-  std::vector<std::string> fields;
-  auto trimmed = [](const std::string& f) {
-    const auto b = f.find_first_not_of(" \t");
-    if (b == std::string::npos) return std::string();
-    return f.substr(b, f.find_last_not_of(" \t") - b + 1);
-  };
-  const bool semicolons = line.find(';') != std::string::npos;
-  const char sep = semicolons ? ';' : ',';
-  if (line.find(sep) != std::string::npos) {
-    std::string cur;
-    for (char ch : line) {
-      if (ch == sep) {
-        fields.push_back(trimmed(cur));
-        cur.clear();
-      } else {
-        cur += semicolons && ch == ',' ? '.' : ch;
-      }
-    }
-    fields.push_back(trimmed(cur));
-    // A spreadsheet may end its rows with a separator.
-    while (!fields.empty() && fields.back().empty()) fields.pop_back();
-    return fields;
-  }
-  std::istringstream words(line);
-  for (std::string w; words >> w;) fields.push_back(w);
-  return fields;
-}
-
-bool parseNumber(const std::string& text, double* v) {
-  const char* b = text.data();
-  const char* e = b + text.size();
-  if (b != e && *b == '+') ++b;
-  const auto r = std::from_chars(b, e, *v);
-  return r.ec == std::errc() && r.ptr == e && std::isfinite(*v);
-}
-
-std::string fmt(double v) {
-  std::ostringstream s;
-  s << v;
-  return s.str();
-}
+std::string fmt(double v) { return significantText(v); }
 
 }  // namespace
 
 Result<TracerCurve> readTracerCurve(std::istream& in, const std::string& name) {
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   TracerCurve c;
   c.name = name;
-  std::string line;
-  int lineNo = 0;
-  bool sawText = false;
-  while (std::getline(in, line)) {
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    // The byte-order mark some programs put before a file's first line.
-    if (lineNo == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
-    const auto first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == '#') continue;
-    const std::vector<std::string> f = splitFields(line);
-    double t = 0, v = 0;
-    const bool tOk = f.size() >= 1 && parseNumber(f[0], &t);
-    const bool vOk = f.size() >= 2 && parseNumber(f[1], &v);
-    if (!sawText && !(tOk && vOk)) {
-      sawText = true;  // the header row
+  const Result<CsvTable> table = readCsv(text, name);
+  if (!table.ok()) return table.error();
+  bool first = true;
+  for (const CsvRow& row : table->rows) {
+    const std::vector<std::string>& f = row.fields;
+    const Result<double> t = f.size() >= 1 ? csvNumber(*table, f[0]) : Error::plain("");
+    const Result<double> v = f.size() >= 2 ? csvNumber(*table, f[1]) : Error::plain("");
+    // The first row is the header unless it holds two numbers.
+    if (first && !(t.ok() && v.ok())) {
+      first = false;
       continue;
     }
-    sawText = true;
+    first = false;
+    const int lineNo = row.line;
     if (f.size() != 2) {
       return Error{name, lineNo,
                       "expected two values (time in s, concentration), found " +
                           std::to_string(f.size())};
     }
-    if (!tOk) return Error{name, lineNo, "the time '" + f[0] + "' is not a number"};
-    if (!vOk) return Error{name, lineNo, "the concentration '" + f[1] + "' is not a number"};
-    if (!c.time.empty() && !(t > c.time.back())) {
+    if (!t.ok()) return Error{name, lineNo, "the time " + t.error().message};
+    if (!v.ok()) return Error{name, lineNo, "the concentration " + v.error().message};
+    if (!c.time.empty() && !(*t > c.time.back())) {
       return Error{name, lineNo,
                       "the time " + f[0] + " s does not come after " + fmt(c.time.back()) +
                           " s of line " + std::to_string(c.line.back()) +
                           "; times must increase"};
     }
-    c.time.push_back(t);
-    c.conc.push_back(v);
+    c.time.push_back(*t);
+    c.conc.push_back(*v);
     c.line.push_back(lineNo);
   }
   if (static_cast<int>(c.time.size()) < kMinCurvePoints) {

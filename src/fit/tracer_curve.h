@@ -2,13 +2,13 @@
 // on a caster's tundish or its water model, read from a CSV file and made
 // into the dimensionless F and E curves of that tundish.
 //
-// CSV layout: one point per line, time in seconds from the start of the
-// test and outlet concentration in any unit, separated by a comma, a
-// semicolon (then a comma within a number is its decimal point), a tab or
-// blanks. The first line may be a header (any line whose
-// fields are not both numbers, when it is the first line with text). Blank
-// lines and lines starting with '#' are ignored. Times must increase from
-// line to line.
+// CSV layout (textio/csv.h): one point per line, time in seconds from the
+// start of the test and outlet concentration in any unit, separated by a
+// comma, a semicolon (then a comma within a number is its decimal point), or
+// tabs and blanks, as the first row has it. The first row may be a header
+// (a row whose fields are not both numbers). Blank lines, lines starting
+// with '#' and a byte-order mark are ignored. Times must increase from line
+// to line.
 //
 // Normalisation. The first point's concentration is the baseline and is
 // subtracted. A step test (tracer added to the inflow from time 0 on) is

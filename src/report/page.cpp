@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string_view>
 
 #include "plot/chart.h"
 #include "plot/svg_text.h"
 #include "report/page_shell.h"
+#include "textio/number_text.h"
 
 namespace korva::report {
 
@@ -21,23 +21,11 @@ constexpr int kOldLevelStyle = 5, kNewLevelStyle = 6, kOldCutStyle = 4, kNewCutS
 // Shades of the zones and bands.
 constexpr int kOldShade = 0, kMixShade = 1, kNewShade = 2, kEitherShade = 3;
 
-std::string fixed(double v, int decimals) {
-  if (!std::isfinite(v)) return "-";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, v);
-  std::string s = text;
-  if (s.front() == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
-  return s;
-}
+std::string fixed(double v, int decimals) { return fixedText(v, decimals); }
 
 // A composition or a level with `digits` significant digits, without
 // trailing zeros, in scientific form when very large or small.
-std::string general(double v, int digits = 6) {
-  if (!std::isfinite(v)) return "-";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*g", digits, v);
-  return text;
-}
+std::string general(double v, int digits = 6) { return significantText(v, digits); }
 
 std::string level(double v) { return general(v, 4); }
 

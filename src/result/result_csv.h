@@ -5,25 +5,16 @@
 //   then for each element <name>_avg16, <name>_avgcs, <name>_centreline,
 //   <name>_surface (the composition in the deck's unit).
 // Comma-separated, lines ended by "\n", numbers as the shortest decimal that
-// reads back to the same float. A name holding a comma, a quote or a blank
-// at either end is quoted (quotes doubled); one that starts with a
-// character a spreadsheet takes for a formula (= + - @) is written after an
-// apostrophe, so that opening the file never runs a formula.
+// reads back to the same float (textio/number_text.h); names written as CSV
+// fields (textio/csv.h), quoted or guarded against formulas.
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "result/run_result.h"
 
 namespace korva {
 
 std::string resultCsvText(const RunResult& result);
-
-// The shortest decimal text that reads back to the same float ("0.23").
-std::string shortestDecimal(float value);
-
-// One CSV field: the text as it stands, quoted or guarded as above.
-std::string csvField(std::string_view text);
 
 }  // namespace korva

@@ -1,15 +1,12 @@
 #include "run/deck_ranges.h"
 
-#include <charconv>
 #include <cmath>
+
+#include "textio/number_text.h"
 
 namespace korva {
 
-std::string shownValue(float v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
+std::string shownValue(float v) { return shortestText(v); }
 
 void checkRange(RunStreams& rs, const TextSource& at, std::string_view quantity, float value,
                 Accepted range, std::string_view unit, std::string_view hint) {

@@ -1,6 +1,5 @@
 #include "run/run_sequence.h"
 
-#include <cstdio>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -20,6 +19,7 @@
 #include "store/job_files.h"
 #include "store/run_streams.h"
 #include "textio/layout.h"
+#include "textio/number_text.h"
 
 namespace korva {
 
@@ -124,11 +124,9 @@ std::string downgradedLine(const CaseStore& store) {
   if (total < 0) total = 0;
   const float perStrand = total * store.strandWeight;
   const float tonnes = perStrand * store.rnstrand;
-  char line[160];
-  std::snprintf(line, sizeof line, "Downgraded: %.1f t (%d strand%s x %.2f m x %.2f t/m)\n",
-                static_cast<double>(tonnes), store.nstrand, store.nstrand == 1 ? "" : "s",
-                static_cast<double>(total), static_cast<double>(store.strandWeight));
-  return line;
+  return "Downgraded: " + fixedText(tonnes, 1) + " t (" + std::to_string(store.nstrand) + " strand" +
+         (store.nstrand == 1 ? "" : "s") + " x " + fixedText(total, 2) + " m x " +
+         fixedText(store.strandWeight, 2) + " t/m)\n";
 }
 
 int runJob(CaseStore& store, RunStreams& rs, const RunOptions& options) {

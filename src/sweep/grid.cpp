@@ -1,25 +1,23 @@
 #include "sweep/grid.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
+
+#include "textio/number_parse.h"
 
 namespace korva {
 
 namespace {
 
-bool parseReal(std::string_view t, double* v) {
-  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-  const char* end = t.data() + t.size();
-  auto [p, ec] = std::from_chars(t.data(), end, *v);
-  return !t.empty() && ec == std::errc() && p == end && std::isfinite(*v);
-}
-
+// A whole number of the option text into an integer of its type, or nothing.
 template <typename Int>
 bool parseWhole(std::string_view t, Int* v) {
-  const char* end = t.data() + t.size();
-  auto [p, ec] = std::from_chars(t.data(), end, *v);
-  return !t.empty() && ec == std::errc() && p == end;
+  const Result<std::int64_t> w = readWhole(t);
+  if (!w.ok() || *w < std::numeric_limits<Int>::min() || *w > std::numeric_limits<Int>::max())
+    return false;
+  *v = static_cast<Int>(*w);
+  return true;
 }
 
 }  // namespace
@@ -40,10 +38,14 @@ std::optional<VaryRange> parseVary(std::string_view text, std::string* error) {
     *error = "--vary " + quoted + ": expected NAME=FROM:TO:N";
     return std::nullopt;
   }
-  if (!parseReal(rest.substr(0, c1), &r.from) ||
-      !parseReal(rest.substr(c1 + 1, c2 - c1 - 1), &r.to)) {
-    *error = "--vary " + quoted + ": FROM and TO must be numbers";
-    return std::nullopt;
+  for (const auto& [part, value] : {std::pair{rest.substr(0, c1), &r.from},
+                                     std::pair{rest.substr(c1 + 1, c2 - c1 - 1), &r.to}}) {
+    const Result<double> v = readDecimal(part);
+    if (!v.ok()) {
+      *error = "--vary " + quoted + ": FROM and TO must be numbers; " + v.error().message;
+      return std::nullopt;
+    }
+    *value = *v;
   }
   if (!parseWhole(rest.substr(c2 + 1), &r.count) || r.count < 1 || r.count > kMaxVariants) {
     *error = "--vary " + quoted + ": N must be a whole number from 1 to " +

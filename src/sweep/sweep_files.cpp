@@ -1,15 +1,17 @@
 #include "sweep/sweep_files.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdlib>
 #include <map>
+#include <optional>
 #include <regex>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
 #include "store/whole_file.h"
+#include "textio/csv.h"
+#include "textio/number_parse.h"
+#include "textio/number_text.h"
 
 namespace korva {
 
@@ -17,18 +19,20 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// A single-precision value in JSON as the double of its shortest decimal,
-// which the writer prints as that decimal (0.23, not 0.23000000417232513).
-double jsonReal(float v) { return std::strtod(shortestText(v).c_str(), nullptr); }
-
-std::string csvQuoted(std::string_view t) {
-  std::string out = "\"";
-  for (char c : t) {
-    if (c == '"') out += '"';
-    out += c == '\n' ? ' ' : c;
-  }
-  return out + '"';
+// The double of the decimal `text` written for v, which the JSON writer
+// prints as that decimal; v itself when it is no number (the writer's null).
+double asWritten(const std::string& text, double v) {
+  const Result<double> d = readDecimal(text);
+  return d.ok() ? *d : v;
 }
+
+// A single-precision value in JSON as its shortest decimal (0.23, not
+// 0.23000000417232513).
+double jsonReal(float v) { return asWritten(shortestText(v), v); }
+
+// A varied value as the shortest decimal of the float its deck edit stores
+// (1.2, not 1.2000000000000002).
+double variedReal(double v) { return asWritten(shortestAsFloat(v), v); }
 
 std::string joinedWarnings(const std::vector<std::string>& warnings) {
   std::string all;
@@ -40,18 +44,6 @@ std::string joinedWarnings(const std::vector<std::string>& warnings) {
 }
 
 }  // namespace
-
-std::string shortestText(float v) {
-  char buf[64];
-  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, p);
-}
-
-std::string shortestText(double v) {
-  char buf[64];
-  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, p);
-}
 
 std::string sweepFileStem(const SweepHeader& h) {
   std::string stem = h.jobId + "-sweep";
@@ -65,29 +57,34 @@ std::string sweepFileStem(const SweepHeader& h) {
 }
 
 std::string sweepCsv(const SweepHeader& h, const std::vector<SweepRow>& rows) {
-  std::string out = "variant";
-  for (const VaryRange& r : h.ranges) out += "," + r.name;
+  std::vector<std::string> fields = {"variant"};
+  for (const VaryRange& r : h.ranges) fields.push_back(r.name);
   for (const char* label : kCriterionLabels) {
-    for (const char* q : {"_dold", "_dnew", "_dist", "_tonnes"}) out += std::string(",") + label + q;
+    for (const char* q : {"_dold", "_dnew", "_dist", "_tonnes"}) fields.push_back(std::string(label) + q);
   }
-  out += ",selected,dold,dnew,dist,tonnes,heatb,status,warnings\n";
+  for (const char* name : {"selected", "dold", "dnew", "dist", "tonnes", "heatb", "status", "warnings"}) {
+    fields.push_back(name);
+  }
+  std::string out = csvRow(fields);
   for (const SweepRow& row : rows) {
-    out += std::to_string(row.variant);
-    for (double v : row.values) out.append(",").append(shortestText(v));
+    fields = {std::to_string(row.variant)};
+    for (double v : row.values) fields.push_back(shortestAsFloat(v));
     if (row.ok) {
       auto put = [&](const SweepCriterion& c) {
-        for (float v : {c.dold, c.dnew, c.dist, c.tonnes}) out.append(",").append(shortestText(v));
+        for (float v : {c.dold, c.dnew, c.dist, c.tonnes}) fields.push_back(shortestText(v));
       };
       for (const SweepCriterion& c : row.criteria) put(c);
-      out.append(",").append(std::to_string(row.selected));
+      fields.push_back(std::to_string(row.selected));
       put(row.criteria[static_cast<std::size_t>(row.selected - 1)]);
-      out.append(",").append(shortestText(row.heatb));
-      out += ",\"ok\"";
+      fields.push_back(shortestText(row.heatb));
+      fields.push_back("ok");
     } else {
       // Every number empty, then the message.
-      out += std::string(4 * kCriteria + 6, ',') + "," + csvQuoted(row.error);
+      fields.resize(fields.size() + 4 * kCriteria + 6);
+      fields.push_back(csvField(row.error));
     }
-    out.append(",").append(csvQuoted(joinedWarnings(row.warnings))).append("\n");
+    fields.push_back(csvField(joinedWarnings(row.warnings)));
+    out += csvRow(fields);
   }
   return out;
 }
@@ -108,7 +105,7 @@ std::string sweepJson(const SweepHeader& h, const std::vector<SweepRow>& rows) {
     json r;
     r["variant"] = row.variant;
     r["values"] = json::object();
-    for (std::size_t i = 0; i < h.ranges.size(); ++i) r["values"][h.ranges[i].name] = row.values[i];
+    for (std::size_t i = 0; i < h.ranges.size(); ++i) r["values"][h.ranges[i].name] = variedReal(row.values[i]);
     r["status"] = row.ok ? "ok" : row.error;
     if (row.ok) {
       auto cuts = [](const SweepCriterion& c) {
@@ -192,14 +189,14 @@ bool mergeShards(const std::filesystem::path& folder, const std::string& jobId, 
     std::smatch m;
     const std::string name = e.path().filename().string();
     if (!std::regex_match(name, m, shardName) || m[1].str() != jobId) continue;
-    std::int64_t k = 0, n = 0;
-    const std::string ks = m[2].str(), ns = m[3].str();
-    if (std::from_chars(ks.data(), ks.data() + ks.size(), k).ec != std::errc() ||
-        std::from_chars(ns.data(), ns.data() + ns.size(), n).ec != std::errc() || k < 1 ||
-        n < 1 || k > n) {
+    // K and N read as --shard K/N reads them.
+    std::string why;
+    const std::optional<Shard> shard = parseShard(m[2].str() + "/" + m[3].str(), &why);
+    if (!shard) {
       *error = e.path().string() + ": not a shard file name (K of N with 1 <= K <= N)";
       return false;
     }
+    const std::int64_t k = shard->index, n = shard->count;
     if (count != 0 && n != count) {
       *error = "shard files of " + jobId + " in " + folder.string() +
                " split the sweep in different ways (of " + std::to_string(count) + " and of " +

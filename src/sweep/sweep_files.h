@@ -7,12 +7,15 @@
 //   variant, one column per varied quantity (its name), then for each
 //   criterion (A16 Acs Ccs Csf Cct) <label>_dold <label>_dnew <label>_dist
 //   <label>_tonnes, then selected (the criterion number), dold dnew dist
-//   tonnes of the selected criterion, heatb, status ("ok" or the message
-//   that stopped the run, always quoted), warnings (all of them in one
-//   quoted field, separated by " | ").
+//   tonnes of the selected criterion, heatb, status (ok or the message
+//   that stopped the run), warnings (all of them in one field, separated by
+//   " | "); text fields are written as textio/csv.h writes them, quoted
+//   where they hold a comma or a quote, guarded against formulas, one line.
 // Lengths in m, tonnes for the whole caster. A stopped variant leaves its
 // numbers empty. Numbers are the shortest decimals that read back to the
-// value the model holds (single precision for results).
+// value the model holds (single precision for results); a varied value is
+// the shortest decimal of the float its deck edit stores (1.2, not
+// 1.2000000000000002), in the JSON too.
 //
 // The JSON holds the same rows with the sweep that made them:
 //   {"format", "job", "vary": [{"name","from","to","count"}], "variants": grid size,
@@ -64,9 +67,5 @@ bool readSweepJson(std::string_view text, const std::string& fileName, SweepHead
 // returns false and sets *error.
 bool mergeShards(const std::filesystem::path& folder, const std::string& jobId,
                  SweepHeader* header, std::vector<SweepRow>* rows, std::string* error);
-
-// The shortest decimal that reads back to the value.
-std::string shortestText(float v);
-std::string shortestText(double v);
 
 }  // namespace korva

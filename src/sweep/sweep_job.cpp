@@ -1,7 +1,6 @@
 #include "sweep/sweep_job.h"
 
 #include <chrono>
-#include <cstdio>
 #include <ostream>
 #include <system_error>
 #include <thread>
@@ -13,6 +12,7 @@
 #include "sweep/sweep_page.h"
 #include "sweep/sweep_runner.h"
 #include "sweep/variant_edit.h"
+#include "textio/number_text.h"
 
 namespace korva {
 
@@ -44,11 +44,7 @@ bool mayWrite(const std::vector<fs::path>& paths, bool force, std::string* error
   return false;
 }
 
-std::string seconds(double s) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, s < 10 ? "%.1f s" : "%.0f s", s);
-  return buf;
-}
+std::string seconds(double s) { return fixedText(s, s < 10 ? 1 : 0) + " s"; }
 
 // The progress line on standard error: variants done, of how many, the time
 // elapsed and the time expected to remain; shown once the sweep has run for

@@ -9,6 +9,7 @@
 #include "plot/svg_text.h"
 #include "report/page_shell.h"
 #include "run/deck_quantities.h"
+#include "textio/number_text.h"
 #include "version/version.h"
 
 namespace korva {
@@ -26,18 +27,7 @@ plot::Axis axisOf(const std::string& name) {
   return {name, q ? std::string(q->unit) : std::string(), {}, {}};
 }
 
-std::string number(double v, int digits = 4) {
-  if (!std::isfinite(v)) return "";
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-  return buf;
-}
-
-std::string fixed(double v, int decimals) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  return buf;
-}
+std::string fixed(double v, int decimals) { return fixedText(v, decimals); }
 
 using report::figure;
 
@@ -145,7 +135,7 @@ std::string sweepPage(const SweepHeader& h, const std::vector<SweepRow>& rows) {
   std::string varied;
   for (const VaryRange& r : h.ranges) {
     if (!varied.empty()) varied += " by ";
-    varied += r.name + " from " + number(r.from, 6) + " to " + number(r.to, 6) + " (" +
+    varied += r.name + " from " + shortestAsFloat(r.from) + " to " + shortestAsFloat(r.to) + " (" +
               std::to_string(r.count) + " value" + (r.count == 1 ? "" : "s") + ")";
   }
 
@@ -168,7 +158,7 @@ std::string sweepPage(const SweepHeader& h, const std::vector<SweepRow>& rows) {
   if (best) {
     std::string at;
     for (std::size_t i = 0; i < h.ranges.size(); ++i) {
-      at += (i ? ", " : "") + h.ranges[i].name + " = " + number(best->values[i], 6);
+      at += (i ? ", " : "") + h.ranges[i].name + " = " + shortestAsFloat(best->values[i]);
     }
     const SweepCriterion& c = best->criteria[static_cast<std::size_t>(best->selected - 1)];
     s += "<div class=\"item\"><div class=\"k\">shortest intermixed length (selected criterion)</div>"
@@ -213,7 +203,7 @@ std::string sweepPage(const SweepHeader& h, const std::vector<SweepRow>& rows) {
   for (std::size_t i = 0; i < rows.size() && i < kMaxTableRows; ++i) {
     const SweepRow& r = rows[i];
     s += "<tr><td>" + std::to_string(r.variant) + "</td>";
-    for (double v : r.values) s += "<td>" + number(v, 6) + "</td>";
+    for (double v : r.values) s += "<td>" + shortestAsFloat(v) + "</td>";
     if (r.ok) {
       const SweepCriterion& c = r.criteria[static_cast<std::size_t>(r.selected - 1)];
       s += "<td>" + std::string(kCriterionLabels[static_cast<std::size_t>(r.selected - 1)]) +

@@ -3,17 +3,9 @@
 #include <cmath>
 #include <set>
 
+#include "textio/number_text.h"
+
 namespace korva {
-
-namespace {
-
-std::string showValue(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
-}
-
-}  // namespace
 
 std::string checkRanges(const Grid& grid) {
   std::set<std::string> seen;
@@ -35,7 +27,7 @@ std::string checkRanges(const Grid& grid) {
         const double v = rangeValue(r, k);
         if (v != std::floor(v) || std::fabs(v) > 1e9) {
           return "--vary " + r.name + ": takes whole values only; the grid gives " +
-                 showValue(v);
+                 shortestText(v);
         }
       }
     }

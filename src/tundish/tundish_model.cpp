@@ -1,7 +1,6 @@
 #include "tundish/tundish_model.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -10,19 +9,13 @@
 #include "kinematics/kinematics.h"
 #include "textio/free_format.h"
 #include "textio/layout.h"
+#include "textio/number_text.h"
 #include "textio/reader.h"
 #include "tundish/compartments.h"
 
 namespace korva {
 
 namespace {
-
-// A value as a user reads it: the shortest text that reads back as it.
-std::string shownNumber(float v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
 
 constexpr int kSubPoints = 30;  // points per step of the mixed volumes
 
@@ -304,12 +297,12 @@ void readTundishResult(CaseStore& s, RunStreams& rs, TextSource& src) {
     const float c = s.ctund0(row, 2);
     if (!(c >= -0.01f && c <= 1.01f)) {
       inputError(rs, "Error: " + src.where() + ": the concentration" + of +
-                         " must lie within -0.01 to 1.01; read " + shownNumber(c));
+                         " must lie within -0.01 to 1.01; read " + shortestText(c));
     }
     if (row > 1 && s.ctund0(row, 1) < s.ctund0(row - 1, 1)) {
       inputError(rs, "Error: " + src.where() + ": the time" + of + " goes back; read " +
-                         shownNumber(s.ctund0(row, 1)) + " after " +
-                         shownNumber(s.ctund0(row - 1, 1)) + " on the row before");
+                         shortestText(s.ctund0(row, 1)) + " after " +
+                         shortestText(s.ctund0(row - 1, 1)) + " on the row before");
     }
   }
   s.ntds = count;

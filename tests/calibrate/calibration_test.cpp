@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 
+#include "calibrate/calibration_report.h"
 #include "support/memory_streams.h"
 
 namespace korva {
@@ -57,12 +60,12 @@ std::string samplesOf(const DeckEdit& truth, double noise = 0) {
 Result<CalibrationResult> fitOf(const std::string& csv, const std::string& fit) {
   CalibrationCase c;
   c.job = exampleJob();
-  const FitParameterList list = parseFitParameters(fit);
-  EXPECT_TRUE(list.ok()) << list.error;
-  c.parameters = list.parameters;
-  const SampleSet set = readSamples(csv, "samples.csv");
-  EXPECT_TRUE(set.ok()) << set.error;
-  c.samples = set.samples;
+  const auto list = parseFitParameters(fit);
+  EXPECT_TRUE(list.ok()) << list.error().text();
+  if (list.ok()) c.parameters = *list;
+  const auto set = readSamples(csv, "samples.csv");
+  EXPECT_TRUE(set.ok()) << set.error().text();
+  if (set.ok()) c.samples = *set;
   return calibrate(c);
 }
 
@@ -142,23 +145,45 @@ TEST(Calibration, RefusesAnElementWhoseCompositionDoesNotChange) {
   std::string& deck = c.job.deckText;
   const std::string row = "*  Cr     0.050  0.000  0.300   0.250";
   deck.replace(deck.find(row), row.size(), "*  Cr     0.050  0.000  0.300   0.050");
-  c.parameters = parseFitParameters("boxLen1").parameters;
-  c.samples = readSamples("position_m,element,where,value\n2,Cr,surface,0.05\n", "s.csv").samples;
+  c.parameters = *parseFitParameters("boxLen1");
+  c.samples = *readSamples("position_m,element,where,value\n2,Cr,surface,0.05\n", "s.csv");
   EXPECT_NE(calibrate(c).error().text().find(
                 "s.csv line 2: element 'Cr' has the same old and new composition"),
             std::string::npos);
 }
 
+// The deck lines a fit changes: a scale every line of its curve, each value
+// as the deck read it times the factor, written with the fewest digits; a
+// real quantity its one line.
+TEST(CalibrationReport, DeckLinesScaleEachCurveValueAsTheDeckReadIt) {
+  const CaseInput job = exampleJob();
+  const std::unique_ptr<CaseStore> asRead = readDeckInMemory(job);
+  ASSERT_TRUE(asRead);
+  CalibrationResult r;
+  r.parameters = *parseFitParameters("speedScale,tundishScale,boxLen2");
+  r.values = {1.1, 0.9, 2.5};
+  const std::vector<DeckLineChange> changes = deckChanges(r, *asRead, {{"slb1.inp", job.deckText}});
+  std::map<int, std::string> after;
+  for (const DeckLineChange& c : changes) after[c.line] = c.after;
+  ASSERT_EQ(changes.size(), 13u);  // six speed lines, six content lines, the second box
+  EXPECT_EQ(after[14], ">  1000.0   1.21   old heat at full speed");
+  EXPECT_EQ(after[16], ">  1028.0   1.1    slowed down for the ladle change");
+  EXPECT_EQ(after[23], ">  1030.0   49.5   new ladle opens");
+  EXPECT_EQ(after[25], ">  1038.0   31.5   lowest level");
+  EXPECT_EQ(after[28], "*  1100.0   49.5");
+  EXPECT_EQ(after[91].substr(0, 5), " 2.5 ");
+}
+
 TEST(FitParameters, ReadsNamesBoundsAndStarts) {
-  const FitParameterList l = parseFitParameters("baseDispersion=0.0001:0.01@0.002,boxLen1,tundishScale@1.2");
-  ASSERT_TRUE(l.ok()) << l.error;
-  ASSERT_EQ(l.parameters.size(), 3u);
-  EXPECT_TRUE(l.parameters[0].hasBounds && l.parameters[0].hasStart);
-  EXPECT_DOUBLE_EQ(l.parameters[0].low, 0.0001);
-  EXPECT_DOUBLE_EQ(l.parameters[0].high, 0.01);
-  EXPECT_DOUBLE_EQ(l.parameters[0].start, 0.002);
-  EXPECT_FALSE(l.parameters[1].hasBounds || l.parameters[1].hasStart);
-  EXPECT_TRUE(l.parameters[2].hasStart && !l.parameters[2].hasBounds);
+  const auto l = parseFitParameters("baseDispersion=0.0001:0.01@0.002,boxLen1,tundishScale@1.2");
+  ASSERT_TRUE(l.ok()) << l.error().text();
+  ASSERT_EQ(l->size(), 3u);
+  EXPECT_TRUE((*l)[0].hasBounds && (*l)[0].hasStart);
+  EXPECT_DOUBLE_EQ((*l)[0].low, 0.0001);
+  EXPECT_DOUBLE_EQ((*l)[0].high, 0.01);
+  EXPECT_DOUBLE_EQ((*l)[0].start, 0.002);
+  EXPECT_FALSE((*l)[1].hasBounds || (*l)[1].hasStart);
+  EXPECT_TRUE((*l)[2].hasStart && !(*l)[2].hasBounds);
 
   const struct {
     const char* text;
@@ -168,50 +193,84 @@ TEST(FitParameters, ReadsNamesBoundsAndStarts) {
       {"nstrand", "'nstrand' takes whole values only"},
       {"boxLen1,boxLen1", "'boxLen1' is named twice"},
       {"boxLen1=2:1", "must be LOW:HIGH with LOW < HIGH; found '2:1'"},
-      {"boxLen1=a:2", "must be LOW:HIGH"},
-      {"boxLen1@x", "the start of 'boxLen1' must be a number; found 'x'"},
+      {"boxLen1=a:2", "must be LOW:HIGH with LOW < HIGH; found 'a:2': 'a' is not a decimal number"},
+      {"boxLen2=0x1p0:0x1p2",
+       "found '0x1p0:0x1p2': '0x1p0' is not a decimal number (hexadecimal is not read)"},
+      {"boxLen2=1:inf", "'inf' is not a finite number"},
+      {"boxLen2=1:", "'' is not a decimal number"},
+      {"boxLen1@x", "the start of 'boxLen1' must be a number: 'x' is not a decimal number"},
+      {"boxLen1=1:2@0x1", "the start of 'boxLen1' must be a number: '0x1' is not a decimal number"},
       {"", "needs at least one parameter name"},
   };
   for (const auto& r : refused) {
     SCOPED_TRACE(r.text);
-    const FitParameterList bad = parseFitParameters(r.text);
-    EXPECT_NE(bad.error.find(r.message), std::string::npos) << bad.error;
+    const auto bad = parseFitParameters(r.text);
+    ASSERT_FALSE(bad.ok());
+    EXPECT_NE(bad.error().text().find(r.message), std::string::npos) << bad.error().text();
   }
 }
 
-TEST(Samples, ReadsColumnsInAnyOrderAndNamesTheBadRow) {
-  const SampleSet s = readSamples(
-      "where, value ,position_m,element,note\n\nsurface,0.12,-1.5,Mn,\"first, cut\"\n"
-      "\"centreline\",0.3,2,C,x\n",
-      "plant.csv");
-  ASSERT_TRUE(s.ok()) << s.error;
-  ASSERT_EQ(s.samples.size(), 2u);
-  EXPECT_EQ(s.samples[0].line, 3);
-  EXPECT_DOUBLE_EQ(s.samples[0].position, -1.5);
-  EXPECT_EQ(s.samples[0].element, "Mn");
-  EXPECT_EQ(s.samples[0].where, ProfileKind::Surface);
-  EXPECT_EQ(s.samples[1].where, ProfileKind::Centreline);
+TEST(Samples, ReadsColumnsInAnyOrderInEveryExportAndNamesTheBadRow) {
+  // The same two samples as a spreadsheet writes them: commas and quotes; a
+  // European export with semicolons and decimal commas; either behind a
+  // byte-order mark, with Windows line ends and comment lines.
+  const struct {
+    const char* name;
+    std::string text;
+  } exports[] = {
+      {"commas", "where, value ,position_m,element,note\n\nsurface,0.12,-1.5,Mn,\"first, cut\"\n"
+                 "\"centreline\",0.3,2,C,x\n"},
+      {"semicolons", "where;value;position_m;element;note\nsurface;0,12;-1,5;Mn;first, cut\n"
+                     "centreline;0,3;2;C;x\n"},
+      {"byte-order mark", "\xEF\xBB\xBF" "where,value,position_m,element\nsurface,0.12,-1.5,Mn\n"
+                          "centreline,0.3,2,C\n"},
+      {"mark, semicolons, CRLF, comments",
+       "\xEF\xBB\xBF# plant export\r\nwhere;value;position_m;element;\r\nsurface;0,12;-1,5;Mn;\r\n"
+       "# second cut\r\ncentreline;\"0,3\";2;C;\r\n"},
+  };
+  for (const auto& e : exports) {
+    SCOPED_TRACE(e.name);
+    const auto s = readSamples(e.text, "plant.csv");
+    ASSERT_TRUE(s.ok()) << s.error().text();
+    ASSERT_EQ(s->size(), 2u);
+    EXPECT_DOUBLE_EQ((*s)[0].position, -1.5);
+    EXPECT_DOUBLE_EQ((*s)[0].value, 0.12);
+    EXPECT_EQ((*s)[0].element, "Mn");
+    EXPECT_EQ((*s)[0].where, ProfileKind::Surface);
+    EXPECT_EQ((*s)[1].where, ProfileKind::Centreline);
+    EXPECT_DOUBLE_EQ((*s)[1].value, 0.3);
+  }
+  EXPECT_EQ((*readSamples(exports[0].text, "plant.csv"))[0].line, 3);
+  EXPECT_EQ((*readSamples(exports[3].text, "plant.csv"))[1].line, 5);
 
   const struct {
     const char* text;
     const char* message;
   } refused[] = {
       {"position_m,element,value\n", "plant.csv line 1: the header row has no column 'where'"},
+      {"# export\nposition_m;element;value\n", "plant.csv line 2: the header row has no column 'where'"},
+      {"value,position_m,element,where,value\n0.1,1,C,avg16,0.2\n",
+       "plant.csv line 1: the header row names the column 'value' twice"},
       {"position_m,element,where,value\n1,C,middle,0.1\n",
        "plant.csv line 2: expected where the sample stands (avg16, avgcs, centreline or surface), found 'middle'"},
       {"position_m,element,where,value\n1,C,avg16,0,12\n", ""},
       {"position_m,element,where,value\n1.5m,C,avg16,0.1\n",
-       "plant.csv line 2: expected the position in metres (a number), found '1.5m'"},
-      {"position_m,element,where,value\n1,C,avg16,\n", "plant.csv line 2: expected the composition"},
-      {"", "no header row"},
+       "plant.csv line 2: the position in metres '1.5m' is not a decimal number"},
+      {"position_m,element,where,value\n0x1p0,C,avg16,0.1\n",
+       "plant.csv line 2: the position in metres '0x1p0' is not a decimal number (hexadecimal is not read)"},
+      {"position_m,element,where,value\n1,C,avg16,nan\n", "plant.csv line 2: the composition 'nan' is not a finite number"},
+      {"position_m,element,where,value\n1,C,avg16,\n", "plant.csv line 2: the composition '' is not a decimal number"},
+      {"position_m,element,where,value\n1,\"C,avg16,0.1\n", "plant.csv line 2: a quoted field is not closed on its line"},
+      {"", "plant.csv: no header row"},
   };
   for (const auto& r : refused) {
     SCOPED_TRACE(r.text);
-    const SampleSet bad = readSamples(r.text, "plant.csv");
+    const auto bad = readSamples(r.text, "plant.csv");
     if (*r.message == 0) {
       EXPECT_TRUE(bad.ok());  // a fifth field is a column with no name: ignored
     } else {
-      EXPECT_NE(bad.error.find(r.message), std::string::npos) << bad.error;
+      ASSERT_FALSE(bad.ok());
+      EXPECT_NE(bad.error().text().find(r.message), std::string::npos) << bad.error().text();
     }
   }
 }

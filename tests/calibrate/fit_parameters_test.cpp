@@ -37,10 +37,10 @@ TEST(FitParameters, DefaultBoundsFollowFromTheDeckValue) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FitParameterList list = parseFitParameters(c.name);
-    ASSERT_TRUE(list.ok()) << list.error;
-    ASSERT_EQ(settleFitParameters(list.parameters, *s), "");
-    const FitParameter& p = list.parameters.at(0);
+    Result<std::vector<FitParameter>> list = parseFitParameters(c.name);
+    ASSERT_TRUE(list.ok()) << list.error().text();
+    ASSERT_EQ(settleFitParameters(*list, *s), "");
+    const FitParameter& p = list->at(0);
     EXPECT_EQ(p.deckValue, c.deckValue);
     EXPECT_EQ(p.low, c.low);
     EXPECT_EQ(p.high, c.high);
@@ -48,10 +48,10 @@ TEST(FitParameters, DefaultBoundsFollowFromTheDeckValue) {
   }
   // The whole quantities are not fitted; a quantity without bearing on this
   // deck (its boxes start full) is refused by name.
-  EXPECT_NE(parseFitParameters("nstrand").error.find("whole values only"), std::string::npos);
-  FitParameterList fill = parseFitParameters("initialFillLength");
+  EXPECT_NE(parseFitParameters("nstrand").error().text().find("whole values only"), std::string::npos);
+  Result<std::vector<FitParameter>> fill = parseFitParameters("initialFillLength");
   ASSERT_TRUE(fill.ok());
-  EXPECT_NE(settleFitParameters(fill.parameters, *s).find("box start switch is 0"),
+  EXPECT_NE(settleFitParameters(*fill, *s).find("box start switch is 0"),
             std::string::npos);
 }
 

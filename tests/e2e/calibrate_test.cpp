@@ -120,6 +120,29 @@ TEST(CalibrateCommand, AFitOutOfRunsIsNotASuccess) {
   }
 }
 
+// The example's samples as spreadsheets export them: semicolons with
+// decimal commas, a byte-order mark with Windows line ends. Each is the same
+// samples, so each gives the same fit.
+TEST(CalibrateCommand, SpreadsheetExportsOfTheSamplesGiveTheSameFit) {
+  TempFolder dir;
+  copyExample(dir.path);
+  const std::string samples = readFile(dir.path / "slb1-samples.csv");
+  std::string semicolons, marked = "\xEF\xBB\xBF";
+  for (char c : samples) semicolons += c == ',' ? ';' : c == '.' ? ',' : c;
+  for (char c : samples) marked += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  writeFile(dir.path / "semicolons.csv", semicolons);
+  writeFile(dir.path / "marked.csv", marked);
+  auto fitted = [&](const char* file) {
+    const CommandResult r = runKorvaCommand(dir.path, {"calibrate", "slb1", file, "--fit", "boxLen2", "--json"});
+    EXPECT_EQ(r.status, 0) << file << ": " << r.err;
+    return r.status == 0 ? nlohmann::json::parse(r.out)["parameters"][0]["fitted"].get<double>() : -1.0;
+  };
+  const double comma = fitted("slb1-samples.csv");
+  EXPECT_GT(comma, 0);
+  EXPECT_EQ(fitted("semicolons.csv"), comma);
+  EXPECT_EQ(fitted("marked.csv"), comma);
+}
+
 TEST(CalibrateCommand, RefusesWithAMessageAndItsStatus) {
   const std::string header = "position_m,element,where,value\n";
   const struct {
@@ -146,10 +169,18 @@ TEST(CalibrateCommand, RefusesWithAMessageAndItsStatus) {
        1, "--fit initialFillLength: cannot change the answer of this deck"},
       {"unknown parameter", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLength"}, 1,
        "'boxLength' is not a quantity korva can adjust"},
+      {"hexadecimal bounds", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen2=0x1p0:0x1p2"}, 1,
+       "'0x1p0' is not a decimal number (hexadecimal is not read)"},
+      {"hexadecimal start", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen2@0x1p1"}, 1,
+       "the start of 'boxLen2' must be a number: '0x1p1' is not a decimal number"},
+      {"a hexadecimal position", {"calibrate", "slb1", "s.csv", "--fit", "boxLen2"}, 1,
+       "s.csv line 2: the position in metres '-0x5p0' is not a decimal number", header + "-0x5p0,C,avg16,0.1\n"},
       {"missing samples file", {"calibrate", "slb1", "none.csv", "--fit", "boxLen1"}, 1, "none.csv: No such file or directory"},
       {"job of five characters", {"calibrate", "slb1x", "slb1-samples.csv", "--fit", "boxLen1"}, 2,
        "must be exactly four characters"},
       {"no --fit", {"calibrate", "slb1", "slb1-samples.csv"}, 2, "--fit is required"},
+      {"hexadecimal --max-runs", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen1", "--max-runs", "0x10"}, 2,
+       "--max-runs: '0x10' is not a whole number"},
       {"-o the deck itself", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen1", "-o", "./slb1.inp"}, 1,
        "-o ./slb1.inp is an input of the calibration (slb1.inp); an input is never replaced"},
       {"-o the model-section file", {"calibrate", "slb2", "slb1-samples.csv", "--fit", "boxLen1", "-o", "slb2model.dat"}, 1,

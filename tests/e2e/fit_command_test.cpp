@@ -275,6 +275,10 @@ TEST(FitCommand, RefusesWhatCannotBeFitted) {
            {{"slb1-tracer.csv"}, 2, "korva fit: give --volume V and --flow Q, or --deck JOB\n"},
            {with({"slb1-tracer.csv", "-o", "x.inp"}), 2, "-o requires --deck"},
            {with({"slb1-tracer.csv", "--bogus"}), 2, "--bogus"},
+           {{"slb1-tracer.csv", "--volume", "0x1p3", "--flow", kFlow}, 2,
+            "--volume: '0x1p3' is not a decimal number (hexadecimal is not read)"},
+           {{"slb1-tracer.csv", "--volume", kVolume, "--flow", "nan"}, 2,
+            "--flow: 'nan' is not a finite number"},
        }) {
     const CommandResult r = f.fit(k.args);
     EXPECT_EQ(r.status, k.status) << k.message << r.err;

@@ -182,6 +182,27 @@ TEST(Sweep, ABrokenVariantShowsItsErrorInItsRowWhileTheOthersRun) {
   EXPECT_NE(none.err.find("Box model region exceeds metallurgical length"), std::string::npos);
 }
 
+// A varied value is written as the shortest decimal of the float its deck
+// edit stores: the grid's 2.1999999999999997 is 2.2 in the table and the JSON.
+TEST(Sweep, VariedValuesAreTheShortestDecimalsOfWhatTheDeckHolds) {
+  TempFolder dir;
+  writeFile(dir.path / "slb1.inp", exampleDeck());
+  const CommandResult r = runCommand(dir.path, "sweep slb1 --vary boxLen2=2:2.3:4");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto rows = csvRows(readFile(dir.path / "slb1-sweep.csv"));
+  ASSERT_EQ(rows.size(), 5u);
+  const std::size_t box = column(rows[0], "boxLen2");
+  const char* expected[] = {"2", "2.1", "2.2", "2.3"};
+  for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(rows[k + 1][box], expected[k]);
+  const nlohmann::json j = nlohmann::json::parse(readFile(dir.path / "slb1-sweep.json"));
+  EXPECT_EQ(j["rows"][2]["values"]["boxLen2"].get<double>(), 2.2);
+  EXPECT_EQ(j["rows"][2]["values"]["boxLen2"].dump(), "2.2");
+  // A text field is quoted only where it must be: the status "ok" is bare.
+  const std::string text = readFile(dir.path / "slb1-sweep.csv");
+  const std::string second = text.substr(text.find('\n') + 1);
+  EXPECT_NE(second.find(",ok,"), std::string::npos) << second.substr(0, second.find('\n'));
+}
+
 TEST(Sweep, OneAndEightWorkersWriteTheSameFiles) {
   TempFolder one, eight;
   for (const fs::path& p : {one.path, eight.path}) writeFile(p / "slb1.inp", exampleDeck());
@@ -289,7 +310,12 @@ TEST(Sweep, RefusalsAndUsageErrorsNameTheProblemAndWriteNothing) {
   };
   const Case cases[] = {
       {"sweep slb1 --vary initialFillLength=0:1:3", 1, "box start switch is 0"},
-      {"sweep slb1 --vary nstrand=1:2:3", 2, "whole values only"},
+      {"sweep slb1 --vary nstrand=1:2:3", 2, "whole values only; the grid gives 1.5\n"},
+      {"sweep slb1 --vary nstrand=1:2:11", 2, "whole values only; the grid gives 1.1\n"},
+      {"sweep slb1 --vary boxLen2=0x1p0:0x1p2:3", 2,
+       "FROM and TO must be numbers; '0x1p0' is not a decimal number (hexadecimal is not read)"},
+      {"sweep slb1 --vary boxLen2=1:inf:3", 2, "'inf' is not a finite number"},
+      {"sweep slb1 --vary rho=7000:7100:2 -j 0x2", 2, "--jobs: '0x2' is not a whole number"},
       {"sweep slb1 --vary boxLen2=1:2", 2, "expected NAME=FROM:TO:N"},
       {"sweep slb1 --vary speed=1:2:2", 2, "not a quantity that can vary"},
       {"sweep slb1", 2, "at least one --vary"},

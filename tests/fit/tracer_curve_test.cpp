@@ -61,10 +61,13 @@ TEST(TracerCurve, RefusesWhatIsNotACurveNamingLineAndValue) {
   };
   const std::string ok = tenPoints(",");
   for (const Case& k : std::initializer_list<Case>{
-           {ok + "600,abc\n", "curve.csv line 11: the concentration 'abc' is not a number"},
-           {ok + "6o0,1.5\n", "curve.csv line 11: the time '6o0' is not a number"},
-           {ok + "600,nan\n", "curve.csv line 11: the concentration 'nan' is not a number"},
-           {ok + "600,1e999\n", "curve.csv line 11: the concentration '1e999' is not a number"},
+           {ok + "600,abc\n", "curve.csv line 11: the concentration 'abc' is not a decimal number"},
+           {ok + "6o0,1.5\n", "curve.csv line 11: the time '6o0' is not a decimal number"},
+           {ok + "0x258,1.5\n",
+            "curve.csv line 11: the time '0x258' is not a decimal number (hexadecimal is not read)"},
+           {ok + "600,nan\n", "curve.csv line 11: the concentration 'nan' is not a finite number"},
+           {ok + "600,1e999\n", "curve.csv line 11: the concentration '1e999' is beyond the range of a number"},
+           {ok + "600,\"1.5\n", "curve.csv line 11: a quoted field is not closed on its line"},
            {ok + "600\n", "curve.csv line 11: expected two values (time in s, concentration), found 1"},
            {ok + "600,1,2\n", "curve.csv line 11: expected two values (time in s, concentration), found 3"},
            {"t,c\n" + ok + "500,1.5\n",

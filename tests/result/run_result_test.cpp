@@ -15,6 +15,7 @@
 #include "result/result_json.h"
 #include "run/case_in_memory.h"
 #include "support/temp_folder.h"
+#include "textio/number_text.h"
 
 namespace korva {
 namespace {
@@ -178,7 +179,7 @@ void expectShortestFloats(const std::string& text) {
     const std::string written = it->str();
     float value = 0;
     std::from_chars(written.data(), written.data() + written.size(), value);
-    std::string shortest = shortestDecimal(value);
+    std::string shortest = shortestText(value);
     // The JSON writes whole reals with ".0"; that is the same value.
     if (written.size() == shortest.size() + 2 && written.ends_with(".0")) shortest += ".0";
     ASSERT_EQ(written, shortest) << "at " << it->position();
@@ -224,34 +225,6 @@ TEST(ResultCsv, HeaderAndSixtyRowsOfShortestDecimals) {
   for (char c : text) lines += c == '\n';
   EXPECT_EQ(lines, 61u);
   expectShortestFloats(text.substr(text.find('\n')));
-}
-
-TEST(ResultCsv, FieldsAreQuotedOrGuardedWhereASpreadsheetWouldMisreadThem) {
-  const struct {
-    const char* in;
-    const char* out;
-  } cases[] = {
-      {"Mn_avg16", "Mn_avg16"},
-      {"a,b_avg16", "\"a,b_avg16\""},
-      {"q\"x_avg16", "\"q\"\"x_avg16\""},
-      {"=1+2_avg16", "'=1+2_avg16"},
-      {"-x_avg16", "'-x_avg16"},
-      {"@x,y", "\"'@x,y\""},
-      {"", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(csvField(c.in), c.out) << c.in;
-}
-
-TEST(ResultCsv, ShortestDecimalReadsBackToTheSameFloat) {
-  EXPECT_EQ(shortestDecimal(0.23f), "0.23");
-  EXPECT_EQ(shortestDecimal(7000.0f), "7000");
-  EXPECT_EQ(shortestDecimal(-1e-20f), "-1e-20");
-  for (float v : {0.1f, 1.0f / 3.0f, 12.939957f, 3.4028235e38f, 1.4e-45f}) {
-    const std::string s = shortestDecimal(v);
-    float back = 0;
-    std::from_chars(s.data(), s.data() + s.size(), back);
-    EXPECT_EQ(back, v) << s;
-  }
 }
 
 }  // namespace

@@ -107,5 +107,16 @@ TEST(SweepPage, MoreQuantitiesAreTabledNotDrawn) {
   EXPECT_NE(page.find("not drawn"), std::string::npos);
 }
 
+// The grid's values as the runs used them, the shortest decimal of each
+// float: 0.12345679 (not 0.123457), 2.2 (not 2.1999999999999997).
+TEST(SweepPage, VariedValuesAreTheShortestDecimalsOfTheirFloats) {
+  Grid g;
+  g.ranges = {{"boxLen1", 0.123456789, 1, 2}, {"boxLen2", 2, 2.3, 4}};
+  const std::string page = sweepPage({"slb1", g.ranges, g.size(), {}}, rowsOf(g, {}));
+  EXPECT_NE(page.find("boxLen1 from 0.12345679 to 1 (2 values)"), std::string::npos);
+  EXPECT_NE(page.find("<td>0.12345679</td><td>2.2</td>"), std::string::npos);
+  EXPECT_EQ(page.find("2.1999999999999997"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace korva
