@@ -10,8 +10,11 @@ namespace {
 std::string listOf(const std::vector<std::string>& items, std::string_view last = {}) {
   std::string text;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0)
-      text += i + 1 == items.size() && !last.empty() ? " " + std::string(last) + " " : ", ";
+    if (i > 0 && i + 1 == items.size() && !last.empty()) {
+      text.append(" ").append(last).append(" ");
+    } else if (i > 0) {
+      text += ", ";
+    }
     text += items[i];
   }
   return text;

@@ -10,7 +10,11 @@ namespace korva {
 
 namespace {
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string quoted(std::string_view text) {
+  std::string q = "'";
+  q.append(text).append("'");
+  return q;
+}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
