@@ -172,6 +172,8 @@ TEST(LineShift, EveryDeletedOrDuplicatedLineIsCaughtOrChangesNothing) {
       }
     }
   }
+  // Each deck's every line, twice but for the list rows: none was lost.
+  ASSERT_GT(variants.size(), 700u);
   std::vector<std::string> faults(variants.size());
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> workers;
