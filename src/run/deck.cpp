@@ -113,8 +113,9 @@ void readQuantity(CaseStore& s, RunStreams& rs, TextSource& src, const DeckQuant
 }
 
 // What a line holds that no heading does, for the messages: an element row
-// (marker, name, six numbers), a time line (marker, clock time, value) or a
-// value whose label names a field; empty for anything else.
+// (marker, name, six numbers), a time line (marker, clock time, value), a
+// volume-fraction row (seven numbers) or a value whose label names a field;
+// empty for anything else.
 std::string heldBy(std::string_view line) {
   char marker = ' ';
   FixedText<6> name;
@@ -127,6 +128,10 @@ std::string heldBy(std::string_view line) {
   }
   if (valuesOnLine(line, {marker, v[0], v[1]}) != std::string_view::npos && listMarker()) {
     return "a time line (marker, clock time, value)";
+  }
+  float time = 0;
+  if (valuesOnLine(line, {time, v[0], v[1], v[2], v[3], v[4], v[5]}) != std::string_view::npos) {
+    return "a volume-fraction row";
   }
   std::size_t end = valuesOnLine(line, {v[0]});
   const std::size_t first = line.find_first_not_of(" \t");

@@ -178,6 +178,10 @@ const Refusal kRefusals[] = {
      {{3, nullptr}},
      "Input error: case.inp line 6 is skipped as a heading line but holds an element row: a line "
      "is missing or added above it (the deck is read line by line)"},
+    {"fraction_row_repeated_as_heading",
+     {{86, " 0.0      0.40    0.15    0.15    0.05    0.15    0.10"}},
+     "Input error: case.inp line 86 is skipped as a heading line but holds a volume-fraction "
+     "row: a line is missing or added above it (the deck is read line by line)"},
     {"heading_added_above_elements",
      {{7, "  an added heading line"}},
      "Error: case.inp line 7: expected the old-heat composition of element 1 (a number), found "
