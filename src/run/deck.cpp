@@ -7,6 +7,7 @@
 
 #include "run/curves.h"
 #include "run/deck_checks.h"
+#include "run/deck_labels.h"
 #include "run/deck_ranges.h"
 #include "store/job_files.h"
 #include "textio/free_format.h"
@@ -55,42 +56,124 @@ std::optional<double> listScale(RunStreams& rs, const DeckEdit& e, TimeList list
   return e.tundishScale;
 }
 
+// What a deck's message adds when a line may have moved: the deck is read
+// by position, so one line too few or too many above shifts every value
+// below it.
+constexpr std::string_view kShifted =
+    "a line is missing or added above it (the deck is read line by line)";
+
+// A read error as the reader gave it; a value its target does not take (a
+// heading's words where a number belongs) most often means a shift.
+std::string readError(const TextSource& src, std::string err) {
+  if (src.valueMisfit) err += "; a line may be missing or added above it";
+  return err;
+}
+
 // One read statement; a read error (bad number, end of file) ends the run
 // with the reader's message naming the file, the line, the quantity and the
 // text.
 void read(RunStreams& rs, TextSource& src, std::initializer_list<ReadTarget> targets) {
   std::string err;
-  if (!readStatement(src, targets, &err)) inputError(rs, err);
+  if (!readStatement(src, targets, &err)) inputError(rs, readError(src, err));
 }
 
-// One value, named for the messages.
+// The label of the value line just read, when it names another field of
+// the deck than `field`, refuses the deck: the line belongs to that field.
+void checkLabel(RunStreams& rs, const TextSource& src, std::string_view field) {
+  const std::string_view named = fieldNamedBy(labelOf(textAfterValues(src)));
+  if (named.empty() || named == field) return;
+  inputError(rs, "Input error: " + src.where() + " holds " + std::string(named) +
+                     " but is read as " + std::string(field) + ": " + std::string(kShifted));
+}
+
+// A field of its own line, read under its words and held to its label.
 template <typename T>
-void read(RunStreams& rs, TextSource& src, T& target, std::string_view quantity) {
-  read(rs, src, {ReadTarget(target, quantity)});
+void read(RunStreams& rs, TextSource& src, T& target, const DeckField& f) {
+  read(rs, src, {ReadTarget(target, f.words)});
+  checkLabel(rs, src, f.name);
 }
 
-// A quantity of the deck edit's table: read under its words, the edit's
-// value put in place of the one read, its place noted, and a real one
-// checked against its range (a whole one has a check of its own after it).
+// A quantity of the deck edit's table: read under its words and held to its
+// label, the edit's value put in place of the one read, its place noted,
+// and a real one checked against its range (a whole one has a check of its
+// own after it).
 void readQuantity(CaseStore& s, RunStreams& rs, TextSource& src, const DeckQuantity& q,
                   const DeckEdit& e) {
   if (q.real != nullptr) {
-    read(rs, src, s.*q.real, q.words);
+    read(rs, src, {ReadTarget(s.*q.real, q.words)});
+    checkLabel(rs, src, q.name);
     put(e.*q.field, s.*q.real);
   } else {
-    read(rs, src, s.*q.whole, q.words);
+    read(rs, src, {ReadTarget(s.*q.whole, q.words)});
+    checkLabel(rs, src, q.name);
     put(e.*q.field, s.*q.whole);
   }
   notePlace(s, src, q.name);
   if (q.real != nullptr) checkRange(rs, src, q, s.*q.real);
 }
 
+// What a line holds that no heading does, for the messages: an element row
+// (marker, name, six numbers), a time line (marker, clock time, value), a
+// volume-fraction row (seven numbers) or a value whose label names a field;
+// empty for anything else.
+std::string heldBy(std::string_view line) {
+  char marker = ' ';
+  FixedText<6> name;
+  float v[6] = {};
+  auto listMarker = [&] { return marker == '>' || marker == '*'; };
+  if (valuesOnLine(line, {marker, name, v[0], v[1], v[2], v[3], v[4], v[5]}) !=
+          std::string_view::npos &&
+      listMarker()) {
+    return "an element row";
+  }
+  if (valuesOnLine(line, {marker, v[0], v[1]}) != std::string_view::npos && listMarker()) {
+    return "a time line (marker, clock time, value)";
+  }
+  float time = 0;
+  if (valuesOnLine(line, {time, v[0], v[1], v[2], v[3], v[4], v[5]}) != std::string_view::npos) {
+    return "a volume-fraction row";
+  }
+  std::size_t end = valuesOnLine(line, {v[0]});
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (end == std::string_view::npos && first != std::string_view::npos &&
+      (line[first] == '\'' || line[first] == '"')) {
+    std::string text;
+    end = valuesOnLine(line, {text});
+  }
+  if (end == std::string_view::npos) return {};
+  return std::string(fieldNamedBy(labelOf(line.substr(end))));
+}
+
 // Lines skipped by position; `what` names them for the end-of-file message.
+// A line that holds what a heading never does is refused: the values
+// below it have moved.
 void skip(RunStreams& rs, TextSource& src, int lines, std::string_view what) {
   std::string err;
   for (int k = 0; k < lines; ++k) {
     if (!skipLine(src, what, &err)) inputError(rs, err);
+    const std::string held = heldBy(src.lastLine);
+    if (!held.empty()) {
+      inputError(rs, "Input error: " + src.where() + " is skipped as a heading line but holds " +
+                         held + ": " + std::string(kShifted));
+    }
   }
+}
+
+// The line after the deck's last value: one that holds a value line's or a
+// list line's values is refused, since the values above it have moved up
+// by a line. Nothing else after the last value is read.
+void checkNothingFollows(RunStreams& rs, TextSource& src) {
+  const int last = src.lineNo;
+  std::string line;
+  if (readRawLine(src, &line)) {
+    const std::string held = heldBy(line);
+    if (!held.empty()) {
+      inputError(rs, "Input error: " + src.where() + " holds " + held +
+                         " after the last value of the deck, on line " + std::to_string(last) +
+                         ": " + std::string(kShifted));
+    }
+  }
+  src.lineNo = last;
 }
 
 [[noreturn]] void noEndMarker(RunStreams& rs, const TextSource& src, std::string_view list) {
@@ -100,19 +183,34 @@ void skip(RunStreams& rs, TextSource& src, int lines, std::string_view what) {
 
 // A list line that does not read: when its marker is neither ">" nor "*",
 // the line is most likely the heading after a list whose "*" line is
-// missing, and the message says so.
+// missing or, on the list's first line, a heading line added above the
+// list, and the message says so. A line that repeats the one before it
+// exactly (`previous`, then this line) is most likely a line added.
 void readListLine(RunStreams& rs, TextSource& src, std::initializer_list<ReadTarget> targets,
-                  const char& marker, std::string_view list) {
+                  const char& marker, std::string_view list, int i, std::string& previous) {
   std::string err;
-  if (readStatement(src, targets, &err)) return;
-  if (marker != '>' && marker != '*') {
-    err += "; the " + std::string(list) +
-           " list has no last-line marker: the line of its last entry must begin with '*'";
+  if (readStatement(src, targets, &err)) {
+    if (i > 1 && src.lastLine == previous) {
+      inputError(rs, "Input error: " + src.where() + " repeats line " +
+                         std::to_string(src.lineNo - 1) + ": a line may have been added");
+    }
+    previous = src.lastLine;
+    return;
   }
-  inputError(rs, err);
+  if (marker != '>' && marker != '*') {
+    if (i == 1) {
+      err += "; the first " + std::string(list) +
+             " line has no marker '>' or '*': a heading line may have been added above it";
+    } else {
+      err += "; the " + std::string(list) +
+             " list has no last-line marker: the line of its last entry must begin with '*'";
+    }
+  }
+  inputError(rs, readError(src, err));
 }
 
 void readElements(CaseStore& s, RunStreams& rs) {
+  std::string previous;
   for (int i = 1; i <= kMaxListLines; ++i) {
     ElementSpec& e = s.elements(i);
     e.marker = ' ';
@@ -131,7 +229,7 @@ void readElements(CaseStore& s, RunStreams& rs) {
                   {e.cNew, qNew},
                   {e.newMin, qNewMin},
                   {e.newMax, qNewMax}},
-                 e.marker, "element");
+                 e.marker, "element", i, previous);
     writeLine(rs, {Dest::Console},
               {i, std::string_view(&e.marker, 1), e.name, e.cOld, e.oldMin, e.oldMax, e.cNew,
                e.newMin, e.newMax});
@@ -150,6 +248,7 @@ void readTimeList(CaseStore& s, RunStreams& rs, TimeList list, const DeckEdit& e
   const bool speedList = list == TimeList::Speed;
   const std::string_view name = speedList ? "casting-speed" : "tundish-content";
   float previousClock = 0;
+  std::string previous;
   for (int i = 1; i <= kMaxListLines; ++i) {
     char marker = ' ';
     float clockTime = 0;
@@ -158,7 +257,7 @@ void readTimeList(CaseStore& s, RunStreams& rs, TimeList list, const DeckEdit& e
     const std::string qMarker = "the marker" + of, qTime = "the clock time" + of,
                       qValue = (speedList ? "the casting speed" : "the tundish content") + of;
     readListLine(rs, rs.deck, {{marker, qMarker}, {clockTime, qTime}, {value, qValue}}, marker,
-                 name);
+                 name, i, previous);
     notePlace(s, rs.deck, speedList ? "speedLine" : "contentLine");
     if (i == 1) scale = listScale(rs, e, list, value);
     if (scale) value = scaled(value, *scale);
@@ -223,9 +322,9 @@ void readFractionRows(CaseStore& s, RunStreams& rs, TextSource& src) {
 
 void readModelSection(CaseStore& s, RunStreams& rs, TextSource& src, const DeckEdit& e) {
   skip(rs, src, 16, "the 16 heading lines of the model section");
-  read(rs, src, s.tundishMode, "the tundish stage switch");
+  read(rs, src, s.tundishMode, deckField("tundishMode"));
   skip(rs, src, 1, "the heading line before the box start switch");
-  read(rs, src, s.ibox, "the box start switch");
+  read(rs, src, s.ibox, deckField("ibox"));
   readQuantity(s, rs, src, deckQuantity("initialFillLength"), e);
   skip(rs, src, 1, "the heading line before the intermix criterion");
   constexpr const DeckQuantity& kCriterion = deckQuantity("criterionChoice");
@@ -238,15 +337,15 @@ void readModelSection(CaseStore& s, RunStreams& rs, TextSource& src, const DeckE
   }
   skip(rs, src, 12, "the 12 heading lines before the end time");
   readQuantity(s, rs, src, deckQuantity("tendbm"), e);
-  read(rs, src, s.posM1, "the column of vf_m1");
-  read(rs, src, s.posM2, "the column of vf_m2");
-  read(rs, src, s.posP1, "the column of vf_p1");
-  read(rs, src, s.posP2, "the column of vf_p2");
-  read(rs, src, s.posD1, "the column of vf_d1");
-  read(rs, src, s.posD2, "the column of vf_d2");
+  read(rs, src, s.posM1, deckField("posM1"));
+  read(rs, src, s.posM2, deckField("posM2"));
+  read(rs, src, s.posP1, deckField("posP1"));
+  read(rs, src, s.posP2, deckField("posP2"));
+  read(rs, src, s.posD1, deckField("posD1"));
+  read(rs, src, s.posD2, deckField("posD2"));
   checkPositions(s, rs, src);
   skip(rs, src, 2, "the 2 heading lines before the number of volume-fraction rows");
-  read(rs, src, s.vfRowCount, "the number of volume-fraction rows");
+  read(rs, src, s.vfRowCount, deckField("vfRowCount"));
   s.vfCountAsRead = s.vfRowCount;
   s.vfCountLine = src.lineNo;
   if (s.vfRowCount > kCurveRows) {
@@ -267,12 +366,14 @@ void readModelSection(CaseStore& s, RunStreams& rs, TextSource& src, const DeckE
   readQuantity(s, rs, src, deckQuantity("domainLeadLength"), e);
   skip(rs, src, 1, "the heading line before the evaluated length");
   readQuantity(s, rs, src, deckQuantity("domainLength"), e);
+  checkLeadWithinDomain(s, rs, src);
   skip(rs, src, 3, "the 3 heading lines before the base dispersion coefficient");
   readQuantity(s, rs, src, deckQuantity("baseDispersion"), e);
   readQuantity(s, rs, src, deckQuantity("rho"), e);
   skip(rs, src, 2, "the 2 heading lines before the heat-boundary option");
-  read(rs, src, s.heatBoundaryOption, "the heat-boundary option");
+  read(rs, src, s.heatBoundaryOption, deckField("heatBoundaryOption"));
   setHeatBoundary(s, rs);
+  checkNothingFollows(rs, src);
 }
 
 }  // namespace
@@ -296,7 +397,7 @@ void readCaseDeck(CaseStore& s, RunStreams& rs, const DeckEdit* edit) {
   readQuantity(s, rs, deck, deckQuantity("sectionDim1"), e);
   readQuantity(s, rs, deck, deckQuantity("sectionDim2"), e);
   skip(rs, deck, 1, "the heading line before the data-file name");
-  read(rs, deck, s.dataFileName, "the name of the model-section data file");
+  read(rs, deck, s.dataFileName, deckField("dataFileName"));
   notePlace(s, deck, "dataFileName");
   skip(rs, deck, 1, "the line after the data-file name");
 

@@ -11,6 +11,7 @@
 // place and the range from the row).
 #pragma once
 
+#include <array>
 #include <limits>
 #include <optional>
 #include <span>
@@ -68,6 +69,9 @@ struct DeckQuantity {
   int CaseStore::*whole = nullptr;
   FitBounds fitBounds{};
   std::string_view about{};  // for a quantity on a curve: what its value does
+  // Other words a deck's label may give it (docs/deck.md, the examples),
+  // beside its name and its words (deck_labels.h).
+  std::array<std::string_view, 2> labelWords{};
 };
 
 // A section typed in mm is a thousand times too large; a density in t/m3 a
@@ -105,7 +109,8 @@ inline constexpr DeckQuantity kDeckQuantities[] = {
      .hint = kSectionHint,
      .field = &DeckEdit::sectionDim1,
      .kind = EditKind::Real,
-     .real = &CaseStore::sectionDim1},
+     .real = &CaseStore::sectionDim1,
+     .labelWords = {"thickness"}},
     {.name = "sectionDim2",
      .words = "the second section dimension",
      .unit = "m",
@@ -113,7 +118,8 @@ inline constexpr DeckQuantity kDeckQuantities[] = {
      .hint = kSectionHint,
      .field = &DeckEdit::sectionDim2,
      .kind = EditKind::Real,
-     .real = &CaseStore::sectionDim2},
+     .real = &CaseStore::sectionDim2,
+     .labelWords = {"width"}},
     {.name = "initialFillLength",
      .words = "the initial filled length",
      .unit = "m",
@@ -126,14 +132,16 @@ inline constexpr DeckQuantity kDeckQuantities[] = {
      .range = Accepted{1.0f, false, 5.0f},
      .field = &DeckEdit::criterionChoice,
      .kind = EditKind::Whole,
-     .whole = &CaseStore::criterionChoice},
+     .whole = &CaseStore::criterionChoice,
+     .labelWords = {"intermix criterion"}},
     {.name = "tendbm",
      .words = "the end time of the tundish and strand simulation",
      .unit = "s",
      .range = kNotNegative,
      .field = &DeckEdit::tendbm,
      .kind = EditKind::Real,
-     .real = &CaseStore::tendbm},
+     .real = &CaseStore::tendbm,
+     .labelWords = {"end time"}},
     {.name = "boxLen1",
      .words = "the first box length",
      .unit = "m",
@@ -150,40 +158,48 @@ inline constexpr DeckQuantity kDeckQuantities[] = {
      .real = &CaseStore::boxLen2},
     {.name = "akshll",
      .words = "the shell thickness coefficient akshll",
+     .range = kNotNegative,
      .field = &DeckEdit::akshll,
      .kind = EditKind::Real,
-     .real = &CaseStore::akshll},
+     .real = &CaseStore::akshll,
+     .labelWords = {"shell thickness coefficient"}},
     {.name = "expn1",
      .words = "the exponent expn1 of the first shell regime",
      .field = &DeckEdit::expn1,
      .kind = EditKind::Real,
-     .real = &CaseStore::expn1},
+     .real = &CaseStore::expn1,
+     .labelWords = {"exponent of the first regime"}},
     {.name = "expn2",
      .words = "the exponent expn2 of the second shell regime",
      .field = &DeckEdit::expn2,
      .kind = EditKind::Real,
-     .real = &CaseStore::expn2},
+     .real = &CaseStore::expn2,
+     .labelWords = {"exponent of the second regime"}},
     // A fraction of the half thickness: its bounds stay at or below 1.
     {.name = "fracsh",
      .words = "the fraction fracsh of the half thickness",
      .field = &DeckEdit::fracsh,
      .kind = EditKind::Real,
      .real = &CaseStore::fracsh,
-     .fitBounds = {.factor = 2, .cap = 1}},
+     .fitBounds = {.factor = 2, .cap = 1},
+     .labelWords = {"fraction of the half thickness where the second regime starts"}},
     {.name = "domainLeadLength",
      .words = "the evaluated length cast before ladle open",
      .unit = "m",
      .range = kNotNegative,
      .field = &DeckEdit::domainLeadLength,
      .kind = EditKind::Real,
-     .real = &CaseStore::domainLeadLength},
+     .real = &CaseStore::domainLeadLength,
+     .labelWords = {"length of product cast before ladle open that is evaluated", "lead length"}},
     {.name = "domainLength",
      .words = "the evaluated length of cast product",
      .unit = "m",
      .range = kPositive,
      .field = &DeckEdit::domainLength,
      .kind = EditKind::Real,
-     .real = &CaseStore::domainLength},
+     .real = &CaseStore::domainLength,
+     .labelWords = {"evaluated length of cast product along the casting direction",
+                    "evaluated length"}},
     // Known to within a decade before a calibration: the bounds span two.
     {.name = "baseDispersion",
      .words = "the base dispersion coefficient",
@@ -192,7 +208,8 @@ inline constexpr DeckQuantity kDeckQuantities[] = {
      .field = &DeckEdit::baseDispersion,
      .kind = EditKind::Real,
      .real = &CaseStore::baseDispersion,
-     .fitBounds = {.factor = 10}},
+     .fitBounds = {.factor = 10},
+     .labelWords = {"base dispersion coefficient of the strand model"}},
     {.name = "rho",
      .words = "the steel density",
      .unit = "kg/m3",
@@ -200,7 +217,8 @@ inline constexpr DeckQuantity kDeckQuantities[] = {
      .hint = "the density is written in kg/m3: 7000, not 7.0 t/m3",
      .field = &DeckEdit::rho,
      .kind = EditKind::Real,
-     .real = &CaseStore::rho},
+     .real = &CaseStore::rho,
+     .labelWords = {"density"}},
 };
 
 // Every quantity an edit can set, in the order of the deck.

@@ -100,6 +100,33 @@ void checkFractionRowRanges(const CaseStore& s, RunStreams& rs, const TextSource
     checkRange(rs, at, std::string("the volume fraction ") + f.name + row, s.vf(i, f.column),
                {0.0f, false, 1.0f});
   }
+  // The times of the rows are still in minutes here.
+  if (!ladleOpenRow && i > 1 && s.vf(i, 0) < s.vf(i - 1, 0)) {
+    inputError(rs, "Input error: " + at.where() + ": the time" + row + " goes back in time; read " +
+                       shownValue(s.vf(i, 0)) + " after " + shownValue(s.vf(i - 1, 0)) +
+                       " on the row before");
+  }
+  // The flow from the inlet to the outlet passes through both mixed volumes,
+  // and the balance of each divides by its volume: with either one empty
+  // the tundish model has no answer.
+  const float m1 = s.vf(i, s.posM1), m2 = s.vf(i, s.posM2);
+  if (s.tundishMode < 0 && (m1 <= 0.0f || m2 <= 0.0f)) {
+    inputError(rs, "Input error: " + at.where() + ": the volume fractions vf_m1 and vf_m2" + row +
+                       " must both be above 0 for the tundish model, since the flow passes "
+                       "through both mixed volumes and the balance of each divides by its "
+                       "volume; read " +
+                       shownValue(m1) + " and " + shownValue(m2));
+  }
+}
+
+void checkLeadWithinDomain(const CaseStore& s, RunStreams& rs, const TextSource& at) {
+  if (s.domainLeadLength < s.domainLength) return;
+  inputError(rs, "Input error: " + at.where() + ": " +
+                     std::string(deckQuantity("domainLength").words) + " must be above " +
+                     std::string(deckQuantity("domainLeadLength").words) + ", " +
+                     shownValue(s.domainLeadLength) +
+                     " m, or every position lies before the transition; read " +
+                     shownValue(s.domainLength));
 }
 
 }  // namespace korva

@@ -47,10 +47,16 @@ void checkTimeLineRanges(const CaseStore& store, RunStreams& rs, const TextSourc
                          float previousClock);
 
 // The fractions of volume-fraction row i as the deck writes them, at their
-// position columns: each within 0 to 1. `ladleOpenRow` names the single row
-// of a derived table.
+// position columns: each within 0 to 1; the row's time (minutes) not before
+// the row above it; and, when the tundish model runs (tundishMode below 0),
+// both mixed volumes above 0. `ladleOpenRow` names the single row of a
+// derived table.
 void checkFractionRowRanges(const CaseStore& store, RunStreams& rs, const TextSource& at, int i,
                             bool ladleOpenRow);
+
+// Once the evaluated length is read: the length evaluated before ladle open
+// must be shorter than the whole evaluated length.
+void checkLeadWithinDomain(const CaseStore& store, RunStreams& rs, const TextSource& at);
 
 // A value as a user reads it: the shortest text that reads back as the same
 // float ("0.18", "230", "1e+30").

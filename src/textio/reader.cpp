@@ -1,10 +1,12 @@
 #include "textio/reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string_view>
 
 namespace korva {
@@ -99,9 +101,18 @@ class StatementReader {
  public:
   StatementReader(TextSource& src, std::string* err) : src_(src), err_(err) {}
 
+  // Whether the statement just run filled each target with a value of its
+  // own.
+  bool filledEach() const { return !slashEnded_ && !anyNull_; }
+
   bool run(std::initializer_list<ReadTarget> targets, std::string_view skipped = {}) {
     skipped_ = skipped;
+    src_.valueMisfit = false;
     const bool ok = runStatement(targets);
+    if (ok) {
+      src_.lastLine = line_;
+      src_.valuesEnd = std::min(pos_, line_.size());
+    }
     if (src_.refuseDecimalComma && commaLine_ != 0) {
       // A decimal comma shifted the values: the statement either failed on
       // a later line, took values from one, or left a number over.
@@ -130,6 +141,7 @@ class StatementReader {
           afterValue = false;
         } else {
           ++t;  // a null value: its target keeps its value
+          anyNull_ = true;
         }
         ++pos_;
         continue;
@@ -146,6 +158,7 @@ class StatementReader {
         current_ = t;
         if (!tok.null && !store(*t, tok)) return false;
       }
+      if (tok.null) anyNull_ = true;
       afterValue = true;
     }
     // A comma right after the last value may split it too ("0,23" for one
@@ -254,6 +267,7 @@ class StatementReader {
   // found 'x'"; named: "expected the first box length (a number), found 'x'".
   enum class Misfit { NotNumber, NotInteger, IntRange, RealRange };
   bool failValue(Misfit k, const Token& tok) {
+    src_.valueMisfit = k == Misfit::NotNumber || k == Misfit::NotInteger;
     const std::string_view q = quantity();
     if (q.empty()) {
       switch (k) {
@@ -405,6 +419,7 @@ class StatementReader {
   const ReadTarget* current_ = nullptr;   // the target being read
   std::string_view skipped_;              // what a statement without targets skips
   bool slashEnded_ = false;
+  bool anyNull_ = false;                  // a null value left a target as it was
   int commaLine_ = 0;                     // line of the first digit,digit comma
   std::string commaText_;                 // the value around it, as typed
   std::string_view commaWhat_;            // the quantity before it
@@ -418,6 +433,19 @@ bool readStatement(TextSource& src, std::initializer_list<ReadTarget> targets, s
 
 bool skipLine(TextSource& src, std::string_view skipped, std::string* err) {
   return StatementReader(src, err).run({}, skipped);
+}
+
+std::size_t valuesOnLine(std::string_view line, std::initializer_list<ReadTarget> targets) {
+  std::istringstream in{std::string(line)};
+  TextSource src;
+  src.in = &in;
+  StatementReader reader(src, nullptr);
+  if (!reader.run(targets) || !reader.filledEach() || src.lineNo != 1) return std::string::npos;
+  return src.valuesEnd;
+}
+
+std::string_view textAfterValues(const TextSource& src) {
+  return std::string_view(src.lastLine).substr(std::min(src.valuesEnd, src.lastLine.size()));
 }
 
 }  // namespace korva

@@ -57,6 +57,13 @@ struct TextSource {
   // Refuse a decimal comma (see above); the deck and its model-section file
   // do, a stored tundish result and the console do not.
   bool refuseDecimalComma = false;
+  // The last line a read statement took, as it stands, and where its values
+  // ended on it: what follows them is the line's comment or label.
+  std::string lastLine{};
+  std::size_t valuesEnd = 0;
+  // Set when the last statement failed on a value its target does not take
+  // (a text where a number was expected, a real for an integer).
+  bool valueMisfit = false;
 
   // "NAME line N": where a message about line N of this source points; by
   // default the last line taken.
@@ -101,6 +108,15 @@ struct ReadTarget {
 // (`skipped`), for the end-of-file message.
 bool readStatement(TextSource& src, std::initializer_list<ReadTarget> targets, std::string* err);
 bool skipLine(TextSource& src, std::string_view skipped, std::string* err);
+
+// Whether `line` alone holds the values of a read statement with `targets`,
+// each filled by a value of its own (no slash, no null value, nothing taken
+// from a further line): where the values end on the line, or npos. The
+// targets keep what was read.
+std::size_t valuesOnLine(std::string_view line, std::initializer_list<ReadTarget> targets);
+
+// What follows the values of the last statement on its last line.
+std::string_view textAfterValues(const TextSource& src);
 
 // Takes the next line as it stands, without its line end. Returns false at
 // the end of the stream, and for a line longer than kMaxLineLength (with

@@ -190,7 +190,7 @@ TEST(Command, RunReplacesAStoredTundishResultOnlyWhenTheDeckComputesOne) {
   // the run's, so it neither stops the run nor changes.
   TempFolder dir;
   std::string deck = readFile(sourcePath("examples/slb1.inp"));
-  const std::string compute = "Next value: tundish stage switch\n -1\n";
+  const std::string compute = "Next value: tundish stage switch\n -1        tundish stage switch\n";
   const std::size_t at = deck.find(compute);
   ASSERT_NE(at, std::string::npos);
   deck.replace(at, compute.size(), "Next value: tundish stage switch\n 0\n");

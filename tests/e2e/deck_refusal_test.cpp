@@ -149,6 +149,51 @@ const Refusal kRefusals[] = {
     {"density_in_t_per_m3",
      {{103, " 7.0"}},
      "Input error: case.inp line 103: the steel density must lie within 1000 to 20000 kg/m3"},
+    {"lead_length_at_evaluated_length",
+     {{96, " 25.0"}},
+     "Input error: case.inp line 98: the evaluated length of cast product must be above the "
+     "evaluated length cast before ladle open, 25 m, or every position lies before the "
+     "transition; read 25"},
+    {"negative_shell_coefficient",
+     {{92, " -0.003"}},
+     "Input error: case.inp line 92: the shell thickness coefficient akshll must not be "
+     "negative; read -0.003"},
+    {"one_mixed_volume_only",
+     {{85, " 0.0      0.75    0.0     0.0     0.0     0.25    0.0"}},
+     "Input error: case.inp line 85: the volume fractions vf_m1 and vf_m2 of the ladle-open "
+     "volume-fraction row must both be above 0 for the tundish model, since the flow passes "
+     "through both mixed volumes and the balance of each divides by its volume; read 0.75 and 0"},
+    {"fraction_row_time_goes_back",
+     {{80, " 2"},
+      {85, " 5.0      0.40    0.15    0.15    0.05    0.15    0.10"},
+      {86, " 2.0      0.40    0.15    0.15    0.05    0.15    0.10"}},
+     "Input error: case.inp line 86: the time of volume-fraction row 2 goes back in time; read 2 "
+     "after 5 on the row before"},
+    // A line missing or added above shifts the values below it.
+    {"label_of_another_field",
+     {{90, nullptr}},
+     "Input error: case.inp line 90 holds boxLen2 but is read as boxLen1: a line is missing or "
+     "added above it (the deck is read line by line)"},
+    {"element_row_as_heading",
+     {{3, nullptr}},
+     "Input error: case.inp line 6 is skipped as a heading line but holds an element row: a line "
+     "is missing or added above it (the deck is read line by line)"},
+    {"fraction_row_repeated_as_heading",
+     {{86, " 0.0      0.40    0.15    0.15    0.05    0.15    0.10"}},
+     "Input error: case.inp line 86 is skipped as a heading line but holds a volume-fraction "
+     "row: a line is missing or added above it (the deck is read line by line)"},
+    {"heading_added_above_elements",
+     {{7, "  an added heading line"}},
+     "Error: case.inp line 7: expected the old-heat composition of element 1 (a number), found "
+     "'heading'; the first element line has no marker '>' or '*': a heading line may have been "
+     "added above it; a line may be missing or added above it"},
+    {"speed_line_repeated",
+     {{16, ">  1024.0   1.10"}},
+     "Input error: case.inp line 16 repeats line 15: a line may have been added"},
+    {"labelled_value_after_the_last",
+     {{106, " -1        heat boundary option\n -1        heat boundary option"}},
+     "Input error: case.inp line 107 holds heatBoundaryOption after the last value of the deck, "
+     "on line 106: a line is missing or added above it (the deck is read line by line)"},
     // Messages that pointed elsewhere.
     {"deleted_element_end_line",
      {{10, nullptr}},

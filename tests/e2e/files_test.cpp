@@ -351,9 +351,10 @@ void modelSectionLinkedToDevZero(const fs::path& dir) {
 void storedResultIsAFolder(const fs::path& dir) {
   std::string deck = readFile(sourcePath("examples/slb1.inp"));
   // tundishMode -1 (compute) becomes 1 (reuse the stored result).
-  const std::size_t at = deck.find("\n -1\n");
+  const std::string compute = "\n -1        tundish stage switch\n";
+  const std::size_t at = deck.find(compute);
   ASSERT_NE(at, std::string::npos);
-  deck.replace(at, 5, "\n  1\n");
+  deck.replace(at, compute.size(), "\n  1\n");
   writeFile(dir / "slb1.inp", deck);
   fs::create_directory(dir / "slb1.tun");
 }

@@ -177,7 +177,9 @@ TEST(FitCommand, RowsOfADeckWithSeveralAreReplacedByOne) {
   // Three rows at 0, 5 and 10 min become the fitted one; the count says 1.
   FitFolder f;
   std::string deck = readFile(f.tmp.path / "slb1.inp");
-  const std::string count = "---------------------------------------------------------------------\n -1\n";
+  const std::string count =
+      "---------------------------------------------------------------------\n -1        number of "
+      "volume-fraction rows\n";
   const auto at = deck.find(count);
   ASSERT_NE(at, std::string::npos);
   deck.replace(at, count.size(),

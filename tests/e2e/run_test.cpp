@@ -136,7 +136,7 @@ TEST(ExampleRun, RerunAsksBeforeOverwritingAndReuseReproducesTheTundishHistory) 
 
   // Reuse: the stored history is read back, not recomputed.
   const std::string deck = readFile(dir.path / "slb1.inp");
-  writeFile(dir.path / "slb1.inp", withLine(deck, "-1", " 1"));
+  writeFile(dir.path / "slb1.inp", withLine(deck, "-1        tundish stage switch", " 1"));
   ProgramResult reuse = runKorva(dir.path, "'slb1'\ny\n");
   ASSERT_EQ(reuse.status, 0) << reuse.console;
   EXPECT_EQ(reuse.console.find("Tundmix running"), std::string::npos);

@@ -26,7 +26,7 @@ TEST(TundishRun, ComputeThenReuseTheStoredResult) {
 
   // Same job, tundish switch 1: no model, no question, the file unchanged.
   std::string reuse = deck;
-  const std::string mode = "\n -1\n";
+  const std::string mode = "\n -1        tundish stage switch\n";
   const auto at = reuse.find(mode, reuse.find("Next value: tundish stage switch"));
   ASSERT_NE(at, std::string::npos);
   reuse.replace(at, mode.size(), "\n 1\n");

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "run/case_input_support.h"
 #include "support/temp_folder.h"
@@ -191,6 +192,14 @@ TEST(CaseDeck, MissingDataFileStops) {
   }
 }
 
+// Twenty-one list lines that differ by their comment only: none repeats the
+// line before it.
+std::vector<std::string> distinctLines(const std::string& line) {
+  std::vector<std::string> lines;
+  for (int k = 1; k <= 21; ++k) lines.push_back(line + "  line " + std::to_string(k));
+  return lines;
+}
+
 TEST(CaseDeck, FatalInputErrors) {
   struct Case {
     const char* name;
@@ -199,12 +208,13 @@ TEST(CaseDeck, FatalInputErrors) {
   };
   const Case cases[] = {
       {"no '*' within 20 element lines",
-       [](DeckBuilder& d) { d.elements.assign(21, ">  C   0.18 0.16 0.20  0.06 0.04 0.08"); },
+       [](DeckBuilder& d) { d.elements = distinctLines(">  C   0.18 0.16 0.20  0.06 0.04 0.08"); },
        "no '*' line within 20 element lines"},
-      {"no '*' within 20 speed lines", [](DeckBuilder& d) { d.speeds.assign(21, ">  1000 1.1"); },
+      {"no '*' within 20 speed lines",
+       [](DeckBuilder& d) { d.speeds = distinctLines(">  1000 1.1"); },
        "no '*' line within 20 casting-speed lines"},
       {"no '*' within 20 content lines",
-       [](DeckBuilder& d) { d.contents.assign(21, ">  1030 55"); },
+       [](DeckBuilder& d) { d.contents = distinctLines(">  1030 55"); },
        "no '*' line within 20 tundish-content lines"},
       {"no strand", [](DeckBuilder& d) { d.nstrand = "0"; },
        " Input error: no more than 1 strandcan be stopped!, rnstrand=    0.000000E+00\n"},
