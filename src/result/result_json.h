@@ -26,7 +26,7 @@ using ResultJson = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std:
 
 // The version of the file's layout, "format" in the file; raised when a key
 // changes meaning or goes away (keys may be added at any time).
-inline constexpr int kResultFormat = 1;
+inline constexpr int kResultFormat = 2;
 
 // The run's result as JSON.
 ResultJson resultToJson(const RunResult& result);

@@ -6,13 +6,14 @@
 #include <ostream>
 
 #include "kinematics/kinematics.h"
+#include "report/report_json.h"
 #include "result/result_csv.h"
 #include "result/result_json.h"
 #include "result/run_result.h"
-#include "report/report_json.h"
 #include "run/curves.h"
 #include "run/cut_levels.h"
 #include "run/deck.h"
+#include "run/deck_quantities.h"
 #include "run/job_setup.h"
 #include "run/tundish_choice.h"
 #include "slab/slab_stage.h"
@@ -108,7 +109,10 @@ void runSteps(CaseStore& store, RunStreams& rs, const RunOptions& options) {
   if (options.writeFiles) writeResultFiles(store, rs);
   finishFiles(rs);
   writeFinalSummary(store, rs);
-  if (options.downgradedLine) writeText(rs, {Dest::Console}, downgradedLine(store));
+  if (options.downgradedLine) {
+    writeText(rs, {Dest::Console}, downgradedLine(store));
+    writeText(rs, {Dest::Console}, doesNotHoldLines(decideVerdict(store)));
+  }
   writeText(rs, {Dest::Console}, "Stop - Program terminated.\n");
 }
 
@@ -131,6 +135,22 @@ std::string downgradedLine(const CaseStore& store) {
                 static_cast<double>(tonnes), store.nstrand, store.nstrand == 1 ? "" : "s",
                 static_cast<double>(total), static_cast<double>(store.strandWeight));
   return line;
+}
+
+std::string doesNotHoldLines(const Verdict& verdict) {
+  std::string lines;
+  for (const VerdictReason& why : verdict.reasons) {
+    if (!why.ofAnswer) continue;
+    lines += "The answer does not hold: " + why.text;
+    // What mends a clipped cut: a longer evaluated length on its side.
+    if (why.code == VerdictCode::MixingPastOldEnd) {
+      lines += "; lengthen " + std::string(deckQuantity("domainLeadLength").name);
+    } else if (why.code == VerdictCode::MixingPastNewEnd) {
+      lines += "; lengthen " + std::string(deckQuantity("domainLength").name);
+    }
+    lines += '\n';
+  }
+  return lines;
 }
 
 int runJob(CaseStore& store, RunStreams& rs, const RunOptions& options) {
