@@ -13,19 +13,19 @@
 namespace korva::testing {
 namespace {
 
-// A deck of the examples or the reference set with one line changed.
+// A deck of the examples or the reference set with lines changed.
 struct Deck {
   const char* job;
   const char* source;
-  std::string from, to;  // empty: the deck as it is
+  std::vector<std::pair<std::string, std::string>> edits;  // none: the deck as it is
 };
 
 std::string deckText(const Deck& d) {
   std::string text = readFile(sourcePath(d.source));
-  if (!d.from.empty()) {
-    const std::size_t at = text.find(d.from);
-    EXPECT_NE(at, std::string::npos) << d.job << ": " << d.from;
-    if (at != std::string::npos) text.replace(at, d.from.size(), d.to);
+  for (const auto& [from, to] : d.edits) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << d.job << ": " << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
   }
   return text;
 }
@@ -40,39 +40,58 @@ struct VerdictCase {
   // The first line korva run gives on standard error and on the console
   // when it does not hold.
   std::string errLine, consoleLine;
+  // The reasons of the other criteria, which follow the answer's.
+  std::size_t others = 0;
 };
 
 TEST(Verdict, EachCaseEndsWithItsStatusAndSaysWhy) {
   const VerdictCase cases[] = {
       // The shipped examples hold; their one message is a note.
-      {{"slb1", "examples/slb1.inp", "", ""}, true, 0, {}, "", ""},
-      {{"slb2", "examples/slb2.inp", "", ""}, true, 0, {}, "", ""},
+      {{"slb1", "examples/slb1.inp", {}}, true, 0, {}, "", ""},
+      {{"slb2", "examples/slb2.inp", {}}, true, 0, {}, "", ""},
       // A warning of scope under --strict; without it the answer holds.
-      {{"fast", "examples/slb1.inp", "*  1130.0   1.10", "*  1130.0   2.60"}, true, 3, {}, "", ""},
-      {{"fast", "examples/slb1.inp", "*  1130.0   1.10", "*  1130.0   2.60"}, false, 0, {}, "", ""},
+      {{"fast", "examples/slb1.inp", {{"*  1130.0   1.10", "*  1130.0   2.60"}}},
+       true,
+       3,
+       {},
+       "",
+       ""},
+      {{"fast", "examples/slb1.inp", {{"*  1130.0   1.10", "*  1130.0   2.60"}}},
+       false,
+       0,
+       {},
+       "",
+       ""},
       // Without the tundish stage the old cut lies at the old end of the
       // evaluated length; 4 stands above --strict's 3.
-      {{"nt01", "examples/slb1.inp", "tundish stage switch\n -1\n", "tundish stage switch\n 0\n"},
+      {{"nt01",
+        "examples/slb1.inp",
+        {{"tundish stage switch\n -1\n", "tundish stage switch\n 0\n"}}},
        true,
        4,
        {{{"code", "mixing_past_old_end"}, {"criterion", 3}}},
        "korva: the answer does not hold: the mixing runs past the old end of the evaluated length "
        "(-17.94 m)\n",
        "The answer does not hold: the mixing runs past the old end of the evaluated length "
-       "(-17.94 m); lengthen domainLeadLength\n"},
+       "(-17.94 m); lengthen domainLeadLength\n",
+       1},
       // A short evaluated length: the new cut at its new end.
-      {{"shrt", "examples/slb1.inp", "casting direction (m)\n 25.0\n",
-        "casting direction (m)\n 12.0\n"},
+      {{"shrt",
+        "examples/slb1.inp",
+        {{"casting direction (m)\n 25.0\n", "casting direction (m)\n 12.0\n"}}},
        false,
        4,
        {{{"code", "mixing_past_new_end"}, {"criterion", 3}}},
        "korva: the answer does not hold: the mixing runs past the new end of the evaluated length "
        "(-5.94 m)\n",
        "The answer does not hold: the mixing runs past the new end of the evaluated length "
-       "(-5.94 m); lengthen domainLength\n"},
+       "(-5.94 m); lengthen domainLength\n",
+       4},
       // A new heat outside its own grade.
-      {{"newc", "examples/slb1.inp", ">  C      0.180  0.160  0.200   0.060  0.040  0.080",
-        ">  C      0.180  0.160  0.200   0.060  0.080  0.120"},
+      {{"newc",
+        "examples/slb1.inp",
+        {{">  C      0.180  0.160  0.200   0.060  0.040  0.080",
+          ">  C      0.180  0.160  0.200   0.060  0.080  0.120"}}},
        false,
        4,
        {{{"code", "new_heat_outside_grade"}, {"element", "C"}}},
@@ -81,22 +100,40 @@ TEST(Verdict, EachCaseEndsWithItsStatusAndSaysWhy) {
        "The answer does not hold: the new heat is outside its grade: C 0.06 with the grade 0.08 to "
        "0.12\n"},
       // An old heat outside its own grade, which also clips the old cut.
-      {{"oldc", "examples/slb1.inp", ">  Mn     0.750  0.650  0.900",
-        ">  Mn     0.950  0.650  0.900"},
+      {{"oldc",
+        "examples/slb1.inp",
+        {{">  Mn     0.750  0.650  0.900", ">  Mn     0.950  0.650  0.900"}}},
        false,
        4,
        {{{"code", "mixing_past_old_end"}, {"criterion", 3}},
         {{"code", "old_heat_outside_grade"}, {"element", "Mn"}}},
        "korva: the answer does not hold: the mixing runs past the old end",
-       "The answer does not hold: the mixing runs past the old end"},
+       "The answer does not hold: the mixing runs past the old end",
+       4},
       // The tundish's mass balance is off by 30 %, and the new cut clipped.
-      {{"hbck", "tests/reference/hbck/hbck.inp", "", ""},
+      {{"hbck", "tests/reference/hbck/hbck.inp", {}},
        false,
        4,
        {{{"code", "mixing_past_new_end"}, {"criterion", 3}},
         {{"code", "mass_balance_not_reliable"}}},
        "korva: the answer does not hold: the mixing runs past the new end",
-       "The answer does not hold: the mixing runs past the new end"},
+       "The answer does not hold: the mixing runs past the new end",
+       4},
+      // The centreline criterion selected on a length that clips the four
+      // others: the answer holds, their reasons are theirs only.
+      {{"othr",
+        "examples/slb1.inp",
+        {{"casting direction (m)\n 25.0\n", "casting direction (m)\n 20.0\n"},
+         {"(1 16-point average, 2 surface/centre average, 3 both surface and centre, 4 surface, "
+          "5 centre)\n 3\n",
+          "(1 16-point average, 2 surface/centre average, 3 both surface and centre, 4 surface, "
+          "5 centre)\n 5\n"}}},
+       true,
+       0,
+       {},
+       "",
+       "",
+       4},
   };
   for (const VerdictCase& c : cases) {
     TempFolder dir;
@@ -120,7 +157,8 @@ TEST(Verdict, EachCaseEndsWithItsStatusAndSaysWhy) {
     EXPECT_EQ(j["verdict"]["holds"], c.reasons.empty()) << what;
     // The answer's reasons come first; the other criteria's may follow.
     const nlohmann::json& reasons = j["verdict"]["reasons"];
-    ASSERT_GE(reasons.size(), c.reasons.size()) << what << reasons;
+    EXPECT_EQ(reasons.size(), c.reasons.size() + c.others) << what << reasons;
+    if (reasons.size() < c.reasons.size()) continue;
     for (std::size_t i = 0; i < c.reasons.size(); ++i) {
       for (const auto& [key, value] : c.reasons[i].items()) {
         EXPECT_EQ(reasons[i].value(key, nlohmann::json()), value) << what << " " << reasons[i];
