@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "cli/command_line.h"
+#include "cli/same_screen.h"
 #include "run/run_sequence.h"
 #include "store/checked_file.h"
 
@@ -24,8 +25,10 @@ int main(int argc, char** argv) {
   // A terminal sees each line as it is written.
   korva::CheckedStream console(STDOUT_FILENO, "standard output", ::isatty(STDOUT_FILENO) == 1);
   korva::CheckedStream errors(STDERR_FILENO, "standard error", true);
-  const int status = argc <= 1 ? korva::runProgram(std::cin, console, {}, &errors)
-                               : korva::runCommandLine(argc, argv, console, errors);
+  const int status = argc <= 1
+                         ? korva::runProgram(std::cin, console, {}, &errors)
+                         : korva::runCommandLine(argc, argv, console, errors,
+                                                 korva::sameScreen(STDOUT_FILENO, STDERR_FILENO));
   // Whatever a command wrote to standard output (a report, a path, its help)
   // must have reached it: a write that failed, here at the last flush or
   // earlier, ends with status 1 and the reason, said once (a run says it as

@@ -35,7 +35,8 @@ std::optional<JobLocation> locate(const Command& c, const SharedValues& v, std::
   return locateJob(argument.string(), v.directory, error);
 }
 
-int dispatch(const Command& c, const CommandValues& values, std::ostream& out, std::ostream& err) {
+int dispatch(const Command& c, const CommandValues& values, std::ostream& out, std::ostream& err,
+             bool oneScreen) {
   std::string error;
   const std::optional<JobLocation> job = locate(c, values.shared, &error);
   if (!job) {
@@ -44,7 +45,8 @@ int dispatch(const Command& c, const CommandValues& values, std::ostream& out, s
   }
   Discard nothing;
   std::ostream quiet(&nothing);
-  const Invocation call{values, *job, values.shared.quiet ? quiet : out, err, c.lead};
+  const bool shownOnce = oneScreen && !values.shared.quiet;  // quiet: err is all there is
+  const Invocation call{values, *job, values.shared.quiet ? quiet : out, err, c.lead, shownOnce};
   const int status = c.run(call);
   // A command that completed but could not write its standard output did
   // not complete (main.cpp says why).
@@ -53,7 +55,8 @@ int dispatch(const Command& c, const CommandValues& values, std::ostream& out, s
 
 }  // namespace
 
-int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                   bool oneScreen) {
   CLI::App app{
       "korva predicts the intermixed product of a continuous caster's grade change.\n"
       "Without arguments it asks for the job at the console, as it always has.",
@@ -74,7 +77,7 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     return status == 0 ? kExitComplete : kExitUsage;
   }
   for (const auto& [command, parsed] : commands) {
-    if (parsed->parsed()) return dispatch(*command, values, out, err);
+    if (parsed->parsed()) return dispatch(*command, values, out, err, oneScreen);
   }
   err << "korva: give a command; korva --help lists them\n";
   return kExitUsage;

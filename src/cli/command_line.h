@@ -13,7 +13,10 @@
 namespace korva {
 
 // Parses argv and runs the command; returns the exit status. Help and the
-// version go to `out`, usage errors to `err`.
-int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+// version go to `out`, usage errors to `err`. `oneScreen`: both are the same
+// terminal (cli/same_screen.h), so a message a command shows on `out` is not
+// repeated on `err`.
+int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                   bool oneScreen = false);
 
 }  // namespace korva

@@ -14,6 +14,9 @@ namespace korva {
 namespace {
 
 const std::string kUsage = "usage error: an unknown option, a missing or malformed argument";
+const std::string kDoesNotHold =
+    "complete, but the answer does not hold (the message says why); stands\n"
+    "above 3";
 
 // The rows, in the order `korva --help` lists them. A new command is one
 // row here; its own options and run function live in its file of cli/, its
@@ -32,13 +35,19 @@ std::vector<Command> makeTable() {
                "The console goes to standard output, every warning and error also to\n"
                "standard error. If any result file of the job exists (or the stored\n"
                "tundish result that the deck asks to compute), nothing is changed and\n"
-               "the status is 1, unless --force is given.",
+               "the status is 1, unless --force is given. A run that went to its end\n"
+               "but whose answer does not hold (its cuts are clipped by the evaluated\n"
+               "length, a heat lies outside its grade, the tundish's mass balance is\n"
+               "off) says why on the console and on standard error, and ends with 4.",
       .statuses = {{kExitComplete, "complete: the run went to its end"},
                    {kExitStopped,
                     "an input error or a stopped run (the message says why), or results\n"
                     "of the job exist and --force was not given"},
                    {kExitUsage, kUsage},
-                   {kExitWarnings, "--strict only: complete, but the run gave warnings"}},
+                   {kExitWarnings,
+                    "--strict only: complete, but the run gave warnings (notes do\n"
+                    "not count)"},
+                   {kExitDoesNotHold, kDoesNotHold}},
       .run = runCommand,
   });
   t.push_back(Command{
@@ -51,12 +60,16 @@ std::vector<Command> makeTable() {
                "file at all. Prints every warning and the first fatal error, each with\n"
                "the file and line it is about where it has one. Status 0 when the deck\n"
                "would run to its end, 1 otherwise. Every warning and the error also go\n"
-               "to standard error, with --quiet too.",
+               "to standard error, with --quiet too. Notes are printed apart from\n"
+               "warnings; a case whose answer would not hold says why and ends with 4.",
       .statuses = {{kExitComplete, "the case would run to its end"},
                    {kExitStopped,
                     "it would stop (the message says why), or the deck cannot be read"},
                    {kExitUsage, kUsage},
-                   {kExitWarnings, "--strict only: it would run to its end, with warnings"}},
+                   {kExitWarnings,
+                    "--strict only: it would run to its end, with warnings (notes\n"
+                    "do not count)"},
+                   {kExitDoesNotHold, kDoesNotHold}},
       .run = checkCommand,
   });
   t.push_back(Command{
@@ -181,7 +194,8 @@ std::span<const ExitCase> programStatuses() {
       {kExitComplete, "complete: the command went to its end"},
       {kExitStopped, "an input error, a stopped run or a refused command (the message says why)"},
       {kExitUsage, kUsage},
-      {kExitWarnings, "--strict only: complete, but the run gave warnings"}};
+      {kExitWarnings, "--strict only: complete, but the run gave warnings (notes do not count)"},
+      {kExitDoesNotHold, kDoesNotHold}};
   return statuses;
 }
 
@@ -227,7 +241,8 @@ CLI::App* addCommand(CLI::App& app, const Command& c, CommandValues& values) {
   }
   if (c.shared & kTakesStrict) {
     sub->add_flag("--strict", v.strict,
-                  "End with status 3 when the case ran to its end with warnings");
+                  "End with status 3 when the case ran to its end with warnings (notes do not "
+                  "count; an answer that does not hold still ends with 4)");
   }
   if (c.options != nullptr) c.options(*sub, values);
   if (c.shared & kTakesJson) sub->add_flag("--json", v.json, "Print the report as JSON");

@@ -63,6 +63,13 @@ struct Invocation {
   std::ostream& out;
   std::ostream& err;
   std::string_view lead;  // what each message of the command starts with
+  // Standard output is shown on the same terminal as standard error: a
+  // message written to `out` is not written to `err` again.
+  bool oneScreen = false;
+
+  // Where the copy on standard error of a message shown on `out` goes:
+  // `err`, or null on one screen.
+  std::ostream* errCopy() const { return oneScreen ? nullptr : &err; }
 
   // Writes lead + the error's text on `err`; returns status 1.
   int refuse(const Error& error) const;

@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -10,6 +11,7 @@
 
 #include "cli/exit_status.h"
 #include "report/redraw.h"
+#include "result/verdict.h"
 #include "run/case_in_memory.h"
 #include "run/run_sequence.h"
 #include "store/case_store.h"
@@ -30,9 +32,9 @@ std::string folderName(const JobLocation& job) {
   return job.folder.empty() ? std::string(".") : job.folder.string();
 }
 
-// A warning as a diagnostic line (its further lines indented).
+// A warning or a note as a diagnostic line (its further lines indented).
 void printWarning(std::ostream& out, const RunWarning& w) {
-  out << "warning: ";
+  out << messageKindName(w.kind()) << ": ";
   if (!w.where.empty()) out << w.where << ": ";
   std::string_view text = w.text;
   if (text.starts_with("WARNING: ")) text.remove_prefix(9);  // said once is enough
@@ -45,6 +47,28 @@ void printWarning(std::ostream& out, const RunWarning& w) {
 
 std::string count(std::size_t n, const char* what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+std::size_t notes(const std::vector<RunWarning>& kept) {
+  return static_cast<std::size_t>(
+      std::count_if(kept.begin(), kept.end(), [](const RunWarning& w) { return w.isNote(); }));
+}
+
+// One line for each reason the answer does not hold, each led by `lead`.
+void printDoesNotHold(std::ostream& out, std::string_view lead, const Verdict& verdict) {
+  for (const VerdictReason& why : verdict.reasons) {
+    if (why.ofAnswer) out << lead << "the answer does not hold: " << why.text << '\n';
+  }
+}
+
+// The status of a case that ran to its end: 4 when its answer does not
+// hold, else 3 under --strict when it gave warnings (notes do not count),
+// else 0.
+int completeStatus(const Invocation& call, const Verdict& verdict,
+                   const std::vector<RunWarning>& kept) {
+  if (!verdict.holds) return kExitDoesNotHold;
+  if (call.values.shared.strict && notes(kept) < kept.size()) return kExitWarnings;
+  return kExitComplete;
 }
 
 }  // namespace
@@ -94,8 +118,9 @@ int runCommand(const Invocation& call) {
   rs.consoleSource.in = &noInput;
   rs.consoleSource.name = "console";
   rs.console = call.values.shared.quiet ? nullptr : &out;
-  rs.diagnostics = &err;
-  rs.standardError = &err;  // a failed write is reported there too
+  // Standard error repeats what the console shows, unless both are one screen.
+  rs.diagnostics = call.errCopy();
+  rs.standardError = call.errCopy();  // a failed write is reported there too
   rs.folder = job->folder;
   RunOptions run;
   run.jobId = job->jobId;
@@ -103,8 +128,9 @@ int runCommand(const Invocation& call) {
   const int status = runJob(*store, rs, run);
   out.flush();
   if (status != 0) return kExitStopped;
-  if (call.values.shared.strict && !rs.warnings.empty()) return kExitWarnings;
-  return kExitComplete;
+  const Verdict verdict = decideVerdict(*store);
+  if (std::ostream* errCopy = call.errCopy()) printDoesNotHold(*errCopy, call.lead, verdict);
+  return completeStatus(call, verdict, rs.warnings);
 }
 
 int checkCommand(const Invocation& call) {
@@ -122,26 +148,31 @@ int checkCommand(const Invocation& call) {
   }
   const CaseOutcome outcome = runCaseInMemory(input);
 
-  // The findings on standard output, and each warning and the fatal error
-  // on standard error too, as korva run writes them.
+  // The findings on standard output, and each warning, note, reason the
+  // answer does not hold and the fatal error on standard error too, as
+  // korva run writes them (once, when both are one screen).
+  std::ostream* errCopy = call.errCopy();
   for (const RunWarning& w : outcome.warnings) {
     printWarning(out, w);
-    printWarning(err, w);
+    if (errCopy) printWarning(*errCopy, w);
   }
   const std::string deckName = job->jobId + ".inp";
-  if (outcome.status == 0) {
-    out << deckName << ": runs to its end, with " << count(outcome.warnings.size(), "warning")
-        << '\n';
-  } else {
+  const std::size_t noteCount = notes(outcome.warnings);
+  const std::string said =
+      count(outcome.warnings.size() - noteCount, "warning") + " and " + count(noteCount, "note");
+  if (outcome.status != 0) {
     const std::string fatal = stopDiagnostic(outcome.stopMessage, outcome.stopWhere);
     out << fatal << '\n';
-    out << deckName << ": stops before its end, after " << count(outcome.warnings.size(), "warning")
-        << '\n';
-    err << fatal << '\n';
+    out << deckName << ": stops before its end, after " << said << '\n';
+    if (errCopy) *errCopy << fatal << '\n';
+    return kExitStopped;
   }
-  if (outcome.status != 0) return kExitStopped;
-  if (call.values.shared.strict && !outcome.warnings.empty()) return kExitWarnings;
-  return kExitComplete;
+  const Verdict& verdict = outcome.result->verdict;
+  printDoesNotHold(out, "", verdict);
+  if (errCopy) printDoesNotHold(*errCopy, call.lead, verdict);
+  out << deckName << ": runs to its end, with " << said
+      << (verdict.holds ? "" : "; its answer does not hold") << '\n';
+  return completeStatus(call, verdict, outcome.warnings);
 }
 
 int reportCommand(const Invocation& call) {

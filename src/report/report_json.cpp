@@ -147,9 +147,13 @@ Result<ReportData> readReportData(const ResultJson& r) {
   ReportData d;
   const std::string root;
   // A layout of another number may mean other things by the same keys.
-  if (const int format = rd.integerAt(r, root, "format"); !rd.failed() && format != kResultFormat)
-    rd.refuse("format", "written in format " + std::to_string(format) +
-                            "; this korva reads format " + std::to_string(kResultFormat));
+  // Format 2 only added keys to format 1 (the verdict, each message's kind
+  // and code), so a page is drawn from either.
+  if (const int format = rd.integerAt(r, root, "format");
+      !rd.failed() && (format < kOldestReadResultFormat || format > kResultFormat))
+    rd.refuse("format", "written in format " + std::to_string(format) + "; this korva reads formats " +
+                            std::to_string(kOldestReadResultFormat) + " to " +
+                            std::to_string(kResultFormat));
   d.programVersion = rd.textAt(rd.at(r, root, "program"), "program", "version");
   d.jobId = rd.textAt(r, root, "job");
   d.title = rd.textAt(r, root, "title");

@@ -83,9 +83,19 @@ ResultJson resultToJson(const RunResult& r) {
                      {"tonnes_per_strand", r.tonnesPerStrand},
                      {"tonnes", r.tonnes}};
 
+  ResultJson reasons = ResultJson::array();
+  for (const VerdictReason& why : r.verdict.reasons) {
+    ResultJson one = {{"code", verdictCodeName(why.code)}, {"text", why.text}};
+    if (why.criterion != 0) one["criterion"] = why.criterion;
+    if (!why.element.empty()) one["element"] = why.element;
+    reasons.push_back(one);
+  }
+  j["verdict"] = {{"holds", r.verdict.holds}, {"reasons", reasons}};
+
   ResultJson warnings = ResultJson::array();
   for (const RunWarning& w : r.warnings) {
-    ResultJson one = {{"text", w.text}};
+    ResultJson one = {
+        {"kind", messageKindName(w.kind())}, {"code", w.codeName()}, {"text", w.text}};
     if (!w.where.empty()) one["where"] = w.where;
     warnings.push_back(one);
   }

@@ -26,7 +26,9 @@ using ResultJson = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std:
 
 // The version of the file's layout, "format" in the file; raised when a key
 // changes meaning or goes away (keys may be added at any time).
-inline constexpr int kResultFormat = 1;
+inline constexpr int kResultFormat = 2;
+// The oldest layout korva report still draws a page from.
+inline constexpr int kOldestReadResultFormat = 1;
 
 // The run's result as JSON.
 ResultJson resultToJson(const RunResult& result);

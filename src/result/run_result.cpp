@@ -93,6 +93,7 @@ RunResult makeRunResult(const CaseStore& s, const std::vector<RunWarning>& warni
   r.tonnes = r.tonnesPerStrand * s.rnstrand;
 
   r.warnings = warnings;
+  r.verdict = decideVerdict(s);
 
   for (int i = 1, line = 0; i <= s.speed.count; ++i) {
     if (i == s.ladleOpenPoint) continue;  // inserted by the set-up, not read

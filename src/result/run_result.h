@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "result/verdict.h"
 #include "slab/cut_positions.h"
 #include "store/case_store.h"
 #include "store/run_streams.h"
@@ -99,7 +100,8 @@ struct RunResult {
   float tonnesPerStrand = 0;  // total x strandWeight
   float tonnes = 0;           // tonnesPerStrand x nstrand
 
-  // ---- Warnings the run gave, in order -------------------------------------
+  // ---- Messages the run kept, in order: warnings and notes, each with its
+  // code (RunWarning::code, kind(), isNote()) -------------------------------
   std::vector<RunWarning> warnings;
 
   // ---- Curves as read, on the ladle-open axis ------------------------------
@@ -113,6 +115,9 @@ struct RunResult {
 
   // ---- Tundish outlet history (empty when there is no tundish stage) -------
   ResultCurve tundishOutlet;  // s, dimensionless concentration
+
+  // ---- Whether the answer holds, and why not (result/verdict.h) ------------
+  Verdict verdict;
 };
 
 // The result of the run the store holds. Requires a run that reached its

@@ -1,6 +1,8 @@
 #include "run/curves.h"
 
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "textio/free_format.h"
 
@@ -25,6 +27,19 @@ void setHeatBoundary(CaseStore& s, RunStreams& rs) {
   }
 }
 
+namespace {
+
+// "slb1.inp line 14": where the last value of the given name was read, empty
+// when none was.
+std::string lastPlace(const CaseStore& s, std::string_view name) {
+  for (auto p = s.readPlaces.rbegin(); p != s.readPlaces.rend(); ++p) {
+    if (p->name == name) return p->file + " line " + std::to_string(p->line);
+  }
+  return {};
+}
+
+}  // namespace
+
 void setUpSpeedCurve(CaseStore& s, RunStreams& rs) {
   TimeCurve& sp = s.speed;
   const int lines = sp.count - 1;  // speed lines read
@@ -38,17 +53,31 @@ void setUpSpeedCurve(CaseStore& s, RunStreams& rs) {
   s.vLast = sp(lines, 2);
   s.speedVaries = (0.1f * s.vLast >= std::fabs(s.vcmin - s.vLast)) ? 0 : 1;
 
-  // Each scope warning is two lines to the console, .dst and .out.
+  // Each scope warning is two lines to the console, .dst and .out, in the
+  // run's own words; it is kept as the warning it is, in words of its own,
+  // about the deck line of the value it judges.
+  auto scopeWarning = [&](MessageCode code, const char* line1, const char* line2, const char* kept,
+                          std::string_view place) {
+    writeText(rs, {Dest::Console, Dest::Dst, Dest::Out},
+              freeFormatLine({line1}) + freeFormatLine({line2}));
+    keepMessage(rs, code, kept, lastPlace(s, place));
+  };
   if (s.vLast < 0.000333f || s.vLast > 0.0417f) {
-    warnText(rs, {Dest::Console, Dest::Dst, Dest::Out},
-             freeFormatLine({"Input error: casting speed exceeds range of model scope"}) +
-                 freeFormatLine({"please restrict casting speed between 0.02 to 2.5 m/min"}));
+    scopeWarning(MessageCode::CastingSpeedOutsideModelScope,
+                 "Input error: casting speed exceeds range of model scope",
+                 "please restrict casting speed between 0.02 to 2.5 m/min",
+                 "the last casting speed lies outside the model's scope\n"
+                 "the model is made for casting speeds of 0.02 to 2.5 m/min",
+                 "speedLine");
   }
   const float lastContent = s.tundVolume(s.tundVolume.count, 2);
   if (lastContent > 80.0f || lastContent < 2.0f) {
-    warnText(rs, {Dest::Console, Dest::Dst, Dest::Out},
-             freeFormatLine({"Input error: tundish volume exceeds range of model scope"}) +
-                 freeFormatLine({"please restrict tundish volume between 2 to 80 tonnes"}));
+    scopeWarning(MessageCode::TundishContentOutsideModelScope,
+                 "Input error: tundish volume exceeds range of model scope",
+                 "please restrict tundish volume between 2 to 80 tonnes",
+                 "the last tundish content lies outside the model's scope\n"
+                 "the model is made for tundish contents of 2 to 80 tonnes",
+                 "contentLine");
   }
 
   // The first segment of the speed lines that holds the ladle-open time.

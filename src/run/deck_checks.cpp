@@ -49,8 +49,8 @@ const Layout& vfRowLayout() {
 
 void checkElement(const CaseStore& store, RunStreams& rs, int i) {
   const ElementSpec& e = store.elements(i);
-  auto message = [&](const Layout& k) {
-    warnRecord(rs, {Dest::Out, Dest::Dst, Dest::Console}, k, {e.name}, rs.deck.where());
+  auto message = [&](const Layout& k, MessageCode code) {
+    warnRecord(rs, code, {Dest::Out, Dest::Dst, Dest::Console}, k, {e.name}, rs.deck.where());
   };
   int oldNever = 0;
   int newNever = 0;
@@ -58,45 +58,49 @@ void checkElement(const CaseStore& store, RunStreams& rs, int i) {
     // Rising composition: the old grade is left through its upper limit, the
     // new grade entered through its lower one.
     if (e.oldMax < e.cOld) {
-      message(oldNeverLayout());
+      message(oldNeverLayout(), MessageCode::ElementNeverInSpec);
       oldNever = 1;
     }
     if (e.oldMin > e.cOld) {
-      message(oldNeverLayout());
+      message(oldNeverLayout(), MessageCode::ElementNeverInSpec);
       oldNever = 1;
     }
-    if (e.oldMax >= e.cNew && oldNever == 0) message(oldAlwaysLayout());
+    if (e.oldMax >= e.cNew && oldNever == 0)
+      message(oldAlwaysLayout(), MessageCode::ElementAlwaysInSpec);
     if (e.newMin > e.cNew) {
-      message(newNeverLayout());
+      message(newNeverLayout(), MessageCode::ElementNeverInSpec);
       newNever = 1;
     }
     if (e.newMax < e.cNew) {
-      message(newNeverLayout());
+      message(newNeverLayout(), MessageCode::ElementNeverInSpec);
       newNever = 1;
     }
-    if (e.newMin <= e.cOld && newNever == 0) message(newAlwaysLayout());
+    if (e.newMin <= e.cOld && newNever == 0)
+      message(newAlwaysLayout(), MessageCode::ElementAlwaysInSpec);
   } else if (e.cNew < e.cOld) {
     // Falling composition: the old grade is left through its lower limit.
     if (e.oldMin > e.cOld) {
-      message(oldNeverLayout());
+      message(oldNeverLayout(), MessageCode::ElementNeverInSpec);
       oldNever = 1;
     }
     if (e.oldMax < e.cOld) {
-      message(oldNeverLayout());
+      message(oldNeverLayout(), MessageCode::ElementNeverInSpec);
       oldNever = 1;
     }
-    if (e.oldMin <= e.cNew && oldNever == 0) message(oldAlwaysLayout());
+    if (e.oldMin <= e.cNew && oldNever == 0)
+      message(oldAlwaysLayout(), MessageCode::ElementAlwaysInSpec);
     if (e.newMax < e.cNew) {
-      message(newNeverLayout());
+      message(newNeverLayout(), MessageCode::ElementNeverInSpec);
       newNever = 1;
     }
     if (e.newMin > e.cNew) {
-      message(newNeverLayout());
+      message(newNeverLayout(), MessageCode::ElementNeverInSpec);
       newNever = 1;
     }
-    if (e.newMax >= e.cOld && newNever == 0) message(newAlwaysLayout());
+    if (e.newMax >= e.cOld && newNever == 0)
+      message(newAlwaysLayout(), MessageCode::ElementAlwaysInSpec);
   } else {
-    message(sameLayout());
+    message(sameLayout(), MessageCode::SameInBothHeats);
   }
 }
 

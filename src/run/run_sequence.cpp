@@ -5,13 +5,14 @@
 #include <ostream>
 
 #include "kinematics/kinematics.h"
+#include "report/report_json.h"
 #include "result/result_csv.h"
 #include "result/result_json.h"
 #include "result/run_result.h"
-#include "report/report_json.h"
 #include "run/curves.h"
 #include "run/cut_levels.h"
 #include "run/deck.h"
+#include "run/deck_quantities.h"
 #include "run/job_setup.h"
 #include "run/tundish_choice.h"
 #include "slab/slab_stage.h"
@@ -106,7 +107,10 @@ void runSteps(CaseStore& store, RunStreams& rs, const RunOptions& options) {
   if (options.writeFiles) writeResultFiles(store, rs);
   finishFiles(rs);
   writeFinalSummary(store, rs);
-  if (options.downgradedLine) writeText(rs, {Dest::Console}, downgradedLine(store));
+  if (options.downgradedLine) {
+    writeText(rs, {Dest::Console}, downgradedLine(store));
+    writeText(rs, {Dest::Console}, doesNotHoldLines(decideVerdict(store)));
+  }
   writeText(rs, {Dest::Console}, "Stop - Program terminated.\n");
 }
 
@@ -127,6 +131,22 @@ std::string downgradedLine(const CaseStore& store) {
   return "Downgraded: " + fixedText(tonnes, 1) + " t (" + std::to_string(store.nstrand) + " strand" +
          (store.nstrand == 1 ? "" : "s") + " x " + fixedText(total, 2) + " m x " +
          fixedText(store.strandWeight, 2) + " t/m)\n";
+}
+
+std::string doesNotHoldLines(const Verdict& verdict) {
+  std::string lines;
+  for (const VerdictReason& why : verdict.reasons) {
+    if (!why.ofAnswer) continue;
+    lines += "The answer does not hold: " + why.text;
+    // What mends a clipped cut: a longer evaluated length on its side.
+    if (why.code == VerdictCode::MixingPastOldEnd) {
+      lines += "; lengthen " + std::string(deckQuantity("domainLeadLength").name);
+    } else if (why.code == VerdictCode::MixingPastNewEnd) {
+      lines += "; lengthen " + std::string(deckQuantity("domainLength").name);
+    }
+    lines += '\n';
+  }
+  return lines;
 }
 
 int runJob(CaseStore& store, RunStreams& rs, const RunOptions& options) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "result/verdict.h"
 #include "run/deck_edit.h"
 #include "store/case_store.h"
 #include "store/run_streams.h"
@@ -22,7 +23,8 @@ struct RunOptions {
   // (rs.askBeforeReplacing is set to false).
   std::string jobId;
   // One line under the summary box with the downgraded tonnes of the
-  // selected criterion: "Downgraded: 58.8 t (2 strands x 13.83 m x 2.13 t/m)".
+  // selected criterion: "Downgraded: 58.8 t (2 strands x 13.83 m x 2.13 t/m)",
+  // and under it a line for each reason the answer does not hold.
   bool downgradedLine = false;
   // Values written into the case in place of the deck's as it is read
   // (run/deck_edit.h); null: the deck as written.
@@ -55,5 +57,11 @@ std::string stopDiagnostic(std::string_view message, std::string_view where);
 // The line under the summary box of a run without the dialogue, with its
 // line end.
 std::string downgradedLine(const CaseStore& store);
+
+// The lines under it when the answer does not hold, one per reason of the
+// answer, with what mends a clipped cut: "The answer does not hold: the
+// mixing runs past the new end of the evaluated length (7.06 m); lengthen
+// domainLength". Empty when it holds.
+std::string doesNotHoldLines(const Verdict& verdict);
 
 }  // namespace korva

@@ -87,4 +87,8 @@ FixedText<6> problemTag(const CaseStore& store, int e) {
   return FixedText<6>("none");
 }
 
+ClippedEnds clippedEnds(const CaseStore& store, const Cuts& cuts) {
+  return {store.DS(1) >= cuts.pOld, store.DS(kSlabPoints) <= cuts.pNew};
+}
+
 }  // namespace korva

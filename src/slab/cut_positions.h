@@ -46,6 +46,16 @@ Cuts bothSurfaceAndCenterlineCuts(float levelNew, float levelOld, const Vec<floa
 // DS in the store.
 Cuts criterionCuts(const CaseStore& store, int k, float levelNew, float levelOld);
 
+// Which ends of the evaluated length a criterion's cuts reach: the old cut
+// at or before DS(1), the new cut at or beyond DS(kSlabPoints). The mixing
+// runs on past such an end, so the cut there is a bound, not a cut.
+struct ClippedEnds {
+  bool oldEnd = false;
+  bool newEnd = false;
+  bool any() const { return oldEnd || newEnd; }
+};
+ClippedEnds clippedEnds(const CaseStore& store, const Cuts& cuts);
+
 // Six-character problem tag of element e: "s" for the old-cut critical
 // element, "e" for the new-cut one, "s&e" for both, "none" otherwise.
 FixedText<6> problemTag(const CaseStore& store, int e);

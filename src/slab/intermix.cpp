@@ -73,9 +73,9 @@ void intermixReport(CaseStore& store, RunStreams& rs) {
   // Negative when the new cut lies before the old one; the legend explains.
   const float total = dnew - dold;
 
-  if (store.DS(1) >= dold || store.DS(kSlabPoints) <= dnew) {
-    warnRecord(rs, {Dest::Out, Dest::Console, Dest::Dst}, kDomainWarning,
-                {store.DS(1), store.DS(kSlabPoints), dold, dnew});
+  if (clippedEnds(store, overall[chosen - 1]).any()) {
+    warnRecord(rs, MessageCode::MixingPastDomain, {Dest::Out, Dest::Console, Dest::Dst},
+               kDomainWarning, {store.DS(1), store.DS(kSlabPoints), dold, dnew});
   }
 
   const FixedText<24> label(store.heatb == 0 ? "(meniscus at ladle open)" : "(heat boundary)");

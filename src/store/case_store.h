@@ -10,6 +10,7 @@
 // heat, 1 = new heat).
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,6 +120,9 @@ struct CaseStore {
   int tundishFlag = 0;
   TimeCurve ctund0;  // tundish outlet history; ctund0.count unused, see ntds
   int ntds = 0;      // rows in use in ctund0 and tundv
+  // (out - in) / in of the old grade through the tundish stage just
+  // computed; 0 when the stage was reused or skipped.
+  float massBalanceError = 0;
   float dold = 0, dnew = 0;
 
   // ---- Kinematics ---------------------------------------------------------
@@ -179,6 +183,12 @@ struct CaseStore {
   Mat<float, kSlabPoints, kThickPoints> slabConc;
   Vec<float, kSlabPoints> cAVG16, cAVGCS, cCenterline, cSurface;
 };
+
+// Whether the tundish stage's mass balance of the old grade is off by more
+// than 20 %: its outlet history, and every cut made from it, is not reliable.
+inline bool massBalanceNotReliable(const CaseStore& s) {
+  return std::fabs(s.massBalanceError) > 0.2f;
+}
 
 // A new store on the heap, built once: std::make_unique<CaseStore>() would
 // first clear its megabyte and then initialise every member again.

@@ -21,6 +21,15 @@ struct ElementSpec {
   float newLimitDimless = 0;
 };
 
+// Whether the old (new) heat's own composition lies outside its grade: that
+// heat never meets its grade, so a cut on its side means nothing.
+inline bool oldHeatOutsideGrade(const ElementSpec& e) {
+  return e.cOld > e.oldMax || e.cOld < e.oldMin;
+}
+inline bool newHeatOutsideGrade(const ElementSpec& e) {
+  return e.cNew > e.newMax || e.cNew < e.newMin;
+}
+
 // The dimensionless concentrations at which element e leaves the old grade
 // and enters the new grade. For equal old and new compositions: +1e20 / -1e20
 // when the composition lies within the grade (never leaves / always meets),

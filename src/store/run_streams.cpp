@@ -102,16 +102,15 @@ void writeLine(RunStreams& rs, std::initializer_list<Dest> to,
 
 namespace {
 
-// A warning repeated at once with the same text and line (a message written
+// A message repeated at once with the same text and line (a message written
 // once per step of a loop) is kept once.
-void keepWarning(RunStreams& rs, std::string_view rendered, std::string_view where) {
-  RunWarning w{messageText(rendered), std::string(where)};
+void keep(RunStreams& rs, RunWarning w) {
   if (!rs.warnings.empty() && rs.warnings.back().text == w.text &&
       rs.warnings.back().where == w.where) {
     return;
   }
   if (rs.diagnostics) {
-    *rs.diagnostics << "warning: ";
+    *rs.diagnostics << messageKindName(w.kind()) << ": ";
     if (!w.where.empty()) *rs.diagnostics << w.where << ": ";
     *rs.diagnostics << w.text << '\n';
   }
@@ -120,21 +119,25 @@ void keepWarning(RunStreams& rs, std::string_view rendered, std::string_view whe
 
 }  // namespace
 
-void warnText(RunStreams& rs, std::initializer_list<Dest> to, std::string_view text,
-              std::string_view where) {
+void keepMessage(RunStreams& rs, MessageCode code, std::string text, std::string_view where) {
+  keep(rs, RunWarning{std::move(text), std::string(where), code});
+}
+
+void warnText(RunStreams& rs, MessageCode code, std::initializer_list<Dest> to,
+              std::string_view text, std::string_view where) {
   writeText(rs, to, text);
-  keepWarning(rs, text, where);
+  keepMessage(rs, code, messageText(text), where);
 }
 
-void warnRecord(RunStreams& rs, std::initializer_list<Dest> to, const Layout& layout,
-                std::initializer_list<Value> values, std::string_view where) {
-  warnText(rs, to, renderLayout(layout, std::span<const Value>(values.begin(), values.size())),
-           where);
+void warnRecord(RunStreams& rs, MessageCode code, std::initializer_list<Dest> to,
+                const Layout& layout, std::initializer_list<Value> values, std::string_view where) {
+  warnText(rs, code, to,
+           renderLayout(layout, std::span<const Value>(values.begin(), values.size())), where);
 }
 
-void warnLine(RunStreams& rs, std::initializer_list<Dest> to, std::initializer_list<Value> values,
-              std::string_view where) {
-  warnText(rs, to, freeFormatLine(values), where);
+void warnLine(RunStreams& rs, MessageCode code, std::initializer_list<Dest> to,
+              std::initializer_list<Value> values, std::string_view where) {
+  warnText(rs, code, to, freeFormatLine(values), where);
 }
 
 void errorLine(RunStreams& rs, std::initializer_list<Dest> to,

@@ -40,6 +40,7 @@
 
 #include "store/checked_file.h"
 #include "store/input_files.h"
+#include "store/message_codes.h"
 #include "store/signal_cleanup.h"
 #include "textio/layout.h"
 #include "textio/reader.h"
@@ -47,12 +48,18 @@
 
 namespace korva {
 
-// A warning the run gave: its text without the frame of rules and bars it
-// was written in (lines joined by line ends), and the input line it is about
-// ("slb1.inp line 10"), empty when it is about no one line.
+// A message the run kept (a warning or a note, by its code's row in
+// store/message_codes.h): its text without the frame of rules and bars it
+// was written in (lines joined by line ends), the input line it is about
+// ("slb1.inp line 10"), empty when it is about no one line, and its code.
 struct RunWarning {
   std::string text;
   std::string where;
+  MessageCode code = MessageCode::MixingPastDomain;
+
+  MessageKind kind() const { return messageKind(code); }
+  bool isNote() const { return kind() == MessageKind::Note; }
+  std::string_view codeName() const { return messageCodeName(code); }
 };
 
 struct RunStreams {
@@ -101,7 +108,7 @@ struct RunStreams {
   // reported, the stop goes on.
   bool stopping = false;
 
-  // Every warning written so far, in order.
+  // Every message kept so far (warnings and notes), in order.
   std::vector<RunWarning> warnings;
   // The fatal message, once the run has stopped (empty for a complete run);
   // pendingError holds its lines written so far with errorLine.
@@ -146,16 +153,22 @@ void writeLine(RunStreams& rs, std::initializer_list<Dest> to,
                std::initializer_list<Value> values = {});
 void writeText(RunStreams& rs, std::initializer_list<Dest> to, std::string_view text);
 
-// A warning: written as writeRecord, writeLine or writeText would write it,
-// and kept in rs.warnings (and written to rs.diagnostics) as text. `where` is
-// the input line the warning is about, empty when none. A warning that
-// repeats the one before it (same text, same line) is written but kept once.
-void warnRecord(RunStreams& rs, std::initializer_list<Dest> to, const Layout& layout,
-                std::initializer_list<Value> values, std::string_view where = {});
-void warnLine(RunStreams& rs, std::initializer_list<Dest> to, std::initializer_list<Value> values,
-              std::string_view where = {});
-void warnText(RunStreams& rs, std::initializer_list<Dest> to, std::string_view text,
-              std::string_view where = {});
+// A warning or a note, as its code says: written as writeRecord, writeLine
+// or writeText would write it, and kept in rs.warnings (and written to
+// rs.diagnostics, led by "warning: " or "note: ") as text. `where` is the
+// input line the message is about, empty when none. A message that repeats
+// the one before it (same text, same line) is written but kept once.
+void warnRecord(RunStreams& rs, MessageCode code, std::initializer_list<Dest> to,
+                const Layout& layout, std::initializer_list<Value> values,
+                std::string_view where = {});
+void warnLine(RunStreams& rs, MessageCode code, std::initializer_list<Dest> to,
+              std::initializer_list<Value> values, std::string_view where = {});
+void warnText(RunStreams& rs, MessageCode code, std::initializer_list<Dest> to,
+              std::string_view text, std::string_view where = {});
+// Keeps a message already written in words of the run's own files, in the
+// words given here (plain text, lines joined by line ends), as warnText
+// keeps it.
+void keepMessage(RunStreams& rs, MessageCode code, std::string text, std::string_view where);
 
 // A line (record) of a fatal message that has more lines after it: written
 // as writeLine (writeRecord) writes it, and kept for the message of the stop that follows.

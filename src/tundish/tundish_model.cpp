@@ -197,7 +197,8 @@ void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim
   // against the start of the speed curve (one check beyond the last row).
   float t = s.dtbm;
   for (int row = 2; row <= kRows + 1; ++row) {
-    if (s.speed(1, 1) > t) warnRecord(rs, {Dest::Console}, lateStartLayout(), {});
+    if (s.speed(1, 1) > t)
+      warnRecord(rs, MessageCode::SpeedCurveStartsLate, {Dest::Console}, lateStartLayout(), {});
     t = t + s.dtbm;
   }
 
@@ -205,7 +206,7 @@ void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim
 
   if (s.ctund0(kRows, 2) < 0.98f) {
     writeLine(rs, {Dest::Console}, {"ctund0(ntds)", s.ctund0(kRows, 2)});
-    warnRecord(rs, {Dest::Out}, endTimeLayout(), {s.tendbm});
+    warnRecord(rs, MessageCode::EndTimeMaybeShort, {Dest::Out}, endTimeLayout(), {s.tendbm});
   }
 
   // Mass balance of the old grade: the old steel at ladle open (dead
@@ -225,9 +226,11 @@ void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim
   }
   const float err = (vOut - vOld) / vOld;
   writeRecord(rs, {Dest::Console}, massBalanceLayout(), {vOld, vOut});
-  if (std::fabs(err) > 0.2f) {
+  s.massBalanceError = err;
+  if (massBalanceNotReliable(s)) {
     writeRecord(rs, {Dest::Out, Dest::Dst}, massBalanceLayout(), {vOld, vOut});
-    warnRecord(rs, {Dest::Out, Dest::Dst, Dest::Console}, massWarningLayout(), {err});
+    warnRecord(rs, MessageCode::MassBalance, {Dest::Out, Dest::Dst, Dest::Console},
+               massWarningLayout(), {err});
   }
 
   // An end time or a content far outside what the model was made for

@@ -85,13 +85,13 @@ TEST(CommandLine, EachLineGivesItsStatusAndMessages) {
       {{"check", "--force", "-C", d, "slb1"}, 2, "", "--force"},
       {{"fit", "--strict", "-C", d, "slb1-tracer.csv", "--deck", "slb1"}, 2, "", "--strict"},
       // check: the findings on standard output unless --quiet, always on
-      // standard error; --strict makes its warning status 3.
+      // standard error; its one message is a note, which --strict lets pass.
       {{"check", "-C", d, "slb1"},
        0,
-       "slb1.inp: runs to its end, with 1 warning\n",
-       "warning: slb1.inp line 10:"},
-      {{"check", "-q", "-C", d, "slb1.inp"}, 0, "", "warning: slb1.inp line 10:"},
-      {{"check", "--strict", "-C", d, "slb1"}, 3, "runs to its end", "warning:"},
+       "slb1.inp: runs to its end, with 0 warnings and 1 note\n",
+       "note: slb1.inp line 10:"},
+      {{"check", "-q", "-C", d, "slb1.inp"}, 0, "", "note: slb1.inp line 10:"},
+      {{"check", "--strict", "-C", d, "slb1"}, 0, "runs to its end", "note:"},
       {{"check", "-C", d, "none"}, 1, "", "korva: cannot read the deck: " + d + "/none.inp"},
       // A quiet sweep writes its files and nothing on standard output; then
       // the same sweep refuses to replace them, and with --force says what
@@ -106,7 +106,7 @@ TEST(CommandLine, EachLineGivesItsStatusAndMessages) {
        "slb1: 2 variant(s), 2 ran to the end",
        ""},
       // run, then report from the JOB.json it wrote, named by its path.
-      {{"run", "-q", "-C", d, "slb1"}, 0, "", "warning: slb1.inp line 10:"},
+      {{"run", "-q", "-C", d, "slb1"}, 0, "", "note: slb1.inp line 10:"},
       {{"run", "-C", d, "slb1"}, 1, "", "korva: job 'slb1' already has results in " + d + ":"},
       {{"report", "-C", d, "slb1.json"}, 0, d + "/slb1.html\n", ""},
       {{"report", "-q", "-C", d, "slb1"}, 0, "", ""},

@@ -5,14 +5,14 @@
 
 #include <cmath>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "e2e/korva_process.h"
+#include "e2e/python_check.h"
 
 namespace korva::testing {
 namespace {
@@ -50,22 +50,6 @@ std::string slb1WithMoreElements(int extra) {
   }
   return deck;
 }
-
-// Runs the checker script; skips the test when python3 or a module it needs
-// is missing.
-#define EXPECT_PYTHON_CHECK(args)                                                          \
-  do {                                                                                     \
-    if (std::system("command -v python3 >/dev/null 2>&1") != 0) {                          \
-      GTEST_SKIP() << "python3 is not installed: the read-back is not checked";           \
-    }                                                                                      \
-    const std::string cmd =                                                                \
-        "python3 " + shellWord(sourcePath("tests/e2e/check_results.py").string()) + " " + \
-        (args) + " 2>&1";                                                                  \
-    const int raw = std::system(cmd.c_str());                                              \
-    const int code = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;                               \
-    if (code == 77) GTEST_SKIP() << "python3 lacks a module the read-back needs";          \
-    EXPECT_EQ(code, 0) << cmd;                                                             \
-  } while (0)
 
 TEST(Command, HelpAndVersionEndWithZeroOnStandardOutput) {
   TempFolder dir;
@@ -133,7 +117,7 @@ TEST(Command, RunWritesWhatTheDialogueWritesWithoutAskingAnything) {
   expected.insert(expected.rfind("Stop - Program terminated."),
                   "Downgraded: 58.8 t (2 strands x 13.83 m x 2.13 t/m)\n");
   EXPECT_EQ(r.out, expected);
-  EXPECT_EQ(r.err, "warning: slb1.inp line 10: Element 'Cr    ' in old heat is always in spec\n");
+  EXPECT_EQ(r.err, "note: slb1.inp line 10: Element 'Cr    ' in old heat is always in spec\n");
 
   // The same files, byte for byte; JOB.json, JOB.csv and JOB.html among them.
   const Files a = snapshot(dialogue.path), b = snapshot(run.path);
@@ -197,7 +181,9 @@ TEST(Command, RunReplacesAStoredTundishResultOnlyWhenTheDeckComputesOne) {
   writeFile(dir.path / "slb1.inp", deck);
   writeFile(dir.path / "slb1.tun", "someone else's\n");
   const CommandResult r = runKorvaCommand(dir.path, {"run", "slb1"});
-  EXPECT_EQ(r.status, 0) << r.err;
+  // Without the tundish stage the old cut lies at the old end: the run goes
+  // to its end, but its answer does not hold.
+  EXPECT_EQ(r.status, 4) << r.err;
   EXPECT_EQ(readFile(dir.path / "slb1.tun"), "someone else's\n");
 }
 
@@ -208,18 +194,19 @@ TEST(Command, QuietStrictAndAnotherFolder) {
   fs::create_directories(home.path / "cases" / "b");
   copyInto(home.path / "cases" / "b", "tests/reference/nt00/nt00.inp");
 
-  // --quiet: nothing on standard output, the warning still on standard
-  // error, every file written. -C names the folder the job is in.
+  // --quiet: nothing on standard output, the note still on standard error,
+  // every file written. -C names the folder the job is in.
   const CommandResult quiet = runKorvaCommand(home.path, {"run", "--quiet", "-C", "cases/a", "slb1"});
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.out, "");
-  EXPECT_NE(quiet.err.find("warning: slb1.inp line 10"), std::string::npos);
+  EXPECT_NE(quiet.err.find("note: slb1.inp line 10"), std::string::npos);
   EXPECT_TRUE(fs::exists(home.path / "cases" / "a" / "slb1.json"));
 
-  // --strict: a complete run with a warning ends with 3, every file written.
+  // --strict: a complete run whose one message is a note ends with 0, every
+  // file written (a warning's 3 is in tests/e2e/verdict_test.cpp).
   const CommandResult strict =
       runKorvaCommand(home.path, {"run", "--strict", "--force", "cases/a/slb1.inp"});
-  EXPECT_EQ(strict.status, 3);
+  EXPECT_EQ(strict.status, 0) << strict.err;
   EXPECT_NE(strict.out.find("Stop - Program terminated."), std::string::npos);
   EXPECT_TRUE(fs::exists(home.path / "cases" / "a" / "slb1.csv"));
 
@@ -279,10 +266,10 @@ TEST(Command, CheckRunsTheCaseAndWritesNothing) {
   const CommandResult good = runKorvaCommand(dir.path, {"check", "slb2"});
   EXPECT_EQ(good.status, 0) << good.out << good.err;
   EXPECT_EQ(good.out,
-            "warning: slb2.inp line 10: Element 'Cr    ' in old heat is always in spec\n"
-            "slb2.inp: runs to its end, with 1 warning\n");
-  EXPECT_EQ(good.err, "warning: slb2.inp line 10: Element 'Cr    ' in old heat is always in spec\n");
-  EXPECT_EQ(runKorvaCommand(dir.path, {"check", "--strict", "slb2"}).status, 3);
+            "note: slb2.inp line 10: Element 'Cr    ' in old heat is always in spec\n"
+            "slb2.inp: runs to its end, with 0 warnings and 1 note\n");
+  EXPECT_EQ(good.err, "note: slb2.inp line 10: Element 'Cr    ' in old heat is always in spec\n");
+  EXPECT_EQ(runKorvaCommand(dir.path, {"check", "--strict", "slb2"}).status, 0);
   const CommandResult quiet = runKorvaCommand(dir.path, {"check", "--quiet", "slb2.inp"});
   EXPECT_EQ(quiet.out, "");
   EXPECT_EQ(quiet.err, good.err);  // --quiet keeps standard output empty, not standard error

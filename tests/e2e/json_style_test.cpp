@@ -51,7 +51,7 @@ TEST(JsonDocuments, EveryDocumentHasSnakeCaseKeysAndStatesItsFormat) {
     std::string text;
     int format;
   } documents[] = {
-      {"JOB.json", readFile(dir.path / "slb1.json"), 1},
+      {"JOB.json", readFile(dir.path / "slb1.json"), 2},
       {"JOB-sweep.json", readFile(dir.path / "slb1-sweep.json"), 1},
       {"korva fit --json", ran({"fit", "slb1-tracer.csv", "--deck", "slb1", "--json"}), 1},
       {"korva calibrate --json",

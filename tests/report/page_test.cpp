@@ -119,14 +119,14 @@ TEST(ReportPage, ADocumentThatIsNoRunResultIsRefusedWithTheKey) {
   nlohmann::json wrongKind = smallResult();
   wrongKind["profiles"]["surface"][2] = "high";
   nlohmann::json later = smallResult();
-  later["format"] = 2;
+  later["format"] = 3;
   nlohmann::json shortList = smallResult();
   shortList["profiles"]["elements"][1]["centreline"].erase(4);
   const Case cases[] = {
       {"{\"job\": ", "tst1.json: not a JSON document"},
       {"{\"job\": 8" + std::string(60, '8') + "}", "tst1.json: not a JSON document"},
       {"[1, 2]", "tst1.json: document: expected an object"},
-      {later.dump(), "tst1.json: format: written in format 2; this korva reads format 1"},
+      {later.dump(), "tst1.json: format: written in format 3; this korva reads formats 1 to 2"},
       {missing.dump(), "tst1.json: criteria[1].dold: missing"},
       {wrongKind.dump(), "tst1.json: profiles.surface[2]: expected a number"},
       {shortList.dump(),

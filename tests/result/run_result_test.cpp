@@ -121,27 +121,36 @@ TEST(RunResult, Slb1HoldsTheCaseTheCutsOfTheBoxAndTheTonnes) {
   EXPECT_EQ(r.warnings[0].where, "slb1.inp line 10");
 }
 
-// Every kind of warning a run gives is kept, in the order written; the
-// first words of each are enough to tell them apart.
+// Every kind of message a run gives is kept, in the order written, with its
+// code; the first words of each are enough to tell them apart.
 TEST(RunResult, EveryKindOfWarningIsKept) {
   std::string fast = readFile(sourcePath("examples/slb1.inp"));
   const std::string last = "*  1130.0   1.10";
   ASSERT_NE(fast.find(last), std::string::npos);
   fast.replace(fast.find(last), last.size(), "*  1130.0   2.60");
+  struct Kept {
+    const char* start;
+    const char* code;
+    const char* where;
+  };
   const struct {
     const char* job;
     std::string deck;
-    std::vector<std::string> starts;
+    std::vector<Kept> kept;
   } cases[] = {
       {"hbck",
        readFile(sourcePath("tests/reference/hbck/hbck.inp")),
-       {"WARNING: The simulation time \"tendbm\" maybe is not\nlong enough",
-        "WARNING: >20% mass balance error on old grade in tundish",
-        "WARNING: Mixing range exceeds simulation domain!,"}},
+       {{"WARNING: The simulation time \"tendbm\" maybe is not\nlong enough",
+         "end_time_maybe_short", ""},
+        {"WARNING: >20% mass balance error on old grade in tundish", "mass_balance", ""},
+        {"WARNING: Mixing range exceeds simulation domain!,", "mixing_past_domain", ""}}},
       {"slb1",
        fast,
-       {"Element 'Cr    ' in old heat is always in spec",
-        "Input error: casting speed exceeds range of model scope\nplease restrict"}},
+       {{"Element 'Cr    ' in old heat is always in spec", "element_always_in_spec",
+         "slb1.inp line 10"},
+        // Kept in the words of a warning, about the line of the last speed.
+        {"the last casting speed lies outside the model's scope\nthe model is made for",
+         "casting_speed_outside_model_scope", "slb1.inp line 19"}}},
   };
   for (const auto& c : cases) {
     CaseInput in;
@@ -149,11 +158,14 @@ TEST(RunResult, EveryKindOfWarningIsKept) {
     in.deckText = c.deck;
     const CaseOutcome out = runCaseInMemory(in);
     ASSERT_EQ(out.status, 0) << c.job << ": " << out.stopMessage;
-    ASSERT_EQ(out.warnings.size(), c.starts.size()) << c.job;
-    for (std::size_t i = 0; i < c.starts.size(); ++i) {
-      EXPECT_EQ(out.warnings[i].text.rfind(c.starts[i], 0), 0u) << c.job << ": " << out.warnings[i].text;
+    ASSERT_EQ(out.warnings.size(), c.kept.size()) << c.job;
+    for (std::size_t i = 0; i < c.kept.size(); ++i) {
+      const RunWarning& w = out.warnings[i];
+      EXPECT_EQ(w.text.rfind(c.kept[i].start, 0), 0u) << c.job << ": " << w.text;
+      EXPECT_EQ(w.codeName(), c.kept[i].code) << c.job << ": " << w.text;
+      EXPECT_EQ(w.where, c.kept[i].where) << c.job << ": " << w.text;
     }
-    EXPECT_EQ(out.result->warnings.size(), c.starts.size());
+    EXPECT_EQ(out.result->warnings.size(), c.kept.size());
   }
 }
 

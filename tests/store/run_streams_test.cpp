@@ -20,10 +20,14 @@ TEST(RunStreamsWarnings, WrittenAsBeforeAndKeptOnceAsTextWithTheirLine) {
   m.rs.diagnostics = &diagnostics;
   static const Layout kBox = parseLayout(
       R"((/,' =====',/,' |WARNING: range exceeds domain, ',F6.2,' m   |',/,' ====='))");
-  warnRecord(m.rs, {Dest::Out, Dest::Console}, kBox, {1.5f});
-  warnRecord(m.rs, {Dest::Out, Dest::Console}, kBox, {1.5f});  // the same again: kept once
-  warnLine(m.rs, {Dest::Dst}, {"Element 'Mn' in old heat", " is always in spec"}, "x.inp line 8");
-  warnLine(m.rs, {Dest::Dst}, {"Element 'Mn' in old heat", " is always in spec"}, "x.inp line 9");
+  const MessageCode past = MessageCode::MixingPastDomain;
+  const MessageCode always = MessageCode::ElementAlwaysInSpec;
+  warnRecord(m.rs, past, {Dest::Out, Dest::Console}, kBox, {1.5f});
+  warnRecord(m.rs, past, {Dest::Out, Dest::Console}, kBox, {1.5f});  // the same again: kept once
+  warnLine(m.rs, always, {Dest::Dst}, {"Element 'Mn' in old heat", " is always in spec"},
+           "x.inp line 8");
+  warnLine(m.rs, always, {Dest::Dst}, {"Element 'Mn' in old heat", " is always in spec"},
+           "x.inp line 9");
 
   // What the streams receive is what writeRecord and writeLine write.
   const std::string box = renderLayout(kBox, {1.5f});
@@ -37,10 +41,15 @@ TEST(RunStreamsWarnings, WrittenAsBeforeAndKeptOnceAsTextWithTheirLine) {
   EXPECT_EQ(m.rs.warnings[0].where, "");
   EXPECT_EQ(m.rs.warnings[1].where, "x.inp line 8");
   EXPECT_EQ(m.rs.warnings[2].where, "x.inp line 9");
+  // Each keeps its code; the code's kind leads its diagnostic line.
+  EXPECT_EQ(m.rs.warnings[0].codeName(), "mixing_past_domain");
+  EXPECT_FALSE(m.rs.warnings[0].isNote());
+  EXPECT_EQ(m.rs.warnings[1].codeName(), "element_always_in_spec");
+  EXPECT_TRUE(m.rs.warnings[1].isNote());
   EXPECT_EQ(diagnostics.str(),
             "warning: WARNING: range exceeds domain,   1.50 m\n"
-            "warning: x.inp line 8: Element 'Mn' in old heat is always in spec\n"
-            "warning: x.inp line 9: Element 'Mn' in old heat is always in spec\n");
+            "note: x.inp line 8: Element 'Mn' in old heat is always in spec\n"
+            "note: x.inp line 9: Element 'Mn' in old heat is always in spec\n");
 }
 
 TEST(RunStreamsWarnings, FatalMessageKeepsEveryLineOfIt) {
