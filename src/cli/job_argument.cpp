@@ -28,8 +28,10 @@ std::optional<JobLocation> locateJob(std::string_view argument,
     job.folder = deck.parent_path();
     job.jobId = deck.stem().string();
   } else {
+    // A shorter identifier is filled with blanks, as the dialogue fills it.
     job.folder = base;
     job.jobId = arg;
+    if (!arg.empty() && arg.size() < 4) job.jobId.resize(4, ' ');
   }
   if (job.jobId.size() != 4 || hasControlCharacter(job.jobId)) {
     *error = "'" + arg + "': the job identifier '" + job.jobId +

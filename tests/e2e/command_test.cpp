@@ -95,17 +95,16 @@ TEST(Command, UsageErrorsEndWithTwoAndTouchNothing) {
   copyInto(dir.path, "examples/slb1.inp");
   const std::vector<std::vector<std::string>> cases = {
       {"--bogus"},
-      {"slb1"},                         // no command
-      {"run"},                          // no job
+      {"slb1"},  // no command
+      {"run"},   // no job
       {"check"},
       {"run", "--bogus", "slb1"},
-      {"run", "slb1", "slb2"},          // one job only
-      {"run", "-C"},                    // -C without its folder
-      {"check", "--force", "slb1"},     // --force is run's
-      {"run", "sl1"},                   // not four characters
+      {"run", "slb1", "slb2"},       // one job only
+      {"run", "-C"},                 // -C without its folder
+      {"check", "--force", "slb1"},  // --force is run's
       {"run", "slb12"},
       {"check", "abcde.inp"},
-      {"run", "decks/slb1.txt"},        // a deck's name ends in .inp
+      {"run", "decks/slb1.txt"},  // a deck's name ends in .inp
   };
   for (const auto& args : cases) {
     const CommandResult r = runKorvaCommand(dir.path, args);
@@ -262,6 +261,18 @@ TEST(Command, StoppedRunEndsWithOneAndTheMessageOnStandardError) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("Can not find input file nope.inp"), std::string::npos) << missing.err;
   EXPECT_FALSE(fs::exists(dir.path / "nope.dst"));
+
+  // A shorter identifier is filled with blanks: the message says so, and a
+  // deck of that name is run.
+  const CommandResult shorter = runKorvaCommand(dir.path, {"run", "ab"});
+  EXPECT_EQ(shorter.status, 1);
+  EXPECT_NE(shorter.err.find("Can not find input file 'ab  .inp': a job identifier shorter than "
+                             "four characters is filled with blanks"),
+            std::string::npos)
+      << shorter.err;
+  fs::copy_file(sourcePath("examples/slb1.inp"), dir.path / "ab  .inp");
+  EXPECT_EQ(runKorvaCommand(dir.path, {"run", "-q", "ab"}).status, 0);
+  EXPECT_TRUE(fs::exists(dir.path / "ab  .json"));
 }
 
 TEST(Command, CheckRunsTheCaseAndWritesNothing) {

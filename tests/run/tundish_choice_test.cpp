@@ -83,29 +83,53 @@ TEST(TundishStage, ComputeModeCreatesOrAsksBeforeReplacing) {
   }
 }
 
-TEST(TundishStage, RefusedNameIsRetypedAfterOneSkippedCharacter) {
+// The new name is the line as typed, without the blanks around it; one
+// longer than the eight characters of the name is refused and asked again.
+TEST(TundishStage, RetypedNameIsTakenAsTyped) {
+  const std::string prompt = " Please reinput name of the file to store tundish data:\n";
+  const std::string tooLong =
+      " File name 'longername.tun' refused: the name holds at most 8 characters\n";
   const struct {
     const char* typed;
     const char* file;
+    std::string afterQuestion;  // the console after the overwrite question
   } cases[] = {
-      {" other.tn\n", "other.tn"},        // after one blank: taken whole
-      {"other.tn\n", "ther.tn"},          // without it: first character lost
-      {" longername.tun\n", "longerna"},  // cut at eight
+      {" other.tn\n", "other.tn", prompt},
+      {"other.tn\n", "other.tn", prompt},
+      {"  other.tn \t\n", "other.tn", prompt},
+      {"keep.tun\n", "keep.tun", prompt},
+      {"a b.tun\n", "a b.tun", prompt},
+      {"abcdefgh\n", "abcdefgh", prompt},
+      {" longername.tun\nkeep.tun\n", "keep.tun", prompt + tooLong + prompt},
+      {"abcdefghi\nlongername.tun\nkeep\n", "keep",
+       prompt + " File name 'abcdefghi' refused: the name holds at most 8 characters\n" + prompt +
+           tooLong + prompt},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
     FolderRun run(std::string("no\n") + c.typed);
     run.put("ab  .tun", "old\n");
     auto s = exampleStore();
     runTundishStage(*s, run.rs);
     const std::string con = run.console();
-    EXPECT_EQ(con.find(std::string(kQuestion) +
-                       " Please reinput name of the file to store tundish data:\n"),
-              0u)
-        << con.substr(0, 200);
-    EXPECT_EQ(run.get("ab  .tun"), "old\n") << c.typed;
-    EXPECT_TRUE(run.has(c.file)) << c.typed;
-    EXPECT_EQ(run.get(c.file).substr(0, 1), "#") << c.typed;
+    EXPECT_EQ(con.find(std::string(kQuestion) + c.afterQuestion + "\n ====="), 0u)
+        << con.substr(0, 400);
+    EXPECT_EQ(run.get("ab  .tun"), "old\n");
+    EXPECT_EQ(run.get(c.file).substr(0, 1), "#");
   }
+}
+
+TEST(TundishStage, ConsoleEndingAfterATooLongNameStops) {
+  FolderRun run("n\nlongername.tun\n");
+  run.put("ab  .tun", "old\n");
+  auto s = exampleStore();
+  EXPECT_THROW(runTundishStage(*s, run.rs), FatalStop);
+  EXPECT_NE(run.console().find("refused: the name holds at most 8 characters\n"
+                               " Please reinput name of the file to store tundish data:\n"
+                               " Error: console input ended before an answer\n"),
+            std::string::npos)
+      << run.console();
+  EXPECT_EQ(run.get("ab  .tun"), "old\n");
 }
 
 TEST(TundishStage, StopInsideTheModelLeavesTheStoredResultIntact) {
@@ -125,7 +149,8 @@ TEST(TundishStage, RetypedNameThatIsRefusedOrCannotBeCreatedStops) {
     const char* message;  // on the console, in .dst and in .out
   } cases[] = {
       {"\n", "Error: Can not create file"},
-      {" \n", "Error: Can not create file"},
+      {" \n", "Error: Can not create file '' for the tundish data: no name was typed"},
+      {"no/such\n", "Error: file name 'no/such' refused"},
       {" no/such\n", "Error: file name 'no/such' refused: a file name is printable ASCII"},
       {" ../zz.tun\n", "Error: file name '../zz.tun' refused"},
       {" .hidden\n", "Error: file name '.hidden' refused"},
