@@ -97,6 +97,7 @@ int runCommand(const Invocation& call) {
   rs.diagnostics = &err;
   rs.standardError = &err;  // a failed write is reported there too
   rs.folder = job->folder;
+  rs.storedTundishMustFit = !call.values.runForce;
   RunOptions run;
   run.jobId = job->jobId;
   run.downgradedLine = true;
@@ -115,6 +116,7 @@ int checkCommand(const Invocation& call) {
   CaseInput input;
   input.jobId = job->jobId;
   input.folder = job->folder;
+  input.storedTundishMustFit = true;
   std::string why;
   if (!readWholeFile(deckPath, deckPath.string(), &input.deckText, &why)) {
     err << call.lead << "cannot read the deck: " << why << '\n';

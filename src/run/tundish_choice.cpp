@@ -1,6 +1,7 @@
 #include "run/tundish_choice.h"
 
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -136,6 +137,19 @@ void runTundishStage(CaseStore& s, RunStreams& rs) {
     rs.tunIn.name = name;
     rs.tunIn.lineNo = 0;
     readTundishResult(s, rs, rs.tunIn);
+    // Without a volume-fraction row the deck gives no history of its own to
+    // hold the stored one to.
+    if (rs.storedTundishMustFit && s.vfRowCount >= 1) {
+      const auto deck = std::make_unique<CaseStore>(s);
+      const std::string misfit = storedHistoryMisfit(s, *deck, s.nstrand, s.sectionDim1,
+                                                     s.sectionDim2, s.lastContentTonnes);
+      if (!misfit.empty()) {
+        inputError(rs, "Error: the stored tundish result " + name +
+                           " is not the history this deck gives: " + misfit +
+                           "; compute it again (tundishMode -1), or korva run --force reuses it "
+                           "as it stands");
+      }
+    }
   } else {
     s.tundishFlag = 0;
   }
