@@ -51,7 +51,8 @@ std::string count(std::size_t n, const char* what) {
 
 void addRunOptions(CLI::App& command, CommandValues& values) {
   command.add_flag("--force", values.runForce,
-                   "Replace the job's existing result files and its stored tundish result");
+                   "Replace the job's existing result files and its stored tundish result, and "
+                   "reuse a stored tundish result as it stands");
 }
 
 int runCommand(const Invocation& call) {
@@ -60,10 +61,14 @@ int runCommand(const Invocation& call) {
   std::ostream& err = call.err;
   if (!call.values.runForce) {
     std::vector<std::string> existing;
-    // The files of a job that a run writes or that the dialogue asks about;
-    // a run without the dialogue refuses to replace any of them.
+    // The results of an earlier complete run are not replaced; what a run
+    // that stopped left (no file a complete run writes last) is.
+    bool complete = false;
     for (const JobFile& f : jobFiles()) {
-      if (guardedByRun(f) && present(jobFile(*job, f.extension))) {
+      complete = complete || (leftOnlyByCompleteRun(f) && present(jobFile(*job, f.extension)));
+    }
+    for (const JobFile& f : jobFiles()) {
+      if (complete && guardedByRun(f) && present(jobFile(*job, f.extension))) {
         existing.push_back(job->jobId + std::string(f.extension));
       }
     }
