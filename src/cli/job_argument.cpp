@@ -1,5 +1,7 @@
 #include "cli/job_argument.h"
 
+#include "store/file_names.h"
+
 namespace korva {
 
 namespace {
@@ -31,9 +33,9 @@ std::optional<JobLocation> locateJob(std::string_view argument,
     // A shorter identifier is filled with blanks, as the dialogue fills it.
     job.folder = base;
     job.jobId = arg;
-    if (!arg.empty() && arg.size() < 4) job.jobId.resize(4, ' ');
+    if (!arg.empty() && arg.size() < kJobIdLength) job.jobId.resize(kJobIdLength, ' ');
   }
-  if (job.jobId.size() != 4 || hasControlCharacter(job.jobId)) {
+  if (job.jobId.size() != kJobIdLength || hasControlCharacter(job.jobId)) {
     *error = "'" + arg + "': the job identifier '" + job.jobId +
              "' must be exactly four characters (printable ones)";
     return std::nullopt;

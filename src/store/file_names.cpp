@@ -1,5 +1,7 @@
 #include "store/file_names.h"
 
+#include <algorithm>
+
 namespace korva {
 
 namespace {
@@ -44,6 +46,37 @@ std::string checkJobId(std::string_view typed) {
   if (isSafeName(typed)) return {};
   return "Error: job identifier '" + shownText(typed) +
          "' refused: a job identifier is up to four " + kAllowed;
+}
+
+std::string deckNameProblem(std::string_view fileName) {
+  constexpr std::string_view kDeck = ".inp";
+  if (!fileName.ends_with(kDeck)) return "'" + shownText(fileName) + "' does not end in .inp";
+  const std::string_view id = fileName.substr(0, fileName.size() - kDeck.size());
+  if (id.size() != kJobIdLength) {
+    return "'" + shownText(id) + "' has " + std::to_string(id.size()) + " character" +
+           (id.size() == 1 ? "" : "s");
+  }
+  if (!isSafeName(id)) return "'" + shownText(id) + "' is not a name a job identifier may have";
+  return {};
+}
+
+std::string suggestedDeckName(std::string_view jobId, char mark) {
+  std::string id(jobId.substr(0, std::min(jobId.size(), kJobIdLength - 1)));
+  id.resize(kJobIdLength - 1, '_');
+  id += mark;
+  if (id == jobId) id.back() = '2';
+  return id + ".inp";
+}
+
+std::string deckOutputProblem(std::string_view output, std::string_view jobId, char mark) {
+  const std::size_t slash = output.rfind('/');
+  const std::size_t name = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::string problem = deckNameProblem(output.substr(name));
+  if (problem.empty()) return {};
+  return "-o " + shownText(output) + " writes a deck, and korva run takes a deck only by its " +
+         std::to_string(kJobIdLength) + "-character job identifier and .inp (" + problem +
+         "): name it " + std::string(output.substr(0, name)) + suggestedDeckName(jobId, mark) +
+         ", for example";
 }
 
 std::string checkFileName(std::string_view typed) {
