@@ -1,6 +1,7 @@
 #include "store/file_names.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace korva {
 
@@ -64,7 +65,7 @@ std::string suggestedDeckName(std::string_view jobId, char mark) {
   std::string id(jobId.substr(0, std::min(jobId.size(), kJobIdLength - 1)));
   id.resize(kJobIdLength - 1, '_');
   id += mark;
-  if (id == jobId) id.back() = '2';
+  if (id == jobId) id.back() = static_cast<char>(std::toupper(static_cast<unsigned char>(mark)));
   return id + ".inp";
 }
 

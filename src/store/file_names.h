@@ -35,8 +35,9 @@ inline constexpr std::size_t kJobIdLength = 4;
 std::string deckNameProblem(std::string_view fileName);
 
 // A deck name a run takes for a copy of job `jobId` made by a command: the
-// job's first three characters and `mark` ("slb1", 'f': "slbf.inp"), a
-// digit for the mark when that would be the job's own name.
+// job's first three characters (filled with '_' when it has fewer) and
+// `mark` ("slb1", 'f': "slbf.inp"), the mark in upper case when that would
+// be the job's own name.
 std::string suggestedDeckName(std::string_view jobId, char mark);
 
 // The message refusing `output` (a path as typed) for a deck that a command
