@@ -7,6 +7,7 @@
 
 #include "calibrate/calibration.h"
 #include "calibrate/calibration_report.h"
+#include "store/file_names.h"
 #include "store/job_files.h"
 #include "store/whole_file.h"
 
@@ -37,6 +38,9 @@ Status mayWriteDeck(const CalibrateJob& job, const CaseInput& deck) {
                           in.filename().string() + "); an input is never replaced");
     }
   }
+  // The calibrated deck holds its model section itself: a deck a run takes.
+  const std::string problem = deckOutputProblem(job.output.string(), job.jobId, 'c');
+  if (!problem.empty()) return Error::plain(problem);
   return Status::fine();
 }
 

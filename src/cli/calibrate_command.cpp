@@ -23,7 +23,8 @@ void addCalibrateOptions(CLI::App& command, CommandValues& values) {
       ->required();
   command
       .add_option("-o", o.output,
-                  "Write FILE (in DIR with -C): a copy of the deck with the fitted values in place")
+                  "Write FILE (in DIR with -C): a copy of the deck with the fitted values in "
+                  "place, named as korva run takes a deck (JOB.inp, JOB four characters)")
       ->type_name("FILE");
   command
       .add_option("--max-runs", o.maxRuns,

@@ -6,11 +6,14 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "cli/command_table.h"
 #include "cli/exit_status.h"
+#include "store/file_names.h"
 #include "version/version.h"
 
 namespace korva {
@@ -35,9 +38,27 @@ std::optional<JobLocation> locate(const Command& c, const SharedValues& v, std::
   return locateJob(argument.string(), v.directory, error);
 }
 
+// Why -C DIR cannot be worked in, or empty when it can: the folder named
+// as typed, so that a mistyped path is seen at once.
+std::string folderProblem(const std::filesystem::path& folder) {
+  if (folder.empty()) return {};
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(folder, ec);
+  if (st.type() == std::filesystem::file_type::not_found) {
+    return "-C " + folder.string() + ": no such folder";
+  }
+  if (ec) return "-C " + folder.string() + ": " + ec.message();
+  if (!std::filesystem::is_directory(st)) return "-C " + folder.string() + ": not a folder";
+  return {};
+}
+
 int dispatch(const Command& c, const CommandValues& values, std::ostream& out, std::ostream& err,
              bool oneScreen) {
-  std::string error;
+  std::string error = (c.shared & kTakesFolder) ? folderProblem(values.shared.directory) : "";
+  if (!error.empty()) {
+    err << c.lead << error << '\n';
+    return kExitUsage;
+  }
   const std::optional<JobLocation> job = locate(c, values.shared, &error);
   if (!job) {
     err << c.lead << error << '\n';
@@ -70,6 +91,18 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   std::vector<std::pair<const Command*, const CLI::App*>> commands;
   for (const Command& c : commandTable()) commands.emplace_back(&c, addCommand(app, c, values));
 
+  // A first word that is neither an option nor a command is a mistyped
+  // command, not a missing one.
+  if (argc > 1 && argv[1][0] != '-') {
+    const std::string_view word = argv[1];
+    bool known = false;
+    for (const Command& c : commandTable()) known = known || c.name == word;
+    if (!known) {
+      err << "korva: unknown command '" << shownText(word)
+          << "'; korva --help lists the commands\n";
+      return kExitUsage;
+    }
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -33,12 +33,15 @@ std::vector<Command> makeTable() {
       .about = "Runs the job as the dialogue would, reading nothing from standard input,\n"
                "and writes every result file beside the deck, with JOB.json and JOB.csv.\n"
                "The console goes to standard output, every warning and error also to\n"
-               "standard error. If any result file of the job exists (or the stored\n"
-               "tundish result that the deck asks to compute), nothing is changed and\n"
-               "the status is 1, unless --force is given. A run that went to its end\n"
-               "but whose answer does not hold (its cuts are clipped by the evaluated\n"
-               "length, a heat lies outside its grade, the tundish's mass balance is\n"
-               "off) says why on the console and on standard error, and ends with 4.",
+               "standard error. If the results of an earlier complete run of the job\n"
+               "exist (or the stored tundish result that the deck asks to compute),\n"
+               "nothing is changed and the status is 1, unless --force is given; what a\n"
+               "stopped run left is replaced. A stored tundish result that the deck\n"
+               "reuses must be the history the deck gives, unless --force. A run that\n"
+               "went to its end but whose answer does not hold (its cuts are clipped by\n"
+               "the evaluated length, a heat lies outside its grade, the tundish's mass\n"
+               "balance is off) says why on the console and on standard error, and ends\n"
+               "with 4.",
       .statuses = {{kExitComplete, "complete: the run went to its end"},
                    {kExitStopped,
                     "an input error or a stopped run (the message says why), or results\n"

@@ -75,7 +75,8 @@ int completeStatus(const Invocation& call, const Verdict& verdict,
 
 void addRunOptions(CLI::App& command, CommandValues& values) {
   command.add_flag("--force", values.runForce,
-                   "Replace the job's existing result files and its stored tundish result");
+                   "Replace the job's existing result files and its stored tundish result, and "
+                   "reuse a stored tundish result as it stands");
 }
 
 int runCommand(const Invocation& call) {
@@ -84,10 +85,14 @@ int runCommand(const Invocation& call) {
   std::ostream& err = call.err;
   if (!call.values.runForce) {
     std::vector<std::string> existing;
-    // The files of a job that a run writes or that the dialogue asks about;
-    // a run without the dialogue refuses to replace any of them.
+    // The results of an earlier complete run are not replaced; what a run
+    // that stopped left (no file a complete run writes last) is.
+    bool complete = false;
     for (const JobFile& f : jobFiles()) {
-      if (guardedByRun(f) && present(jobFile(*job, f.extension))) {
+      complete = complete || (leftOnlyByCompleteRun(f) && present(jobFile(*job, f.extension)));
+    }
+    for (const JobFile& f : jobFiles()) {
+      if (complete && guardedByRun(f) && present(jobFile(*job, f.extension))) {
         existing.push_back(job->jobId + std::string(f.extension));
       }
     }
@@ -122,6 +127,7 @@ int runCommand(const Invocation& call) {
   rs.diagnostics = call.errCopy();
   rs.standardError = call.errCopy();  // a failed write is reported there too
   rs.folder = job->folder;
+  rs.storedTundishMustFit = !call.values.runForce;
   RunOptions run;
   run.jobId = job->jobId;
   run.downgradedLine = true;
@@ -141,6 +147,7 @@ int checkCommand(const Invocation& call) {
   CaseInput input;
   input.jobId = job->jobId;
   input.folder = job->folder;
+  input.storedTundishMustFit = true;
   std::string why;
   if (!readWholeFile(deckPath, deckPath.string(), &input.deckText, &why)) {
     err << call.lead << "cannot read the deck: " << why << '\n';

@@ -12,10 +12,12 @@ namespace korva {
 // korva run's own option, --force.
 void addRunOptions(CLI::App& command, CommandValues& values);
 
-// `korva run`: refuses, changing nothing, when any result file of the job
-// exists (the eleven files the dialogue asks about, .min, .max, .json,
-// .csv, and the stored tundish result when the deck asks to compute one),
-// unless --force. Then runs the job as the dialogue would, reading nothing
+// `korva run`: refuses, changing nothing, when the results of an earlier
+// complete run exist (the files every run writes, present with any of .min,
+// .max, .json, .csv, .html that only a complete run leaves; and the stored
+// tundish result when the deck asks to compute one), unless --force; the
+// files a stopped run left are replaced. A reused tundish result must be the
+// deck's own history unless --force. Then runs the job as the dialogue would, reading nothing
 // from standard input: the console to `out` (nothing with --quiet), with
 // the downgraded tonnes under the summary box; every warning and the fatal
 // message also to `err`.

@@ -31,7 +31,8 @@ void addFitOptions(CLI::App& command, CommandValues& values) {
   command
       .add_option("-o", o.output,
                   "Write FILE: a copy of the deck's model-section file with the fitted row in "
-                  "place of its rows (the deck is never edited)")
+                  "place of its rows (the deck is never edited); a copy of the deck itself is "
+                  "named as korva run takes a deck (JOB.inp, JOB four characters)")
       ->type_name("FILE")
       ->needs(deck);
 }

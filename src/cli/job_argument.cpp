@@ -1,5 +1,7 @@
 #include "cli/job_argument.h"
 
+#include "store/file_names.h"
+
 namespace korva {
 
 namespace {
@@ -28,10 +30,12 @@ std::optional<JobLocation> locateJob(std::string_view argument,
     job.folder = deck.parent_path();
     job.jobId = deck.stem().string();
   } else {
+    // A shorter identifier is filled with blanks, as the dialogue fills it.
     job.folder = base;
     job.jobId = arg;
+    if (!arg.empty() && arg.size() < kJobIdLength) job.jobId.resize(kJobIdLength, ' ');
   }
-  if (job.jobId.size() != 4 || hasControlCharacter(job.jobId)) {
+  if (job.jobId.size() != kJobIdLength || hasControlCharacter(job.jobId)) {
     *error = "'" + arg + "': the job identifier '" + job.jobId +
              "' must be exactly four characters (printable ones)";
     return std::nullopt;

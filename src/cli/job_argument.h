@@ -17,10 +17,11 @@ struct JobLocation {
 };
 
 // Where the job of `argument` lives, relative to `base` (the -C folder,
-// empty for the current one). Refuses, with *error set to a message naming
-// the argument: an identifier or a deck stem that is not exactly four
-// characters, one holding a control character, a path whose name does not
-// end in ".inp".
+// empty for the current one). An identifier of one to three characters is
+// filled with blanks to four ("ab" is the job of "ab  .inp"). Refuses, with
+// *error set to a message naming the argument: an empty identifier, a
+// longer one, a deck stem that is not exactly four characters, one holding
+// a control character, a path whose name does not end in ".inp".
 std::optional<JobLocation> locateJob(std::string_view argument,
                                      const std::filesystem::path& base, std::string* error);
 

@@ -11,6 +11,7 @@
 #include "fit/fit_report.h"
 #include "fit/fraction_fit.h"
 #include "fit/tracer_curve.h"
+#include "store/file_names.h"
 #include "store/whole_file.h"
 #include "version/version.h"
 
@@ -35,6 +36,13 @@ Status mayWriteCopy(const FitJob& job, const FitOutcome& outcome) {
   if (fs::absolute(output).lexically_normal() ==
       fs::absolute(fitPagePath(inFolder(job.folder, job.curve))).lexically_normal()) {
     return Error::plain(named + " is the fit's page; name another file");
+  }
+  // A deck whose model section follows in it is copied whole: the copy is a
+  // deck, and must be one a run takes. A model-section file keeps its name.
+  if (outcome.deck && outcome.deck->modelSection == outcome.deck->deck) {
+    const std::string problem =
+        deckOutputProblem(job.output.string(), outcome.deck->deck.stem().string(), 'f');
+    if (!problem.empty()) return Error::plain(problem);
   }
   return Status::fine();
 }

@@ -21,6 +21,7 @@ CaseOutcome runCaseInMemory(const CaseInput& input) {
   rs.consoleSource.name = "console";
   rs.folder = input.folder;
   rs.inMemory = true;
+  rs.storedTundishMustFit = input.storedTundishMustFit;
   rs.givenFiles = input.files;
   FixedText<4> id(input.jobId);
   rs.givenFiles[std::string(id.view()) + ".inp"] = input.deckText;

@@ -51,6 +51,9 @@ struct CaseInput {
   // profiles, its cuts), for a caller that compares the model with
   // measurements.
   bool keepStore = false;
+  // true: a stored tundish result reused must be the deck's own history
+  // (RunStreams::storedTundishMustFit), as korva check asks.
+  bool storedTundishMustFit = false;
 };
 
 struct CaseOutcome {

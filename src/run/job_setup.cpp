@@ -24,11 +24,17 @@ bool fileExists(const RunStreams& rs, const std::string& name) {
 
 // A missing deck stops the run before any file is created; then the job
 // lock on it (one run per job), except for a run in memory, which neither
-// writes nor locks.
-void requireDeckAndLock(const CaseStore& store, RunStreams& rs) {
+// writes nor locks. A job given without the dialogue says which name was
+// looked for when blanks filled its identifier.
+void requireDeckAndLock(const CaseStore& store, RunStreams& rs, bool given) {
   const std::string deckName = jobFileName(store, ".inp");
   if (rs.inMemory && rs.givenFiles.contains(deckName)) return;
   if (!fileExists(rs, deckName)) {
+    if (given && store.jobId.view().ends_with(' ')) {
+      stopWith(rs, {Dest::Console},
+               {"Error: Can not find input file '" + deckName +
+                "': a job identifier shorter than four characters is filled with blanks"});
+    }
     stopWith(rs, {Dest::Console}, {"Error: Can not find input file " + deckName});
   }
   if (rs.inMemory) return;
@@ -75,7 +81,7 @@ void runDialogue(CaseStore& store, RunStreams& rs) {
     flushConsole(rs);
     readJobId(store, rs);
 
-    requireDeckAndLock(store, rs);
+    requireDeckAndLock(store, rs, false);
 
     // The files the question lists, in the table's order.
     std::vector<std::string> existing;
@@ -156,7 +162,7 @@ void setUpGivenJob(CaseStore& store, RunStreams& rs, std::string_view jobId) {
   const std::string refused = checkJobId(std::string(jobId));
   if (!refused.empty()) stopWith(rs, {Dest::Console}, {refused});
   store.jobId.set(jobId);
-  requireDeckAndLock(store, rs);
+  requireDeckAndLock(store, rs, true);
   openJobFiles(store, rs);
 }
 

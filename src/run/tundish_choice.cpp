@@ -1,6 +1,7 @@
 #include "run/tundish_choice.h"
 
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -36,9 +37,8 @@ const Layout& renameLayout() {
 
 // A typed name must name a file of the run's folder other than the job's own
 // deck and result files, which this run reads or writes itself.
-void checkTypedName(const CaseStore& s, RunStreams& rs, const std::string& typed,
-                    const std::string& fileName) {
-  const std::string refused = checkFileName(typed);
+void checkTypedName(const CaseStore& s, RunStreams& rs, const std::string& fileName) {
+  const std::string refused = checkFileName(fileName);
   if (!refused.empty()) inputError(rs, refused);
   bool own = fileName == s.dataFileName.trimmed();
   for (const JobFile& f : jobFiles()) {
@@ -50,35 +50,46 @@ void checkTypedName(const CaseStore& s, RunStreams& rs, const std::string& typed
   }
 }
 
-// The name of the .tun file for the compute mode, after the overwrite
-// dialogue (trailing blanks of the typed field dropped).
-std::string tundishFileChoice(CaseStore& s, RunStreams& rs) {
-  std::string name = tundishFileName(s);
-  // The file's name: a typed field's trailing blanks are padding, not part
-  // of it.
-  std::string fileName = name;
-  std::string retyped;  // the new name as typed, when one was
-  std::error_code ec;
-  if (rs.askBeforeReplacing && std::filesystem::exists(jobPath(rs, name), ec)) {
-    writeRecord(rs, {Dest::Console}, existsLayout(), {name});
-    // Only a clear yes replaces the stored result; a no asks for another
-    // name, anything else asks again.
-    if (!askYesNo(rs, "Do you want to overwrite this file (y/n)",
-                  "Error: console input ended before an answer")) {
-      writeRecord(rs, {Dest::Console}, renameLayout());
-      // "(1X,A)": the first character is skipped, the next eight are the
-      // name, padded with blanks.
-      const std::string typed = readConsoleAnswer(rs);
-      FixedText<8> field(typed.size() > 1 ? std::string_view(typed).substr(1) : std::string_view());
-      name.assign(field.view());
-      fileName.assign(field.trimmed());
-      retyped = typed.size() > 1 ? typed.substr(1) : std::string();
-      retyped.erase(retyped.find_last_not_of(' ') + 1);
-    }
+// The most characters a typed name of the tundish data may have: the
+// file's name field holds eight.
+constexpr std::size_t kTypedNameLength = 8;
+
+// The new name typed after a no: the line as typed, without the blanks
+// around it. A name longer than the field is refused on the console and
+// asked for again; one that could name no file of the folder is left to
+// checkTypedName, which stops the run.
+std::string retypedName(RunStreams& rs) {
+  for (;;) {
+    writeRecord(rs, {Dest::Console}, renameLayout());
+    std::string typed = readConsoleAnswer(rs);
+    const std::size_t b = typed.find_first_not_of(" \t");
+    typed = b == std::string::npos ? std::string()
+                                   : typed.substr(b, typed.find_last_not_of(" \t") + 1 - b);
+    if (typed.size() <= kTypedNameLength || !isSafeName(typed)) return typed;
+    writeLine(rs, {Dest::Console},
+              {"File name '" + shownText(typed) + "' refused: the name holds at most " +
+               std::to_string(kTypedNameLength) + " characters"});
   }
-  if (fileName.empty()) cannotCreate(rs, name);
-  if (!retyped.empty()) checkTypedName(s, rs, retyped, fileName);
-  return fileName;
+}
+
+// The name of the .tun file for the compute mode, after the overwrite
+// dialogue.
+std::string tundishFileChoice(CaseStore& s, RunStreams& rs) {
+  const std::string name = tundishFileName(s);
+  std::error_code ec;
+  if (!rs.askBeforeReplacing || !std::filesystem::exists(jobPath(rs, name), ec)) return name;
+  writeRecord(rs, {Dest::Console}, existsLayout(), {name});
+  // Only a clear yes replaces the stored result; a no asks for another
+  // name, anything else asks again.
+  if (askYesNo(rs, "Do you want to overwrite this file (y/n)",
+               "Error: console input ended before an answer")) {
+    return name;
+  }
+  const std::string typed = retypedName(rs);
+  if (typed.empty())
+    inputError(rs, "Error: Can not create file '' for the tundish data: no name was typed");
+  checkTypedName(s, rs, typed);
+  return typed;
 }
 
 }  // namespace
@@ -126,6 +137,19 @@ void runTundishStage(CaseStore& s, RunStreams& rs) {
     rs.tunIn.name = name;
     rs.tunIn.lineNo = 0;
     readTundishResult(s, rs, rs.tunIn);
+    // Without a volume-fraction row the deck gives no history of its own to
+    // hold the stored one to.
+    if (rs.storedTundishMustFit && s.vfRowCount >= 1) {
+      const auto deck = std::make_unique<CaseStore>(s);
+      const std::string misfit = storedHistoryMisfit(s, *deck, s.nstrand, s.sectionDim1,
+                                                     s.sectionDim2, s.lastContentTonnes);
+      if (!misfit.empty()) {
+        inputError(rs, "Error: the stored tundish result " + name +
+                           " is not the history this deck gives: " + misfit +
+                           "; compute it again (tundishMode -1), or korva run --force reuses it "
+                           "as it stands");
+      }
+    }
   } else {
     s.tundishFlag = 0;
   }

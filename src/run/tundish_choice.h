@@ -15,8 +15,10 @@ namespace korva {
 //   < 0: refuses a case without volume-fraction rows; asks before
 //        replacing an existing .tun when rs.askBeforeReplacing (without the
 //        question it is replaced; yes replaces it, no asks for another
-//        name, refused unless it names a plain file of the folder other than
-//        the job's own; anything else asks again: askYesNo), runs the model,
+//        name, taken as typed without the blanks around it, asked again
+//        when longer than eight characters, refused unless it names a plain
+//        file of the folder other than the job's own; anything else asks
+//        again: askYesNo), runs the model,
 //        then writes the complete history under a temporary name and puts it
 //        in place (replaceFile); ntds = ntendtds. A stop before that, inside
 //        the model or at a failed write, leaves an existing file as it was.

@@ -1,5 +1,8 @@
 #include "store/file_names.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace korva {
 
 namespace {
@@ -44,6 +47,50 @@ std::string checkJobId(std::string_view typed) {
   if (isSafeName(typed)) return {};
   return "Error: job identifier '" + shownText(typed) +
          "' refused: a job identifier is up to four " + kAllowed;
+}
+
+namespace {
+
+// A name in single quotes, shown as the messages show typed text.
+std::string quotedName(std::string_view name) {
+  std::string q = "'";
+  q.append(shownText(name)).append("'");
+  return q;
+}
+
+}  // namespace
+
+std::string deckNameProblem(std::string_view fileName) {
+  constexpr std::string_view kDeck = ".inp";
+  if (!fileName.ends_with(kDeck)) return quotedName(fileName) + " does not end in .inp";
+  const std::string_view id = fileName.substr(0, fileName.size() - kDeck.size());
+  if (id.size() != kJobIdLength) {
+    std::string problem = quotedName(id);
+    problem.append(" has ").append(std::to_string(id.size())).append(" character");
+    if (id.size() != 1) problem += 's';
+    return problem;
+  }
+  if (!isSafeName(id)) return quotedName(id) + " is not a name a job identifier may have";
+  return {};
+}
+
+std::string suggestedDeckName(std::string_view jobId, char mark) {
+  std::string id(jobId.substr(0, std::min(jobId.size(), kJobIdLength - 1)));
+  id.resize(kJobIdLength - 1, '_');
+  id += mark;
+  if (id == jobId) id.back() = static_cast<char>(std::toupper(static_cast<unsigned char>(mark)));
+  return id + ".inp";
+}
+
+std::string deckOutputProblem(std::string_view output, std::string_view jobId, char mark) {
+  const std::size_t slash = output.rfind('/');
+  const std::size_t name = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::string problem = deckNameProblem(output.substr(name));
+  if (problem.empty()) return {};
+  return "-o " + shownText(output) + " writes a deck, and korva run takes a deck only by its " +
+         std::to_string(kJobIdLength) + "-character job identifier and .inp (" + problem +
+         "): name it " + std::string(output.substr(0, name)) + suggestedDeckName(jobId, mark) +
+         ", for example";
 }
 
 std::string checkFileName(std::string_view typed) {

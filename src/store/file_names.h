@@ -8,6 +8,7 @@
 // parent, a name read as an option).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,27 @@ std::string checkJobId(std::string_view typed);
 // The message refusing a file name typed as `typed` (the new name of the
 // stored tundish result), or empty when it is allowed.
 std::string checkFileName(std::string_view typed);
+
+// The characters of a job identifier; a deck is named by one and ".inp".
+inline constexpr std::size_t kJobIdLength = 4;
+
+// Why a run could not take a deck written under `fileName` (the name
+// without its folder), or empty when it could: a run takes a deck named by
+// a job identifier of exactly kJobIdLength characters that checkJobId
+// allows, and ".inp". "'slb1fit' has 7 characters".
+std::string deckNameProblem(std::string_view fileName);
+
+// A deck name a run takes for a copy of job `jobId` made by a command: the
+// job's first three characters (filled with '_' when it has fewer) and
+// `mark` ("slb1", 'f': "slbf.inp"), the mark in upper case when that would
+// be the job's own name.
+std::string suggestedDeckName(std::string_view jobId, char mark);
+
+// The message refusing `output` (a path as typed) for a deck that a command
+// writes as a copy of job `jobId`, or empty when a run could take it: what
+// is wrong and a name that would do, in the same folder
+// ("-o slb1fit.inp writes a deck, ...: name it slbf.inp, for example").
+std::string deckOutputProblem(std::string_view output, std::string_view jobId, char mark);
 
 // The text as a message shows it: printable ASCII as it is, any other byte as
 // \xNN, cut after 40 characters with "...".

@@ -13,7 +13,11 @@ const JobFile& jobFileOf(Dest d) {
   throw std::logic_error("no job file is written through this destination");
 }
 
-bool guardedByRun(const JobFile& f) { return f.asked || f.written == Written::Later; }
+bool guardedByRun(const JobFile& f) {
+  return f.written == Written::AtSetUp || f.written == Written::Later;
+}
+
+bool leftOnlyByCompleteRun(const JobFile& f) { return f.written == Written::Later; }
 
 bool ownFileOfRun(const JobFile& f) {
   return f.written == Written::Read || f.written == Written::AtSetUp || f.written == Written::Later;

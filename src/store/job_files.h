@@ -75,10 +75,17 @@ std::span<const JobFile> jobFiles();
 // The file written through `d` (a destination other than the console).
 const JobFile& jobFileOf(Dest d);
 
-// The files `korva run` will not replace without --force: those the
-// dialogue asks about and those a complete run writes late. Whether the
-// stored tundish result is replaced is up to the deck, and is asked apart.
+// The files that hold the results of a complete run, which `korva run` will
+// not replace without --force: those every run writes. Files the run never
+// writes are left alone and guard nothing; whether the stored tundish result
+// is replaced is up to the deck, and is asked apart.
 bool guardedByRun(const JobFile& f);
+
+// Whether a file of the job is there only after a complete run: a stop
+// removes the earlier run's (replacesLater), so that the files set up by a
+// run that stopped (its .dst and .out holding the error) stand without it,
+// and are not results.
+bool leftOnlyByCompleteRun(const JobFile& f);
 
 // Whether a file is the job's own deck or one of the result files every run
 // writes: no other file (such as the stored tundish result) may be given its

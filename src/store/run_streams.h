@@ -131,6 +131,11 @@ struct RunStreams {
   // The dialogue asks before a stored tundish result is replaced; a run
   // without the dialogue (false) replaces it without asking.
   bool askBeforeReplacing = true;
+  // A stored tundish result reused (tundishMode positive) must be the
+  // history the deck itself gives: korva run (without --force) and korva
+  // check compute it as well and refuse one that differs. The dialogue
+  // reuses it as it stands.
+  bool storedTundishMustFit = false;
 };
 
 // Where a record goes: the console or one file of the run.

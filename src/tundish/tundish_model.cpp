@@ -168,17 +168,71 @@ void computeOutletHistory(CaseStore& s) {
   }
 }
 
+float tundishEndTime(const CaseStore& s, int nstrand, float sectionDim1, float sectionDim2,
+                     float lastContent) {
+  // Long enough to cast 1.5 final tundish contents.
+  const float rnstrand = static_cast<float>(nstrand);
+  const float lengthOfContents =
+      lastContent * 1500.0f / (rnstrand * s.rho * sectionDim2 * sectionDim1);
+  const float tE = timeAtCastLength(s, lengthOfContents);
+  return tE > s.tendbm ? tE : s.tendbm;
+}
+
+std::string storedHistoryMisfit(const CaseStore& stored, CaseStore& deck, int nstrand,
+                                float sectionDim1, float sectionDim2, float lastContent) {
+  deck.tendbm = tundishEndTime(deck, nstrand, sectionDim1, sectionDim2, lastContent);
+  deck.strandArea = static_cast<float>(nstrand) * sectionDim2 * sectionDim1;
+  buildVolumeSplines(deck);
+  computeOutletHistory(deck);
+  if (stored.ntds != deck.ntendtds) {
+    return "it holds " + std::to_string(stored.ntds) + " rows, the deck's history " +
+           std::to_string(deck.ntendtds);
+  }
+  // One unit of the seventh significant digit, the last the file prints: a
+  // larger difference is not the rounding of the written numbers.
+  auto beyondPrinted = [](float a, float b) {
+    const double m = std::max(std::fabs(static_cast<double>(a)), std::fabs(static_cast<double>(b)));
+    if (m == 0) return false;
+    const double unit = std::pow(10.0, std::floor(std::log10(m)) - 6);
+    return std::fabs(static_cast<double>(a) - static_cast<double>(b)) > unit;
+  };
+  int worstC = 0, worstT = 0;
+  double largestC = -1, largestT = -1;
+  for (int row = 1; row <= stored.ntds; ++row) {
+    const float ts = stored.ctund0(row, 1), tc = deck.ctund0(row, 1);
+    const float cs = stored.ctund0(row, 2), cc = deck.ctund0(row, 2);
+    const double dc = std::fabs(static_cast<double>(cs) - static_cast<double>(cc));
+    const double dt = std::fabs(static_cast<double>(ts) - static_cast<double>(tc));
+    if (beyondPrinted(cs, cc) && dc > largestC) {
+      largestC = dc;
+      worstC = row;
+    }
+    if (beyondPrinted(ts, tc) && dt > largestT) {
+      largestT = dt;
+      worstT = row;
+    }
+  }
+  if (worstC > 0) {
+    return "its outlet concentration at " + shortestText(stored.ctund0(worstC, 1)) + " s is " +
+           shortestText(stored.ctund0(worstC, 2)) + ", the deck's " +
+           shortestText(deck.ctund0(worstC, 2)) + " (the largest difference, " +
+           shortestText(static_cast<float>(largestC)) + ")";
+  }
+  if (worstT > 0) {
+    return "the time of its row " + std::to_string(worstT) + " is " +
+           shortestText(stored.ctund0(worstT, 1)) + " s, the deck's " +
+           shortestText(deck.ctund0(worstT, 1)) + " s (the largest difference)";
+  }
+  return {};
+}
+
 void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim1,
                      float sectionDim2, float lastContent) {
   constexpr int kRows = kHistoryRows;
   s.ntendtds = kRows;
   const float rnstrand = static_cast<float>(nstrand);
 
-  // End time: long enough to cast 1.5 final tundish contents.
-  const float lengthOfContents =
-      lastContent * 1500.0f / (rnstrand * s.rho * sectionDim2 * sectionDim1);
-  const float tE = timeAtCastLength(s, lengthOfContents);
-  if (tE > s.tendbm) s.tendbm = tE;
+  s.tendbm = tundishEndTime(s, nstrand, sectionDim1, sectionDim2, lastContent);
 
   writeRecord(rs, {Dest::Console}, bannerLayout());
 

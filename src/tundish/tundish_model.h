@@ -30,6 +30,22 @@ namespace korva {
 void runTundishModel(CaseStore& store, RunStreams& rs, int nstrand, float sectionDim1,
                      float sectionDim2, float lastContent);
 
+// The end time the model runs to: tendbm, raised to the time of casting 1.5
+// final tundish contents (lastContent in tonnes) when that is later.
+float tundishEndTime(const CaseStore& store, int nstrand, float sectionDim1, float sectionDim2,
+                     float lastContent);
+
+// Whether a stored history read into stored.ctund0 (stored.ntds rows) is the
+// one the model computes for the case: computes it on `deck`, a copy of the
+// case as read (its tendbm, splines and ctund0 change), as runTundishModel
+// does without a message, and compares row by row, time and concentration,
+// each within one unit of its seventh significant digit (the last the file
+// prints). Empty when they agree; otherwise what differs most: a different
+// row count, the concentration of the row that differs most (with its time
+// and both values), or else the time that differs most.
+std::string storedHistoryMisfit(const CaseStore& stored, CaseStore& deck, int nstrand,
+                                float sectionDim1, float sectionDim2, float lastContent);
+
 // The outlet history itself, with no message: from T = c1 = c2 = 0 and the
 // inlet latch cleared, dtbm = tendbm / 99, rows 1..100 of ctund0 at times
 // 0, dtbm, ... (repeated addition) with the mixed-volume history, then the

@@ -68,21 +68,38 @@ TEST(CommandLine, EachLineGivesItsStatusAndMessages) {
   const Case cases[] = {
       // No command, an unknown one, options of no command: nothing runs.
       {{}, 2, "", "A subcommand is required"},
-      {{"slb1"}, 2, "", "A subcommand is required"},
-      {{"frobnicate", "slb1"}, 2, "", "A subcommand is required"},
+      {{"slb1"}, 2, "", "korva: unknown command 'slb1'; korva --help lists the commands\n"},
+      {{"frobnicate", "slb1"}, 2, "", "korva: unknown command 'frobnicate'"},
+      {{"frobnicate"}, 2, "", "korva: unknown command 'frobnicate'"},
       {{"-C", d, "slb1"}, 2, "", "A subcommand is required"},
       {{"run"}, 2, "", "JOB is required"},
       {{"report", "-C", d}, 2, "", "JOB is required"},
       {{"run", "-C", d, "sl1"},
-       2,
-       "",
-       "korva: 'sl1': the job identifier 'sl1' must be exactly four"},
+       1,
+       "Error: Can not find input file 'sl1 .inp'",
+       "Error: Can not find input file 'sl1 .inp': a job identifier shorter than four characters "
+       "is filled with blanks\n"},
       {{"sweep", "-C", d, "slb12", "--vary", "rho=7000:7100:2"}, 2, "", "korva sweep: 'slb12'"},
       {{"calibrate", "-C", d, "x/slb1.txt", "slb1-samples.csv", "--fit", "boxLen2"},
        2,
        "",
        "korva calibrate: 'x/slb1.txt' is not a case deck"},
       {{"check", "--force", "-C", d, "slb1"}, 2, "", "--force"},
+      // -C names a folder that is not there, or a file: the usage message
+      // names it, for every command that takes -C.
+      {{"run", "-C", "/nonexistent", "slb1"}, 2, "", "korva: -C /nonexistent: no such folder\n"},
+      {{"check", "-C", d + "/slb1.inp", "slb1"},
+       2,
+       "",
+       "korva: -C " + d + "/slb1.inp: not a folder"},
+      {{"sweep", "-C", "/nonexistent", "slb1", "--vary", "rho=7000:7100:2"},
+       2,
+       "",
+       "korva sweep: -C /nonexistent: no such folder"},
+      {{"fit", "-C", "/nonexistent", "c.csv", "--volume", "1", "--flow", "1"},
+       2,
+       "",
+       "korva fit: -C /nonexistent: no such folder"},
       {{"fit", "--strict", "-C", d, "slb1-tracer.csv", "--deck", "slb1"}, 2, "", "--strict"},
       // check: the findings on standard output unless --quiet, always on
       // standard error; its one message is a note, which --strict lets pass.

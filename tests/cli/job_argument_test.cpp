@@ -23,6 +23,8 @@ TEST(JobArgument, IdentifierOrDeckPath) {
       {"b/slb1.inp", "cases", "cases/b", "slb1"},
       {"/abs/slb1.inp", "cases", "/abs", "slb1"},
       {"./ab c.inp", "", ".", "ab c"},
+      {"sl1", "cases", "cases", "sl1 "},  // filled with blanks, as the dialogue fills it
+      {"a", "", "", "a   "},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -36,8 +38,8 @@ TEST(JobArgument, IdentifierOrDeckPath) {
 }
 
 TEST(JobArgument, RefusedWithTheArgumentNamed) {
-  for (const char* arg : {"sl1", "slb12", "", "abcde.inp", "x/abc.inp", "x/slb1.txt", "cases/",
-                          "ab\tc", "slb1.dat"}) {
+  for (const char* arg :
+       {"slb12", "", "abcde.inp", "x/abc.inp", "x/slb1.txt", "cases/", "ab\tc", "slb1.dat"}) {
     std::string error;
     EXPECT_FALSE(locateJob(arg, "", &error).has_value()) << arg;
     EXPECT_NE(error.find(std::string("'") + arg + "'"), std::string::npos) << error;

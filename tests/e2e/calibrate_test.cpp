@@ -189,6 +189,16 @@ TEST(CalibrateCommand, RefusesWithAMessageAndItsStatus) {
        "-o slb1-calibration.html is the calibration's page; name another file"},
       {"-o the samples", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen1", "-o", "slb1-samples.csv"}, 1,
        "-o slb1-samples.csv is an input of the calibration (slb1-samples.csv)"},
+      {"-o a deck a run refuses",
+       {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen1", "-o", "slb1-calibrated.inp"},
+       1,
+       "-o slb1-calibrated.inp writes a deck, and korva run takes a deck only by its 4-character "
+       "job identifier and .inp ('slb1-calibrated' has 15 characters): name it slbc.inp, for "
+       "example"},
+      {"-o a deck of slb2, its model section in it",
+       {"calibrate", "slb2", "slb1-samples.csv", "--fit", "boxLen1", "-o", "slb2.dat"},
+       1,
+       "('slb2.dat' does not end in .inp): name it slbc.inp"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -79,17 +79,16 @@ TEST(Command, UsageErrorsEndWithTwoAndTouchNothing) {
   copyInto(dir.path, "examples/slb1.inp");
   const std::vector<std::vector<std::string>> cases = {
       {"--bogus"},
-      {"slb1"},                         // no command
-      {"run"},                          // no job
+      {"slb1"},  // no command
+      {"run"},   // no job
       {"check"},
       {"run", "--bogus", "slb1"},
-      {"run", "slb1", "slb2"},          // one job only
-      {"run", "-C"},                    // -C without its folder
-      {"check", "--force", "slb1"},     // --force is run's
-      {"run", "sl1"},                   // not four characters
+      {"run", "slb1", "slb2"},       // one job only
+      {"run", "-C"},                 // -C without its folder
+      {"check", "--force", "slb1"},  // --force is run's
       {"run", "slb12"},
       {"check", "abcde.inp"},
-      {"run", "decks/slb1.txt"},        // a deck's name ends in .inp
+      {"run", "decks/slb1.txt"},  // a deck's name ends in .inp
   };
   for (const auto& args : cases) {
     const CommandResult r = runKorvaCommand(dir.path, args);
@@ -144,18 +143,31 @@ TEST(Command, RunRefusesToReplaceAnyResultUnlessForced) {
   EXPECT_NE(refused.err.find("--force"), std::string::npos);
   EXPECT_EQ(snapshot(dir.path), before);
 
-  // One leftover file of the job is enough, whichever it is; the stored
-  // tundish result counts when the deck asks to compute one.
-  for (const char* lone :
-       {"slb1.ech", "slb1.thc", "slb1.max", "slb1.json", "slb1.csv", "slb1.html", "slb1.tun"}) {
+  // One file only a complete run leaves is enough, whichever it is; the
+  // stored tundish result counts when the deck asks to compute one. A file
+  // the run never writes guards nothing and is left alone; one a run sets
+  // up, alone, is what a stopped run left, and is replaced.
+  const struct {
+    const char* lone;
+    bool refused;
+  } lones[] = {{"slb1.max", true},  {"slb1.json", true}, {"slb1.csv", true},
+               {"slb1.html", true}, {"slb1.tun", true},  {"slb1.ech", false},
+               {"slb1.thc", false}, {"slb1.dst", false}, {"slb1.av1", false}};
+  for (const auto& c : lones) {
+    SCOPED_TRACE(c.lone);
     TempFolder one;
     copyInto(one.path, "examples/slb1.inp");
-    writeFile(one.path / lone, "kept\n");
+    writeFile(one.path / c.lone, "kept\n");
     const CommandResult r = runKorvaCommand(one.path, {"run", "slb1"});
-    EXPECT_EQ(r.status, 1) << lone;
-    EXPECT_NE(r.err.find(lone), std::string::npos) << lone << ": " << r.err;
-    EXPECT_EQ(snapshot(one.path).size(), 2u) << lone;
-    EXPECT_EQ(readFile(one.path / lone), "kept\n") << lone;
+    EXPECT_EQ(r.status, c.refused ? 1 : 0) << r.err;
+    if (c.refused) {
+      EXPECT_EQ(r.err.substr(r.err.find(':')),
+                ": job 'slb1' already has results in .: " + std::string(c.lone) +
+                    "\nkorva: nothing was changed; --force replaces them\n");
+      EXPECT_EQ(snapshot(one.path).size(), 2u);
+    }
+    const bool written = std::string(c.lone) == "slb1.dst" || std::string(c.lone) == "slb1.av1";
+    EXPECT_EQ(readFile(one.path / c.lone) == "kept\n", !written);
   }
 
   // --force replaces them all, and leaves a file it never writes alone.
@@ -167,6 +179,44 @@ TEST(Command, RunRefusesToReplaceAnyResultUnlessForced) {
   EXPECT_EQ(after.at("slb1.dst"), before.at("slb1.dst"));
   EXPECT_EQ(after.at("slb1.ech"), "kept\n");
   EXPECT_TRUE(after.contains("slb1.tun"));
+}
+
+// What a stopped run leaves (its .dst and .out holding the error, no
+// JOB.json) is no result: the corrected deck runs without --force. Only
+// files that hold results are named: never a file the run does not write,
+// and after a stop that followed a complete run, its stored tundish result
+// alone.
+TEST(Command, RunReplacesWhatAStoppedRunLeftWithoutForce) {
+  TempFolder dir;
+  const std::string deck = readFile(sourcePath("examples/slb1.inp"));
+  std::string broken = deck;
+  const std::size_t at = broken.find(" 0.23 ");
+  ASSERT_NE(at, std::string::npos);
+  broken.replace(at, 6, " 0,23 ");
+  writeFile(dir.path / "slb1.inp", broken);
+  writeFile(dir.path / "slb1.ech", "someone's\n");
+  ASSERT_EQ(runKorvaCommand(dir.path, {"run", "slb1"}).status, 1);
+  EXPECT_NE(readFile(dir.path / "slb1.dst").find("0,23"), std::string::npos);
+
+  writeFile(dir.path / "slb1.inp", deck);
+  const CommandResult corrected = runKorvaCommand(dir.path, {"run", "-q", "slb1"});
+  EXPECT_EQ(corrected.status, 0) << corrected.err;
+  EXPECT_TRUE(fs::exists(dir.path / "slb1.json"));
+  EXPECT_EQ(readFile(dir.path / "slb1.ech"), "someone's\n");
+
+  const CommandResult refused = runKorvaCommand(dir.path, {"run", "slb1"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err.find("slb1.ech"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("slb1.json"), std::string::npos) << refused.err;
+
+  writeFile(dir.path / "slb1.inp", broken);
+  ASSERT_EQ(runKorvaCommand(dir.path, {"run", "--force", "slb1"}).status, 1);
+  EXPECT_FALSE(fs::exists(dir.path / "slb1.json"));
+  writeFile(dir.path / "slb1.inp", deck);
+  const CommandResult tunOnly = runKorvaCommand(dir.path, {"run", "slb1"});
+  EXPECT_EQ(tunOnly.status, 1);
+  EXPECT_NE(tunOnly.err.find("already has results in .: slb1.tun\n"), std::string::npos)
+      << tunOnly.err;
 }
 
 TEST(Command, RunReplacesAStoredTundishResultOnlyWhenTheDeckComputesOne) {
@@ -249,6 +299,18 @@ TEST(Command, StoppedRunEndsWithOneAndTheMessageOnStandardError) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("Can not find input file nope.inp"), std::string::npos) << missing.err;
   EXPECT_FALSE(fs::exists(dir.path / "nope.dst"));
+
+  // A shorter identifier is filled with blanks: the message says so, and a
+  // deck of that name is run.
+  const CommandResult shorter = runKorvaCommand(dir.path, {"run", "ab"});
+  EXPECT_EQ(shorter.status, 1);
+  EXPECT_NE(shorter.err.find("Can not find input file 'ab  .inp': a job identifier shorter than "
+                             "four characters is filled with blanks"),
+            std::string::npos)
+      << shorter.err;
+  fs::copy_file(sourcePath("examples/slb1.inp"), dir.path / "ab  .inp");
+  EXPECT_EQ(runKorvaCommand(dir.path, {"run", "-q", "ab"}).status, 0);
+  EXPECT_TRUE(fs::exists(dir.path / "ab  .json"));
 }
 
 TEST(Command, CheckRunsTheCaseAndWritesNothing) {

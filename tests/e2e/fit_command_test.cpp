@@ -274,8 +274,32 @@ TEST(FitCommand, RefusesWhatCannotBeFitted) {
            {{"slb1-tracer.csv", "--deck", "slb1", "-o", "slb1-tracer-fit.html"}, 1,
             "korva fit: -o slb1-tracer-fit.html is the fit's page; name another file\n"},
            {{"slb1-tracer.csv", "--deck", "nope"}, 1, "korva fit: nope.inp: No such file or directory\n"},
-           {{"slb1-tracer.csv", "--deck", "slb1", "-o", "nodir/x.inp"}, 1,
-            "korva fit: nodir/x.inp: No such file or directory\n"},
+           {{"slb1-tracer.csv", "--deck", "slb1", "-o", "nodir/xxxx.inp"}, 1,
+            "korva fit: nodir/xxxx.inp: No such file or directory\n"},
+          // A copy of a deck is a deck: a run must take its name.
+          {{"slb1-tracer.csv", "--deck", "slb1", "-o", "slb1fit.inp"},
+           1,
+           "korva fit: -o slb1fit.inp writes a deck, and korva run takes a deck only by its "
+           "4-character job identifier and .inp ('slb1fit' has 7 characters): name it slbf.inp, "
+           "for example\n"},
+          {{"slb1-tracer.csv", "--deck", "slb1", "-o", "out/fit.inp"},
+           1,
+           "korva fit: -o out/fit.inp writes a deck, and korva run takes a deck only by its "
+           "4-character job "
+           "identifier and .inp ('fit' has 3 characters): name it out/slbf.inp, for example\n"},
+          {{"slb1-tracer.csv", "--deck", "slb1", "-o", "slb1.txt"},
+           1,
+           "korva fit: -o slb1.txt writes a deck, and korva run takes a deck only by its "
+           "4-character job "
+           "identifier and .inp ('slb1.txt' does not end in .inp): name it slbf.inp, for "
+           "example\n"},
+          {{"slb1-tracer.csv", "--deck", "slb1", "-o", "-abc.inp"},
+           1,
+           "korva fit: -o -abc.inp writes a deck, and korva run takes a deck only by its "
+           "4-character job "
+           "identifier and .inp ('-abc' is not a name a job identifier may have): name it "
+           "slbf.inp, "
+           "for example\n"},
            {{"slb1-tracer.csv"}, 2, "korva fit: give --volume V and --flow Q, or --deck JOB\n"},
            {with({"slb1-tracer.csv", "-o", "x.inp"}), 2, "-o requires --deck"},
            {with({"slb1-tracer.csv", "--bogus"}), 2, "--bogus"},

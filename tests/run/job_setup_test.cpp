@@ -70,12 +70,16 @@ TEST(JobSetUp, NewJobGetsNoQuestionAndOpensEveryFile) {
 }
 
 TEST(JobSetUp, MissingDeckStopsBeforeAnyFileIsCreated) {
-  Dialogue d("'ab12'\n");
-  EXPECT_FALSE(d.run());
-  EXPECT_EQ(d.console(), std::string(kPrompt) +
-                             " Error: Can not find input file ab12.inp\n"
-                             "Stop - Program terminated.\n");
-  EXPECT_TRUE(fs::is_empty(d.tmp.path));
+  // The dialogue's message is the same for an identifier it filled with
+  // blanks.
+  for (const char* id : {"ab12", "ab"}) {
+    Dialogue d("'" + std::string(id) + "'\n");
+    EXPECT_FALSE(d.run());
+    const std::string deck = (std::string(id) + "    ").substr(0, 4) + ".inp";
+    EXPECT_EQ(d.console(), std::string(kPrompt) + " Error: Can not find input file " + deck +
+                               "\nStop - Program terminated.\n");
+    EXPECT_TRUE(fs::is_empty(d.tmp.path));
+  }
 }
 
 TEST(JobSetUp, LeftoverFileTriggersTheQuestionAndStaysUntouched) {

@@ -83,29 +83,53 @@ TEST(TundishStage, ComputeModeCreatesOrAsksBeforeReplacing) {
   }
 }
 
-TEST(TundishStage, RefusedNameIsRetypedAfterOneSkippedCharacter) {
+// The new name is the line as typed, without the blanks around it; one
+// longer than the eight characters of the name is refused and asked again.
+TEST(TundishStage, RetypedNameIsTakenAsTyped) {
+  const std::string prompt = " Please reinput name of the file to store tundish data:\n";
+  const std::string tooLong =
+      " File name 'longername.tun' refused: the name holds at most 8 characters\n";
   const struct {
     const char* typed;
     const char* file;
+    std::string afterQuestion;  // the console after the overwrite question
   } cases[] = {
-      {" other.tn\n", "other.tn"},        // after one blank: taken whole
-      {"other.tn\n", "ther.tn"},          // without it: first character lost
-      {" longername.tun\n", "longerna"},  // cut at eight
+      {" other.tn\n", "other.tn", prompt},
+      {"other.tn\n", "other.tn", prompt},
+      {"  other.tn \t\n", "other.tn", prompt},
+      {"keep.tun\n", "keep.tun", prompt},
+      {"a b.tun\n", "a b.tun", prompt},
+      {"abcdefgh\n", "abcdefgh", prompt},
+      {" longername.tun\nkeep.tun\n", "keep.tun", prompt + tooLong + prompt},
+      {"abcdefghi\nlongername.tun\nkeep\n", "keep",
+       prompt + " File name 'abcdefghi' refused: the name holds at most 8 characters\n" + prompt +
+           tooLong + prompt},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
     FolderRun run(std::string("no\n") + c.typed);
     run.put("ab  .tun", "old\n");
     auto s = exampleStore();
     runTundishStage(*s, run.rs);
     const std::string con = run.console();
-    EXPECT_EQ(con.find(std::string(kQuestion) +
-                       " Please reinput name of the file to store tundish data:\n"),
-              0u)
-        << con.substr(0, 200);
-    EXPECT_EQ(run.get("ab  .tun"), "old\n") << c.typed;
-    EXPECT_TRUE(run.has(c.file)) << c.typed;
-    EXPECT_EQ(run.get(c.file).substr(0, 1), "#") << c.typed;
+    EXPECT_EQ(con.find(std::string(kQuestion) + c.afterQuestion + "\n ====="), 0u)
+        << con.substr(0, 400);
+    EXPECT_EQ(run.get("ab  .tun"), "old\n");
+    EXPECT_EQ(run.get(c.file).substr(0, 1), "#");
   }
+}
+
+TEST(TundishStage, ConsoleEndingAfterATooLongNameStops) {
+  FolderRun run("n\nlongername.tun\n");
+  run.put("ab  .tun", "old\n");
+  auto s = exampleStore();
+  EXPECT_THROW(runTundishStage(*s, run.rs), FatalStop);
+  EXPECT_NE(run.console().find("refused: the name holds at most 8 characters\n"
+                               " Please reinput name of the file to store tundish data:\n"
+                               " Error: console input ended before an answer\n"),
+            std::string::npos)
+      << run.console();
+  EXPECT_EQ(run.get("ab  .tun"), "old\n");
 }
 
 TEST(TundishStage, StopInsideTheModelLeavesTheStoredResultIntact) {
@@ -125,7 +149,8 @@ TEST(TundishStage, RetypedNameThatIsRefusedOrCannotBeCreatedStops) {
     const char* message;  // on the console, in .dst and in .out
   } cases[] = {
       {"\n", "Error: Can not create file"},
-      {" \n", "Error: Can not create file"},
+      {" \n", "Error: Can not create file '' for the tundish data: no name was typed"},
+      {"no/such\n", "Error: file name 'no/such' refused"},
       {" no/such\n", "Error: file name 'no/such' refused: a file name is printable ASCII"},
       {" ../zz.tun\n", "Error: file name '../zz.tun' refused"},
       {" .hidden\n", "Error: file name '.hidden' refused"},
@@ -185,6 +210,107 @@ TEST(TundishStage, ReuseModeReadsTheStoredHistoryAndKeepsTheDeckEndTime) {
   EXPECT_EQ(reused->tendbm, 100);
   for (int row = 1; row <= 100; ++row) {
     EXPECT_NEAR(reused->ctund0(row, 2), computed->ctund0(row, 2), 1e-6) << row;
+  }
+}
+
+// Where a stored history must be the deck's own, it is computed again and
+// compared row by row within the digits the file prints.
+TEST(TundishStage, StoredHistoryThatIsNotTheDecksIsRefusedWhereAsked) {
+  FolderRun computeRun("");
+  runTundishStage(*exampleStore(), computeRun.rs);
+  const std::string stored = computeRun.get("ab  .tun");
+  // The data line of row `row` (lines 1-5 are the header).
+  auto lineOf = [&](const std::string& text, int row) {
+    std::size_t at = 0;
+    for (int n = 1; n < row + 5; ++n) at = text.find('\n', at) + 1;
+    return std::pair{at, text.find('\n', at) - at};
+  };
+  auto withRow = [&](int row, const std::string& line) {
+    std::string t = stored;
+    const auto [at, len] = lineOf(t, row);
+    t.replace(at, len, line);
+    return t;
+  };
+  const auto [at60, len60] = lineOf(stored, 60);
+  std::istringstream row60(stored.substr(at60, len60));
+  float t60 = 0, c60 = 0;
+  row60 >> t60 >> c60;
+  auto shown = [](double v) {
+    std::ostringstream o;
+    o.precision(9);
+    o << v;
+    return o.str();
+  };
+  std::string fewerRows = stored;
+  fewerRows.replace(0, fewerRows.find("  ntendtds"),
+                    "# Dimensionless concentration out of tundish\n\n 99");
+  fewerRows.erase(lineOf(fewerRows, 100).first);
+
+  const struct {
+    const char* name;
+    std::string text;
+    bool mustFit;
+    const char* message;  // null: reused
+  } cases[] = {
+      {"as stored", stored, true, nullptr},
+      {"the last printed digit", withRow(60, shown(t60) + " " + shown(c60 + 1e-7 * 0.9) + " 0"),
+       true, nullptr},
+      {"a concentration", withRow(60, shown(t60) + " " + shown(c60 + 1e-3) + " 0"), true,
+       "is not the history this deck gives: its outlet concentration at "},
+      {"a time", withRow(60, shown(t60 + 0.5) + " " + shown(c60) + " 0"), true,
+       "is not the history this deck gives: the time of its row 60 is "},
+      {"a row fewer", fewerRows, true, "it holds 99 rows, the deck's history 100"},
+      {"the dialogue", withRow(60, shown(t60) + " " + shown(c60 + 1e-3) + " 0"), false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FolderRun run("");
+    run.put("ab  .tun", c.text);
+    run.rs.storedTundishMustFit = c.mustFit;
+    auto s = exampleStore();
+    s->tundishMode = 1;
+    if (c.message == nullptr) {
+      runTundishStage(*s, run.rs);
+      EXPECT_EQ(s->ntds, 100);
+      continue;
+    }
+    EXPECT_THROW(runTundishStage(*s, run.rs), FatalStop);
+    EXPECT_NE(run.console().find("Error: the stored tundish result ab  .tun "), std::string::npos)
+        << run.console();
+    EXPECT_NE(run.console().find(c.message), std::string::npos) << run.console();
+    EXPECT_NE(run.dst().find(c.message), std::string::npos);
+    EXPECT_EQ(run.get("ab  .tun"), c.text);
+  }
+  {  // of two rows that differ, the one that differs most is named, with its time
+    const auto [at40, len40] = lineOf(stored, 40);
+    std::istringstream row40(stored.substr(at40, len40));
+    float t40 = 0, c40 = 0;
+    row40 >> t40 >> c40;
+    std::string text = withRow(60, shown(t60) + " " + shown(c60 - 1e-3) + " 0");
+    const auto [at, len] = lineOf(text, 40);
+    text.replace(at, len, shown(t40) + " " + shown(c40 + 1e-2) + " 0");
+    FolderRun run("");
+    run.put("ab  .tun", text);
+    run.rs.storedTundishMustFit = true;
+    auto s = exampleStore();
+    s->tundishMode = 1;
+    EXPECT_THROW(runTundishStage(*s, run.rs), FatalStop);
+    EXPECT_NE(run.console().find("its outlet concentration at " +
+                                 std::to_string(static_cast<int>(t40)) + "."),
+              std::string::npos)
+        << run.console();
+    EXPECT_NE(run.console().find("(the largest difference, 0.0099"), std::string::npos)
+        << run.console();
+  }
+  {  // without a volume-fraction row the deck gives no history to hold it to
+    FolderRun run("");
+    run.put("ab  .tun", withRow(60, shown(t60) + " " + shown(c60 + 1e-3) + " 0"));
+    run.rs.storedTundishMustFit = true;
+    auto s = exampleStore();
+    s->tundishMode = 1;
+    s->vfRowCount = 0;
+    runTundishStage(*s, run.rs);
+    EXPECT_EQ(s->ntds, 100);
   }
 }
 
