@@ -132,10 +132,48 @@ tr.overall td { font-weight: bold; border-top: 2px solid #555; }
 table.criteria { break-inside: avoid; page-break-inside: avoid; width: 100%; font-size: 12px; }
 .criteria-grid { display: grid; grid-template-columns: repeat(auto-fill, minmax(min(360px, 100%), 1fr)); gap: 0 20px; }
 .selected-mark { font-weight: bold; color: #0072B2; }
+.verdict { border: 4px double #111; background: #ececec; padding: 8px 14px; margin: 12px 0; }
+.verdict h2 { border: 0; margin: 0 0 4px; color: #000; }
+.verdict ul { margin: 0; padding-left: 22px; font-weight: bold; }
+.verdict li.other { font-weight: normal; }
+.other-criteria, .notes { color: #333; font-size: 12px; margin: 8px 0; }
+.other-criteria h2, .notes h2 { font-size: 13px; border: 0; margin: 0 0 2px; color: #333; }
+.other-criteria ul, .notes ul { margin: 0; padding-left: 22px; }
 @media print {
   .criteria-grid { grid-template-columns: 1fr 1fr; }
+  .verdict { background: none; }
 }
 )";
+
+// A list of plain texts as items.
+std::string items(const std::vector<std::string>& texts, std::string_view itemClass = {}) {
+  std::string s;
+  for (const std::string& t : texts)
+    s += (itemClass.empty() ? "<li>" : "<li class=\"" + std::string(itemClass) + "\">") +
+         escapeXml(t) + "</li>\n";
+  return s;
+}
+
+// Why the answer does not hold, above the warnings: the reasons of the
+// answer, then the clipped cuts of the other criteria, which are reasons of
+// those criteria only. When the answer holds, the others' clipped cuts are
+// listed quietly.
+std::string verdictSection(const ReportData& d) {
+  std::vector<std::string> ofAnswer, ofOthers;
+  for (const VerdictReasonData& r : d.reasons) {
+    if (r.criterion == 0 || r.criterion == d.selected)
+      ofAnswer.push_back(r.text);
+    else
+      ofOthers.push_back("criterion " + std::to_string(r.criterion) + " only: " + r.text);
+  }
+  if (!d.holds)
+    return "<section class=\"verdict\" id=\"verdict\">\n<h2>The answer does not hold</h2>\n<ul>\n" +
+           items(ofAnswer) + items(ofOthers, "other") + "</ul>\n</section>\n";
+  if (ofOthers.empty()) return {};
+  return "<section class=\"other-criteria\" id=\"other-criteria\">\n<h2>The answer holds; other "
+         "criteria are clipped</h2>\n<ul>\n" +
+         items(ofOthers) + "</ul>\n</section>\n";
+}
 
 std::string answerSection(const ReportData& d) {
   const CriterionData* sel = d.selectedCriterion();
@@ -144,18 +182,39 @@ std::string answerSection(const ReportData& d) {
   const std::string reference = d.heatb != 0
                                     ? "from the transition point (heat boundary)"
                                     : "from the transition point (meniscus at ladle open)";
+  // A heat outside its grade has no cut on its side: that product never
+  // meets the grade. A cut at an end of the evaluated length is a bound: the
+  // mixing runs on past it.
+  const bool oldOutside = d.answerHasReason("old_heat_outside_grade");
+  const bool newOutside = d.answerHasReason("new_heat_outside_grade");
+  const bool clipped =
+      d.answerHasReason("mixing_past_old_end") || d.answerHasReason("mixing_past_new_end");
+  const std::string noCut = newOutside   ? "no cut: the new heat is outside its grade"
+                            : oldOutside ? "no cut: the old heat is outside its grade"
+                                         : "";
+  auto amount = [&](const std::string& figure) {
+    return !noCut.empty() ? noCut : clipped ? "at least " + figure : figure;
+  };
+  const std::string oldCut = oldOutside ? "no cut: the old heat is outside its grade"
+                             : d.answerHasReason("mixing_past_old_end")
+                                 ? "at most " + metres(d.dold)
+                                 : metres(d.dold);
+  const std::string newCut = newOutside ? "no cut: the new heat is outside its grade"
+                             : d.answerHasReason("mixing_past_new_end")
+                                 ? "at least " + metres(d.dnew)
+                                 : metres(d.dnew);
   std::string s = "<section class=\"answer\" id=\"answer\">\n";
-  s += answerItem("Intermixed length", metres(d.total),
-                  sel ? "criterion " + std::to_string(sel->number) + " (" + sel->label + "): " +
-                            sel->description
+  s += answerItem("Intermixed length", amount(metres(d.total)),
+                  sel ? "criterion " + std::to_string(sel->number) + " (" + sel->label +
+                            "): " + sel->description
                       : "criterion " + std::to_string(d.selected) + " is none of the five");
   std::string oldNote = reference, newNote = reference;
   if (d.heatb != 0) {
     oldNote += "; " + metres(d.dold + d.heatb) + " from the meniscus at ladle open";
     newNote += "; " + metres(d.dnew + d.heatb) + " from the meniscus at ladle open";
   }
-  s += answerItem("Old cut (end of old grade)", metres(d.dold), oldNote);
-  s += answerItem("New cut (start of new grade)", metres(d.dnew), newNote);
+  s += answerItem("Old cut (end of old grade)", oldCut, oldNote);
+  s += answerItem("New cut (start of new grade)", newCut, newNote);
   s += answerItem("Critical elements", d.oldCritName + " / " + d.newCritName,
                   d.oldCritName + " sets the old cut, " + d.newCritName + " the new cut");
   if (sel && sel->tonnesPerStrand && sel->tonnesCaster) {
@@ -163,17 +222,20 @@ std::string answerSection(const ReportData& d) {
     if (d.strandWeight)
       note += " (" + std::to_string(d.nstrand) + " strands x " + metres(sel->overall.dist) + " x " +
               fixed(*d.strandWeight, 2) + " t/m)";
-    s += answerItem("Downgraded", fixed(*sel->tonnesCaster, 1) + " t", note);
+    s += answerItem("Downgraded", amount(fixed(*sel->tonnesCaster, 1) + " t"), note);
   }
   s += "</section>\n";
+  s += verdictSection(d);
   if (d.warnings.empty()) {
     s += "<p class=\"no-warnings\">The run gave no warning.</p>\n";
   } else {
     s += "<section class=\"warnings\" id=\"warnings\">\n<h2>Warnings of the run (" +
-         std::to_string(d.warnings.size()) + ")</h2>\n<ol>\n";
-    for (const std::string& w : d.warnings) s += "<li>" + escapeXml(w) + "</li>\n";
-    s += "</ol>\n</section>\n";
+         std::to_string(d.warnings.size()) + ")</h2>\n<ol>\n" + items(d.warnings) +
+         "</ol>\n</section>\n";
   }
+  if (!d.notes.empty())
+    s += "<section class=\"notes\" id=\"notes\">\n<h2>Notes of the run (" +
+         std::to_string(d.notes.size()) + ")</h2>\n<ul>\n" + items(d.notes) + "</ul>\n</section>\n";
   return s;
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korva::report {
@@ -37,6 +38,14 @@ struct CriterionData {
   std::optional<double> tonnesPerStrand, tonnesCaster;
 };
 
+// A reason the run's answer does not hold, as JOB.json's verdict lists it.
+struct VerdictReasonData {
+  std::string code;     // "mixing_past_new_end", ...
+  std::string text;     // "the mixing runs past the new end of the evaluated length (7.06 m)"
+  int criterion = 0;    // the clipped criterion; 0 for a reason of the case
+  std::string element;  // the element a heat is outside its grade in
+};
+
 struct Curve {
   std::vector<double> time;   // s from ladle open
   std::vector<double> value;
@@ -61,7 +70,22 @@ struct ReportData {
   int selected = 0;                     // number of the selected criterion
   double dold = 0, dnew = 0, total = 0;  // the selected cuts, total as boxed
 
+  // Whether the answer holds, and why not. A result written before runs
+  // kept a verdict holds, and every message it kept is a warning.
+  bool holds = true;
+  std::vector<VerdictReasonData> reasons;
+  // The reasons of the answer itself: the case's, and the selected
+  // criterion's (the others' clipped ends leave the answer as it is).
+  bool answerHasReason(std::string_view code) const {
+    for (const VerdictReasonData& r : reasons)
+      if (r.code == code && (r.criterion == 0 || r.criterion == selected)) return true;
+    return false;
+  }
+
+  // The run's messages, "where: text": warnings (the answer may be worse
+  // than it looks) and notes (true of the case, needing no action) apart.
   std::vector<std::string> warnings;
+  std::vector<std::string> notes;
 
   Curve castingSpeed;    // m/min
   Curve tundishContent;  // tonnes

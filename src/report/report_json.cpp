@@ -149,8 +149,8 @@ Result<ReportData> readReportData(const ResultJson& r) {
   // A layout of another number may mean other things by the same keys.
   // Format 2 only added keys to format 1 (the verdict, each message's kind
   // and code), so a page is drawn from either.
-  if (const int format = rd.integerAt(r, root, "format");
-      !rd.failed() && (format < kOldestReadResultFormat || format > kResultFormat))
+  const int format = rd.integerAt(r, root, "format");
+  if (!rd.failed() && (format < kOldestReadResultFormat || format > kResultFormat))
     rd.refuse("format", "written in format " + std::to_string(format) + "; this korva reads formats " +
                             std::to_string(kOldestReadResultFormat) + " to " +
                             std::to_string(kResultFormat));
@@ -226,7 +226,29 @@ Result<ReportData> readReportData(const ResultJson& r) {
     std::string text = rd.textAt(warnings[i], p, "text");
     if (warnings[i].contains("where") && warnings[i]["where"].is_string())
       text = warnings[i]["where"].get<std::string>() + ": " + text;
-    d.warnings.push_back(std::move(text));
+    // Format 1 kept no kind: every message of it is a warning.
+    const bool note = format >= 2 && rd.textAt(warnings[i], p, "kind") == "note";
+    (note ? d.notes : d.warnings).push_back(std::move(text));
+  }
+
+  if (format >= 2) {
+    const json& verdict = rd.at(r, root, "verdict");
+    const json& holds = rd.at(verdict, "verdict", "holds");
+    if (!holds.is_boolean())
+      rd.refuse("verdict.holds", "expected true or false");
+    else
+      d.holds = holds.get<bool>();
+    const json& reasons = rd.arrayAt(verdict, "verdict", "reasons");
+    for (std::size_t i = 0; i < reasons.size(); ++i) {
+      const std::string p = item("verdict.reasons", i);
+      VerdictReasonData why;
+      why.code = rd.textAt(reasons[i], p, "code");
+      why.text = rd.textAt(reasons[i], p, "text");
+      if (reasons[i].contains("criterion"))
+        why.criterion = rd.integerAt(reasons[i], p, "criterion");
+      if (reasons[i].contains("element")) why.element = rd.textAt(reasons[i], p, "element");
+      d.reasons.push_back(std::move(why));
+    }
   }
 
   const json& curves = rd.at(r, root, "curves");

@@ -77,6 +77,31 @@ TEST(ReportInBrowser, PageOfAResultDocument) {
   checkInBrowser(*chromium, page, 6, work.path);
 }
 
+// A page whose answer does not hold shows the bound in the answer box and
+// the reason in a box of its own, as the browser lays the page out.
+TEST(ReportInBrowser, AnswerThatDoesNotHold) {
+  REQUIRE_CHROMIUM(chromium);
+  TempFolder work;
+  const fs::path page = work.path / "tst1.html";
+  const nlohmann::json clipped = {
+      {{"code", "mixing_past_new_end"},
+       {"text", "the mixing runs past the new end of the evaluated length (20.00 m)"},
+       {"criterion", 3}}};
+  writeFile(page, *report::reportPageFromJson(withVerdict(clipped).dump(), "tst1.json"));
+  checkInBrowser(*chromium, page, 6, work.path);
+  const BrowserRun dom = runChromium(*chromium, page, {"--dump-dom"}, work.path);
+  ASSERT_EQ(dom.status, 0) << dom.log;
+  const std::size_t answer = dom.output.find("id=\"answer\"");
+  const std::size_t verdict = dom.output.find("id=\"verdict\"");
+  ASSERT_NE(answer, std::string::npos);
+  ASSERT_NE(verdict, std::string::npos);
+  const std::string box = dom.output.substr(answer, verdict - answer);
+  EXPECT_NE(box.find("at least 13.83 m"), std::string::npos) << box;
+  EXPECT_NE(box.find("at least 12.60 m"), std::string::npos) << box;
+  EXPECT_NE(dom.output.find("The answer does not hold", verdict), std::string::npos);
+  EXPECT_LT(verdict, dom.output.find("id=\"warnings\""));
+}
+
 // The check itself: a page that tries to fetch is caught in the log.
 TEST(ReportInBrowser, AFetchIsLoggedAsAnError) {
   REQUIRE_CHROMIUM(chromium);

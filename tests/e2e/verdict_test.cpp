@@ -179,6 +179,33 @@ TEST(Verdict, EachCaseEndsWithItsStatusAndSaysWhy) {
       EXPECT_LT(r.out.find("Downgraded: "), at) << what;
       EXPECT_LT(at, r.out.find("Stop - Program terminated.")) << what;
     }
+    // The run's page: the answer box shows a bound or no cut for each
+    // reason of the answer, the reasons stand in a box of their own, and
+    // the warnings box holds warnings only.
+    const std::string page = readFile(dir.path / (c.deck.job + std::string(".html")));
+    const std::size_t box = page.find("id=\"answer\"");
+    const std::string answerBox = page.substr(box, page.find("</section>", box) - box);
+    EXPECT_EQ(page.find("id=\"verdict\"") != std::string::npos, !c.reasons.empty()) << what;
+    // A heat outside its grade has no cut on its side, clipped or not.
+    auto outside = [&](const char* heat) {
+      for (const nlohmann::json& why : c.reasons)
+        if (why["code"] == std::string(heat) + "_heat_outside_grade") return true;
+      return false;
+    };
+    for (const nlohmann::json& why : c.reasons) {
+      const std::string code = why["code"];
+      const char* shown =
+          code == "mixing_past_new_end" && !outside("new")   ? "<div class=\"v\">at least "
+          : code == "mixing_past_old_end" && !outside("old") ? "<div class=\"v\">at most "
+          : code == "new_heat_outside_grade" ? "no cut: the new heat is outside its grade"
+          : code == "old_heat_outside_grade" ? "no cut: the old heat is outside its grade"
+                                             : "";
+      EXPECT_NE(answerBox.find(shown), std::string::npos) << what << " " << code << "\n"
+                                                          << answerBox;
+    }
+    bool anyWarning = false;
+    for (const auto& w : j["warnings"]) anyWarning = anyWarning || w["kind"] == "warning";
+    EXPECT_EQ(page.find("<section class=\"warnings\"") != std::string::npos, anyWarning) << what;
     EXPECT_PYTHON_CHECK("schema " + shellWord(sourcePath("docs/result.schema.json").string()) +
                         " " + shellWord((dir.path / (c.deck.job + std::string(".json"))).string()));
   }

@@ -17,6 +17,7 @@ using korva::testing::fetchesIn;
 using korva::testing::parseXml;
 using korva::testing::smallResult;
 using korva::testing::svgElements;
+using korva::testing::withVerdict;
 
 std::string pageOf(const nlohmann::json& j) { return *reportPageFromJson(j.dump(), "tst1.json"); }
 
@@ -109,6 +110,135 @@ TEST(ReportPage, DeckTextThatIsNotUtf8) {
   for (const std::string& svg : svgElements(page)) EXPECT_TRUE(parseXml(svg)) << svg.substr(0, 200);
 }
 
+std::string value(const std::string& v) { return "<div class=\"v\">" + v + "</div>"; }
+
+// The answer box of each verdict: a clipped cut is a bound, a heat outside
+// its grade has no cut on its side, the reasons stand above the warnings.
+TEST(ReportPage, AnswerBoxSaysWhetherTheAnswerHolds) {
+  using nlohmann::json;
+  const json newEnd = {
+      {"code", "mixing_past_new_end"},
+      {"text", "the mixing runs past the new end of the evaluated length (20.00 m)"},
+      {"criterion", 3}};
+  const json oldEnd = {
+      {"code", "mixing_past_old_end"},
+      {"text", "the mixing runs past the old end of the evaluated length (-5.00 m)"},
+      {"criterion", 3}};
+  const json otherEnd = {
+      {"code", "mixing_past_new_end"},
+      {"text", "the mixing runs past the new end of the evaluated length (20.00 m)"},
+      {"criterion", 5}};
+  const json newOutside = {
+      {"code", "new_heat_outside_grade"},
+      {"text", "the new heat is outside its grade: C 0.06 with the grade 0.08 to 0.12"},
+      {"element", "C"}};
+  const json oldOutside = {
+      {"code", "old_heat_outside_grade"},
+      {"text", "the old heat is outside its grade: Mn 0.75 with the grade 0.8 to 0.9"},
+      {"element", "Mn"}};
+  const json massBalance = {{"code", "mass_balance_not_reliable"},
+                            {"text", "the tundish's mass balance is not reliable"}};
+  struct Case {
+    const char* name;
+    json reasons;
+    std::vector<std::string> shown, absent;
+  };
+  const std::string noNewCut = "no cut: the new heat is outside its grade";
+  const std::string noOldCut = "no cut: the old heat is outside its grade";
+  const Case cases[] = {
+      {"holds",
+       json::array(),
+       {value("13.83 m"), value("-1.23 m"), value("12.60 m"), value("58.8 t")},
+       {"id=\"verdict\"", "id=\"other-criteria\"", "at least", "at most", "no cut"}},
+      {"clipped new end",
+       {newEnd},
+       {value("at least 13.83 m"), value("-1.23 m"), value("at least 12.60 m"),
+        value("at least 58.8 t"), "<h2>The answer does not hold</h2>",
+        "<li>the mixing runs past the new end of the evaluated length (20.00 m)</li>"},
+       {"at most", "no cut"}},
+      {"clipped old end",
+       {oldEnd},
+       {value("at least 13.83 m"), value("at most -1.23 m"), value("12.60 m"),
+        value("at least 58.8 t"), "(-5.00 m)</li>"},
+       {"no cut"}},
+      {"new heat outside grade",
+       {newOutside},
+       {value(noNewCut), value("-1.23 m"), "<h2>The answer does not hold</h2>",
+        "C 0.06 with the grade 0.08 to 0.12"},
+       {"at least", value("13.83 m"), value("58.8 t"), noOldCut}},
+      {"old heat outside grade",
+       {oldOutside},
+       {value(noOldCut), value("12.60 m"), "Mn 0.75 with the grade 0.8 to 0.9"},
+       {"at least", value("-1.23 m"), noNewCut}},
+      {"mass balance",
+       {massBalance},
+       {value("13.83 m"), "<h2>The answer does not hold</h2>",
+        "the tundish&#39;s mass balance is not reliable"},
+       {"at least", "no cut"}},
+      // Another criterion's clipped cut is that criterion's: the answer holds.
+      {"other criterion clipped",
+       {otherEnd},
+       {value("13.83 m"), value("12.60 m"), "id=\"other-criteria\"",
+        "<li>criterion 5 only: the mixing runs past the new end"},
+       {"id=\"verdict\"", "at least"}},
+      {"both",
+       {newEnd, otherEnd},
+       {value("at least 12.60 m"), "<li class=\"other\">criterion 5 only: "},
+       {"id=\"other-criteria\""}},
+  };
+  for (const Case& c : cases) {
+    const std::string page = pageOf(withVerdict(c.reasons));
+    for (const std::string& v : c.shown)
+      EXPECT_NE(page.find(v), std::string::npos) << c.name << ": " << v;
+    for (const std::string& v : c.absent)
+      EXPECT_EQ(page.find(v), std::string::npos) << c.name << ": " << v;
+    // The reasons come before the warnings, both after the answer box.
+    if (page.find("id=\"verdict\"") != std::string::npos) {
+      EXPECT_LT(page.find("id=\"answer\""), page.find("id=\"verdict\"")) << c.name;
+      EXPECT_LT(page.find("id=\"verdict\""), page.find("id=\"warnings\"")) << c.name;
+    }
+  }
+}
+
+// Notes stand in a quiet list of their own; the warnings box holds warnings
+// only and is absent without them. A result of format 1 kept no kind: all
+// its messages are warnings, and its answer holds.
+TEST(ReportPage, NotesApartFromWarnings) {
+  nlohmann::json notesOnly = withVerdict(nlohmann::json::array());
+  notesOnly["warnings"] = {{{"kind", "note"},
+                            {"code", "element_always_in_spec"},
+                            {"text", "Element 'Cr' in old heat is always in spec"}},
+                           {{"kind", "note"},
+                            {"code", "same_in_both_heats"},
+                            {"text", "Element 'Ni' same in both heats"},
+                            {"where", "tst1.inp line 7"}}};
+  const std::string quiet = pageOf(notesOnly);
+  EXPECT_EQ(quiet.find("class=\"warnings\""), std::string::npos);
+  EXPECT_NE(quiet.find("The run gave no warning."), std::string::npos);
+  EXPECT_NE(quiet.find("<h2>Notes of the run (2)</h2>"), std::string::npos);
+  EXPECT_NE(quiet.find("<li>tst1.inp line 7: Element &#39;Ni&#39; same in both heats</li>"),
+            std::string::npos);
+
+  nlohmann::json mixed = notesOnly;
+  mixed["warnings"].push_back(smallResult()["warnings"][1]);
+  mixed["warnings"][2]["kind"] = "warning";
+  mixed["warnings"][2]["code"] = "mass_balance";
+  const std::string page = pageOf(mixed);
+  const std::size_t box = page.find("<section class=\"warnings\"");
+  const std::size_t notes = page.find("<section class=\"notes\"");
+  ASSERT_NE(box, std::string::npos);
+  ASSERT_NE(notes, std::string::npos);
+  const std::string warningsBox = page.substr(box, page.find("</section>", box) - box);
+  EXPECT_NE(warningsBox.find("Warnings of the run (1)"), std::string::npos);
+  EXPECT_NE(warningsBox.find("Results are not reliable"), std::string::npos);
+  EXPECT_EQ(warningsBox.find("always in spec"), std::string::npos);
+
+  const std::string old = pageOf(smallResult());
+  EXPECT_NE(old.find("Warnings of the run (2)"), std::string::npos);
+  EXPECT_EQ(old.find("class=\"notes\""), std::string::npos);
+  EXPECT_EQ(old.find("id=\"verdict\""), std::string::npos);
+}
+
 TEST(ReportPage, ADocumentThatIsNoRunResultIsRefusedWithTheKey) {
   struct Case {
     std::string text;
@@ -120,6 +250,12 @@ TEST(ReportPage, ADocumentThatIsNoRunResultIsRefusedWithTheKey) {
   wrongKind["profiles"]["surface"][2] = "high";
   nlohmann::json later = smallResult();
   later["format"] = 3;
+  nlohmann::json noVerdict = withVerdict(nlohmann::json::array());
+  noVerdict.erase("verdict");
+  nlohmann::json noKind = withVerdict(nlohmann::json::array());
+  noKind["warnings"][1].erase("kind");
+  nlohmann::json holdsText = withVerdict(nlohmann::json::array());
+  holdsText["verdict"]["holds"] = "yes";
   nlohmann::json shortList = smallResult();
   shortList["profiles"]["elements"][1]["centreline"].erase(4);
   const Case cases[] = {
@@ -129,6 +265,9 @@ TEST(ReportPage, ADocumentThatIsNoRunResultIsRefusedWithTheKey) {
       {later.dump(), "tst1.json: format: written in format 3; this korva reads formats 1 to 2"},
       {missing.dump(), "tst1.json: criteria[1].dold: missing"},
       {wrongKind.dump(), "tst1.json: profiles.surface[2]: expected a number"},
+      {noVerdict.dump(), "tst1.json: verdict: missing"},
+      {noKind.dump(), "tst1.json: warnings[1].kind: missing"},
+      {holdsText.dump(), "tst1.json: verdict.holds: expected true or false"},
       {shortList.dump(),
        "tst1.json: profiles.elements[1]: the profiles differ in length from ds_m"},
   };

@@ -81,4 +81,20 @@ inline nlohmann::json smallResult() {
       {"tundish_outlet", {{"time_s", {0.0, 60.0, 300.0, 900.0}}, {"concentration", {0.0, 0.1, 0.6, 0.97}}}}};
 }
 
+// The small result as a run of today writes it: each message with its kind
+// and code, and the verdict with these reasons.
+inline nlohmann::json withVerdict(const nlohmann::json& reasons) {
+  nlohmann::json j = smallResult();
+  j["format"] = 2;
+  j["warnings"][0]["kind"] = "warning";
+  j["warnings"][0]["code"] = "casting_speed_outside_model_scope";
+  j["warnings"][1]["kind"] = "warning";
+  j["warnings"][1]["code"] = "mass_balance";
+  bool holds = true;
+  for (const auto& r : reasons)
+    if (!r.contains("criterion") || r["criterion"] == 3) holds = false;
+  j["verdict"] = {{"holds", holds}, {"reasons", reasons}};
+  return j;
+}
+
 }  // namespace korva::testing
