@@ -7,6 +7,7 @@
 
 #include "leastsq/bounded_minimum.h"
 #include "leastsq/standard_errors.h"
+#include "result/verdict.h"
 #include "textio/number_text.h"
 
 namespace korva {
@@ -41,6 +42,10 @@ SelectedCuts cutsOf(const CaseStore& s) {
   c.dold = s.dold;
   c.dnew = s.dnew;
   c.dist = std::max(0.0, static_cast<double>(s.dnew) - static_cast<double>(s.dold));
+  const Verdict v = decideVerdict(s);
+  c.holds = v.holds;
+  for (const VerdictReason& why : v.reasons)
+    if (why.ofAnswer) c.reasons.push_back(why.text);
   return c;
 }
 

@@ -53,6 +53,10 @@ struct ElementMisfit {
 
 struct SelectedCuts {
   double dold = 0, dnew = 0, dist = 0;
+  // Whether the run's answer holds, and the reasons of the answer when not
+  // ("the mixing runs past the new end of the evaluated length (7.06 m)").
+  bool holds = true;
+  std::vector<std::string> reasons;
 };
 
 struct CalibrationResult {

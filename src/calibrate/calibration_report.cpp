@@ -211,6 +211,8 @@ std::string reportText(const CalibrationResult& r, const std::string& job, const
   auto cutsLine = [&](const char* when, const SelectedCuts& c) {
     o << "  " << when << " old cut " << padLeft(fixedText(c.dold, 2), 8) << ", new cut "
       << padLeft(fixedText(c.dnew, 2), 8) << ", intermixed " << padLeft(fixedText(c.dist, 3), 8) << '\n';
+    for (const std::string& why : c.reasons)
+      o << "          the answer does not hold: " << why << '\n';
   };
   cutsLine("before:", r.cutsBefore);
   cutsLine("after: ", r.cutsAfter);
@@ -252,7 +254,13 @@ std::string reportJson(const CalibrationResult& r, const std::string& job, const
       {"scaled_rms_before", r.rmsBefore}, {"scaled_rms_after", r.rmsAfter}, {"elements", elements}};
   j["runs"] = r.runs;
   j["settled"] = r.settled;
-  auto cuts = [](const SelectedCuts& c) { return json{{"dold", c.dold}, {"dnew", c.dnew}, {"dist", c.dist}}; };
+  auto cuts = [](const SelectedCuts& c) {
+    return json{{"dold", c.dold},
+                {"dnew", c.dnew},
+                {"dist", c.dist},
+                {"holds", c.holds},
+                {"reasons", c.reasons}};
+  };
   j["selected_criterion"] = {{"before", cuts(r.cutsBefore)}, {"after", cuts(r.cutsAfter)}};
   json lines = json::array();
   for (const DeckLineChange& c : changes)

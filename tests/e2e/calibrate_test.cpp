@@ -55,6 +55,10 @@ TEST(CalibrateCommand, FitsTheExampleSamplesAndWritesADeckThatRunsAsFitted) {
   EXPECT_NEAR(j["parameters"][1]["standard_error"].get<double>(), 0.040569988, 1e-6 * 0.040569988);
   const std::string page = readFile(dir.path / "slb1-calibration.html");
   EXPECT_NE(page.find("<svg"), std::string::npos);
+  for (const char* when : {"before", "after"}) {
+    EXPECT_EQ(j["selected_criterion"][when]["holds"], true);
+    EXPECT_EQ(j["selected_criterion"][when]["reasons"], nlohmann::json::array());
+  }
 
   // The calibrated deck is the fitted run: calibrating it again starts where
   // the fit ended. (A fit of the tundish contents moves the computed heat
@@ -66,6 +70,44 @@ TEST(CalibrateCommand, FitsTheExampleSamplesAndWritesADeckThatRunsAsFitted) {
   const double boxAfter =
       nlohmann::json::parse(box.out)["misfit"]["scaled_rms_after"].get<double>();
   expectCalibratedDeckStartsWhereTheFitEnded(dir.path, "cal2.inp", "boxLen2", boxAfter);
+}
+
+// The runs a calibration quotes (the deck as written and the fitted one)
+// say when their answer does not hold: here the new heat lies outside its
+// own grade, which no fitted value mends.
+TEST(CalibrateCommand, SaysWhenTheQuotedRunsDoNotHold) {
+  TempFolder dir;
+  copyExample(dir.path);
+  std::string deck = readFile(dir.path / "slb1.inp");
+  const std::string from = ">  C      0.180  0.160  0.200   0.060  0.040  0.080";
+  ASSERT_NE(deck.find(from), std::string::npos);
+  deck.replace(deck.find(from), from.size(), ">  C      0.180  0.160  0.200   0.060  0.080  0.120");
+  writeFile(dir.path / "slb1.inp", deck);
+  const std::string why =
+      "the answer does not hold: the new heat is outside its grade: C 0.06 with the grade 0.08 to "
+      "0.12";
+  const CommandResult text =
+      runKorvaCommand(dir.path, {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen2"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  const std::size_t before = text.out.find("  before: old cut");
+  const std::size_t after = text.out.find("  after:  old cut");
+  ASSERT_NE(before, std::string::npos) << text.out;
+  ASSERT_NE(after, std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(why, before), std::string::npos) << text.out;
+  EXPECT_LT(text.out.find(why, before), after) << text.out;
+  EXPECT_NE(text.out.find(why, after), std::string::npos) << text.out;
+
+  const CommandResult js = runKorvaCommand(
+      dir.path, {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen2", "--json"});
+  ASSERT_EQ(js.status, 0) << js.err;
+  const nlohmann::json j = nlohmann::json::parse(js.out);
+  for (const char* when : {"before", "after"}) {
+    EXPECT_EQ(j["selected_criterion"][when]["holds"], false) << when;
+    EXPECT_EQ(j["selected_criterion"][when]["reasons"],
+              nlohmann::json::array(
+                  {"the new heat is outside its grade: C 0.06 with the grade 0.08 to 0.12"}))
+        << when;
+  }
 }
 
 // A deck whose model section lies in a file of its own: the calibrated deck
