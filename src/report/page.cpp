@@ -218,8 +218,10 @@ std::string answerSection(const ReportData& d) {
   s += answerItem("Critical elements", d.oldCritName + " / " + d.newCritName,
                   d.oldCritName + " sets the old cut, " + d.newCritName + " the new cut");
   if (sel && sel->tonnesPerStrand && sel->tonnesCaster) {
-    std::string note = fixed(*sel->tonnesPerStrand, 1) + " t per strand";
-    if (d.strandWeight)
+    // No figure stands beside a downgrade that has none.
+    std::string note =
+        !noCut.empty() ? "" : amount(fixed(*sel->tonnesPerStrand, 1) + " t") + " per strand";
+    if (d.strandWeight && noCut.empty())
       note += " (" + std::to_string(d.nstrand) + " strands x " + metres(sel->overall.dist) + " x " +
               fixed(*d.strandWeight, 2) + " t/m)";
     s += answerItem("Downgraded", amount(fixed(*sel->tonnesCaster, 1) + " t"), note);
