@@ -105,8 +105,13 @@ std::string renderSvg(const ColourMap& m) {
     const std::size_t at = cx.order[px] * ny + cy.order[py];
     return at < m.values.size() ? m.values[at] : NAN;
   };
+  auto markedAt = [&](std::size_t px, std::size_t py) {
+    const std::size_t at = cx.order[px] * ny + cy.order[py];
+    return at < m.marked.size() && m.marked[at];
+  };
   double vmin = INFINITY, vmax = -INFINITY;
   bool missing = false;
+  const bool anyMarked = std::find(m.marked.begin(), m.marked.end(), true) != m.marked.end();
   for (std::size_t i = 0; i < nx * ny; ++i) {
     const double v = i < m.values.size() ? m.values[i] : NAN;
     if (std::isfinite(v)) {
@@ -126,7 +131,7 @@ std::string renderSvg(const ColourMap& m) {
   const double bottom = kTop + plotH;
   auto px = [&](double v) { return kLeft + (v - cx.min) / (cx.max - cx.min) * plotW; };
   auto py = [&](double v) { return bottom - (v - cy.min) / (cy.max - cy.min) * plotH; };
-  const double height = bottom + kAxisRoom + (missing ? 22 : 4);
+  const double height = bottom + kAxisRoom + (missing || anyMarked ? 22 : 4);
 
   std::string svg;
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart colour-map\" role=\"img\" "
@@ -148,6 +153,25 @@ std::string renderSvg(const ColourMap& m) {
     }
   }
   svg += "</g>\n";
+  // The hatching of marked cells: dark diagonal lines over the colour, a
+  // pattern of this drawing's own.
+  const std::string hatch = " fill=\"url(#marked-cells)\" stroke=\"#000000\" stroke-width=\"0.6\"";
+  if (anyMarked) {
+    svg +=
+        "<defs><pattern id=\"marked-cells\" patternUnits=\"userSpaceOnUse\" width=\"6\" "
+        "height=\"6\" patternTransform=\"rotate(45)\"><line x1=\"0\" y1=\"0\" x2=\"0\" "
+        "y2=\"6\" stroke=\"#000000\" stroke-width=\"1.6\"/></pattern></defs>\n";
+    svg += "<g class=\"marked\">\n";
+    for (std::size_t i = 0; i < nx; ++i) {
+      for (std::size_t j = 0; j < ny; ++j) {
+        if (!markedAt(i, j)) continue;
+        const double x0 = px(cx.lo[i]), x1 = px(cx.hi[i]);
+        const double y0 = py(cy.hi[j]), y1 = py(cy.lo[j]);
+        svg += rect(x0, y0, x1 - x0, y1 - y0, hatch);
+      }
+    }
+    svg += "</g>\n";
+  }
 
   // Contours by marching squares between the grid points, at the round
   // levels strictly inside the values.
@@ -232,11 +256,19 @@ std::string renderSvg(const ColourMap& m) {
               " transform=\"rotate(-90 " + svgNumber(tx0) + " " + svgNumber(kTop + plotH / 2) + ")\"");
   svg += "</g>\n";
 
-  if (missing) {
+  if (missing || anyMarked) {
     const double ly = bottom + kAxisRoom + 10;
+    double lx = kLeft;
     svg += "<g class=\"legend\" font-size=\"11\">\n";
-    svg += rect(kLeft, ly - 9, 28, 11, " fill=\"#bbbbbb\" stroke=\"#777777\" stroke-width=\"0.5\"");
-    svg += text(kLeft + 34, ly, "start", m.missingLabel);
+    if (missing) {
+      svg += rect(lx, ly - 9, 28, 11, " fill=\"#bbbbbb\" stroke=\"#777777\" stroke-width=\"0.5\"");
+      svg += text(lx + 34, ly, "start", m.missingLabel);
+      lx += 34 + 6.6 * static_cast<double>(m.missingLabel.size()) + 24;
+    }
+    if (anyMarked) {
+      svg += rect(lx, ly - 9, 28, 11, hatch);
+      svg += text(lx + 34, ly, "start", m.markedLabel);
+    }
     svg += "</g>\n";
   }
   svg += "</svg>\n";
