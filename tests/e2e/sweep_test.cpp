@@ -261,7 +261,21 @@ TEST(Sweep, VariantsWhoseAnswerDoesNotHoldAreMarkedExactlyAsTheirRunsSay) {
   EXPECT_NE(r.out.find("ran to the end (" + std::to_string(notHeld) + " do not hold)"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(page.find("does not hold"), std::string::npos);
+  // The page: one open marker per such variant on each line chart, and its
+  // row in the table with its reasons.
+  auto count = [&](const std::string& what, std::size_t from, std::size_t to) {
+    int n = 0;
+    for (std::size_t at = page.find(what, from); at < to; at = page.find(what, at + 1)) ++n;
+    return n;
+  };
+  std::size_t open = page.find("<g class=\"series dots open\">");
+  for (int chart = 0; chart < 2;
+       ++chart, open = page.find("<g class=\"series dots open\">", open + 1)) {
+    ASSERT_NE(open, std::string::npos);
+    EXPECT_EQ(count("<circle", open, page.find("</g>", open)), notHeld);
+  }
+  EXPECT_EQ(count("<td class=\"name\">does not hold: mixing_past_new_end</td>", 0, page.size()),
+            notHeld);
 
   // The merge of shards keeps the status and the reasons.
   TempFolder parts;
