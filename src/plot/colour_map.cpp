@@ -41,6 +41,22 @@ std::string rect(double x, double y, double w, double h, const std::string& attr
          "\" height=\"" + svgNumber(h) + "\"" + attrs + "/>\n";
 }
 
+// Lines at 45 degrees across the box (x, y, w, h), one every kHatchStep px,
+// each ending on the box's edges: one <path class="hatch">.
+std::string hatchedCell(double x, double y, double w, double h) {
+  constexpr double kHatchStep = 5;
+  std::string d;
+  for (double c = kHatchStep; c < w + h; c += kHatchStep) {
+    // The line u + v = c in the box's own coordinates, from its top or right
+    // edge to its left or bottom edge.
+    const double u0 = std::min(c, w), v0 = c - u0;
+    const double v1 = std::min(c, h), u1 = c - v1;
+    d += "M" + svgNumber(x + u0) + " " + svgNumber(y + v0) + "L" + svgNumber(x + u1) + " " +
+         svgNumber(y + v1);
+  }
+  return "<path class=\"hatch\" d=\"" + d + "\"/>\n";
+}
+
 std::string line(double x1, double y1, double x2, double y2, const std::string& attrs) {
   return "<line x1=\"" + svgNumber(x1) + "\" y1=\"" + svgNumber(y1) + "\" x2=\"" + svgNumber(x2) +
          "\" y2=\"" + svgNumber(y2) + "\"" + attrs + "/>\n";
@@ -153,21 +169,18 @@ std::string renderSvg(const ColourMap& m) {
     }
   }
   svg += "</g>\n";
-  // The hatching of marked cells: dark diagonal lines over the colour, a
-  // pattern of this drawing's own.
-  const std::string hatch = " fill=\"url(#marked-cells)\" stroke=\"#000000\" stroke-width=\"0.6\"";
+  // The hatching of marked cells: dark diagonal lines over the colour,
+  // drawn as lines of the cell itself (a page fetches nothing, not even a
+  // pattern by reference).
   if (anyMarked) {
-    svg +=
-        "<defs><pattern id=\"marked-cells\" patternUnits=\"userSpaceOnUse\" width=\"6\" "
-        "height=\"6\" patternTransform=\"rotate(45)\"><line x1=\"0\" y1=\"0\" x2=\"0\" "
-        "y2=\"6\" stroke=\"#000000\" stroke-width=\"1.6\"/></pattern></defs>\n";
-    svg += "<g class=\"marked\">\n";
+    svg += "<g class=\"marked\" fill=\"none\" stroke=\"#000000\" stroke-width=\"1.2\">\n";
     for (std::size_t i = 0; i < nx; ++i) {
       for (std::size_t j = 0; j < ny; ++j) {
         if (!markedAt(i, j)) continue;
         const double x0 = px(cx.lo[i]), x1 = px(cx.hi[i]);
         const double y0 = py(cy.hi[j]), y1 = py(cy.lo[j]);
-        svg += rect(x0, y0, x1 - x0, y1 - y0, hatch);
+        svg +=
+            hatchedCell(std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0));
       }
     }
     svg += "</g>\n";
@@ -266,7 +279,9 @@ std::string renderSvg(const ColourMap& m) {
       lx += 34 + 6.6 * static_cast<double>(m.missingLabel.size()) + 24;
     }
     if (anyMarked) {
-      svg += rect(lx, ly - 9, 28, 11, hatch);
+      svg += "<g fill=\"none\" stroke=\"#000000\" stroke-width=\"1.2\">\n" +
+             rect(lx, ly - 9, 28, 11, " stroke-width=\"0.5\"") + hatchedCell(lx, ly - 9, 28, 11) +
+             "</g>\n";
       svg += text(lx + 34, ly, "start", m.markedLabel);
     }
     svg += "</g>\n";

@@ -140,6 +140,7 @@ TEST(SweepPage, VariantsWhoseAnswerDoesNotHoldAreMarkedOnEveryDrawing) {
     const std::string page = sweepPage({"slb1", g.ranges, g.size(), {}}, rows);
     SCOPED_TRACE(c.ranges.size());
     const int marked = static_cast<int>(c.notHeld.size());
+    EXPECT_TRUE(fetchesIn(page).empty());
     for (const std::string& svg : svgElements(page)) {
       ASSERT_TRUE(testing::parseXml(svg)) << svg.substr(0, 300);
       EXPECT_NE(svg.find("answer does not hold (see its row)"), std::string::npos);
@@ -148,9 +149,10 @@ TEST(SweepPage, VariantsWhoseAnswerDoesNotHoldAreMarkedOnEveryDrawing) {
         ASSERT_NE(open, std::string::npos);
         EXPECT_EQ(count(svg.substr(open, svg.find("</g>", open) - open), "<circle"), marked);
       } else {
-        const std::size_t at = svg.find("<g class=\"marked\">");
+        const std::size_t at = svg.find("<g class=\"marked\"");
         ASSERT_NE(at, std::string::npos);
-        EXPECT_EQ(count(svg.substr(at, svg.find("</g>", at) - at), "url(#marked-cells)"), marked);
+        EXPECT_EQ(count(svg.substr(at, svg.find("</g>", at) - at), "<path class=\"hatch\""),
+                  marked);
       }
     }
     EXPECT_EQ(count(page, "does not hold: mixing_past_new_end, new_heat_outside_grade</td>"),
@@ -164,7 +166,7 @@ TEST(SweepPage, VariantsWhoseAnswerDoesNotHoldAreMarkedOnEveryDrawing) {
   Grid g;
   g.ranges = {{"openContent", 30, 60, 4}, {"speedScale", 1.2, 0.8, 5}};
   const std::string page = sweepPage({"slb1", g.ranges, g.size(), {}}, rowsOf(g, {}));
-  EXPECT_EQ(page.find("marked-cells"), std::string::npos);
+  EXPECT_EQ(page.find("class=\"hatch\""), std::string::npos);
   EXPECT_EQ(page.find("answer does not hold (see its row)"), std::string::npos);
   EXPECT_EQ(page.find("does not hold:"), std::string::npos);
 }
