@@ -36,8 +36,11 @@ std::string sweepAbout() {
          "A variant is the run of the deck with its values typed in; no per-run file is written.\n"
          "Each row of JOB-sweep.csv and .json: the variant number, the varied values, dold,\n"
          "dnew, dist and the downgraded tonnes of every criterion, the selected criterion's,\n"
-         "the heat boundary offset, the status (\"ok\" or the error that stopped the variant)\n"
-         "and the warnings. A progress line goes to standard error when it is a terminal.";
+         "the heat boundary offset, the status (\"ok\", \"does not hold\" when the variant ran to\n"
+         "its end but its answer does not hold, or the error that stopped the variant), the\n"
+         "warnings and the reasons (codes such as mixing_past_new_end, separated by \";\").\n"
+         "A variant whose answer does not hold keeps its numbers (a clipped cut is a bound).\n"
+         "A progress line goes to standard error when it is a terminal.";
 }
 
 int sweepCommand(const Invocation& call) {

@@ -104,25 +104,29 @@ double textWidth(std::string_view s) { return kCharWidth * static_cast<double>(s
 
 // A dot of line style `style`'s colour, with a white rim that keeps it
 // apart from the lines it sits on.
-std::string dot(double x, double y, int style) {
-  return "<circle cx=\"" + svgNumber(x) + "\" cy=\"" + svgNumber(y) + "\" r=\"3.2\" fill=\"" +
-         std::string(lineStyle(style).colour) + "\" stroke=\"#ffffff\" stroke-width=\"1\"/>\n";
+// An open dot is a ring of that colour around a white centre, larger, so
+// that it reads over a line of the same colour.
+std::string dot(double x, double y, int style, bool open = false) {
+  const std::string colour(lineStyle(style).colour);
+  return "<circle cx=\"" + svgNumber(x) + "\" cy=\"" + svgNumber(y) + "\" r=\"" +
+         (open ? "4.5\" fill=\"#ffffff\" stroke=\"" + colour + "\" stroke-width=\"1.8\"/>\n"
+               : "3.2\" fill=\"" + colour + "\" stroke=\"#ffffff\" stroke-width=\"1\"/>\n");
 }
 
 // The finite points of a series drawn as dots, at the plot positions the
 // callers give.
 template <class PX, class PY>
 std::string dots(const Series& s, PX px, PY py) {
-  std::string out = "<g class=\"series dots\">\n";
+  std::string out = s.open ? "<g class=\"series dots open\">\n" : "<g class=\"series dots\">\n";
   const std::size_t n = std::min(s.x.size(), s.y.size());
   for (std::size_t i = 0; i < n; ++i) {
-    if (std::isfinite(s.x[i]) && std::isfinite(s.y[i])) out += dot(px(i), py(i), s.style);
+    if (std::isfinite(s.x[i]) && std::isfinite(s.y[i])) out += dot(px(i), py(i), s.style, s.open);
   }
   return out + "</g>\n";
 }
 
 struct LegendEntry {
-  enum Kind { Stroke, Swatch, Dot } kind;
+  enum Kind { Stroke, Swatch, Dot, OpenDot } kind;
   int style;
   std::string label;
   double weight = 1;
@@ -159,7 +163,9 @@ std::string renderSvg(const Chart& c) {
   for (const Band& b : c.yBands)
     if (!b.label.empty()) legend.push_back({LegendEntry::Swatch, b.shade, b.label});
   for (const Series& s : c.series)
-    legend.push_back({s.dots ? LegendEntry::Dot : LegendEntry::Stroke, s.style, s.label, s.weight});
+    legend.push_back(
+        {s.dots ? (s.open ? LegendEntry::OpenDot : LegendEntry::Dot) : LegendEntry::Stroke, s.style,
+         s.label, s.weight});
   for (const Level& l : c.levels)
     legend.push_back({LegendEntry::Stroke, l.style,
                       within(ys, l.value) ? l.label : l.label + " (off the plot)"});
@@ -291,8 +297,8 @@ std::string renderSvg(const Chart& c) {
       const Placed p = places[i];
       if (e.kind == LegendEntry::Swatch)
         svg += rect(p.x, p.y - 9, 28, 11, fillOf(e.style) + " stroke=\"#777777\" stroke-width=\"0.5\"");
-      else if (e.kind == LegendEntry::Dot)
-        svg += dot(p.x + 14, p.y - 4, e.style);
+      else if (e.kind == LegendEntry::Dot || e.kind == LegendEntry::OpenDot)
+        svg += dot(p.x + 14, p.y - 4, e.style, e.kind == LegendEntry::OpenDot);
       else
         svg += line(p.x, p.y - 4, p.x + 28, p.y - 4, strokeOf(e.style, e.weight));
       svg += text(p.x + 34, p.y, "start", e.label);

@@ -28,6 +28,7 @@ struct Series {
   int style = 0;  // line style index (palette)
   double weight = 1;  // width factor of the line (above 1: drawn stronger)
   bool dots = false;  // true: each point a dot of the style's colour, not joined
+  bool open = false;  // with dots: each dot an open ring of that colour
 };
 
 // A horizontal line across the plot at `value` of the y axis, named in the

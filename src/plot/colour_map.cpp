@@ -41,6 +41,22 @@ std::string rect(double x, double y, double w, double h, const std::string& attr
          "\" height=\"" + svgNumber(h) + "\"" + attrs + "/>\n";
 }
 
+// Lines at 45 degrees across the box (x, y, w, h), one every kHatchStep px,
+// each ending on the box's edges: one <path class="hatch">.
+std::string hatchedCell(double x, double y, double w, double h) {
+  constexpr double kHatchStep = 5;
+  std::string d;
+  for (double c = kHatchStep; c < w + h; c += kHatchStep) {
+    // The line u + v = c in the box's own coordinates, from its top or right
+    // edge to its left or bottom edge.
+    const double u0 = std::min(c, w), v0 = c - u0;
+    const double v1 = std::min(c, h), u1 = c - v1;
+    d += "M" + svgNumber(x + u0) + " " + svgNumber(y + v0) + "L" + svgNumber(x + u1) + " " +
+         svgNumber(y + v1);
+  }
+  return "<path class=\"hatch\" d=\"" + d + "\"/>\n";
+}
+
 std::string line(double x1, double y1, double x2, double y2, const std::string& attrs) {
   return "<line x1=\"" + svgNumber(x1) + "\" y1=\"" + svgNumber(y1) + "\" x2=\"" + svgNumber(x2) +
          "\" y2=\"" + svgNumber(y2) + "\"" + attrs + "/>\n";
@@ -105,8 +121,13 @@ std::string renderSvg(const ColourMap& m) {
     const std::size_t at = cx.order[px] * ny + cy.order[py];
     return at < m.values.size() ? m.values[at] : NAN;
   };
+  auto markedAt = [&](std::size_t px, std::size_t py) {
+    const std::size_t at = cx.order[px] * ny + cy.order[py];
+    return at < m.marked.size() && m.marked[at];
+  };
   double vmin = INFINITY, vmax = -INFINITY;
   bool missing = false;
+  const bool anyMarked = std::find(m.marked.begin(), m.marked.end(), true) != m.marked.end();
   for (std::size_t i = 0; i < nx * ny; ++i) {
     const double v = i < m.values.size() ? m.values[i] : NAN;
     if (std::isfinite(v)) {
@@ -126,7 +147,7 @@ std::string renderSvg(const ColourMap& m) {
   const double bottom = kTop + plotH;
   auto px = [&](double v) { return kLeft + (v - cx.min) / (cx.max - cx.min) * plotW; };
   auto py = [&](double v) { return bottom - (v - cy.min) / (cy.max - cy.min) * plotH; };
-  const double height = bottom + kAxisRoom + (missing ? 22 : 4);
+  const double height = bottom + kAxisRoom + (missing || anyMarked ? 22 : 4);
 
   std::string svg;
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart colour-map\" role=\"img\" "
@@ -148,6 +169,22 @@ std::string renderSvg(const ColourMap& m) {
     }
   }
   svg += "</g>\n";
+  // The hatching of marked cells: dark diagonal lines over the colour,
+  // drawn as lines of the cell itself (a page fetches nothing, not even a
+  // pattern by reference).
+  if (anyMarked) {
+    svg += "<g class=\"marked\" fill=\"none\" stroke=\"#000000\" stroke-width=\"1.2\">\n";
+    for (std::size_t i = 0; i < nx; ++i) {
+      for (std::size_t j = 0; j < ny; ++j) {
+        if (!markedAt(i, j)) continue;
+        const double x0 = px(cx.lo[i]), x1 = px(cx.hi[i]);
+        const double y0 = py(cy.hi[j]), y1 = py(cy.lo[j]);
+        svg +=
+            hatchedCell(std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0));
+      }
+    }
+    svg += "</g>\n";
+  }
 
   // Contours by marching squares between the grid points, at the round
   // levels strictly inside the values.
@@ -232,11 +269,21 @@ std::string renderSvg(const ColourMap& m) {
               " transform=\"rotate(-90 " + svgNumber(tx0) + " " + svgNumber(kTop + plotH / 2) + ")\"");
   svg += "</g>\n";
 
-  if (missing) {
+  if (missing || anyMarked) {
     const double ly = bottom + kAxisRoom + 10;
+    double lx = kLeft;
     svg += "<g class=\"legend\" font-size=\"11\">\n";
-    svg += rect(kLeft, ly - 9, 28, 11, " fill=\"#bbbbbb\" stroke=\"#777777\" stroke-width=\"0.5\"");
-    svg += text(kLeft + 34, ly, "start", m.missingLabel);
+    if (missing) {
+      svg += rect(lx, ly - 9, 28, 11, " fill=\"#bbbbbb\" stroke=\"#777777\" stroke-width=\"0.5\"");
+      svg += text(lx + 34, ly, "start", m.missingLabel);
+      lx += 34 + 6.6 * static_cast<double>(m.missingLabel.size()) + 24;
+    }
+    if (anyMarked) {
+      svg += "<g fill=\"none\" stroke=\"#000000\" stroke-width=\"1.2\">\n" +
+             rect(lx, ly - 9, 28, 11, " stroke-width=\"0.5\"") + hatchedCell(lx, ly - 9, 28, 11) +
+             "</g>\n";
+      svg += text(lx + 34, ly, "start", m.markedLabel);
+    }
     svg += "</g>\n";
   }
   svg += "</svg>\n";

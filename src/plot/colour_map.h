@@ -6,7 +6,8 @@
 // with every step, so that the order of the values reads for colour-blind
 // readers and in black-and-white print; the contours are drawn white over
 // black, visible on every colour. A grid point without a value (a variant
-// that did not run) is a grey cell, named in the legend.
+// that did not run) is a grey cell, named in the legend; a marked point (a
+// value that is only a bound) keeps its colour under dark hatching.
 #pragma once
 
 #include <string>
@@ -25,6 +26,10 @@ struct ColourMap {
   std::vector<double> values;
   Axis value;  // title and unit of the colour scale
   std::string missingLabel = "no value";
+  // Cells drawn hatched over their colour (same order as values; empty for
+  // none), named in the legend by markedLabel.
+  std::vector<bool> marked;
+  std::string markedLabel = "marked";
   double width = 720;
   double plotHeight = 320;
 };

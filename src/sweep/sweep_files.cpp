@@ -34,11 +34,11 @@ double jsonReal(float v) { return asWritten(shortestText(v), v); }
 // (1.2, not 1.2000000000000002).
 double variedReal(double v) { return asWritten(shortestAsFloat(v), v); }
 
-std::string joinedWarnings(const std::vector<std::string>& warnings) {
+std::string joined(const std::vector<std::string>& texts, const char* separator) {
   std::string all;
-  for (const std::string& w : warnings) {
-    if (!all.empty()) all += " | ";
-    all += w;
+  for (const std::string& t : texts) {
+    if (!all.empty()) all += separator;
+    all += t;
   }
   return all;
 }
@@ -62,7 +62,8 @@ std::string sweepCsv(const SweepHeader& h, const std::vector<SweepRow>& rows) {
   for (const char* label : kCriterionLabels) {
     for (const char* q : {"_dold", "_dnew", "_dist", "_tonnes"}) fields.push_back(std::string(label) + q);
   }
-  for (const char* name : {"selected", "dold", "dnew", "dist", "tonnes", "heatb", "status", "warnings"}) {
+  for (const char* name :
+       {"selected", "dold", "dnew", "dist", "tonnes", "heatb", "status", "warnings", "reasons"}) {
     fields.push_back(name);
   }
   std::string out = csvRow(fields);
@@ -77,13 +78,14 @@ std::string sweepCsv(const SweepHeader& h, const std::vector<SweepRow>& rows) {
       fields.push_back(std::to_string(row.selected));
       put(row.criteria[static_cast<std::size_t>(row.selected - 1)]);
       fields.push_back(shortestText(row.heatb));
-      fields.push_back("ok");
+      fields.push_back(rowStatus(row));
     } else {
       // Every number empty, then the message.
       fields.resize(fields.size() + 4 * kCriteria + 6);
       fields.push_back(csvField(row.error));
     }
-    fields.push_back(csvField(joinedWarnings(row.warnings)));
+    fields.push_back(csvField(joined(row.warnings, " | ")));
+    fields.push_back(csvField(joined(row.reasons, ";")));
     out += csvRow(fields);
   }
   return out;
@@ -106,7 +108,7 @@ std::string sweepJson(const SweepHeader& h, const std::vector<SweepRow>& rows) {
     r["variant"] = row.variant;
     r["values"] = json::object();
     for (std::size_t i = 0; i < h.ranges.size(); ++i) r["values"][h.ranges[i].name] = variedReal(row.values[i]);
-    r["status"] = row.ok ? "ok" : row.error;
+    r["status"] = rowStatus(row);
     if (row.ok) {
       auto cuts = [](const SweepCriterion& c) {
         return json{{"dold", jsonReal(c.dold)},
@@ -126,6 +128,7 @@ std::string sweepJson(const SweepHeader& h, const std::vector<SweepRow>& rows) {
       r["heatb"] = jsonReal(row.heatb);
     }
     r["warnings"] = row.warnings;
+    r["reasons"] = row.reasons;
     out.push_back(r);
   }
   return j.dump(1) + "\n";
@@ -135,7 +138,9 @@ bool readSweepJson(std::string_view text, const std::string& fileName, SweepHead
                    std::vector<SweepRow>* rows, std::string* error) {
   try {
     const json j = json::parse(text);
-    if (const int format = j.value("format", kSweepFormat); format != kSweepFormat)
+    // A file without the number is of format 1, written before the sweep
+    // stated it, and says nothing of whether its answers hold.
+    if (const int format = j.value("format", 1); format != kSweepFormat)
       throw std::runtime_error("written in format " + std::to_string(format) +
                                "; this korva reads format " + std::to_string(kSweepFormat));
     h->jobId = j.at("job").get<std::string>();
@@ -153,7 +158,8 @@ bool readSweepJson(std::string_view text, const std::string& fileName, SweepHead
       row.variant = r.at("variant").get<std::int64_t>();
       for (const VaryRange& v : h->ranges) row.values.push_back(r.at("values").at(v.name).get<double>());
       const std::string status = r.at("status").get<std::string>();
-      row.ok = status == "ok";
+      row.ok = status == "ok" || status == kDoesNotHold;
+      row.holds = status != kDoesNotHold;
       if (row.ok) {
         auto cuts = [](const json& c) {
           return SweepCriterion{c.at("dold").get<float>(), c.at("dnew").get<float>(),
@@ -169,6 +175,7 @@ bool readSweepJson(std::string_view text, const std::string& fileName, SweepHead
         row.error = status;
       }
       row.warnings = r.at("warnings").get<std::vector<std::string>>();
+      row.reasons = r.at("reasons").get<std::vector<std::string>>();
       rows->push_back(std::move(row));
     }
   } catch (const std::exception& e) {

@@ -7,12 +7,16 @@
 //   variant, one column per varied quantity (its name), then for each
 //   criterion (A16 Acs Ccs Csf Cct) <label>_dold <label>_dnew <label>_dist
 //   <label>_tonnes, then selected (the criterion number), dold dnew dist
-//   tonnes of the selected criterion, heatb, status (ok or the message
-//   that stopped the run), warnings (all of them in one field, separated by
-//   " | "); text fields are written as textio/csv.h writes them, quoted
+//   tonnes of the selected criterion, heatb, status ("ok", "does not hold"
+//   when the run went to its end but its answer does not hold, or the
+//   message that stopped the run), warnings (all of them in one field,
+//   separated by " | "), reasons (the codes of the reasons its answer does
+//   not hold, "mixing_past_new_end;new_heat_outside_grade", separated by
+//   ";", empty when it holds); text fields are written as textio/csv.h writes them, quoted
 //   where they hold a comma or a quote, guarded against formulas, one line.
 // Lengths in m, tonnes for the whole caster. A stopped variant leaves its
-// numbers empty. Numbers are the shortest decimals that read back to the
+// numbers empty; one whose answer does not hold keeps them (a clipped cut is
+// a bound). Numbers are the shortest decimals that read back to the
 // value the model holds (single precision for results); a varied value is
 // the shortest decimal of the float its deck edit stores (1.2, not
 // 1.2000000000000002), in the JSON too.
@@ -23,8 +27,9 @@
 //    "rows": [{"variant", "values": {name: value}, "status",
 //              "criteria": [{"label","dold","dnew","dist","tonnes"}],
 //              "selected": {"criterion","dold","dnew","dist","tonnes"},
-//              "heatb", "warnings": [text]}]}
-// ("criteria", "selected" and "heatb" only for a row whose status is "ok").
+//              "heatb", "warnings": [text], "reasons": [code]}]}
+// ("criteria", "selected" and "heatb" only for a row whose run went to its
+// end: status "ok" or "does not hold").
 // The keys of "values" are the varied quantities' names as --vary takes them.
 #pragma once
 
@@ -41,7 +46,8 @@ namespace korva {
 
 // The version of the sweep JSON's layout, "format" in the file; raised when a
 // key changes meaning or goes away. A shard without it is of format 1.
-inline constexpr int kSweepFormat = 1;
+// Format 2: the status "does not hold" and each row's "reasons".
+inline constexpr int kSweepFormat = 2;
 
 struct SweepHeader {
   std::string jobId;

@@ -101,11 +101,17 @@ int writeSweepFiles(const SweepRequest& job, const SweepHeader& header, const st
     err << "korva sweep: " << error << "\n";
     return 1;
   }
-  std::int64_t ok = 0;
-  for (const SweepRow& r : rows) ok += r.ok ? 1 : 0;
-  out << job.jobId << ": " << rows.size() << " variant(s), " << ok << " ran to the end, "
-      << rows.size() - static_cast<std::size_t>(ok) << " stopped; wrote " << csv.string() << ", "
-      << json.string() << (page ? ", " + html.string() : std::string()) << "\n";
+  std::int64_t ok = 0, doesNotHold = 0;
+  for (const SweepRow& r : rows) {
+    ok += r.ok ? 1 : 0;
+    doesNotHold += r.ok && !r.holds ? 1 : 0;
+  }
+  // The variants whose answer does not hold are counted among those that ran
+  // to their end, and named apart when there are any.
+  out << job.jobId << ": " << rows.size() << " variant(s), " << ok << " ran to the end"
+      << (doesNotHold > 0 ? " (" + std::to_string(doesNotHold) + " do not hold)" : std::string())
+      << ", " << rows.size() - static_cast<std::size_t>(ok) << " stopped; wrote " << csv.string()
+      << ", " << json.string() << (page ? ", " + html.string() : std::string()) << "\n";
   if (ok == 0 && !rows.empty()) {
     // Status 1 says why on standard error too, not only in the rows.
     err << "korva sweep: no variant ran to its end; variant " << rows.front().variant

@@ -66,6 +66,19 @@ std::string lineCharts(const SweepHeader& h, const std::vector<SweepRow>& rows) 
       }
       c.series.push_back(std::move(s));
     }
+    // Open markers on the answer's points whose answer does not hold: the
+    // selected criterion's value there is a bound, not a cut.
+    plot::Series bound;
+    bound.label = "answer does not hold (see its row)";
+    bound.dots = bound.open = true;
+    for (const SweepRow& row : rows) {
+      if (!row.ok || row.holds) continue;
+      const SweepCriterion& cc = row.criteria[static_cast<std::size_t>(row.selected - 1)];
+      bound.x.push_back(row.values[0]);
+      bound.y.push_back(kind == 0 ? cc.dist : cc.tonnes);
+      bound.style = sel ? sel - 1 : 0;
+    }
+    if (!bound.x.empty()) c.series.push_back(std::move(bound));
     // Shaded where variants stopped: each run of stopped variants, reaching
     // half-way to the neighbouring variants.
     const double halfStep = r.count > 1 ? std::fabs(r.to - r.from) / (r.count - 1) / 2 : 0.5;
@@ -81,11 +94,13 @@ std::string lineCharts(const SweepHeader& h, const std::vector<SweepRow>& rows) 
                           c.xBands.empty() ? "variants that stopped" : "", 3});
       i = j + 1;
     }
-    out += figure(plot::renderSvg(c),
-                  kind == 0 ? "The length of cast product that belongs to neither grade, under each "
-                              "criterion; a variant that stopped leaves a gap."
-                            : "The intermixed length times the strand weight per metre and the "
-                              "number of strands, under each criterion.");
+    out +=
+        figure(plot::renderSvg(c),
+               kind == 0 ? "The length of cast product that belongs to neither grade, under each "
+                           "criterion; a variant that stopped leaves a gap, an open marker is "
+                           "a variant whose answer does not hold."
+                         : "The intermixed length times the strand weight per metre and the "
+                           "number of strands, under each criterion.");
   }
   return out;
 }
@@ -103,16 +118,21 @@ std::string colourMap(const SweepHeader& h, const std::vector<SweepRow>& rows) {
   m.missingLabel = "variant stopped (see its row)";
   for (int i = 0; i < a.count; ++i) m.xs.push_back(rangeValue(a, i));
   for (int j = 0; j < b.count; ++j) m.ys.push_back(rangeValue(b, j));
+  m.markedLabel = "answer does not hold (see its row)";
   m.values.assign(m.xs.size() * m.ys.size(), NAN);
+  m.marked.assign(m.values.size(), false);
   for (const SweepRow& r : rows) {
     const std::size_t at = static_cast<std::size_t>(r.variant - 1);
     if (r.ok && at < m.values.size()) {
       m.values[at] = r.criteria[static_cast<std::size_t>(r.selected - 1)].dist;
+      m.marked[at] = !r.holds;
     }
   }
-  return figure(plot::renderSvg(m),
-                "Each cell is one variant, coloured by the selected criterion's intermixed length; "
-                "the white lines are contours at the values marked on the scale.");
+  return figure(
+      plot::renderSvg(m),
+      "Each cell is one variant, coloured by the selected criterion's intermixed length; "
+      "the white lines are contours at the values marked on the scale; a hatched cell is a "
+      "variant whose answer does not hold.");
 }
 
 }  // namespace
@@ -120,11 +140,12 @@ std::string colourMap(const SweepHeader& h, const std::vector<SweepRow>& rows) {
 std::string sweepPage(const SweepHeader& h, const std::vector<SweepRow>& rows) {
   // Warnings by their first line (the kind of warning; the lines after it
   // carry the variant's own numbers), with the variants that gave them.
-  std::size_t ok = 0;
+  std::size_t ok = 0, doesNotHold = 0;
   std::map<std::string, std::vector<std::int64_t>> warned;
   std::vector<std::string> warningOrder;
   for (const SweepRow& r : rows) {
     ok += r.ok ? 1 : 0;
+    doesNotHold += r.ok && !r.holds ? 1 : 0;
     for (const std::string& w : r.warnings) {
       const std::string kind = w.substr(0, w.find('\n'));
       auto& variants = warned[kind];
@@ -148,10 +169,12 @@ std::string sweepPage(const SweepHeader& h, const std::vector<SweepRow>& rows) {
   s += "<section class=\"answer\" id=\"answer\">\n";
   s += report::answerItem("variants", std::to_string(rows.size()));
   s += report::answerItem("ran to their end", std::to_string(ok));
+  if (doesNotHold > 0) s += report::answerItem("answer does not hold", std::to_string(doesNotHold));
   s += report::answerItem("stopped by an input error", std::to_string(rows.size() - ok));
+  // The shortest length among the answers that hold: a clipped one is a bound.
   const SweepRow* best = nullptr;
   for (const SweepRow& r : rows) {
-    if (!r.ok) continue;
+    if (!r.ok || !r.holds) continue;
     const float d = r.criteria[static_cast<std::size_t>(r.selected - 1)].dist;
     if (!best || d < best->criteria[static_cast<std::size_t>(best->selected - 1)].dist) best = &r;
   }
@@ -208,7 +231,10 @@ std::string sweepPage(const SweepHeader& h, const std::vector<SweepRow>& rows) {
       const SweepCriterion& c = r.criteria[static_cast<std::size_t>(r.selected - 1)];
       s += "<td>" + std::string(kCriterionLabels[static_cast<std::size_t>(r.selected - 1)]) +
            "</td><td>" + fixed(c.dold, 2) + "</td><td>" + fixed(c.dnew, 2) + "</td><td>" +
-           fixed(c.dist, 2) + "</td><td>" + fixed(c.tonnes, 1) + "</td><td class=\"name\">ok</td>";
+           fixed(c.dist, 2) + "</td><td>" + fixed(c.tonnes, 1) + "</td><td class=\"name\">" +
+           escapeXml(rowStatus(r));
+      for (std::size_t k = 0; k < r.reasons.size(); ++k) s += (k ? ", " : ": ") + r.reasons[k];
+      s += "</td>";
     } else {
       s += "<td></td><td></td><td></td><td></td><td></td><td class=\"name\">" + escapeXml(r.error) +
            "</td>";

@@ -1,10 +1,19 @@
 #include "sweep/sweep_row.h"
 
+#include <algorithm>
+
+#include "result/verdict.h"
 #include "run/run_sequence.h"
 
 namespace korva {
 
 const std::array<const char*, kCriteria> kCriterionLabels = {"A16", "Acs", "Ccs", "Csf", "Cct"};
+
+const std::string& rowStatus(const SweepRow& row) {
+  static const std::string ok = "ok", doesNotHold = kDoesNotHold;
+  if (!row.ok) return row.error;
+  return row.holds ? ok : doesNotHold;
+}
 
 SweepRow rowOfRun(std::int64_t variant, std::vector<double> values, const CaseOutcome& run) {
   SweepRow row;
@@ -24,6 +33,13 @@ SweepRow rowOfRun(std::int64_t variant, std::vector<double> values, const CaseOu
   }
   row.selected = r.selected;
   row.heatb = r.heatb;
+  row.holds = r.verdict.holds;
+  for (const VerdictReason& reason : r.verdict.reasons) {
+    if (!reason.ofAnswer) continue;
+    const std::string code(verdictCodeName(reason.code));
+    if (std::find(row.reasons.begin(), row.reasons.end(), code) == row.reasons.end())
+      row.reasons.push_back(code);
+  }
   return row;
 }
 

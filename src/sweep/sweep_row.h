@@ -1,6 +1,7 @@
 // One row of a sweep: a variant's number, its values, and what its run gave
 // (the cuts and tonnes of every criterion, the selected criterion, the heat
-// boundary, the warnings), or the input error that stopped it.
+// boundary, the warnings, whether its answer holds and why not), or the input
+// error that stopped it.
 #pragma once
 
 #include <array>
@@ -21,7 +22,11 @@ struct SweepCriterion {
 struct SweepRow {
   std::int64_t variant = 0;
   std::vector<double> values;  // one per varied quantity
-  bool ok = false;
+  bool ok = false;             // the run went to its end (its numbers are written)
+  // Whether the answer of a run that went to its end holds; the codes of the
+  // reasons of its answer when not ("mixing_past_new_end"), each once.
+  bool holds = true;
+  std::vector<std::string> reasons;
   std::string error;  // the message that stopped the run (when not ok)
   std::array<SweepCriterion, kCriteria> criteria{};
   int selected = 0;  // criterionChoice
@@ -31,6 +36,11 @@ struct SweepRow {
 
 // The labels of the five criteria, in order: "A16", "Acs", "Ccs", "Csf", "Cct".
 extern const std::array<const char*, kCriteria> kCriterionLabels;
+
+// The status of a row as the sweep's files and page give it: "ok", "does not
+// hold" or the message that stopped the run.
+const std::string& rowStatus(const SweepRow& row);
+inline constexpr const char* kDoesNotHold = "does not hold";
 
 // The row of a case run in memory: the numbers from its result, each warning
 // and the stop message led by the input line it is about.

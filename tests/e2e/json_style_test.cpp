@@ -52,7 +52,7 @@ TEST(JsonDocuments, EveryDocumentHasSnakeCaseKeysAndStatesItsFormat) {
     int format;
   } documents[] = {
       {"JOB.json", readFile(dir.path / "slb1.json"), 2},
-      {"JOB-sweep.json", readFile(dir.path / "slb1-sweep.json"), 1},
+      {"JOB-sweep.json", readFile(dir.path / "slb1-sweep.json"), 2},
       {"korva fit --json", ran({"fit", "slb1-tracer.csv", "--deck", "slb1", "--json"}), 1},
       {"korva calibrate --json",
        ran({"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen2", "--json"}), 2},
@@ -70,7 +70,8 @@ TEST(JsonDocuments, EveryDocumentHasSnakeCaseKeysAndStatesItsFormat) {
 }
 
 // A shard file of another layout is refused by the merge, by its number;
-// one without a number (written before the sweep stated it) is format 1.
+// one without a number (written before the sweep stated it) is format 1,
+// refused too.
 TEST(JsonDocuments, TheMergeReadsShardsOfItsOwnFormatOnly) {
   TempFolder dir;
   fs::copy_file(sourcePath("examples/slb1.inp"), dir.path / "slb1.inp");
@@ -81,21 +82,23 @@ TEST(JsonDocuments, TheMergeReadsShardsOfItsOwnFormatOnly) {
         0);
   const fs::path shard = dir.path / "slb1-sweep-1-of-2.json";
   json j = json::parse(readFile(shard));
-  ASSERT_EQ(j["format"], 1);
-  j["format"] = 2;
+  ASSERT_EQ(j["format"], 2);
+  j["format"] = 3;
   writeFile(shard, j.dump(1));
   const CommandResult later = runKorvaCommand(dir.path, {"sweep", "slb1", "--merge"});
   EXPECT_EQ(later.status, 1);
   EXPECT_NE(
       later.err.find(
-          "slb1-sweep-1-of-2.json: not a sweep file of korva: written in format 2; this korva "
-          "reads format 1"),
+          "slb1-sweep-1-of-2.json: not a sweep file of korva: written in format 3; this korva "
+          "reads format 2"),
       std::string::npos)
       << later.err;
   j.erase("format");
   writeFile(shard, j.dump(1));
   const CommandResult earlier = runKorvaCommand(dir.path, {"sweep", "slb1", "--merge"});
-  EXPECT_EQ(earlier.status, 0) << earlier.err;
+  EXPECT_EQ(earlier.status, 1);
+  EXPECT_NE(earlier.err.find("written in format 1; this korva reads format 2"), std::string::npos)
+      << earlier.err;
 }
 
 }  // namespace

@@ -78,7 +78,9 @@ TEST_P(SweepPageInBrowser, LoadsWithItsDrawingsAndNoError) {
 INSTANTIATE_TEST_SUITE_P(
     Example, SweepPageInBrowser,
     ::testing::Values(SweepCase{"--vary boxLen2=1:30:7", 2},
-                      SweepCase{"--vary openContent=30:60:6 --vary speedScale=0.8:1.2:5", 1}),
+                      SweepCase{"--vary openContent=30:60:6 --vary speedScale=0.8:1.2:5", 1},
+                      // Short domains clip the answer: hatched cells on the map.
+                      SweepCase{"--vary domainLength=8:25:5 --vary speedScale=0.9:1.1:3", 1}),
     variedQuantities);
 
 }  // namespace

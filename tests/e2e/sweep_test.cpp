@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -166,7 +167,10 @@ TEST(Sweep, ABrokenVariantShowsItsErrorInItsRowWhileTheOthersRun) {
   for (const auto& row : rows) EXPECT_EQ(row.size(), rows[0].size());
   const std::size_t status = column(rows[0], "status");
   EXPECT_EQ(rows[1][status], "ok");
-  EXPECT_EQ(rows[2][status], "ok");
+  // A box of 21 m runs the mixing past both ends of the evaluated length:
+  // the run went to its end, its answer does not hold.
+  EXPECT_EQ(rows[2][status], "does not hold");
+  EXPECT_EQ(rows[2][column(rows[0], "reasons")], "mixing_past_old_end;mixing_past_new_end");
   EXPECT_NE(rows[3][status].find("Box model region exceeds metallurgical length"),
             std::string::npos)
       << rows[3][status];
@@ -201,6 +205,90 @@ TEST(Sweep, VariedValuesAreTheShortestDecimalsOfWhatTheDeckHolds) {
   const std::string text = readFile(dir.path / "slb1-sweep.csv");
   const std::string second = text.substr(text.find('\n') + 1);
   EXPECT_NE(second.find(",ok,"), std::string::npos) << second.substr(0, second.find('\n'));
+}
+
+// A grid that crosses into clipping: the short domains give an answer that
+// does not hold, and exactly those variants say so, with the codes korva run
+// gives for the same deck typed in by hand (status 4 and its JSON verdict).
+TEST(Sweep, VariantsWhoseAnswerDoesNotHoldAreMarkedExactlyAsTheirRunsSay) {
+  TempFolder dir;
+  writeFile(dir.path / "slb1.inp", exampleDeck());
+  const CommandResult r = runCommand(dir.path, "sweep slb1 --vary domainLength=8:25:5");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto rows = csvRows(readFile(dir.path / "slb1-sweep.csv"));
+  ASSERT_EQ(rows.size(), 6u);
+  const std::vector<std::string>& header = rows[0];
+  const nlohmann::json j = nlohmann::json::parse(readFile(dir.path / "slb1-sweep.json"));
+  EXPECT_EQ(j["format"], 2);
+  const std::string page = readFile(dir.path / "slb1-sweep.html");
+  int held = 0, notHeld = 0;
+  for (std::size_t k = 1; k < rows.size(); ++k) {
+    const std::vector<std::string>& row = rows[k];
+    SCOPED_TRACE("domainLength=" + row[column(header, "domainLength")]);
+    TempFolder one;
+    writeFile(one.path / "slb1.inp",
+              handEdited(exampleDeck(), "domainLength",
+                         std::strtod(row[column(header, "domainLength")].c_str(), nullptr)));
+    const CommandResult run = runCommand(one.path, "run slb1 -q");
+    ASSERT_TRUE(run.status == 0 || run.status == 4) << run.err;
+    const nlohmann::json result = nlohmann::json::parse(readFile(one.path / "slb1.json"));
+    const bool holds = result["verdict"]["holds"].get<bool>();
+    EXPECT_EQ(holds, run.status == 0);
+    // The reasons of the answer: of the case, or of the selected criterion.
+    std::string codes;
+    std::vector<std::string> codeList;
+    for (const nlohmann::json& why : result["verdict"]["reasons"]) {
+      const int criterion = why.value("criterion", 0);
+      if (criterion != 0 && criterion != result["selected"]["criterion"].get<int>()) continue;
+      const std::string code = why["code"].get<std::string>();
+      if (std::find(codeList.begin(), codeList.end(), code) != codeList.end()) continue;
+      codes += (codes.empty() ? "" : ";") + code;
+      codeList.push_back(code);
+    }
+    const std::string status = holds ? "ok" : "does not hold";
+    EXPECT_EQ(row[column(header, "status")], status);
+    EXPECT_EQ(row[column(header, "reasons")], codes);
+    EXPECT_EQ(row[column(header, "dnew")].empty(), false);  // the numbers stay
+    const nlohmann::json& jr = j["rows"][k - 1];
+    EXPECT_EQ(jr["status"], status);
+    EXPECT_EQ(jr["reasons"].get<std::vector<std::string>>(), codeList);
+    EXPECT_EQ(jr["selected"]["dnew"].get<float>(), result["selected"]["dnew"].get<float>());
+    (holds ? held : notHeld) += 1;
+  }
+  // The grid crosses: some of each.
+  EXPECT_GT(held, 0);
+  EXPECT_GT(notHeld, 0);
+  EXPECT_NE(r.out.find("ran to the end (" + std::to_string(notHeld) + " do not hold)"),
+            std::string::npos)
+      << r.out;
+  // The page: one open marker per such variant on each line chart, and its
+  // row in the table with its reasons.
+  auto count = [&](const std::string& what, std::size_t from, std::size_t to) {
+    int n = 0;
+    for (std::size_t at = page.find(what, from); at < to; at = page.find(what, at + 1)) ++n;
+    return n;
+  };
+  std::size_t open = page.find("<g class=\"series dots open\">");
+  for (int chart = 0; chart < 2;
+       ++chart, open = page.find("<g class=\"series dots open\">", open + 1)) {
+    ASSERT_NE(open, std::string::npos);
+    EXPECT_EQ(count("<circle", open, page.find("</g>", open)), notHeld);
+  }
+  EXPECT_EQ(count("<td class=\"name\">does not hold: mixing_past_new_end</td>", 0, page.size()),
+            notHeld);
+
+  // The merge of shards keeps the status and the reasons.
+  TempFolder parts;
+  writeFile(parts.path / "slb1.inp", exampleDeck());
+  for (const char* shard : {"1/2", "2/2"}) {
+    ASSERT_EQ(runCommand(parts.path,
+                         std::string("sweep slb1 --vary domainLength=8:25:5 --shard ") + shard)
+                  .status,
+              0);
+  }
+  ASSERT_EQ(runCommand(parts.path, "sweep slb1 --merge").status, 0);
+  EXPECT_EQ(readFile(parts.path / "slb1-sweep.csv"), readFile(dir.path / "slb1-sweep.csv"));
+  EXPECT_EQ(readFile(parts.path / "slb1-sweep.json"), readFile(dir.path / "slb1-sweep.json"));
 }
 
 TEST(Sweep, OneAndEightWorkersWriteTheSameFiles) {

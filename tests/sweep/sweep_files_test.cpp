@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "result/verdict.h"
 #include "textio/csv.h"
 
 namespace korva {
@@ -61,6 +62,59 @@ TEST(SweepFiles, VariedValuesShortestAndTextFieldsAsCsvWritesThem) {
   EXPECT_EQ(j["rows"][0]["values"]["boxLen2"].dump(), "2.2");
   EXPECT_TRUE(j["rows"][0]["heatb"].is_null());
   EXPECT_EQ(j["rows"][0]["selected"]["dold"].dump(), "0.0");
+}
+
+// A run whose answer does not hold keeps its numbers under the status "does
+// not hold" and the codes of its answer's reasons, each once; a clipped cut
+// of another criterion alone leaves the answer holding. The JSON reads back
+// to the same rows.
+TEST(SweepFiles, ARowWhoseAnswerDoesNotHoldKeepsItsNumbersAndItsAnswersReasons) {
+  auto outcome = [](bool holds, std::vector<VerdictReason> reasons) {
+    CaseOutcome run;
+    run.status = 0;
+    run.result.emplace();
+    run.result->selected = 3;
+    run.result->criteria[2].dnew = 7.06f;
+    run.result->verdict = {holds, std::move(reasons)};
+    return run;
+  };
+  const VerdictReason otherClipped{VerdictCode::MixingPastOldEnd, "old end", 1, "", false};
+  std::vector<SweepRow> rs = {
+      rowOfRun(1, {2},
+               outcome(false, {{VerdictCode::MixingPastNewEnd, "new end", 3, "", true},
+                               {VerdictCode::NewHeatOutsideGrade, "C", 0, "C", true},
+                               {VerdictCode::NewHeatOutsideGrade, "Mn", 0, "Mn", true},
+                               otherClipped})),
+      rowOfRun(2, {2.1}, outcome(true, {otherClipped}))};
+  EXPECT_FALSE(rs[0].holds);
+  EXPECT_EQ(rs[0].reasons,
+            (std::vector<std::string>{"mixing_past_new_end", "new_heat_outside_grade"}));
+  EXPECT_TRUE(rs[1].holds);
+  EXPECT_TRUE(rs[1].reasons.empty());
+
+  const std::string csv = sweepCsv(header(), rs);
+  const Result<CsvTable> t = readCsv(csv, "slb1-sweep.csv");
+  ASSERT_TRUE(t.ok()) << t.error().text();
+  const CsvRow& head = t->rows[0];
+  // The reader drops empty fields at the end of a row (a spreadsheet's
+  // trailing separators): a missing one is empty.
+  const auto at = [&](std::size_t r, const char* name) {
+    const auto& f = t->rows[r].fields;
+    const auto i = static_cast<std::size_t>(csvColumn(head, name));
+    return i < f.size() ? f[i] : std::string();
+  };
+  EXPECT_EQ(at(1, "status"), "does not hold");
+  EXPECT_EQ(at(1, "reasons"), "mixing_past_new_end;new_heat_outside_grade");
+  EXPECT_EQ(at(1, "dnew"), "7.06");
+  EXPECT_EQ(at(2, "status"), "ok");
+  EXPECT_EQ(at(2, "reasons"), "");
+
+  SweepHeader h;
+  std::vector<SweepRow> back;
+  std::string error;
+  ASSERT_TRUE(readSweepJson(sweepJson(header(), rs), "slb1-sweep.json", &h, &back, &error))
+      << error;
+  EXPECT_EQ(sweepCsv(h, back), csv);
 }
 
 }  // namespace

@@ -118,5 +118,58 @@ TEST(SweepPage, VariedValuesAreTheShortestDecimalsOfTheirFloats) {
   EXPECT_EQ(page.find("2.1999999999999997"), std::string::npos);
 }
 
+// Variants whose answer does not hold are marked where they are drawn (open
+// markers on the line charts, hatched cells on the map), say so with their
+// reasons in the table, and are not offered as the shortest length.
+TEST(SweepPage, VariantsWhoseAnswerDoesNotHoldAreMarkedOnEveryDrawing) {
+  struct Case {
+    std::vector<VaryRange> ranges;
+    std::vector<std::int64_t> notHeld, stopped;
+  };
+  for (const Case& c :
+       {Case{{{"boxLen2", 1, 30, 7}}, {1, 3}, {6}},
+        Case{{{"openContent", 30, 60, 4}, {"speedScale", 1.2, 0.8, 5}}, {1, 2, 9}, {7}}}) {
+    Grid g;
+    g.ranges = c.ranges;
+    std::vector<SweepRow> rows = rowsOf(g, c.stopped);
+    for (std::int64_t v : c.notHeld) {
+      rows[static_cast<std::size_t>(v - 1)].holds = false;
+      rows[static_cast<std::size_t>(v - 1)].reasons = {"mixing_past_new_end",
+                                                       "new_heat_outside_grade"};
+    }
+    const std::string page = sweepPage({"slb1", g.ranges, g.size(), {}}, rows);
+    SCOPED_TRACE(c.ranges.size());
+    const int marked = static_cast<int>(c.notHeld.size());
+    EXPECT_TRUE(fetchesIn(page).empty());
+    for (const std::string& svg : svgElements(page)) {
+      ASSERT_TRUE(testing::parseXml(svg)) << svg.substr(0, 300);
+      EXPECT_NE(svg.find("answer does not hold (see its row)"), std::string::npos);
+      if (c.ranges.size() == 1) {
+        const std::size_t open = svg.find("<g class=\"series dots open\">");
+        ASSERT_NE(open, std::string::npos);
+        EXPECT_EQ(count(svg.substr(open, svg.find("</g>", open) - open), "<circle"), marked);
+      } else {
+        const std::size_t at = svg.find("<g class=\"marked\"");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(count(svg.substr(at, svg.find("</g>", at) - at), "<path class=\"hatch\""),
+                  marked);
+      }
+    }
+    EXPECT_EQ(count(page, "does not hold: mixing_past_new_end, new_heat_outside_grade</td>"),
+              marked);
+    // Variant 1 has the shortest length, but it does not hold: variant 2 is
+    // the shortest that holds (variant 3 where 2 does not hold either).
+    const std::string shortest = c.ranges.size() == 1 ? "variant 2: " : "variant 3: ";
+    EXPECT_NE(page.find(shortest), std::string::npos);
+  }
+  // Rows that all hold draw no marks.
+  Grid g;
+  g.ranges = {{"openContent", 30, 60, 4}, {"speedScale", 1.2, 0.8, 5}};
+  const std::string page = sweepPage({"slb1", g.ranges, g.size(), {}}, rowsOf(g, {}));
+  EXPECT_EQ(page.find("class=\"hatch\""), std::string::npos);
+  EXPECT_EQ(page.find("answer does not hold (see its row)"), std::string::npos);
+  EXPECT_EQ(page.find("does not hold:"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace korva
