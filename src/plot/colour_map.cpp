@@ -51,8 +51,8 @@ std::string hatchedCell(double x, double y, double w, double h) {
     // edge to its left or bottom edge.
     const double u0 = std::min(c, w), v0 = c - u0;
     const double v1 = std::min(c, h), u1 = c - v1;
-    d += "M" + svgNumber(x + u0) + " " + svgNumber(y + v0) + "L" + svgNumber(x + u1) + " " +
-         svgNumber(y + v1);
+    d.append("M").append(svgNumber(x + u0)).append(" ").append(svgNumber(y + v0));
+    d.append("L").append(svgNumber(x + u1)).append(" ").append(svgNumber(y + v1));
   }
   return "<path class=\"hatch\" d=\"" + d + "\"/>\n";
 }
