@@ -40,6 +40,9 @@ TEST(ExtendDomain, ClippedAnswersHoldAndEqualTheDeckTypedIn) {
       // A new heat outside its grade: no length mends it.
       {"newc", ">  C      0.180  0.160  0.200   0.060  0.040  0.080",
        ">  C      0.180  0.160  0.200   0.060  0.080  0.120", 4, false},
+      // An old heat outside its grade that also clips the old cut: the clip
+      // is no reason to extend, since the cut never comes.
+      {"oldc", ">  Mn     0.750  0.650  0.900", ">  Mn     0.950  0.650  0.900", 4, false},
       // An answer that holds is left as it is.
       {"slb1", kLength, kLength, 0, false},
   };
