@@ -41,7 +41,8 @@ std::vector<Command> makeTable() {
                "went to its end but whose answer does not hold (its cuts are clipped by\n"
                "the evaluated length, a heat lies outside its grade, the tundish's mass\n"
                "balance is off) says why on the console and on standard error, and ends\n"
-               "with 4.",
+               "with 4. With --extend-domain a clipped answer is run again with a longer\n"
+               "evaluated length, and the files are those of the run with that length.",
       .statuses = {{kExitComplete, "complete: the run went to its end"},
                    {kExitStopped,
                     "an input error or a stopped run (the message says why), or results\n"
@@ -59,6 +60,7 @@ std::vector<Command> makeTable() {
       .shared = kTakesJob | kTakesFolder | kTakesQuiet | kTakesStrict,
       .fromFolder = "JOB is taken from there",
       .lead = "korva: ",
+      .options = addCheckOptions,
       .about = "Runs the whole case in memory, exactly as a run would, but writes no\n"
                "file at all. Prints every warning and the first fatal error, each with\n"
                "the file and line it is about where it has one. Status 0 when the deck\n"

@@ -13,11 +13,13 @@
 #include "report/redraw.h"
 #include "result/verdict.h"
 #include "run/case_in_memory.h"
+#include "run/extend_domain.h"
 #include "run/run_sequence.h"
 #include "store/case_store.h"
 #include "store/job_files.h"
 #include "store/run_streams.h"
 #include "store/whole_file.h"
+#include "textio/number_text.h"
 
 namespace korva {
 
@@ -71,13 +73,35 @@ int completeStatus(const Invocation& call, const Verdict& verdict,
   return kExitComplete;
 }
 
+void addExtendDomain(CLI::App& command, CommandValues& values) {
+  command.add_flag("--extend-domain", values.extendDomain,
+                   "When the answer's cuts are clipped by the evaluated length, lengthen it on "
+                   "the clipped side (domainLeadLength, domainLength) and run again, up to " +
+                       fixedText(kMaxDomainLength, 0) + " m");
+}
+
+// The extension the job's case needs under --extend-domain (none without
+// it, or when the deck cannot be read: the run then says why).
+DomainExtension extensionFor(const Invocation& call, const CaseInput& input) {
+  if (!call.values.extendDomain) return {};
+  return extendDomain(input);
+}
+
+// "korva: evaluated length extended to 60.0 m (lead 20.0 m)"
+void printExtension(std::ostream* out, std::string_view lead, const DomainExtension& extension) {
+  if (out && extension.extended) *out << lead << extensionText(extension) << '\n';
+}
+
 }  // namespace
 
 void addRunOptions(CLI::App& command, CommandValues& values) {
   command.add_flag("--force", values.runForce,
                    "Replace the job's existing result files and its stored tundish result, and "
                    "reuse a stored tundish result as it stands");
+  addExtendDomain(command, values);
 }
+
+void addCheckOptions(CLI::App& command, CommandValues& values) { addExtendDomain(command, values); }
 
 int runCommand(const Invocation& call) {
   const JobLocation* job = &call.job;
@@ -116,6 +140,15 @@ int runCommand(const Invocation& call) {
     }
   }
 
+  DomainExtension extension;
+  if (call.values.extendDomain) {
+    CaseInput input{job->jobId, {}, {}, job->folder};
+    std::string unread;
+    if (readWholeFile(jobFile(*job, ".inp"), job->jobId + ".inp", &input.deckText, &unread)) {
+      extension = extensionFor(call, input);
+    }
+  }
+
   auto store = newCaseStore();
   std::istringstream noInput;
   RunStreams rs;
@@ -131,10 +164,15 @@ int runCommand(const Invocation& call) {
   RunOptions run;
   run.jobId = job->jobId;
   run.downgradedLine = true;
+  if (extension.extended) {
+    run.edit = &extension.edit;
+    run.domainLine = extensionText(extension);
+  }
   const int status = runJob(*store, rs, run);
   out.flush();
   if (status != 0) return kExitStopped;
   const Verdict verdict = decideVerdict(*store);
+  printExtension(call.errCopy(), call.lead, extension);
   if (std::ostream* errCopy = call.errCopy()) printDoesNotHold(*errCopy, call.lead, verdict);
   return completeStatus(call, verdict, rs.warnings);
 }
@@ -153,6 +191,8 @@ int checkCommand(const Invocation& call) {
     err << call.lead << "cannot read the deck: " << why << '\n';
     return kExitStopped;
   }
+  const DomainExtension extension = extensionFor(call, input);
+  if (extension.extended) input.edit = &extension.edit;
   const CaseOutcome outcome = runCaseInMemory(input);
 
   // The findings on standard output, and each warning, note, reason the
@@ -175,6 +215,8 @@ int checkCommand(const Invocation& call) {
     return kExitStopped;
   }
   const Verdict& verdict = outcome.result->verdict;
+  printExtension(&out, "", extension);
+  printExtension(errCopy, call.lead, extension);
   printDoesNotHold(out, "", verdict);
   if (errCopy) printDoesNotHold(*errCopy, call.lead, verdict);
   out << deckName << ": runs to its end, with " << said

@@ -11,6 +11,7 @@ namespace korva {
 
 // korva run's own option, --force.
 void addRunOptions(CLI::App& command, CommandValues& values);
+void addCheckOptions(CLI::App& command, CommandValues& values);
 
 // `korva run`: refuses, changing nothing, when the results of an earlier
 // complete run exist (the files every run writes, present with any of .min,

@@ -109,6 +109,7 @@ void runSteps(CaseStore& store, RunStreams& rs, const RunOptions& options) {
   writeFinalSummary(store, rs);
   if (options.downgradedLine) {
     writeText(rs, {Dest::Console}, downgradedLine(store));
+    if (!options.domainLine.empty()) writeText(rs, {Dest::Console}, options.domainLine + "\n");
     writeText(rs, {Dest::Console}, doesNotHoldLines(decideVerdict(store)));
   }
   writeText(rs, {Dest::Console}, "Stop - Program terminated.\n");

@@ -26,6 +26,10 @@ struct RunOptions {
   // selected criterion: "Downgraded: 58.8 t (2 strands x 13.83 m x 2.13 t/m)",
   // and under it a line for each reason the answer does not hold.
   bool downgradedLine = false;
+  // With downgradedLine: a line under it telling the evaluated length the
+  // run was given in place of the deck's ("evaluated length extended to
+  // 60.0 m (lead 20.0 m)"); empty: none.
+  std::string domainLine;
   // Values written into the case in place of the deck's as it is read
   // (run/deck_edit.h); null: the deck as written.
   const DeckEdit* edit = nullptr;
