@@ -97,8 +97,7 @@ Status runCalibrateJob(const CalibrateJob& job, std::ostream& out) {
   // written is an error that no report of success precedes.
   const std::string pageName = id + "-calibration.html";
   const fs::path output = inFolder(job.base, job.output);
-  if (!writeWholeFile(inFolder(folder, pageName), pageName, reportPage(r, id, *set, s0),
-                      &error)) {
+  if (!writeWholeFile(inFolder(folder, pageName), pageName, reportPage(r, id, *set, s0), &error)) {
     return Error::plain(error);
   }
   if (!job.output.empty() && r.settled) {

@@ -1,10 +1,9 @@
 #include "calibrate/calibration_report.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -127,7 +126,8 @@ std::vector<DeckLineChange> deckChanges(const CalibrationResult& r, const CaseSt
       const std::optional<float> asReadValue = curveValueAsRead(before);
       if (!asReadValue) continue;
       const float scaled = static_cast<float>(static_cast<double>(*asReadValue) * factor);
-      changes.push_back({p.name, place.file, place.line, before, withToken(before, 2, shortestText(scaled))});
+      changes.push_back(
+          {p.name, place.file, place.line, before, withToken(before, 2, shortestText(scaled))});
     }
   }
   return changes;
@@ -189,13 +189,13 @@ std::string reportText(const CalibrationResult& r, const std::string& job, const
          "it found, not an optimum. Give a larger --max-runs.\n\n";
   }
   o << "Fitted parameters:\n";
-  o << "  " << padRight("parameter", 18) << ' ' << padLeft("deck", 14) << ' ' << padLeft("fitted", 14) << ' '
-    << padLeft("std. error", 12) << "   bounds\n";
+  o << "  " << padRight("parameter", 18) << ' ' << padLeft("deck", 14) << ' '
+    << padLeft("fitted", 14) << ' ' << padLeft("std. error", 12) << "   bounds\n";
   for (std::size_t i = 0; i < r.parameters.size(); ++i) {
     const FitParameter& p = r.parameters[i];
-    o << "  " << padRight(p.name, 18) << ' ' << padLeft(g(p.deckValue), 14) << ' ' << padLeft(g(r.values[i]), 14)
-      << ' ' << padLeft(g(r.standardErrors[i]), 12) << "   " << g(p.low) << " to " << g(p.high)
-      << (atBound(p, r.values[i]) ? "  AT A BOUND" : "") << '\n';
+    o << "  " << padRight(p.name, 18) << ' ' << padLeft(g(p.deckValue), 14) << ' '
+      << padLeft(g(r.values[i]), 14) << ' ' << padLeft(g(r.standardErrors[i]), 12) << "   "
+      << g(p.low) << " to " << g(p.high) << (atBound(p, r.values[i]) ? "  AT A BOUND" : "") << '\n';
   }
   for (std::size_t i = 0; i < r.parameters.size(); ++i) {
     if (!atBound(r.parameters[i], r.values[i])) continue;
@@ -210,7 +210,8 @@ std::string reportText(const CalibrationResult& r, const std::string& job, const
   o << "\nCuts of the selected criterion (m from the transition point):\n";
   auto cutsLine = [&](const char* when, const SelectedCuts& c) {
     o << "  " << when << " old cut " << padLeft(fixedText(c.dold, 2), 8) << ", new cut "
-      << padLeft(fixedText(c.dnew, 2), 8) << ", intermixed " << padLeft(fixedText(c.dist, 3), 8) << '\n';
+      << padLeft(fixedText(c.dnew, 2), 8) << ", intermixed " << padLeft(fixedText(c.dist, 3), 8)
+      << '\n';
     for (const std::string& why : c.reasons)
       o << "          the answer does not hold: " << why << '\n';
   };

@@ -40,7 +40,8 @@ Result<std::vector<FitParameter>> parseFitParameters(std::string_view text) {
       rest = rest.substr(1 + bounds.size());
       const std::size_t colon = bounds.find(':');
       const std::string shape = "--fit: the bounds of '" + p.name +
-                                "' must be LOW:HIGH with LOW < HIGH; found '" + std::string(bounds) + "'";
+                                "' must be LOW:HIGH with LOW < HIGH; found '" +
+                                std::string(bounds) + "'";
       if (colon == std::string_view::npos) return refused(shape);
       const Result<double> low = readDecimal(bounds.substr(0, colon));
       const Result<double> high = readDecimal(bounds.substr(colon + 1));
@@ -54,7 +55,8 @@ Result<std::vector<FitParameter>> parseFitParameters(std::string_view text) {
     if (!rest.empty() && rest.front() == '@') {
       const Result<double> start = readDecimal(rest.substr(1));
       if (!start.ok())
-        return refused("--fit: the start of '" + p.name + "' must be a number: " + start.error().message);
+        return refused("--fit: the start of '" + p.name +
+                       "' must be a number: " + start.error().message);
       p.hasStart = true;
       p.start = *start;
       rest = {};
@@ -71,8 +73,10 @@ double deckValueOf(const DeckQuantity& q, const CaseStore& s) {
   switch (q.kind) {
     case EditKind::Scale: return 1.0;
     case EditKind::Content: return s.tundContentTonnes(1);
-    case EditKind::Whole: return s.*q.whole;
-    case EditKind::Real: return s.*q.real;
+    case EditKind::Whole:
+      return s.*q.whole;
+    case EditKind::Real:
+      return s.*q.real;
   }
   return 0;
 }
@@ -94,8 +98,8 @@ std::string settleFitParameters(std::vector<FitParameter>& parameters, const Cas
     }
     if (!p.hasStart) {
       if (v < p.low || v > p.high)
-        return "--fit: the bounds of '" + p.name + "' exclude its deck value " + significantText(v) +
-               "; give a start as " + p.name + "=LOW:HIGH@START";
+        return "--fit: the bounds of '" + p.name + "' exclude its deck value " +
+               significantText(v) + "; give a start as " + p.name + "=LOW:HIGH@START";
       p.start = v;
     } else if (p.start < p.low || p.start > p.high) {
       return "--fit: the start of '" + p.name + "' lies outside its bounds";

@@ -67,8 +67,9 @@ Result<std::vector<Sample>> readSamples(std::string_view text, const std::string
     s.element = field(1);
     if (s.element.empty()) return fail("expected an element name, found an empty field");
     if (!profileKindNamed(field(2), s.where))
-      return fail("expected where the sample stands (avg16, avgcs, centreline or surface), found '" +
-                  field(2) + "'");
+      return fail(
+          "expected where the sample stands (avg16, avgcs, centreline or surface), found '" +
+          field(2) + "'");
     const Result<double> value = csvNumber(*table, field(3));
     if (!value.ok()) return fail("the composition " + value.error().message);
     s.value = *value;

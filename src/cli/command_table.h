@@ -47,12 +47,12 @@ struct SharedValues {
 // the shared ones and its own.
 struct CommandValues {
   SharedValues shared;
-  bool runForce = false;   // korva run --force
+  bool runForce = false;      // korva run --force
   bool extendDomain = false;  // korva run/check --extend-domain
-  SweepRequest sweep;      // korva sweep's own options
-  FitJob fit;              // korva fit's own options
-  std::string fitDeck;     // korva fit --deck JOB, as typed
-  CalibrateJob calibrate;  // korva calibrate's own options
+  SweepRequest sweep;         // korva sweep's own options
+  FitJob fit;                 // korva fit's own options
+  std::string fitDeck;        // korva fit --deck JOB, as typed
+  CalibrateJob calibrate;     // korva calibrate's own options
 };
 
 // What a command's run function is handed: the values, the job located

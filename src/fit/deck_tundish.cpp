@@ -30,7 +30,8 @@ Result<DeckTundish> readDeckTundish(const fs::path& deck) {
   DeckTundish d;
   d.deck = deck;
   std::string text, why;
-  if (!readWholeFile(d.deck, d.deck.string(), &text, &why)) return Error{"", 0, why};  // why names the file
+  if (!readWholeFile(d.deck, d.deck.string(), &text, &why))
+    return Error{"", 0, why};  // why names the file
   std::istringstream in(text);
 
   auto store = newCaseStore();
@@ -58,10 +59,9 @@ Result<DeckTundish> readDeckTundish(const fs::path& deck) {
   d.flow = static_cast<double>(s.speed(s.speed.count, 2)) * area;
   if (!(d.volume > 0) || !(d.flow > 0)) {
     return Error{d.deck.string(), 0,
-                    "the deck's last tundish content and casting speed give no flow through a "
-                    "tundish (volume " +
-                        significantText(d.volume) + " m3, flow " + significantText(d.flow) +
-                        " m3/s)"};
+                 "the deck's last tundish content and casting speed give no flow through a "
+                 "tundish (volume " +
+                     significantText(d.volume) + " m3, flow " + significantText(d.flow) + " m3/s)"};
   }
   // The end time as the tundish model raises it: long enough to cast 1.5
   // final tundish contents.
@@ -101,7 +101,7 @@ Result<std::string> withFittedRow(const DeckTundish& d, const std::string& rowTe
   const int n = static_cast<int>(lines.size());
   if (d.countLine < 1 || d.countLine > n || d.firstRowLine < 1 || d.lastRowLine > n) {
     return Error{d.modelSection.string(), 0,
-                    "the volume-fraction rows are not where the deck's reading found them"};
+                 "the volume-fraction rows are not where the deck's reading found them"};
   }
   const std::string lineEnd = !lines.empty() && !lines[0].empty() && lines[0].back() == '\r' ? "\r" : "";
 

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "textio/error.h"
 #include "fit/fraction_fit.h"
+#include "textio/error.h"
 #include "tundish/steady_outlet.h"
 
 namespace korva {

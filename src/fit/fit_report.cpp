@@ -55,24 +55,22 @@ void writeFitReport(const FitOutcome& o, std::ostream& out) {
   const ClassicEstimates& e = o.classic;
   const FittedFractions& f = o.fit;
   const double tau = c.nominalTime;
-  out << "Tracer curve " << o.curveName << ": "
-      << (c.kind == TestKind::Step ? "step" : "pulse") << " test, " << c.time.size()
-      << " points from " << significantText(c.time.front()) << " to " << significantText(c.time.back())
-      << " s (theta " << fixedText(c.theta.back(), 2) << ")\n";
+  out << "Tracer curve " << o.curveName << ": " << (c.kind == TestKind::Step ? "step" : "pulse")
+      << " test, " << c.time.size() << " points from " << significantText(c.time.front()) << " to "
+      << significantText(c.time.back()) << " s (theta " << fixedText(c.theta.back(), 2) << ")\n";
   out << "Tundish " << significantText(c.volume, 4) << " m3, flow " << significantText(c.flow, 4)
       << " m3/s: nominal residence time " << fixedText(tau, 1) << " s";
   if (o.deck) out << " (from " << o.deck->deck.string() << ")";
   out << "\n\n";
 
   out << "Volume fractions    fitted     std. error    classic\n";
-  out << "  plug     p        " << fixedText(f.p, 4) << "   " << errorColumn(f.stdErr, 0)
-      << "     " << fixedText(e.plug, 3) << "\n";
+  out << "  plug     p        " << fixedText(f.p, 4) << "   " << errorColumn(f.stdErr, 0) << "     "
+      << fixedText(e.plug, 3) << "\n";
   out << "  mixed    m1       " << fixedText(f.m1, 4) << "   " << errorColumn(f.stdErr, 1)
       << "     " << fixedText(e.mixed, 3) << " (m1 + m2)\n";
-  out << "           m2       " << fixedText(f.m2, 4) << "   " << errorColumn(f.stdErr, 2)
-      << "\n";
-  out << "  dead     d        " << fixedText(f.d, 4) << "   " << errorColumn(f.stdErr, 3)
-      << "     " << fixedText(e.dead, 3) << "\n";
+  out << "           m2       " << fixedText(f.m2, 4) << "   " << errorColumn(f.stdErr, 2) << "\n";
+  out << "  dead     d        " << fixedText(f.d, 4) << "   " << errorColumn(f.stdErr, 3) << "     "
+      << fixedText(e.dead, 3) << "\n";
   out << "RMS residual of F: " << fixedText(f.rms, 4) << "\n";
   for (const std::string& why : e.unphysical) {
     out << "The classic estimates are unphysical: " << why << ".\n";

@@ -177,23 +177,23 @@ Result<FittedFractions> fitFractions(const NormalisedCurve& c, const ClassicEsti
   constexpr double kMinSpan = 0.2;
   if (c.theta.back() < kMinSpan) {
     return Error{"", 0,
-                    "the curve ends at theta " + significantText(c.theta.back(), 3) +
-                        ", before a fifth of the nominal residence time V / Q: check the volume "
-                        "and the flow given for the test"};
+                 "the curve ends at theta " + significantText(c.theta.back(), 3) +
+                     ", before a fifth of the nominal residence time V / Q: check the volume "
+                     "and the flow given for the test"};
   }
   // A history step too coarse for any mixed volume the curve could show.
   constexpr double kMaxFloor = 0.1;
   if (2.0 * fitStep / 29.0 > kMaxFloor) {
     return Error{"", 0,
-                    "the curve spans theta " + fixedText(c.theta.back(), 1) +
-                        ", too many nominal residence times for the model's 100 steps to "
-                        "resolve the tundish; fit its first part (theta up to 10 or so)"};
+                 "the curve spans theta " + fixedText(c.theta.back(), 1) +
+                     ", too many nominal residence times for the model's 100 steps to "
+                     "resolve the tundish; fit its first part (theta up to 10 or so)"};
   }
   if (floor > kMaxFloor) {
     return Error{"", 0,
-                    "the deck's run spans theta " + fixedText(99.0 * setup.runThetaStep, 1) +
-                        ", too many nominal residence times for the model's 100 steps to "
-                        "resolve the tundish; shorten its end time tendbm"};
+                 "the deck's run spans theta " + fixedText(99.0 * setup.runThetaStep, 1) +
+                     ", too many nominal residence times for the model's 100 steps to "
+                     "resolve the tundish; shorten its end time tendbm"};
   }
 
   Problem pb;

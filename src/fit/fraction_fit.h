@@ -38,8 +38,8 @@
 #include <vector>
 
 #include "fit/classic_estimates.h"
-#include "textio/error.h"
 #include "fit/tracer_curve.h"
+#include "textio/error.h"
 #include "tundish/steady_outlet.h"
 
 namespace korva {

@@ -34,17 +34,16 @@ Result<TracerCurve> readTracerCurve(std::istream& in, const std::string& name) {
     first = false;
     const int lineNo = row.line;
     if (f.size() != 2) {
-      return Error{name, lineNo,
-                      "expected two values (time in s, concentration), found " +
-                          std::to_string(f.size())};
+      return Error{
+          name, lineNo,
+          "expected two values (time in s, concentration), found " + std::to_string(f.size())};
     }
     if (!t.ok()) return Error{name, lineNo, "the time " + t.error().message};
     if (!v.ok()) return Error{name, lineNo, "the concentration " + v.error().message};
     if (!c.time.empty() && !(*t > c.time.back())) {
       return Error{name, lineNo,
-                      "the time " + f[0] + " s does not come after " + fmt(c.time.back()) +
-                          " s of line " + std::to_string(c.line.back()) +
-                          "; times must increase"};
+                   "the time " + f[0] + " s does not come after " + fmt(c.time.back()) +
+                       " s of line " + std::to_string(c.line.back()) + "; times must increase"};
     }
     c.time.push_back(*t);
     c.conc.push_back(*v);
@@ -52,8 +51,8 @@ Result<TracerCurve> readTracerCurve(std::istream& in, const std::string& name) {
   }
   if (static_cast<int>(c.time.size()) < kMinCurvePoints) {
     return Error{name, 0,
-                    std::to_string(c.time.size()) + " points; a fit needs at least " +
-                        std::to_string(kMinCurvePoints)};
+                 std::to_string(c.time.size()) + " points; a fit needs at least " +
+                     std::to_string(kMinCurvePoints)};
   }
   return c;
 }
@@ -66,8 +65,8 @@ std::optional<Error> notNumbers(const NormalisedCurve& r, const std::string& nam
   for (std::size_t i = 0; i < r.theta.size(); ++i) {
     if (!std::isfinite(r.theta[i]) || !std::isfinite(r.F[i]) || !std::isfinite(r.E[i])) {
       return Error{name, 0,
-                      "its times or concentrations are too large to be made dimensionless (point " +
-                          std::to_string(i + 1) + ")"};
+                   "its times or concentrations are too large to be made dimensionless (point " +
+                       std::to_string(i + 1) + ")"};
     }
   }
   return std::nullopt;
@@ -115,16 +114,16 @@ Result<NormalisedCurve> normaliseCurve(const TracerCurve& c, TestKind kind, doub
         "lines " + std::to_string(c.line[from]) + " to " + std::to_string(c.line[n - 1]);
     if (!(step > 0)) {
       return Error{c.name, 0,
-                      "no step: the mean of the last tenth of the points (" + lines + ") " +
-                          fmt(step + r.baseline) + " is not above the first point's " +
-                          fmt(r.baseline)};
+                   "no step: the mean of the last tenth of the points (" + lines + ") " +
+                       fmt(step + r.baseline) + " is not above the first point's " +
+                       fmt(r.baseline)};
     }
     if (std::fabs(meanA - meanB) > 0.02 * step) {
       return Error{c.name, 0,
-                      "no plateau: the halves of the last tenth of the points (" + lines +
-                          ") average " + fmt(meanA + r.baseline) + " and " +
-                          fmt(meanB + r.baseline) + ", more than 2 % of the step " + fmt(step) +
-                          " apart; the curve has not levelled off"};
+                   "no plateau: the halves of the last tenth of the points (" + lines +
+                       ") average " + fmt(meanA + r.baseline) + " and " + fmt(meanB + r.baseline) +
+                       ", more than 2 % of the step " + fmt(step) +
+                       " apart; the curve has not levelled off"};
     }
     r.scale = step;
     for (int i = 0; i < n; ++i) r.F[i] = rise[i] / step;
@@ -145,8 +144,7 @@ Result<NormalisedCurve> normaliseCurve(const TracerCurve& c, TestKind kind, doub
   }
   if (!(integral > 0)) {
     return Error{c.name, 0,
-                    "no tracer: the pulse does not rise above its first point's " +
-                        fmt(r.baseline)};
+                 "no tracer: the pulse does not rise above its first point's " + fmt(r.baseline)};
   }
   r.scale = integral;
   for (int i = 0; i < n; ++i) r.E[i] = rise[i] / integral;

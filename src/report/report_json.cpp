@@ -151,9 +151,9 @@ Result<ReportData> readReportData(const ResultJson& r) {
   // and code), so a page is drawn from either.
   const int format = rd.integerAt(r, root, "format");
   if (!rd.failed() && (format < kOldestReadResultFormat || format > kResultFormat))
-    rd.refuse("format", "written in format " + std::to_string(format) + "; this korva reads formats " +
-                            std::to_string(kOldestReadResultFormat) + " to " +
-                            std::to_string(kResultFormat));
+    rd.refuse("format",
+              "written in format " + std::to_string(format) + "; this korva reads formats " +
+                  std::to_string(kOldestReadResultFormat) + " to " + std::to_string(kResultFormat));
   d.programVersion = rd.textAt(rd.at(r, root, "program"), "program", "version");
   d.jobId = rd.textAt(r, root, "job");
   d.title = rd.textAt(r, root, "title");

@@ -129,8 +129,8 @@ std::string downgradedLine(const CaseStore& store) {
   if (total < 0) total = 0;
   const float perStrand = total * store.strandWeight;
   const float tonnes = perStrand * store.rnstrand;
-  return "Downgraded: " + fixedText(tonnes, 1) + " t (" + std::to_string(store.nstrand) + " strand" +
-         (store.nstrand == 1 ? "" : "s") + " x " + fixedText(total, 2) + " m x " +
+  return "Downgraded: " + fixedText(tonnes, 1) + " t (" + std::to_string(store.nstrand) +
+         " strand" + (store.nstrand == 1 ? "" : "s") + " x " + fixedText(total, 2) + " m x " +
          fixedText(store.strandWeight, 2) + " t/m)\n";
 }
 

@@ -39,7 +39,7 @@ std::optional<VaryRange> parseVary(std::string_view text, std::string* error) {
     return std::nullopt;
   }
   for (const auto& [part, value] : {std::pair{rest.substr(0, c1), &r.from},
-                                     std::pair{rest.substr(c1 + 1, c2 - c1 - 1), &r.to}}) {
+                                    std::pair{rest.substr(c1 + 1, c2 - c1 - 1), &r.to}}) {
     const Result<double> v = readDecimal(part);
     if (!v.ok()) {
       *error = "--vary " + quoted + ": FROM and TO must be numbers; " + v.error().message;

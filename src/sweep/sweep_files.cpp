@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
 #include <system_error>
-
-#include <nlohmann/json.hpp>
 
 #include "store/whole_file.h"
 #include "textio/csv.h"
@@ -60,7 +59,8 @@ std::string sweepCsv(const SweepHeader& h, const std::vector<SweepRow>& rows) {
   std::vector<std::string> fields = {"variant"};
   for (const VaryRange& r : h.ranges) fields.push_back(r.name);
   for (const char* label : kCriterionLabels) {
-    for (const char* q : {"_dold", "_dnew", "_dist", "_tonnes"}) fields.push_back(std::string(label) + q);
+    for (const char* q : {"_dold", "_dnew", "_dist", "_tonnes"})
+      fields.push_back(std::string(label) + q);
   }
   for (const char* name :
        {"selected", "dold", "dnew", "dist", "tonnes", "heatb", "status", "warnings", "reasons"}) {
@@ -107,7 +107,8 @@ std::string sweepJson(const SweepHeader& h, const std::vector<SweepRow>& rows) {
     json r;
     r["variant"] = row.variant;
     r["values"] = json::object();
-    for (std::size_t i = 0; i < h.ranges.size(); ++i) r["values"][h.ranges[i].name] = variedReal(row.values[i]);
+    for (std::size_t i = 0; i < h.ranges.size(); ++i)
+      r["values"][h.ranges[i].name] = variedReal(row.values[i]);
     r["status"] = rowStatus(row);
     if (row.ok) {
       auto cuts = [](const SweepCriterion& c) {

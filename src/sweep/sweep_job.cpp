@@ -20,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 // Refuses to write the set of output files when one of them is something
 // other than a regular file (a folder, a pipe, a device), which could not be
 // replaced: the set is written whole or not at all. Refuses to replace

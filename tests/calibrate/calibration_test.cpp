@@ -218,12 +218,16 @@ TEST(Samples, ReadsColumnsInAnyOrderInEveryExportAndNamesTheBadRow) {
     const char* name;
     std::string text;
   } exports[] = {
-      {"commas", "where, value ,position_m,element,note\n\nsurface,0.12,-1.5,Mn,\"first, cut\"\n"
-                 "\"centreline\",0.3,2,C,x\n"},
-      {"semicolons", "where;value;position_m;element;note\nsurface;0,12;-1,5;Mn;first, cut\n"
-                     "centreline;0,3;2;C;x\n"},
-      {"byte-order mark", "\xEF\xBB\xBF" "where,value,position_m,element\nsurface,0.12,-1.5,Mn\n"
-                          "centreline,0.3,2,C\n"},
+      {"commas",
+       "where, value ,position_m,element,note\n\nsurface,0.12,-1.5,Mn,\"first, cut\"\n"
+       "\"centreline\",0.3,2,C,x\n"},
+      {"semicolons",
+       "where;value;position_m;element;note\nsurface;0,12;-1,5;Mn;first, cut\n"
+       "centreline;0,3;2;C;x\n"},
+      {"byte-order mark",
+       "\xEF\xBB\xBF"
+       "where,value,position_m,element\nsurface,0.12,-1.5,Mn\n"
+       "centreline,0.3,2,C\n"},
       {"mark, semicolons, CRLF, comments",
        "\xEF\xBB\xBF# plant export\r\nwhere;value;position_m;element;\r\nsurface;0,12;-1,5;Mn;\r\n"
        "# second cut\r\ncentreline;\"0,3\";2;C;\r\n"},
@@ -248,19 +252,25 @@ TEST(Samples, ReadsColumnsInAnyOrderInEveryExportAndNamesTheBadRow) {
     const char* message;
   } refused[] = {
       {"position_m,element,value\n", "plant.csv line 1: the header row has no column 'where'"},
-      {"# export\nposition_m;element;value\n", "plant.csv line 2: the header row has no column 'where'"},
+      {"# export\nposition_m;element;value\n",
+       "plant.csv line 2: the header row has no column 'where'"},
       {"value,position_m,element,where,value\n0.1,1,C,avg16,0.2\n",
        "plant.csv line 1: the header row names the column 'value' twice"},
       {"position_m,element,where,value\n1,C,middle,0.1\n",
-       "plant.csv line 2: expected where the sample stands (avg16, avgcs, centreline or surface), found 'middle'"},
+       "plant.csv line 2: expected where the sample stands (avg16, avgcs, centreline or surface), "
+       "found 'middle'"},
       {"position_m,element,where,value\n1,C,avg16,0,12\n", ""},
       {"position_m,element,where,value\n1.5m,C,avg16,0.1\n",
        "plant.csv line 2: the position in metres '1.5m' is not a decimal number"},
       {"position_m,element,where,value\n0x1p0,C,avg16,0.1\n",
-       "plant.csv line 2: the position in metres '0x1p0' is not a decimal number (hexadecimal is not read)"},
-      {"position_m,element,where,value\n1,C,avg16,nan\n", "plant.csv line 2: the composition 'nan' is not a finite number"},
-      {"position_m,element,where,value\n1,C,avg16,\n", "plant.csv line 2: the composition '' is not a decimal number"},
-      {"position_m,element,where,value\n1,\"C,avg16,0.1\n", "plant.csv line 2: a quoted field is not closed on its line"},
+       "plant.csv line 2: the position in metres '0x1p0' is not a decimal number (hexadecimal is "
+       "not read)"},
+      {"position_m,element,where,value\n1,C,avg16,nan\n",
+       "plant.csv line 2: the composition 'nan' is not a finite number"},
+      {"position_m,element,where,value\n1,C,avg16,\n",
+       "plant.csv line 2: the composition '' is not a decimal number"},
+      {"position_m,element,where,value\n1,\"C,avg16,0.1\n",
+       "plant.csv line 2: a quoted field is not closed on its line"},
       {"", "plant.csv: no header row"},
   };
   for (const auto& r : refused) {

@@ -48,11 +48,11 @@ TEST(FitParameters, DefaultBoundsFollowFromTheDeckValue) {
   }
   // The whole quantities are not fitted; a quantity without bearing on this
   // deck (its boxes start full) is refused by name.
-  EXPECT_NE(parseFitParameters("nstrand").error().text().find("whole values only"), std::string::npos);
+  EXPECT_NE(parseFitParameters("nstrand").error().text().find("whole values only"),
+            std::string::npos);
   Result<std::vector<FitParameter>> fill = parseFitParameters("initialFillLength");
   ASSERT_TRUE(fill.ok());
-  EXPECT_NE(settleFitParameters(*fill, *s).find("box start switch is 0"),
-            std::string::npos);
+  EXPECT_NE(settleFitParameters(*fill, *s).find("box start switch is 0"), std::string::npos);
 }
 
 }  // namespace

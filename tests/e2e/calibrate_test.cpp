@@ -1,8 +1,8 @@
 // korva calibrate through the real binary: the worked example of the README,
 // the calibrated deck it writes, and the refusals a user meets first.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 
@@ -175,9 +175,11 @@ TEST(CalibrateCommand, SpreadsheetExportsOfTheSamplesGiveTheSameFit) {
   writeFile(dir.path / "semicolons.csv", semicolons);
   writeFile(dir.path / "marked.csv", marked);
   auto fitted = [&](const char* file) {
-    const CommandResult r = runKorvaCommand(dir.path, {"calibrate", "slb1", file, "--fit", "boxLen2", "--json"});
+    const CommandResult r =
+        runKorvaCommand(dir.path, {"calibrate", "slb1", file, "--fit", "boxLen2", "--json"});
     EXPECT_EQ(r.status, 0) << file << ": " << r.err;
-    return r.status == 0 ? nlohmann::json::parse(r.out)["parameters"][0]["fitted"].get<double>() : -1.0;
+    return r.status == 0 ? nlohmann::json::parse(r.out)["parameters"][0]["fitted"].get<double>()
+                         : -1.0;
   };
   const double comma = fitted("slb1-samples.csv");
   EXPECT_GT(comma, 0);
@@ -194,42 +196,84 @@ TEST(CalibrateCommand, RefusesWithAMessageAndItsStatus) {
     const char* message;
     std::string samples = {};  // the text of s.csv, when the case uses it
   } cases[] = {
-      {"element not in the deck", {"calibrate", "slb1", "s.csv", "--fit", "boxLen2"}, 1,
-       "s.csv line 2: element 'Ni' is not in the deck's element list", header + "-5,Ni,avg16,0.1\n"},
-      {"old and new composition equal", {"calibrate", "eqcr", "s.csv", "--fit", "boxLen2"}, 1,
-       "s.csv line 2: element 'Cr' has the same old and new composition", header + "-5,Cr,avg16,0.1\n"},
-      {"unknown where", {"calibrate", "slb1", "s.csv", "--fit", "boxLen2"}, 1,
-       "s.csv line 2: expected where the sample stands", header + "-5,C,middle,0.1\n"},
-      {"position outside the domain", {"calibrate", "slb1", "s.csv", "--fit", "boxLen2"}, 1,
-       "s.csv line 2: position -500", header + "-500,C,avg16,0.1\n"},
-      {"fewer samples than parameters", {"calibrate", "slb1", "s.csv", "--fit", "boxLen1,boxLen2"}, 1,
-       "s.csv: 1 samples cannot fit 2 parameters", header + "-5,C,avg16,0.1\n"},
-      {"bounds that exclude the deck's value", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen2=5:6"},
-       1, "the bounds of 'boxLen2' exclude its deck value"},
-      {"a quantity that cannot change the answer", {"calibrate", "slb1", "slb1-samples.csv", "--fit",
-                                                    "initialFillLength"},
-       1, "--fit initialFillLength: cannot change the answer of this deck"},
-      {"unknown parameter", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLength"}, 1,
+      {"element not in the deck",
+       {"calibrate", "slb1", "s.csv", "--fit", "boxLen2"},
+       1,
+       "s.csv line 2: element 'Ni' is not in the deck's element list",
+       header + "-5,Ni,avg16,0.1\n"},
+      {"old and new composition equal",
+       {"calibrate", "eqcr", "s.csv", "--fit", "boxLen2"},
+       1,
+       "s.csv line 2: element 'Cr' has the same old and new composition",
+       header + "-5,Cr,avg16,0.1\n"},
+      {"unknown where",
+       {"calibrate", "slb1", "s.csv", "--fit", "boxLen2"},
+       1,
+       "s.csv line 2: expected where the sample stands",
+       header + "-5,C,middle,0.1\n"},
+      {"position outside the domain",
+       {"calibrate", "slb1", "s.csv", "--fit", "boxLen2"},
+       1,
+       "s.csv line 2: position -500",
+       header + "-500,C,avg16,0.1\n"},
+      {"fewer samples than parameters",
+       {"calibrate", "slb1", "s.csv", "--fit", "boxLen1,boxLen2"},
+       1,
+       "s.csv: 1 samples cannot fit 2 parameters",
+       header + "-5,C,avg16,0.1\n"},
+      {"bounds that exclude the deck's value",
+       {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen2=5:6"},
+       1,
+       "the bounds of 'boxLen2' exclude its deck value"},
+      {"a quantity that cannot change the answer",
+       {"calibrate", "slb1", "slb1-samples.csv", "--fit", "initialFillLength"},
+       1,
+       "--fit initialFillLength: cannot change the answer of this deck"},
+      {"unknown parameter",
+       {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLength"},
+       1,
        "'boxLength' is not a quantity korva can adjust"},
-      {"hexadecimal bounds", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen2=0x1p0:0x1p2"}, 1,
+      {"hexadecimal bounds",
+       {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen2=0x1p0:0x1p2"},
+       1,
        "'0x1p0' is not a decimal number (hexadecimal is not read)"},
-      {"hexadecimal start", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen2@0x1p1"}, 1,
+      {"hexadecimal start",
+       {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen2@0x1p1"},
+       1,
        "the start of 'boxLen2' must be a number: '0x1p1' is not a decimal number"},
-      {"a hexadecimal position", {"calibrate", "slb1", "s.csv", "--fit", "boxLen2"}, 1,
-       "s.csv line 2: the position in metres '-0x5p0' is not a decimal number", header + "-0x5p0,C,avg16,0.1\n"},
-      {"missing samples file", {"calibrate", "slb1", "none.csv", "--fit", "boxLen1"}, 1, "none.csv: No such file or directory"},
-      {"job of five characters", {"calibrate", "slb1x", "slb1-samples.csv", "--fit", "boxLen1"}, 2,
+      {"a hexadecimal position",
+       {"calibrate", "slb1", "s.csv", "--fit", "boxLen2"},
+       1,
+       "s.csv line 2: the position in metres '-0x5p0' is not a decimal number",
+       header + "-0x5p0,C,avg16,0.1\n"},
+      {"missing samples file",
+       {"calibrate", "slb1", "none.csv", "--fit", "boxLen1"},
+       1,
+       "none.csv: No such file or directory"},
+      {"job of five characters",
+       {"calibrate", "slb1x", "slb1-samples.csv", "--fit", "boxLen1"},
+       2,
        "must be exactly four characters"},
       {"no --fit", {"calibrate", "slb1", "slb1-samples.csv"}, 2, "--fit is required"},
-      {"hexadecimal --max-runs", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen1", "--max-runs", "0x10"}, 2,
+      {"hexadecimal --max-runs",
+       {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen1", "--max-runs", "0x10"},
+       2,
        "--max-runs: '0x10' is not a whole number"},
-      {"-o the deck itself", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen1", "-o", "./slb1.inp"}, 1,
+      {"-o the deck itself",
+       {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen1", "-o", "./slb1.inp"},
+       1,
        "-o ./slb1.inp is an input of the calibration (slb1.inp); an input is never replaced"},
-      {"-o the model-section file", {"calibrate", "slb2", "slb1-samples.csv", "--fit", "boxLen1", "-o", "slb2model.dat"}, 1,
+      {"-o the model-section file",
+       {"calibrate", "slb2", "slb1-samples.csv", "--fit", "boxLen1", "-o", "slb2model.dat"},
+       1,
        "-o slb2model.dat is an input of the calibration (slb2model.dat)"},
-      {"-o the page", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen1", "-o", "slb1-calibration.html"}, 1,
+      {"-o the page",
+       {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen1", "-o", "slb1-calibration.html"},
+       1,
        "-o slb1-calibration.html is the calibration's page; name another file"},
-      {"-o the samples", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen1", "-o", "slb1-samples.csv"}, 1,
+      {"-o the samples",
+       {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen1", "-o", "slb1-samples.csv"},
+       1,
        "-o slb1-samples.csv is an input of the calibration (slb1-samples.csv)"},
       {"-o a deck a run refuses",
        {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen1", "-o", "slb1-calibrated.inp"},

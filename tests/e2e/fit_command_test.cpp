@@ -4,12 +4,11 @@
 
 #include <cmath>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "e2e/korva_process.h"
 
@@ -246,36 +245,47 @@ TEST(FitCommand, RefusesWhatCannotBeFitted) {
     std::string message;
   };
   const std::string deck = readFile(f.tmp.path / "slb1.inp");
-  for (const Case& k : std::vector<Case>{
-           {with({"nine.csv"}), 1, "korva fit: nine.csv: 9 points; a fit needs at least 10\n"},
-           {with({"back.csv"}), 1,
-            "korva fit: back.csv line 14: the time 600 s does not come after 660 s of line 13; "
-            "times must increase\n"},
-           {with({"rising.csv"}), 1,
-            "korva fit: rising.csv: no plateau: the halves of the last tenth of the points (lines "
-            "38 to 41) average 36.5 and 38.5, more than 2 % of the step 37.5 apart; the curve has "
-            "not levelled off\n"},
-           {with({"missing.csv"}), 1, "korva fit: missing.csv: No such file or directory\n"},
-           {{"long.csv", "--volume", "1", "--flow", "0.1"}, 1,
-            "korva fit: the curve spans theta 4900.0, too many nominal residence times for the "
-            "model's 100 steps to resolve the tundish; fit its first part (theta up to 10 or so)\n"},
-           {{"slb1-tracer.csv", "--volume", kVolume, "--flow", "1e-30"}, 1,
-            "korva fit: the curve ends at theta 3.82e-28, before a fifth of the nominal residence "
-            "time V / Q: check the volume and the flow given for the test\n"},
-           {{"slb1-tracer.csv", "--volume", "0", "--flow", kFlow}, 1,
-            "korva fit: the tundish volume must be above 0 m3; got 0\n"},
-           {{"slb1-tracer.csv", "--volume", kVolume, "--flow", "-0.5"}, 1,
-            "korva fit: the flow must be above 0 m3/s; got -0.5\n"},
-           {{"slb1-tracer.csv", "--deck", "slb1", "-o", "slb1.inp"}, 1,
-            "korva fit: -o slb1.inp is the deck or its model-section file; the deck is never "
-            "edited\n"},
-           {{"slb1-tracer.csv", "--deck", "slb1", "-o", "slb1-tracer.csv"}, 1,
-            "korva fit: -o slb1-tracer.csv is the curve being fitted; an input is never replaced\n"},
-           {{"slb1-tracer.csv", "--deck", "slb1", "-o", "slb1-tracer-fit.html"}, 1,
-            "korva fit: -o slb1-tracer-fit.html is the fit's page; name another file\n"},
-           {{"slb1-tracer.csv", "--deck", "nope"}, 1, "korva fit: nope.inp: No such file or directory\n"},
-           {{"slb1-tracer.csv", "--deck", "slb1", "-o", "nodir/xxxx.inp"}, 1,
-            "korva fit: nodir/xxxx.inp: No such file or directory\n"},
+  for (
+      const Case& k : std::vector<Case>{
+          {with({"nine.csv"}), 1, "korva fit: nine.csv: 9 points; a fit needs at least 10\n"},
+          {with({"back.csv"}), 1,
+           "korva fit: back.csv line 14: the time 600 s does not come after 660 s of line 13; "
+           "times must increase\n"},
+          {with({"rising.csv"}), 1,
+           "korva fit: rising.csv: no plateau: the halves of the last tenth of the points (lines "
+           "38 to 41) average 36.5 and 38.5, more than 2 % of the step 37.5 apart; the curve has "
+           "not levelled off\n"},
+          {with({"missing.csv"}), 1, "korva fit: missing.csv: No such file or directory\n"},
+          {{"long.csv", "--volume", "1", "--flow", "0.1"},
+           1,
+           "korva fit: the curve spans theta 4900.0, too many nominal residence times for the "
+           "model's 100 steps to resolve the tundish; fit its first part (theta up to 10 or so)\n"},
+          {{"slb1-tracer.csv", "--volume", kVolume, "--flow", "1e-30"},
+           1,
+           "korva fit: the curve ends at theta 3.82e-28, before a fifth of the nominal residence "
+           "time V / Q: check the volume and the flow given for the test\n"},
+          {{"slb1-tracer.csv", "--volume", "0", "--flow", kFlow},
+           1,
+           "korva fit: the tundish volume must be above 0 m3; got 0\n"},
+          {{"slb1-tracer.csv", "--volume", kVolume, "--flow", "-0.5"},
+           1,
+           "korva fit: the flow must be above 0 m3/s; got -0.5\n"},
+          {{"slb1-tracer.csv", "--deck", "slb1", "-o", "slb1.inp"},
+           1,
+           "korva fit: -o slb1.inp is the deck or its model-section file; the deck is never "
+           "edited\n"},
+          {{"slb1-tracer.csv", "--deck", "slb1", "-o", "slb1-tracer.csv"},
+           1,
+           "korva fit: -o slb1-tracer.csv is the curve being fitted; an input is never replaced\n"},
+          {{"slb1-tracer.csv", "--deck", "slb1", "-o", "slb1-tracer-fit.html"},
+           1,
+           "korva fit: -o slb1-tracer-fit.html is the fit's page; name another file\n"},
+          {{"slb1-tracer.csv", "--deck", "nope"},
+           1,
+           "korva fit: nope.inp: No such file or directory\n"},
+          {{"slb1-tracer.csv", "--deck", "slb1", "-o", "nodir/xxxx.inp"},
+           1,
+           "korva fit: nodir/xxxx.inp: No such file or directory\n"},
           // A copy of a deck is a deck: a run must take its name.
           {{"slb1-tracer.csv", "--deck", "slb1", "-o", "slb1fit.inp"},
            1,
@@ -300,14 +310,16 @@ TEST(FitCommand, RefusesWhatCannotBeFitted) {
            "identifier and .inp ('-abc' is not a name a job identifier may have): name it "
            "slbf.inp, "
            "for example\n"},
-           {{"slb1-tracer.csv"}, 2, "korva fit: give --volume V and --flow Q, or --deck JOB\n"},
-           {with({"slb1-tracer.csv", "-o", "x.inp"}), 2, "-o requires --deck"},
-           {with({"slb1-tracer.csv", "--bogus"}), 2, "--bogus"},
-           {{"slb1-tracer.csv", "--volume", "0x1p3", "--flow", kFlow}, 2,
-            "--volume: '0x1p3' is not a decimal number (hexadecimal is not read)"},
-           {{"slb1-tracer.csv", "--volume", kVolume, "--flow", "nan"}, 2,
-            "--flow: 'nan' is not a finite number"},
-       }) {
+          {{"slb1-tracer.csv"}, 2, "korva fit: give --volume V and --flow Q, or --deck JOB\n"},
+          {with({"slb1-tracer.csv", "-o", "x.inp"}), 2, "-o requires --deck"},
+          {with({"slb1-tracer.csv", "--bogus"}), 2, "--bogus"},
+          {{"slb1-tracer.csv", "--volume", "0x1p3", "--flow", kFlow},
+           2,
+           "--volume: '0x1p3' is not a decimal number (hexadecimal is not read)"},
+          {{"slb1-tracer.csv", "--volume", kVolume, "--flow", "nan"},
+           2,
+           "--flow: 'nan' is not a finite number"},
+      }) {
     const CommandResult r = f.fit(k.args);
     EXPECT_EQ(r.status, k.status) << k.message << r.err;
     EXPECT_EQ(r.out, "") << k.message;

@@ -78,7 +78,8 @@ TEST(Verdict, EachCaseEndsWithItsStatusAndSaysWhy) {
       // A short evaluated length: the new cut at its new end.
       {{"shrt",
         "examples/slb1.inp",
-        {{" 25.0      evaluated length of cast product (m)\n", " 12.0      evaluated length of cast product (m)\n"}}},
+        {{" 25.0      evaluated length of cast product (m)\n",
+          " 12.0      evaluated length of cast product (m)\n"}}},
        false,
        4,
        {{{"code", "mixing_past_new_end"}, {"criterion", 3}}},
@@ -123,7 +124,8 @@ TEST(Verdict, EachCaseEndsWithItsStatusAndSaysWhy) {
       // others: the answer holds, their reasons are theirs only.
       {{"othr",
         "examples/slb1.inp",
-        {{" 25.0      evaluated length of cast product (m)\n", " 20.0      evaluated length of cast product (m)\n"},
+        {{" 25.0      evaluated length of cast product (m)\n",
+          " 20.0      evaluated length of cast product (m)\n"},
          {" 3         intermix criterion\n", " 5         intermix criterion\n"}}},
        true,
        0,

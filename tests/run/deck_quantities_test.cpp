@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "temp_folder.h"
 #include "run/case_in_memory.h"
+#include "temp_folder.h"
 
 namespace korva {
 namespace {

@@ -54,8 +54,7 @@ TEST(SweepFiles, VariedValuesShortestAndTextFieldsAsCsvWritesThem) {
   EXPECT_EQ(at(t->rows[1], "heatb"), "nan");
   EXPECT_EQ(at(t->rows[1], "warnings"),
             "slb1.inp line 10: Element 'Cr', always in spec | -a second");
-  EXPECT_EQ(at(t->rows[2], "status"),
-            "Input error: slb1.inp line 91: the box exceeds the length");
+  EXPECT_EQ(at(t->rows[2], "status"), "Input error: slb1.inp line 91: the box exceeds the length");
   EXPECT_NE(csv.find(",ok,\"slb1.inp line 10"), std::string::npos) << csv;
 
   const nlohmann::json j = nlohmann::json::parse(sweepJson(header(), rows()));
