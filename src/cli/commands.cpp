@@ -73,13 +73,6 @@ int completeStatus(const Invocation& call, const Verdict& verdict,
   return kExitComplete;
 }
 
-void addExtendDomain(CLI::App& command, CommandValues& values) {
-  command.add_flag("--extend-domain", values.extendDomain,
-                   "When the answer's cuts are clipped by the evaluated length, lengthen it on "
-                   "the clipped side (domainLeadLength, domainLength) and run again, up to " +
-                       fixedText(kMaxDomainLength, 0) + " m");
-}
-
 // The extension the job's case needs under --extend-domain (none without
 // it, or when the deck cannot be read: the run then says why).
 DomainExtension extensionFor(const Invocation& call, const CaseInput& input) {
@@ -93,6 +86,13 @@ void printExtension(std::ostream* out, std::string_view lead, const DomainExtens
 }
 
 }  // namespace
+
+void addExtendDomain(CLI::App& command, CommandValues& values) {
+  command.add_flag("--extend-domain", values.extendDomain,
+                   "When the answer's cuts are clipped by the evaluated length, lengthen it on "
+                   "the clipped side (domainLeadLength, domainLength) and run again, up to " +
+                       fixedText(kMaxDomainLength, 0) + " m");
+}
 
 void addRunOptions(CLI::App& command, CommandValues& values) {
   command.add_flag("--force", values.runForce,

@@ -9,6 +9,9 @@
 
 namespace korva {
 
+// --extend-domain, of korva run, check and sweep.
+void addExtendDomain(CLI::App& command, CommandValues& values);
+
 // korva run's own option, --force.
 void addRunOptions(CLI::App& command, CommandValues& values);
 void addCheckOptions(CLI::App& command, CommandValues& values);

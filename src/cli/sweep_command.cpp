@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/commands.h"
 #include "cli/number_option.h"
 #include "run/deck_quantities.h"
 #include "store/checked_file.h"
@@ -29,6 +30,7 @@ void addSweepOptions(CLI::App& command, CommandValues& values) {
                    "Join the shard files JOB-sweep-K-of-N.json of the folder into JOB-sweep.csv "
                    "and .json");
   command.add_flag("--force", o.force, "Replace existing sweep files");
+  addExtendDomain(command, values);
 }
 
 std::string sweepAbout() {
@@ -40,6 +42,9 @@ std::string sweepAbout() {
          "its end but its answer does not hold, or the error that stopped the variant), the\n"
          "warnings and the reasons (codes such as mixing_past_new_end, separated by \";\").\n"
          "A variant whose answer does not hold keeps its numbers (a clipped cut is a bound).\n"
+         "With --extend-domain a clipped variant is run again on a longer evaluated length, as\n"
+         "korva run --extend-domain runs its deck, and its row is that run's; two more columns,\n"
+         "domain_lead_m and domain_length_m, give the length used (empty when not extended).\n"
          "A progress line goes to standard error when it is a terminal.";
 }
 
@@ -47,6 +52,7 @@ int sweepCommand(const Invocation& call) {
   SweepRequest r = call.values.sweep;
   r.folder = call.job.folder;
   r.jobId = call.job.jobId;
+  r.extendDomain = call.values.extendDomain;
   // A progress line only when standard error is a terminal: the program's
   // standard error is a checked stream over its descriptor.
   const auto* errStream = dynamic_cast<const CheckedStream*>(&call.err);

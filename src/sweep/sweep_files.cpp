@@ -66,6 +66,10 @@ std::string sweepCsv(const SweepHeader& h, const std::vector<SweepRow>& rows) {
        {"selected", "dold", "dnew", "dist", "tonnes", "heatb", "status", "warnings", "reasons"}) {
     fields.push_back(name);
   }
+  if (h.extendDomain) {
+    fields.push_back("domain_lead_m");
+    fields.push_back("domain_length_m");
+  }
   std::string out = csvRow(fields);
   for (const SweepRow& row : rows) {
     fields = {std::to_string(row.variant)};
@@ -86,6 +90,10 @@ std::string sweepCsv(const SweepHeader& h, const std::vector<SweepRow>& rows) {
     }
     fields.push_back(csvField(joined(row.warnings, " | ")));
     fields.push_back(csvField(joined(row.reasons, ";")));
+    if (h.extendDomain) {
+      fields.push_back(row.extended ? shortestAsFloat(row.domainLead) : "");
+      fields.push_back(row.extended ? shortestAsFloat(row.domainLength) : "");
+    }
     out += csvRow(fields);
   }
   return out;
@@ -102,6 +110,7 @@ std::string sweepJson(const SweepHeader& h, const std::vector<SweepRow>& rows) {
   j["variants"] = h.variants;
   j["shard"] = {{"index", h.shard.index}, {"count", h.shard.count}};
   j["criteria"] = kCriterionLabels;
+  if (h.extendDomain) j["extend_domain"] = true;
   json& out = j["rows"] = json::array();
   for (const SweepRow& row : rows) {
     json r;
@@ -130,6 +139,10 @@ std::string sweepJson(const SweepHeader& h, const std::vector<SweepRow>& rows) {
     }
     r["warnings"] = row.warnings;
     r["reasons"] = row.reasons;
+    if (h.extendDomain) {
+      r["domain_lead_m"] = row.extended ? json(variedReal(row.domainLead)) : json(nullptr);
+      r["domain_length_m"] = row.extended ? json(variedReal(row.domainLength)) : json(nullptr);
+    }
     out.push_back(r);
   }
   return j.dump(1) + "\n";
@@ -153,6 +166,7 @@ bool readSweepJson(std::string_view text, const std::string& fileName, SweepHead
     h->variants = j.at("variants").get<std::int64_t>();
     h->shard.index = j.at("shard").at("index").get<std::int64_t>();
     h->shard.count = j.at("shard").at("count").get<std::int64_t>();
+    h->extendDomain = j.value("extend_domain", false);
     rows->clear();
     for (const json& r : j.at("rows")) {
       SweepRow row;
@@ -177,6 +191,11 @@ bool readSweepJson(std::string_view text, const std::string& fileName, SweepHead
       }
       row.warnings = r.at("warnings").get<std::vector<std::string>>();
       row.reasons = r.at("reasons").get<std::vector<std::string>>();
+      if (h->extendDomain && !r.at("domain_lead_m").is_null()) {
+        row.extended = true;
+        row.domainLead = r.at("domain_lead_m").get<double>();
+        row.domainLength = r.at("domain_length_m").get<double>();
+      }
       rows->push_back(std::move(row));
     }
   } catch (const std::exception& e) {
@@ -261,7 +280,8 @@ bool mergeShards(const std::filesystem::path& folder, const std::string& jobId, 
     };
     if (k == 1) {
       *h = sh;
-    } else if (!sameRanges(sh.ranges, h->ranges) || sh.variants != h->variants || sh.jobId != h->jobId) {
+    } else if (!sameRanges(sh.ranges, h->ranges) || sh.variants != h->variants ||
+               sh.jobId != h->jobId || sh.extendDomain != h->extendDomain) {
       *error = path.string() + ": is of another sweep than " + found.begin()->second.string();
       return false;
     }

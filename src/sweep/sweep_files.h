@@ -12,8 +12,10 @@
 //   message that stopped the run), warnings (all of them in one field,
 //   separated by " | "), reasons (the codes of the reasons its answer does
 //   not hold, "mixing_past_new_end;new_heat_outside_grade", separated by
-//   ";", empty when it holds); text fields are written as textio/csv.h writes them, quoted
-//   where they hold a comma or a quote, guarded against formulas, one line.
+//   ";", empty when it holds), and under --extend-domain only
+//   domain_lead_m domain_length_m (the evaluated length a clipped variant
+//   was run on again, empty when not extended); text fields are written as textio/csv.h writes
+//   them, quoted where they hold a comma or a quote, guarded against formulas, one line.
 // Lengths in m, tonnes for the whole caster. A stopped variant leaves its
 // numbers empty; one whose answer does not hold keeps them (a clipped cut is
 // a bound). Numbers are the shortest decimals that read back to the
@@ -27,7 +29,10 @@
 //    "rows": [{"variant", "values": {name: value}, "status",
 //              "criteria": [{"label","dold","dnew","dist","tonnes"}],
 //              "selected": {"criterion","dold","dnew","dist","tonnes"},
-//              "heatb", "warnings": [text], "reasons": [code]}]}
+//              "heatb", "warnings": [text], "reasons": [code],
+//              "domain_lead_m", "domain_length_m"}]}
+// ("extend_domain": true and each row's domain keys, null when not
+// extended, only under --extend-domain)
 // ("criteria", "selected" and "heatb" only for a row whose run went to its
 // end: status "ok" or "does not hold").
 // The keys of "values" are the varied quantities' names as --vary takes them.
@@ -54,6 +59,7 @@ struct SweepHeader {
   std::vector<VaryRange> ranges;
   std::int64_t variants = 0;  // variants of the whole grid
   Shard shard;
+  bool extendDomain = false;  // run with --extend-domain
 };
 
 // "slb1-sweep" for the whole sweep, "slb1-sweep-2-of-4" for a shard.

@@ -186,8 +186,8 @@ int runSweep(const SweepRequest& o, std::ostream& out, std::ostream& err) {
     return 1;
   }
   std::unique_ptr<CaseStore> asWritten;
-  const SweepCase sweepCase =
-      gatherCase(job.jobId, job.folder, std::move(deckText), grid, &asWritten);
+  SweepCase sweepCase = gatherCase(job.jobId, job.folder, std::move(deckText), grid, &asWritten);
+  sweepCase.extendDomain = o.extendDomain;
   // A deck refused as written may still run with the variants' values; the
   // variants' rows then tell.
   if (asWritten) {
@@ -197,7 +197,7 @@ int runSweep(const SweepRequest& o, std::ostream& out, std::ostream& err) {
     }
   }
 
-  SweepHeader header{job.jobId, grid.ranges, grid.size(), shard};
+  SweepHeader header{job.jobId, grid.ranges, grid.size(), shard, o.extendDomain};
   const std::vector<std::int64_t> variants = shardVariants(grid, shard);
   // Refused before the sweep runs, not after.
   if (!mayWrite(sweepFiles(job, header), o.force, &error)) {

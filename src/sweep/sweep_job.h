@@ -21,6 +21,7 @@ struct SweepRequest {
   bool merge = false;             // join the shard files instead
   bool force = false;             // replace existing sweep files
   bool progress = false;          // the progress line on `err` (a terminal)
+  bool extendDomain = false;      // run clipped variants again on a longer domain
 };
 
 // Returns the exit status: 0 when at least one variant ran to its end (or

@@ -32,6 +32,10 @@ struct SweepRow {
   int selected = 0;  // criterionChoice
   float heatb = 0;   // heat boundary offset (m)
   std::vector<std::string> warnings;
+  // Under --extend-domain: whether the row is the run on an extended
+  // evaluated length, and that length's lead and whole length (m).
+  bool extended = false;
+  double domainLead = 0, domainLength = 0;
 };
 
 // The labels of the five criteria, in order: "A16", "Acs", "Ccs", "Csf", "Cct".

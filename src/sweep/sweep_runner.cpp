@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "run/extend_domain.h"
 #include "store/job_files.h"
 #include "store/whole_file.h"
 #include "sweep/variant_edit.h"
@@ -57,8 +58,17 @@ SweepRow runVariant(const SweepCase& c, std::int64_t variant) {
   CaseInput input = c.input;
   input.edit = &edit;
   try {
+    // The extension acts on the variant's deck: its edit carries the
+    // variant's values with the domain lengths set over them.
+    DomainExtension extension;
+    if (c.extendDomain) extension = extendDomain(input);
+    if (extension.extended) input.edit = &extension.edit;
     const CaseOutcome outcome = runCaseInMemory(input);
-    return rowOfRun(variant, std::move(values), outcome);
+    SweepRow row = rowOfRun(variant, std::move(values), outcome);
+    row.extended = extension.extended;
+    row.domainLead = extension.leadLength;
+    row.domainLength = extension.length;
+    return row;
   } catch (const std::exception& e) {
     // A fault of the program, not of the input: reported in the row, so
     // that the other variants still run.

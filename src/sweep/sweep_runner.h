@@ -23,6 +23,9 @@ struct SweepCase {
   // the other input files as text, shared read-only by every variant.
   CaseInput input;
   Grid grid;
+  // Each variant whose answer is clipped is run again on the evaluated
+  // length run/extend_domain.h finds for its own deck edit.
+  bool extendDomain = false;
 };
 
 // The case of every variant: the deck's text (read by the caller, within

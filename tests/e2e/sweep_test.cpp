@@ -98,12 +98,15 @@ nlohmann::json commandRun(const std::string& deck) {
 // Row k of the sweep against korva run on the deck edited by hand (every
 // number of its JOB.json, to the last bit) and against the dialogue (every
 // criterion's line of the .dst and the final summary box, to their digits).
+// `typedDeck`, when given, is the deck edited by hand in place of `name`'s
+// value alone.
 void expectRowIsTheHandEditedRun(const std::vector<std::string>& header,
-                                 const std::vector<std::string>& row, const std::string& name) {
+                                 const std::vector<std::string>& row, const std::string& name,
+                                 const std::string& typedDeck = {}) {
   const double value = std::strtod(row[column(header, name)].c_str(), nullptr);
   SCOPED_TRACE(name + "=" + row[column(header, name)]);
   ASSERT_EQ(row[column(header, "status")], "ok");
-  const std::string deck = handEdited(exampleDeck(), name, value);
+  const std::string deck = typedDeck.empty() ? handEdited(exampleDeck(), name, value) : typedDeck;
   const auto [dst, console] = dialogueRun(deck);
   auto num = [&](const std::string& col) {
     return std::strtof(row[column(header, col)].c_str(), nullptr);
@@ -218,8 +221,10 @@ TEST(Sweep, VariantsWhoseAnswerDoesNotHoldAreMarkedExactlyAsTheirRunsSay) {
   const auto rows = csvRows(readFile(dir.path / "slb1-sweep.csv"));
   ASSERT_EQ(rows.size(), 6u);
   const std::vector<std::string>& header = rows[0];
+  EXPECT_EQ(header.back(), "reasons");  // no domain columns without --extend-domain
   const nlohmann::json j = nlohmann::json::parse(readFile(dir.path / "slb1-sweep.json"));
   EXPECT_EQ(j["format"], 2);
+  EXPECT_FALSE(j.contains("extend_domain"));
   const std::string page = readFile(dir.path / "slb1-sweep.html");
   int held = 0, notHeld = 0;
   for (std::size_t k = 1; k < rows.size(); ++k) {
@@ -541,6 +546,55 @@ TEST(Sweep, ProgressLineOnATerminalOnly) {
   EXPECT_NE(seen.find(" of 250 variants, "), std::string::npos) << seen;
   EXPECT_NE(seen.find(" elapsed, about "), std::string::npos) << seen;
   EXPECT_NE(seen.find("\r\033[K"), std::string::npos);  // cleared at the end
+}
+
+// The same grid with --extend-domain: every clipped variant is run again on a
+// longer evaluated length and then holds; an extended row is the run of the
+// deck with the variant's value and that domain typed in, and a row that was
+// not extended keeps its domain columns empty.
+TEST(Sweep, ExtendDomainRunsClippedVariantsAgainUntilTheyHold) {
+  TempFolder dir;
+  writeFile(dir.path / "slb1.inp", exampleDeck());
+  const CommandResult r =
+      runCommand(dir.path, "sweep slb1 --vary domainLength=8:25:5 --extend-domain");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto rows = csvRows(readFile(dir.path / "slb1-sweep.csv"));
+  ASSERT_EQ(rows.size(), 6u);
+  const std::vector<std::string>& header = rows[0];
+  ASSERT_GE(header.size(), 2u);
+  EXPECT_EQ(header[header.size() - 2], "domain_lead_m");
+  EXPECT_EQ(header.back(), "domain_length_m");
+  const nlohmann::json j = nlohmann::json::parse(readFile(dir.path / "slb1-sweep.json"));
+  EXPECT_EQ(j["extend_domain"], true);
+  int extended = 0, kept = 0;
+  for (std::size_t k = 1; k < rows.size(); ++k) {
+    const std::vector<std::string>& row = rows[k];
+    SCOPED_TRACE("domainLength=" + row[column(header, "domainLength")]);
+    EXPECT_EQ(row[column(header, "status")], "ok");
+    EXPECT_EQ(row[column(header, "reasons")], "");
+    const std::string& lead = row[column(header, "domain_lead_m")];
+    const std::string& length = row[column(header, "domain_length_m")];
+    const nlohmann::json& jr = j["rows"][k - 1];
+    EXPECT_EQ(jr["status"], "ok");
+    if (length.empty()) {
+      EXPECT_EQ(lead, "");
+      EXPECT_TRUE(jr["domain_length_m"].is_null());
+      ++kept;
+      continue;
+    }
+    EXPECT_EQ(jr["domain_length_m"].get<double>(), std::strtod(length.c_str(), nullptr));
+    EXPECT_EQ(jr["domain_lead_m"].get<double>(), std::strtod(lead.c_str(), nullptr));
+    EXPECT_GT(std::strtod(length.c_str(), nullptr),
+              std::strtod(row[column(header, "domainLength")].c_str(), nullptr));
+    if (extended++ == 0) {
+      const std::string typed = handEdited(
+          handEdited(exampleDeck(), "domainLength", std::strtod(length.c_str(), nullptr)),
+          "domainLeadLength", std::strtod(lead.c_str(), nullptr));
+      expectRowIsTheHandEditedRun(header, row, "domainLength", typed);
+    }
+  }
+  EXPECT_GT(extended, 0);
+  EXPECT_GT(kept, 0);
 }
 
 }  // namespace
