@@ -167,6 +167,7 @@ int runCommand(const Invocation& call) {
   if (extension.extended) {
     run.edit = &extension.edit;
     run.domainLine = extensionText(extension);
+    run.domainExtended = true;
   }
   const int status = runJob(*store, rs, run);
   out.flush();

@@ -91,6 +91,10 @@ ResultJson resultToJson(const RunResult& r) {
     reasons.push_back(one);
   }
   j["verdict"] = {{"holds", r.verdict.holds}, {"reasons", reasons}};
+  if (r.domainExtended) {
+    j["domain"] = {
+        {"extended", true}, {"lead_m", r.domainLeadLength}, {"length_m", r.domainLength}};
+  }
 
   ResultJson warnings = ResultJson::array();
   for (const RunWarning& w : r.warnings) {

@@ -94,6 +94,8 @@ RunResult makeRunResult(const CaseStore& s, const std::vector<RunWarning>& warni
 
   r.warnings = warnings;
   r.verdict = decideVerdict(s);
+  r.domainLeadLength = s.domainLeadLength;
+  r.domainLength = s.domainLength;
 
   for (int i = 1, line = 0; i <= s.speed.count; ++i) {
     if (i == s.ladleOpenPoint) continue;  // inserted by the set-up, not read

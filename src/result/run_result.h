@@ -118,6 +118,10 @@ struct RunResult {
 
   // ---- Whether the answer holds, and why not (result/verdict.h) ------------
   Verdict verdict;
+
+  // ---- The evaluated length, when --extend-domain lengthened it ------------
+  bool domainExtended = false;
+  float domainLeadLength = 0, domainLength = 0;  // m
 };
 
 // The result of the run the store holds. Requires a run that reached its

@@ -30,6 +30,9 @@ struct RunOptions {
   // run was given in place of the deck's ("evaluated length extended to
   // 60.0 m (lead 20.0 m)"); empty: none.
   std::string domainLine;
+  // The evaluated length was lengthened (--extend-domain): JOB.json tells
+  // the lengths the run used in "domain".
+  bool domainExtended = false;
   // Values written into the case in place of the deck's as it is read
   // (run/deck_edit.h); null: the deck as written.
   const DeckEdit* edit = nullptr;

@@ -3,6 +3,7 @@
 // the length typed in; a heat outside its grade is never extended.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
 #include <vector>
@@ -59,7 +60,14 @@ TEST(ExtendDomain, ClippedAnswersHoldAndEqualTheDeckTypedIn) {
     const bool found = std::regex_search(r.err, m, said);
     EXPECT_EQ(found, c.extended) << c.job << "\n" << r.err;
     EXPECT_EQ(std::regex_search(check.out, said), c.extended) << c.job << "\n" << check.out;
+    // JOB.json tells the lengths used only when they were extended.
+    const nlohmann::json result =
+        nlohmann::json::parse(readFile(dir.path / (std::string(c.job) + ".json")));
+    EXPECT_EQ(result.contains("domain"), found) << c.job;
     if (!found) continue;
+    EXPECT_EQ(result["domain"]["extended"], true) << c.job;
+    EXPECT_EQ(result["domain"]["length_m"].get<double>(), std::stod(m[1].str())) << c.job;
+    EXPECT_EQ(result["domain"]["lead_m"].get<double>(), std::stod(m[2].str())) << c.job;
     // On the console under the downgraded tonnes.
     const std::size_t at = r.out.find(m[0].str());
     EXPECT_LT(r.out.find("Downgraded: "), at) << c.job;
