@@ -595,6 +595,20 @@ TEST(Sweep, ExtendDomainRunsClippedVariantsAgainUntilTheyHold) {
   }
   EXPECT_GT(extended, 0);
   EXPECT_GT(kept, 0);
+
+  // Shards merge into the same files, domain columns and keys included.
+  TempFolder parts;
+  writeFile(parts.path / "slb1.inp", exampleDeck());
+  for (const char* shard : {"1/2", "2/2"}) {
+    ASSERT_EQ(runCommand(parts.path, std::string("sweep slb1 --vary domainLength=8:25:5 "
+                                                 "--extend-domain --shard ") +
+                                         shard)
+                  .status,
+              0);
+  }
+  ASSERT_EQ(runCommand(parts.path, "sweep slb1 --merge").status, 0);
+  EXPECT_EQ(readFile(parts.path / "slb1-sweep.csv"), readFile(dir.path / "slb1-sweep.csv"));
+  EXPECT_EQ(readFile(parts.path / "slb1-sweep.json"), readFile(dir.path / "slb1-sweep.json"));
 }
 
 }  // namespace
