@@ -2,28 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "slab/cut_positions.h"
+#include "textio/number_text.h"
 
 namespace korva {
 
 namespace {
 
 std::string pastEnd(const char* side, float end) {
-  char text[96];
-  std::snprintf(text, sizeof text,
-                "the mixing runs past the %s end of the evaluated length (%.2f m)", side,
-                static_cast<double>(end));
+  std::string text = "the mixing runs past the ";
+  text.append(side).append(" end of the evaluated length (");
+  text.append(fixedText(end, 2)).append(" m)");
   return text;
 }
 
 std::string outsideGrade(const char* heat, const std::string& element, float c, float lo,
                          float hi) {
-  char text[160];
-  std::snprintf(
-      text, sizeof text, "the %s heat is outside its grade: %s %g with the grade %g to %g", heat,
-      element.c_str(), static_cast<double>(c), static_cast<double>(lo), static_cast<double>(hi));
+  std::string text = "the ";
+  text.append(heat).append(" heat is outside its grade: ").append(element).append(" ");
+  text.append(significantText(c)).append(" with the grade ").append(significantText(lo));
+  text.append(" to ").append(significantText(hi));
   return text;
 }
 
@@ -79,11 +78,9 @@ Verdict decideVerdict(const CaseStore& s) {
     }
   }
   if (massBalanceNotReliable(s)) {
-    char text[128];
-    std::snprintf(text, sizeof text,
-                  "the tundish's mass balance of the old grade is off by %.0f %%, so its outlet "
-                  "history is not reliable",
-                  std::fabs(static_cast<double>(s.massBalanceError)) * 100.0);
+    std::string text = "the tundish's mass balance of the old grade is off by ";
+    text.append(fixedText(std::fabs(static_cast<double>(s.massBalanceError)) * 100.0, 0));
+    text.append(" %, so its outlet history is not reliable");
     v.reasons.push_back({VerdictCode::MassBalanceNotReliable, text, 0, {}, true});
   }
   v.holds = v.reasons.empty();
