@@ -206,6 +206,10 @@ Result<ReportData> readReportData(const ResultJson& r) {
       rd.refuse(child(p, "elements"), "expected one row per element of the case");
     for (std::size_t e = 0; e < rows.size(); ++e) {
       const std::string q = item(child(p, "elements"), e);
+      // The page names each row by the case's element at its place.
+      if (e < d.elements.size() && rd.textAt(rows[e], q, "name") != d.elements[e].name)
+        rd.refuse(child(q, "name"),
+                  "expected '" + d.elements[e].name + "', the element of the case at that place");
       cd.elements.push_back({rd.numberAt(rows[e], q, "dold"), rd.numberAt(rows[e], q, "dnew"),
                              rd.numberAt(rows[e], q, "dist")});
       cd.tags.push_back(rd.textAt(rows[e], q, "tag"));

@@ -1,6 +1,8 @@
 // Checks of a page that hold for every page korva draws: each drawing is
 // well-formed XML, nothing in the page makes a browser fetch, and the page
-// stands in the shell every page shares.
+// stands in the shell every page shares; and a page's parts picked out by
+// their own element (an element by its id or class, the answer box's items),
+// so that a figure is pinned where it stands, not anywhere on the page.
 #pragma once
 
 #include <regex>
@@ -23,6 +25,52 @@ inline std::vector<std::string> svgElements(const std::string& page) {
     at = end + 6;
   }
   return out;
+}
+
+// The first element `<tag ...>` whose opening tag holds `attribute` (such
+// as `id="answer"` or `class="legend"`), from its opening tag to its own
+// closing tag (elements of the same tag inside it counted), or "" when the
+// page has none or it is not closed.
+inline std::string elementOf(const std::string& page, std::string_view tag,
+                             std::string_view attribute) {
+  const std::string open = "<" + std::string(tag), close = "</" + std::string(tag) + ">";
+  auto opensHere = [&](std::size_t at) {
+    const char next = at + open.size() < page.size() ? page[at + open.size()] : '\0';
+    return next == ' ' || next == '>';
+  };
+  for (std::size_t at = page.find(open); at != std::string::npos; at = page.find(open, at + 1)) {
+    const std::size_t tagEnd = page.find('>', at);
+    if (!opensHere(at) || tagEnd == std::string::npos ||
+        page.substr(at, tagEnd - at).find(attribute) == std::string::npos)
+      continue;
+    int depth = 0;
+    for (std::size_t i = at; i < page.size(); ++i) {
+      if (page.compare(i, open.size(), open) == 0 && opensHere(i)) ++depth;
+      if (page.compare(i, close.size(), close) == 0 && --depth == 0)
+        return page.substr(at, i + close.size() - at);
+    }
+    return {};
+  }
+  return {};
+}
+
+// One item of an answer box: its key, its figure and the note under it, as
+// the page writes them (escaped).
+struct AnswerItem {
+  std::string key, value, note;
+};
+
+// The items of the answer box of a page (the element with id="answer"), in
+// their order.
+inline std::vector<AnswerItem> answerItems(const std::string& page) {
+  const std::string box = elementOf(page, "section", "id=\"answer\"");
+  static const std::regex kItem(
+      R"re(<div class="item"><div class="k">([^<]*)</div><div class="v">([^<]*)</div>(?:<div class="n">([^<]*)</div>)?</div>)re");
+  std::vector<AnswerItem> items;
+  for (auto it = std::sregex_iterator(box.begin(), box.end(), kItem); it != std::sregex_iterator();
+       ++it)
+    items.push_back({(*it)[1].str(), (*it)[2].str(), (*it)[3].str()});
+  return items;
 }
 
 // What in the page would make a browser fetch something: a src or href

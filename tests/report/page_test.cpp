@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "report/page_checks.h"
 #include "report/report_fixture.h"
@@ -85,6 +87,77 @@ TEST(ReportPage, ZonesAndCutsOfTheSelectedCriterion) {
   EXPECT_EQ(texts2.find("intermixed|"), std::string::npos);
 }
 
+// The legends of the transition at the edges of its zones: equal cuts and
+// cuts at the ends of the evaluated length leave nothing to either grade; a
+// new cut a hair before the old one does.
+TEST(ReportPage, ZoneLegendsAtTheirEdges) {
+  struct Case {
+    const char* name;
+    double dold, dnew;
+    std::string legend;  // the legend's first entries: the zones, then the cuts after the levels
+  };
+  const std::string lines =
+      "16-point average|surface/centreline average|centreline|surface|old cut level 0.1667 "
+      "(C)|new cut level 0.8571 (Mn)|";
+  const Case cases[] = {
+      {"equal cuts", 4.0, 4.0,
+       "old grade|intermixed|new grade|" + lines + "old cut 4.00 m|new cut 4.00 m|"},
+      {"cuts at the ends", -5.0, 20.0,
+       "old grade|intermixed|new grade|" + lines + "old cut -5.00 m|new cut 20.00 m|"},
+      {"new cut just before the old", 4.0, 3.999,
+       "old grade|either grade|new grade|" + lines + "old cut 4.00 m|new cut 4.00 m|"},
+  };
+  for (const Case& c : cases) {
+    nlohmann::json r = smallResult();
+    r["selected"]["dold"] = c.dold;
+    r["selected"]["dnew"] = c.dnew;
+    const std::string svg = svgElements(pageOf(r)).front();
+    const auto legend = parseXml(korva::testing::elementOf(svg, "g", "class=\"legend\""));
+    ASSERT_TRUE(legend) << c.name;
+    EXPECT_EQ(allTexts(xmlDocGetRootElement(legend.get()), "text"), c.legend) << c.name;
+  }
+}
+
+// Each figure of the answer box in its own item, with the note under it:
+// the box's tonnes are the caster's, one strand's stand in the note.
+TEST(ReportPage, AnswerBoxFiguresStandInTheirOwnItems) {
+  using korva::testing::AnswerItem;
+  using korva::testing::answerItems;
+  const std::string criterion =
+      "criterion 3 (Ccs): satisfy criterion for both surface and centerline";
+  const std::string atMeniscus = "from the transition point (meniscus at ladle open)";
+  const std::vector<AnswerItem> asWritten = {
+      {"Intermixed length", "13.83 m", criterion},
+      {"Old cut (end of old grade)", "-1.23 m", atMeniscus},
+      {"New cut (start of new grade)", "12.60 m", atMeniscus},
+      {"Critical elements", "C / Mn", "C sets the old cut, Mn the new cut"},
+      {"Downgraded", "58.8 t", "29.4 t per strand (2 strands x 13.83 m x 2.13 t/m)"}};
+  // A heat boundary 2.5 m up and three strands: 3 x 29.39 t on the caster.
+  nlohmann::json moved = smallResult();
+  moved["case"]["heat_boundary"]["offset_m"] = 2.5;
+  moved["case"]["strands"] = 3;
+  moved["criteria"][2]["tonnes"] = 88.17;
+  const std::string fromBoundary = "from the transition point (heat boundary); ";
+  const std::vector<AnswerItem> boundary = {
+      {"Intermixed length", "13.83 m", criterion},
+      {"Old cut (end of old grade)", "-1.23 m",
+       fromBoundary + "1.27 m from the meniscus at ladle open"},
+      {"New cut (start of new grade)", "12.60 m",
+       fromBoundary + "15.10 m from the meniscus at ladle open"},
+      {"Critical elements", "C / Mn", "C sets the old cut, Mn the new cut"},
+      {"Downgraded", "88.2 t", "29.4 t per strand (3 strands x 13.83 m x 2.13 t/m)"}};
+  for (const auto& [document, want] :
+       {std::pair{smallResult(), asWritten}, std::pair{moved, boundary}}) {
+    const std::vector<AnswerItem> got = answerItems(pageOf(document));
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(got[i].key, want[i].key);
+      EXPECT_EQ(got[i].value, want[i].value) << want[i].key;
+      EXPECT_EQ(got[i].note, want[i].note) << want[i].key;
+    }
+  }
+}
+
 TEST(ReportPage, HeatBoundaryShowsBothReferences) {
   nlohmann::json r = smallResult();
   r["case"]["heat_boundary"]["offset_m"] = 2.5;
@@ -105,6 +178,7 @@ TEST(ReportPage, DeckTextThatIsNotUtf8) {
   value["title"] = "Nuance \xE9t\xE9";
   value["case"]["elements"][1]["name"] = "Mn\xB5";
   value["profiles"]["elements"][1]["name"] = "Mn\xB5";
+  for (auto& c : value["criteria"]) c["elements"][1]["name"] = "Mn\xB5";
   const std::string page = *reportPageFromValue(value, "tst1.json");
   EXPECT_NE(page.find("Nuance \xEF\xBF\xBDt\xEF\xBF\xBD"), std::string::npos);
   for (const std::string& svg : svgElements(page)) EXPECT_TRUE(parseXml(svg)) << svg.substr(0, 200);
@@ -256,6 +330,10 @@ TEST(ReportPage, ADocumentThatIsNoRunResultIsRefusedWithTheKey) {
   noKind["warnings"][1].erase("kind");
   nlohmann::json holdsText = withVerdict(nlohmann::json::array());
   holdsText["verdict"]["holds"] = "yes";
+  nlohmann::json rowMissing = smallResult();
+  rowMissing["criteria"][2]["elements"].erase(1);
+  nlohmann::json rowOfAnother = smallResult();
+  rowOfAnother["criteria"][4]["elements"][1]["name"] = "C";
   nlohmann::json shortList = smallResult();
   shortList["profiles"]["elements"][1]["centreline"].erase(4);
   const Case cases[] = {
@@ -268,6 +346,11 @@ TEST(ReportPage, ADocumentThatIsNoRunResultIsRefusedWithTheKey) {
       {noVerdict.dump(), "tst1.json: verdict: missing"},
       {noKind.dump(), "tst1.json: warnings[1].kind: missing"},
       {holdsText.dump(), "tst1.json: verdict.holds: expected true or false"},
+      {rowMissing.dump(),
+       "tst1.json: criteria[2].elements: expected one row per element of the case"},
+      {rowOfAnother.dump(),
+       "tst1.json: criteria[4].elements[1].name: expected 'Mn', the element of the case at that "
+       "place"},
       {shortList.dump(),
        "tst1.json: profiles.elements[1]: the profiles differ in length from ds_m"},
   };
