@@ -102,8 +102,8 @@ double fixedPlugObjective(const FixedPlug* f, const std::vector<double>& y) {
   return std::isfinite(s) ? s : HUGE_VAL;
 }
 
-// Standard errors of p, big, small, d and big + small: s^2 (J'J)^-1 with J
-// by central differences of the model curve (one-sided at a lower bound).
+// Standard errors of p, m1, m2, d and m1 + m2 from J by central differences
+// of the model curve (one-sided at a lower bound).
 std::optional<std::array<double, 5>> standardErrors(const NormalisedCurve& c,
                                                     const FitSetup& setup, const Params& x,
                                                     double floor, double ssr, SteadyCase& work) {
@@ -120,25 +120,33 @@ std::optional<std::array<double, 5>> standardErrors(const NormalisedCurve& c,
   // The centre is not used by central differences.
   const auto jac = leastsq::jacobianOf(model, {x.p, x.big, x.small}, std::vector<double>(n), rule);
   if (!jac) return std::nullopt;
-  const auto cov = leastsq::inverseNormalMatrix(jac->d, leastsq::Inversion::Cofactors);
+  return fractionErrors(jac->d, ssr, setup.smallerMixedFirst);
+}
+
+}  // namespace
+
+std::optional<std::array<double, 5>> fractionErrors(const leastsq::Matrix& jacobian, double ssr,
+                                                    bool smallerMixedFirst) {
+  const auto cov = leastsq::inverseNormalMatrix(jacobian, leastsq::Inversion::Cofactors);
   if (!cov) return std::nullopt;
   const leastsq::Matrix& v = *cov;
-  const double s2 = leastsq::residualVariance(ssr, n, 3);
+  const double s2 = leastsq::residualVariance(ssr, jacobian.rows, 3);
   // d = 1 - p - big - small takes every entry; big + small the lower block.
   double dvar = 0;
   for (size_t a = 0; a < 3; ++a)
     for (size_t b = 0; b < 3; ++b) dvar += v(a, b);
   const double mvar = v(1, 1) + v(2, 2) + 2 * v(1, 2);
-  std::array<double, 5> se = {leastsq::standardError(s2, v(0, 0)),
-                              leastsq::standardError(s2, v(1, 1)),
-                              leastsq::standardError(s2, v(2, 2)), leastsq::standardError(s2, dvar),
-                              leastsq::standardError(s2, mvar)};
+  // m1 and m2 in the row's order.
+  const double big = leastsq::standardError(s2, v(1, 1)),
+               small = leastsq::standardError(s2, v(2, 2));
+  const std::array<double, 5> se = {
+      leastsq::standardError(s2, v(0, 0)), smallerMixedFirst ? small : big,
+      smallerMixedFirst ? big : small, leastsq::standardError(s2, dvar),
+      leastsq::standardError(s2, mvar)};
   for (double e : se)
     if (!std::isfinite(e)) return std::nullopt;
   return se;
 }
-
-}  // namespace
 
 std::vector<double> modelCurve(const NormalisedCurve& c, const VolumeFractions& row,
                                SteadyCase& work, OutletHistory* history) {
@@ -313,10 +321,7 @@ Result<FittedFractions> fitFractions(const NormalisedCurve& c, const ClassicEsti
   const double ssr = sumOfSquares(c, r.modelF);
   r.rms = std::sqrt(ssr / static_cast<double>(c.F.size()));
   r.evaluations = pb.evaluations;
-  if (auto se = standardErrors(c, setup, x, floor, ssr, pb.work)) {
-    const auto& s = *se;
-    r.stdErr = setup.smallerMixedFirst ? std::array<double, 5>{s[0], s[2], s[1], s[3], s[4]} : s;
-  }
+  r.stdErr = standardErrors(c, setup, x, floor, ssr, pb.work);
   return r;
 }
 

@@ -39,6 +39,7 @@
 
 #include "fit/classic_estimates.h"
 #include "fit/tracer_curve.h"
+#include "leastsq/standard_errors.h"
 #include "textio/error.h"
 #include "tundish/steady_outlet.h"
 
@@ -73,6 +74,17 @@ struct FittedFractions {
 // must end after time 0).
 std::vector<double> modelCurve(const NormalisedCurve& curve, const VolumeFractions& row,
                                SteadyCase& work, OutletHistory* history = nullptr);
+
+// The standard errors of p, m1, m2, d and m1 + m2 at an optimum, from the
+// Jacobian of the model's F at the n measured times by p, the larger and the
+// smaller mixed fraction (in that order) and the sum of squared residuals
+// there: s^2 (J'J)^-1 with s^2 the sum over n - 3 degrees of freedom; d = 1 -
+// p - m1 - m2 takes every entry of (J'J)^-1, m1 + m2 the two variances of the
+// mixed fractions and twice their covariance. m1 and m2 come in the row's
+// order (the smaller first when the setup puts it first). Absent when J'J is
+// flat or an error is not finite.
+std::optional<std::array<double, 5>> fractionErrors(const leastsq::Matrix& jacobian,
+                                                    double sumOfSquares, bool smallerMixedFirst);
 
 Result<FittedFractions> fitFractions(const NormalisedCurve& curve, const ClassicEstimates& start,
                                      const FitSetup& setup);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 #include "fit/classic_estimates.h"
 #include "fit_fixture.h"
@@ -109,6 +111,54 @@ TEST(FractionFit, TwoPercentNoiseMovesTheFitLittleAndWithinItsErrors) {
       EXPECT_GT((*noisy.stdErr)[i], 10 * (*clean.stdErr)[i]) << seed << " " << i;
     }
   }
+}
+
+// The statistics of a fit of five points, worked by hand. The Jacobian's
+// columns are p, the larger and the smaller mixed fraction:
+//   J = [1 0 0; 0 1 0; 0 1 0; 0 1 1; 0 0 2]
+//   J'J = [1 0 0; 0 3 1; 0 1 5], so (J'J)^-1 = [1 0 0; 0 5/14 -1/14; 0 -1/14 3/14]
+// With a sum of squares of 0.07 over 5 - 3 = 2 degrees of freedom, s^2 = 0.035:
+//   p:        0.035 x 1               = 0.035
+//   larger:   0.035 x 5/14            = 0.0125
+//   smaller:  0.035 x 3/14            = 0.0075
+//   d:        0.035 x (1 + 5/14 + 3/14 - 2/14)  (every entry) = 0.05
+//   m1 + m2:  0.035 x (5/14 + 3/14 - 2/14)      (covariance twice, negative) = 0.015
+TEST(FractionFit, StandardErrorsOfAHandWorkedFit) {
+  const leastsq::Matrix j{5, 3, {1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 0, 0, 2}};
+  const double p = std::sqrt(0.035), larger = std::sqrt(0.0125), smaller = std::sqrt(0.0075),
+               d = std::sqrt(0.05), sum = std::sqrt(0.015);
+  for (const auto& [smallerFirst, want] :
+       {std::pair{false, std::array<double, 5>{p, larger, smaller, d, sum}},
+        std::pair{true, std::array<double, 5>{p, smaller, larger, d, sum}}}) {
+    const auto se = fractionErrors(j, 0.07, smallerFirst);
+    ASSERT_TRUE(se) << smallerFirst;
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_NEAR((*se)[i], want[i], 1e-12) << smallerFirst << i;
+  }
+  // Two columns alike: J'J is flat, and no error is given.
+  const leastsq::Matrix flat{5, 3, {1, 1, 0, 0, 0, 1, 2, 2, 0, 1, 1, 1, 0, 0, 2}};
+  EXPECT_FALSE(fractionErrors(flat, 0.07, false));
+}
+
+// A deck that puts the smaller mixed volume first gets the same fit with m1
+// and m2 and their errors in its order.
+TEST(FractionFit, ErrorsFollowTheOrderOfTheMixedFractions) {
+  const auto c = normalised(
+      stepCsv(modelF({0.35f, 0.15f, 0.1f, 0.1f, 0.2f, 0.1f}, 3000), 3000, 200, 0.2, 3.0, 0.01));
+  ASSERT_TRUE(c.ok());
+  FitSetup smallerFirst;
+  smallerFirst.smallerMixedFirst = true;
+  const auto larger = fitFractions(*c, classicEstimates(*c), FitSetup{});
+  const auto smaller = fitFractions(*c, classicEstimates(*c), smallerFirst);
+  ASSERT_TRUE(larger.ok() && smaller.ok());
+  ASSERT_TRUE(larger->stdErr && smaller->stdErr);
+  const auto& a = *larger->stdErr;
+  const auto& b = *smaller->stdErr;
+  ASSERT_GT(std::fabs(a[1] - a[2]), 0.2 * a[1]);  // the two errors tell the order apart
+  EXPECT_NEAR(smaller->m1, larger->m2, 0.005);
+  EXPECT_NEAR(smaller->m2, larger->m1, 0.005);
+  for (auto [i, k] :
+       {std::pair{0, 0}, std::pair{1, 2}, std::pair{2, 1}, std::pair{3, 3}, std::pair{4, 4}})
+    EXPECT_NEAR(b[i], a[k], 0.05 * a[k]) << i;
 }
 
 TEST(FractionFit, RowFollowsTheSetupSplitAndOrder) {

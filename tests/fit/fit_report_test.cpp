@@ -1,0 +1,85 @@
+// What a fit tells its user beyond the fitted numbers: the pasteable row
+// rounded so that it sums to 1, and the note on a mixed fraction held at
+// its floor.
+#include "fit/fit_report.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "fit/classic_estimates.h"
+#include "fit_fixture.h"
+
+namespace korva {
+namespace {
+
+using namespace korva::testing;
+
+// Four decimals each, the rounding's remainder on the largest fraction: up
+// when the six round down, down when they round up.
+TEST(FitReport, TheRowsRoundingRemainderGoesToTheLargestFraction) {
+  const struct {
+    const char* name;
+    VolumeFractions row;
+    std::array<double, 6> values;
+    const char* text;
+  } cases[] = {
+      // 4600 + 900 + 850 + 850 + 1400 + 1398 = 9998: the largest takes 2.
+      {"rounded down",
+       {0.46004f, 0.09004f, 0.08504f, 0.08504f, 0.14004f, 0.1398f},
+       {0.4602, 0.09, 0.085, 0.085, 0.14, 0.1398},
+       "0.0  0.4602  0.0900  0.0850  0.0850  0.1400  0.1398"},
+      // 1500 + 4501 + 851 + 850 + 1299 + 1001 = 10002, the largest second.
+      {"rounded up",
+       {0.14996f, 0.45006f, 0.08506f, 0.08496f, 0.12994f, 0.10006f},
+       {0.15, 0.4499, 0.0851, 0.085, 0.1299, 0.1001},
+       "0.0  0.1500  0.4499  0.0851  0.0850  0.1299  0.1001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::array<double, 6> v = rowValues(c.row);
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(v[i], c.values[i]) << i;
+    EXPECT_EQ(rowText(c.row), c.text);
+  }
+}
+
+// A curve of one mixed volume leaves the smaller at its floor, and the
+// report and the JSON say so; a curve of two does not.
+TEST(FitReport, TheSmallerMixedFractionAtItsFloorIsNoted) {
+  const double p = 0.3, m = 0.4;  // dead 0.3
+  auto oneMixed = [&](double t) {
+    const double th = t * kFlow / kVolume;
+    return th < p ? 0.0 : 1 - std::exp(-(th - p) / m);
+  };
+  const std::string note =
+      "The smaller mixed fraction sits at its lower bound 0.0050: the curve shows one mixed volume "
+      "(the model needs both above zero).\n";
+  for (const auto& [csv, atFloor] :
+       {std::pair{stepCsv(oneMixed, 2500, 250), true},
+        std::pair{stepCsv(modelF({0.35f, 0.25f, 0.1f, 0.1f, 0.1f, 0.1f}, 3000), 3000, 200),
+                  false}}) {
+    SCOPED_TRACE(atFloor);
+    FitOutcome o;
+    o.curveName = "curve.csv";
+    const auto c = normalised(csv);
+    ASSERT_TRUE(c.ok());
+    o.curve = *c;
+    o.classic = classicEstimates(o.curve);
+    const auto f = fitFractions(o.curve, o.classic, FitSetup{});
+    ASSERT_TRUE(f.ok()) << f.error().text();
+    o.fit = *f;
+    std::ostringstream report;
+    writeFitReport(o, report);
+    EXPECT_EQ(report.str().find(note) != std::string::npos, atFloor) << report.str();
+    const nlohmann::json j = fitJson(o);
+    EXPECT_EQ(j["mixed_at_floor"], atFloor);
+    EXPECT_EQ(j["mixed_floor"], 0.005);
+  }
+}
+
+}  // namespace
+}  // namespace korva
