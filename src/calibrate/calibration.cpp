@@ -149,6 +149,25 @@ std::vector<double> scaledResiduals(const std::vector<Sample>& samples, const Ca
   return r;
 }
 
+std::vector<double> calibrationErrors(const leastsq::Jacobian& jac,
+                                      const std::vector<double>& residuals) {
+  const std::size_t n = jac.d.cols;
+  const auto inverse = leastsq::inverseNormalMatrix(jac.d, leastsq::Inversion::Elimination);
+  if (!inverse) return std::vector<double>(n, std::numeric_limits<double>::infinity());
+  const double s2 =
+      leastsq::residualVariance(leastsq::sumOfSquares(residuals), residuals.size(), n);
+  std::vector<double> jumpSquare(n, 0.0);
+  for (const std::vector<double>& e : jac.offLine) {
+    const std::vector<double> move = leastsq::shiftOf(jac.d, *inverse, e);
+    for (std::size_t j = 0; j < n; ++j) jumpSquare[j] += move[j] * move[j];
+  }
+  std::vector<double> se(n);
+  for (std::size_t j = 0; j < n; ++j)
+    se[j] = leastsq::standardError(s2, (*inverse)(j, j),
+                                   jumpSquare[j] / static_cast<double>(jac.offLine.size()));
+  return se;
+}
+
 namespace {
 
 struct Objective {
@@ -212,19 +231,7 @@ std::vector<double> standardErrors(Objective& o, const std::vector<double>& unit
   const auto jac = leastsq::jacobianOf(
       [&](const std::vector<double>& at) { return o.residuals(o.values(at)); }, unit, r0, rule);
   if (!jac) return std::vector<double>(n, std::nan(""));
-  const auto inverse = leastsq::inverseNormalMatrix(jac->d, leastsq::Inversion::Elimination);
-  if (!inverse) return std::vector<double>(n, std::numeric_limits<double>::infinity());
-  const double s2 = leastsq::residualVariance(leastsq::sumOfSquares(r0), r0.size(), n);
-  std::vector<double> jumpSquare(n, 0.0);
-  for (const std::vector<double>& e : jac->offLine) {
-    const std::vector<double> move = leastsq::shiftOf(jac->d, *inverse, e);
-    for (std::size_t j = 0; j < n; ++j) jumpSquare[j] += move[j] * move[j];
-  }
-  std::vector<double> se(n);
-  for (std::size_t j = 0; j < n; ++j)
-    se[j] = leastsq::standardError(s2, (*inverse)(j, j),
-                                   jumpSquare[j] / static_cast<double>(jac->offLine.size()));
-  return se;
+  return calibrationErrors(*jac, r0);
 }
 
 std::vector<ElementMisfit> elementMisfits(const std::vector<Sample>& samples, const CaseStore& s,

@@ -16,6 +16,7 @@
 
 #include "calibrate/fit_parameters.h"
 #include "calibrate/samples.h"
+#include "leastsq/standard_errors.h"
 #include "run/case_in_memory.h"
 #include "textio/error.h"
 
@@ -45,6 +46,16 @@ Status checkSamples(const std::vector<Sample>& samples, const CaseStore& asRead,
 // place (`heatb0` is the deck's own offset).
 std::vector<double> scaledResiduals(const std::vector<Sample>& samples, const CaseStore& run,
                                     double heatb0);
+
+// The standard errors of the fitted values from the Jacobian of the scaled
+// residuals at the optimum (each column the slope of the line through the
+// points around it, what lies off those lines kept) and the residuals there:
+// the samples' scatter s^2 (J'J)^-1, with s^2 the sum of squares over m - n
+// degrees of freedom (m samples, n values), plus the mean square of the
+// moves (J'J)^-1 J' e that the model's own steps e off the lines make.
+// Infinite when J'J is singular.
+std::vector<double> calibrationErrors(const leastsq::Jacobian& jac,
+                                      const std::vector<double>& residuals);
 
 struct ElementMisfit {
   std::string element;

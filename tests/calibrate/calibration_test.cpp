@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 
@@ -78,6 +79,65 @@ TEST(Calibration, FitsOneParameterBackFromTheSamplesOfAKnownRun) {
   EXPECT_LT(r->rmsAfter, r->rmsBefore);
   EXPECT_LT(r->rmsAfter, 1e-4);  // the rounding of the samples, in the scaled unit
   EXPECT_LE(std::fabs(r->values[0] - 0.0016), 3 * r->standardErrors[0] + 1e-9);
+  // Each element's misfit in its own unit is the scaled one times its change
+  // (C -0.12, Mn 0.7, Si -0.23, Cr 0.2; 52 samples each): before the deck as
+  // written, after the fitted run.
+  const std::map<std::string, double> change = {
+      {"C", 0.06f - 0.18f}, {"Mn", 1.45f - 0.75f}, {"Si", 0.02f - 0.25f}, {"Cr", 0.25f - 0.05f}};
+  ASSERT_EQ(r->elements.size(), 4u);
+  double before = 0, after = 0;
+  for (const ElementMisfit& e : r->elements) {
+    SCOPED_TRACE(e.element);
+    ASSERT_EQ(change.count(e.element), 1u);
+    EXPECT_LT(e.rmsAfter, e.rmsBefore / 10);
+    before += std::pow(e.rmsBefore / change.at(e.element), 2) / 4;
+    after += std::pow(e.rmsAfter / change.at(e.element), 2) / 4;
+  }
+  EXPECT_NEAR(std::sqrt(before), r->rmsBefore, 1e-6 * r->rmsBefore);
+  EXPECT_NEAR(std::sqrt(after), r->rmsAfter, 1e-6 * r->rmsBefore);
+}
+
+// A sample's difference from its profile counts over its element's change:
+// two samples of one element at one place, delta apart, differ by delta /
+// (new - old) in the scaled misfit, whatever the profile there.
+TEST(Calibration, ResidualsAreScaledByEachElementsChange) {
+  const CaseOutcome run = runCalibrationCase(exampleJob(), nullptr);
+  ASSERT_EQ(run.status, 0);
+  const struct {
+    const char* element;
+    double delta, scaled;
+  } cases[] = {{"C", 0.03, -0.25}, {"Mn", 0.07, 0.1}, {"Si", 0.046, -0.2}, {"Cr", 0.05, 0.25}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.element);
+    const std::vector<Sample> pair = {{2, -1.5, c.element, ProfileKind::Surface, 0.2},
+                                      {3, -1.5, c.element, ProfileKind::Surface, 0.2 + c.delta}};
+    const std::vector<double> r = scaledResiduals(pair, *run.store, run.store->heatb);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_NEAR(r[1] - r[0], c.scaled, 1e-6);
+  }
+}
+
+// The standard errors of a calibration of two values on four samples, worked
+// by hand:
+//   J = [1 0; 0 1; 1 1; 1 0], J'J = [3 1; 1 2], (J'J)^-1 = [2 -1; -1 3] / 5
+//   residuals 0.1, -0.1, 0.1, -0.1: sum of squares 0.04 over 4 - 2 = 2
+//   degrees of freedom, s^2 = 0.02
+//   off the lines: e1 = (0.1, 0, 0, 0) and e2 = 0; J'e1 = (0.1, 0) moves the
+//   values by (J'J)^-1 (0.1, 0) = (0.04, -0.02), e2 by nothing; the mean
+//   squares of the moves are 0.0016 / 2 = 0.0008 and 0.0004 / 2 = 0.0002
+//   first:  0.02 x 2/5 + 0.0008 = 0.0088
+//   second: 0.02 x 3/5 + 0.0002 = 0.0122
+TEST(Calibration, StandardErrorsOfAHandWorkedCalibration) {
+  leastsq::Jacobian jac;
+  jac.d = {4, 2, {1, 0, 0, 1, 1, 1, 1, 0}};
+  jac.offLine = {{0.1, 0, 0, 0}, {0, 0, 0, 0}};
+  const std::vector<double> se = calibrationErrors(jac, {0.1, -0.1, 0.1, -0.1});
+  ASSERT_EQ(se.size(), 2u);
+  EXPECT_NEAR(se[0], std::sqrt(0.0088), 1e-12);
+  EXPECT_NEAR(se[1], std::sqrt(0.0122), 1e-12);
+  // Two values the samples cannot tell apart: no finite error.
+  jac.d = {4, 2, {1, 1, 0, 0, 2, 2, 1, 1}};
+  for (double e : calibrationErrors(jac, {0.1, -0.1, 0.1, -0.1})) EXPECT_TRUE(std::isinf(e));
 }
 
 TEST(Calibration, FitsABoxLengthAndTheTundishScaleTogether) {
@@ -282,6 +342,29 @@ TEST(Samples, ReadsColumnsInAnyOrderInEveryExportAndNamesTheBadRow) {
       ASSERT_FALSE(bad.ok());
       EXPECT_NE(bad.error().text().find(r.message), std::string::npos) << bad.error().text();
     }
+  }
+}
+
+// A fitted value within a millionth of its span of either bound is on it,
+// in the text and in the JSON.
+TEST(CalibrationReport, AValueWithinAMillionthOfItsSpanIsOnItsBound) {
+  const struct {
+    double value;
+    bool atBound;
+  } cases[] = {{1.0, true},         {1.0 + 9e-7, true}, {1.0 + 2e-6, false}, {1.5, false},
+               {2.0 - 2e-6, false}, {2.0 - 9e-7, true}, {2.0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    CalibrationResult r;
+    r.parameters = *parseFitParameters("boxLen2=1:2");
+    r.parameters[0].deckValue = r.parameters[0].start = 1.5;
+    r.values = {c.value};
+    r.standardErrors = {0.01};
+    const std::string text = reportText(r, "slb1", "s.csv", 3, {});
+    EXPECT_EQ(text.find("AT A BOUND") != std::string::npos, c.atBound) << text;
+    EXPECT_EQ(text.find("boxLen2 ended on a bound") != std::string::npos, c.atBound);
+    const auto j = nlohmann::json::parse(reportJson(r, "slb1", "s.csv", {}, {}));
+    EXPECT_EQ(j["parameters"][0]["at_bound"], c.atBound);
   }
 }
 
