@@ -179,43 +179,34 @@ TEST(SweepPage, TheAnswerBoxNamesTheShortestVariantThatHolds) {
     const char* name;
     std::vector<float> dist;  // the selected criterion's, by variant
     std::vector<std::int64_t> stopped, notHeld;
-    std::vector<testing::AnswerItem> items;
+    std::string shortest, variant;  // the shortest's figure and note; none when empty
   };
-  const std::string shortest = "shortest intermixed length (selected criterion)";
   const Case cases[] = {
       {"shortest between longer ones",
        {14, 12, 9, 17, 11},
        {},
        {},
-       {{"variants", "5", ""},
-        {"ran to their end", "5", ""},
-        {"stopped by an input error", "0", ""},
-        {shortest, "9.00 m, 36.0 t", "variant 3: boxLen2 = 2"}}},
+       "9.00 m, 36.0 t",
+       "variant 3: boxLen2 = 2"},
       {"a tie goes to the first",
        {14, 9, 12, 9, 17},
        {},
        {},
-       {{"variants", "5", ""},
-        {"ran to their end", "5", ""},
-        {"stopped by an input error", "0", ""},
-        {shortest, "9.00 m, 36.0 t", "variant 2: boxLen2 = 1.5"}}},
+       "9.00 m, 36.0 t",
+       "variant 2: boxLen2 = 1.5"},
+      {"the longest first, the shortest last",
+       {17, 12, 14, 11, 9},
+       {},
+       {},
+       "9.00 m, 36.0 t",
+       "variant 5: boxLen2 = 3"},
       {"the shortest stopped, the next does not hold",
        {14, 12, 9, 17, 11.25f},
        {3},
        {2},
-       {{"variants", "5", ""},
-        {"ran to their end", "4", ""},
-        {"answer does not hold", "1", ""},
-        {"stopped by an input error", "1", ""},
-        {shortest, "11.25 m, 45.0 t", "variant 5: boxLen2 = 3"}}},
-      {"none holds",
-       {14, 12, 9, 17, 11},
-       {1, 2},
-       {3, 4, 5},
-       {{"variants", "5", ""},
-        {"ran to their end", "3", ""},
-        {"answer does not hold", "3", ""},
-        {"stopped by an input error", "2", ""}}},
+       "11.25 m, 45.0 t",
+       "variant 5: boxLen2 = 3"},
+      {"none holds", {14, 12, 9, 17, 11}, {1, 2}, {3, 4, 5}, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,13 +218,20 @@ TEST(SweepPage, TheAnswerBoxNamesTheShortestVariantThatHolds) {
       if (rows[i].ok) rows[i].criteria[2] = {-d / 2, d / 2, d, 4 * d};
     }
     for (std::int64_t v : c.notHeld) rows[static_cast<std::size_t>(v - 1)].holds = false;
+    std::vector<testing::AnswerItem> want = {
+        {"variants", "5", ""}, {"ran to their end", std::to_string(5 - c.stopped.size()), ""}};
+    if (!c.notHeld.empty())
+      want.push_back({"answer does not hold", std::to_string(c.notHeld.size()), ""});
+    want.push_back({"stopped by an input error", std::to_string(c.stopped.size()), ""});
+    if (!c.shortest.empty())
+      want.push_back({"shortest intermixed length (selected criterion)", c.shortest, c.variant});
     const std::vector<testing::AnswerItem> got =
         testing::answerItems(sweepPage({"slb1", g.ranges, g.size(), {}}, rows));
-    ASSERT_EQ(got.size(), c.items.size());
+    ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].key, c.items[i].key);
-      EXPECT_EQ(got[i].value, c.items[i].value) << c.items[i].key;
-      EXPECT_EQ(got[i].note, c.items[i].note) << c.items[i].key;
+      EXPECT_EQ(got[i].key, want[i].key);
+      EXPECT_EQ(got[i].value, want[i].value) << want[i].key;
+      EXPECT_EQ(got[i].note, want[i].note) << want[i].key;
     }
   }
 }
