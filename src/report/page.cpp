@@ -7,6 +7,7 @@
 #include "plot/chart.h"
 #include "plot/svg_text.h"
 #include "report/page_shell.h"
+#include "result/run_result.h"
 #include "textio/number_text.h"
 
 namespace korva::report {
@@ -225,6 +226,11 @@ std::string answerSection(const ReportData& d) {
       note += " (" + std::to_string(d.nstrand) + " strands x " + metres(sel->overall.dist) + " x " +
               fixed(*d.strandWeight, 2) + " t/m)";
     s += answerItem("Downgraded", amount(fixed(*sel->tonnesCaster, 1) + " t"), note);
+  }
+  // The cuts above come from a longer evaluated length than the deck's.
+  if (const auto& domain = d.extendedDomain) {
+    s += answerItem("Evaluated length", fixed(domain->length, 1) + " m",
+                    extendedDomainText(domain->length, domain->leadLength) + " by --extend-domain");
   }
   s += "</section>\n";
   s += verdictSection(d);
