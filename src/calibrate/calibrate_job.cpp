@@ -72,6 +72,7 @@ Status runCalibrateJob(const CalibrateJob& job, std::ostream& out) {
   c.samples = *set;
   c.samplesName = samplesName;
   c.maxRuns = job.maxRuns;
+  c.extendDomain = job.extendDomain;
   if (!job.output.empty()) {
     if (const Status may = mayWriteDeck(job, c.job); !may.ok()) return may;
   }

@@ -21,6 +21,7 @@ struct CalibrateJob {
   std::filesystem::path output;   // -o: the calibrated deck (empty: none)
   bool json = false;              // the report as JSON
   int maxRuns = 400;              // most runs the search may make
+  bool extendDomain = false;      // lengthen a clipped evaluated length (calibration.h)
 };
 
 // Runs the calibration. Refuses, before any run, an input it cannot fit

@@ -170,9 +170,35 @@ std::vector<double> calibrationErrors(const leastsq::Jacobian& jac,
 
 namespace {
 
+// The deck edit of these values, on the evaluated length the fit holds
+// fixed when --extend-domain lengthened it.
+DeckEdit editOn(const std::vector<FitParameter>& parameters, const std::vector<double>& values,
+                const DomainExtension& domain) {
+  DeckEdit edit = editWith(parameters, values);
+  if (domain.extended) {
+    edit.domainLeadLength = domain.leadLength;
+    edit.domainLength = domain.length;
+  }
+  return edit;
+}
+
+// The evaluated length the run with these values needs, as korva run
+// --extend-domain finds it from `domain` on; not extended when the answer is
+// not clipped there (or no length mends it).
+DomainExtension extensionAt(const CaseInput& job, const std::vector<FitParameter>& parameters,
+                            const std::vector<double>& values, const DomainExtension& domain) {
+  const DeckEdit edit = editOn(parameters, values, domain);
+  CaseInput input = job;
+  input.edit = &edit;
+  DomainExtension found = extendDomain(input);
+  found.edit = editOn({}, {}, found);  // the lengths alone: the values are the fit's
+  return found;
+}
+
 struct Objective {
   const CalibrationCase* c;
   double heatb0 = 0;
+  DomainExtension domain;  // the evaluated length every run uses
   int runs = 0;
   double best = std::numeric_limits<double>::infinity();
 
@@ -187,7 +213,7 @@ struct Objective {
 
   // The scaled residuals of a run with these values; empty when it stopped.
   std::vector<double> residuals(const std::vector<double>& v) {
-    const DeckEdit edit = editWith(c->parameters, v);
+    const DeckEdit edit = editOn(c->parameters, v, domain);
     const CaseOutcome run = runCalibrationCase(c->job, &edit);
     ++runs;
     if (run.status != 0) return {};
@@ -255,6 +281,45 @@ std::vector<ElementMisfit> elementMisfits(const std::vector<Sample>& samples, co
   return out;
 }
 
+// Subplex from x, then once more from where it ended with a smaller first
+// step: the model's answer moves in small steps of its own, which can stop a
+// simplex short of the optimum; a restart walks on from there. x ends at the
+// best point found; `remaining` runs are spent from; `settled` says whether
+// the last pass met its tolerances. Returns why the fit failed, empty when
+// it did not.
+std::string searchFrom(Objective& o, std::vector<double>& x, int& remaining, bool& settled) {
+  const std::size_t n = x.size();
+  for (double step : {0.05, 0.01}) {
+    if (remaining <= 0) {
+      settled = false;  // no runs left for the restart
+      break;
+    }
+    leastsq::BoundedSearch search;
+    search.method = leastsq::Method::Subplex;
+    search.lower.assign(n, 0.0);
+    search.upper.assign(n, 1.0);
+    search.xtolAbs = 1e-7;
+    search.ftolRel = 1e-12;
+    search.maxEvaluations = remaining;
+    search.initialStep.assign(n, step);
+    const int before = o.runs;
+    const leastsq::Minimum m = leastsq::minimise(
+        search, [&](const std::vector<double>& unit) { return o.sumOfSquares(unit); }, x);
+    x = m.x;
+    if (m.stop == leastsq::Stop::Converged || m.stop == leastsq::Stop::EvaluationLimit) {
+      // The last pass decides: one stopped by the run limit has not settled.
+      settled = m.stop == leastsq::Stop::Converged;
+    } else {
+      // A stop by the rounding of the misfit leaves the best point in x, as
+      // far as it goes; a failure that found no point is reported.
+      if (!std::isfinite(m.value)) return "the fit failed: " + m.reason;
+      settled = true;
+    }
+    remaining -= o.runs - before;
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<CalibrationResult> calibrate(const CalibrationCase& c) {
@@ -272,9 +337,14 @@ Result<CalibrationResult> calibrate(const CalibrationCase& c) {
   if (Status checked = checkSamples(c.samples, s0, c.samplesName, result.parameters.size());
       !checked.ok())
     return checked.error();
+  // The extension sets the evaluated length itself.
+  for (const FitParameter& p : result.parameters) {
+    if (c.extendDomain && (p.name == "domainLeadLength" || p.name == "domainLength"))
+      return Error::plain("--extend-domain sets " + p.name + " itself; it cannot be fitted too");
+  }
   CalibrationCase settled = c;
   settled.parameters = result.parameters;
-  Objective o{&settled, s0.heatb};
+  Objective o{&settled, s0.heatb, {}};
 
   const std::size_t n = settled.parameters.size();
   std::vector<double> start(n);
@@ -282,61 +352,53 @@ Result<CalibrationResult> calibrate(const CalibrationCase& c) {
     const FitParameter& p = settled.parameters[i];
     start[i] = (p.start - p.low) / (p.high - p.low);
   }
-  const std::vector<double> before = scaledResiduals(c.samples, s0, s0.heatb);
-
-  // Subplex from the start, then once more from where it ended with a smaller
-  // first step: the model's answer moves in small steps of its own, which can
-  // stop a simplex short of the optimum; a restart walks on from there.
   std::vector<double> x = start;
-  double f = 0;
   int remaining = c.maxRuns;
-  for (double step : {0.05, 0.01}) {
-    if (remaining <= 0) {
-      result.settled = false;  // no runs left for the restart
-      break;
-    }
-    leastsq::BoundedSearch search;
-    search.method = leastsq::Method::Subplex;
-    search.lower.assign(n, 0.0);
-    search.upper.assign(n, 1.0);
-    search.xtolAbs = 1e-7;
-    search.ftolRel = 1e-12;
-    search.maxEvaluations = remaining;
-    search.initialStep.assign(n, step);
-    const int before = o.runs;
-    const leastsq::Minimum m = leastsq::minimise(
-        search, [&](const std::vector<double>& unit) { return o.sumOfSquares(unit); }, x);
-    x = m.x;
-    f = m.value;
-    if (m.stop == leastsq::Stop::Converged || m.stop == leastsq::Stop::EvaluationLimit) {
-      // The last pass decides: one stopped by the run limit has not settled.
-      result.settled = m.stop == leastsq::Stop::Converged;
-    } else {
-      // A stop by the rounding of the misfit leaves the best point in x, as
-      // far as it goes; a failure that found no point is reported.
-      if (!std::isfinite(f)) return Error::plain("the fit failed: " + m.reason);
-      result.settled = true;
-    }
-    remaining -= o.runs - before;
+  if (c.extendDomain) o.domain = extensionAt(c.job, settled.parameters, o.values(x), {});
+  CaseOutcome fitted;
+  for (int round = 1;; ++round) {
+    if (std::string failed = searchFrom(o, x, remaining, result.settled); !failed.empty())
+      return Error::plain(failed);
+    result.values = o.values(x);
+    const DeckEdit edit = editOn(settled.parameters, result.values, o.domain);
+    fitted = runCalibrationCase(c.job, &edit);
+    ++o.runs;
+    if (fitted.status != 0)
+      return Error::plain("the deck does not run with the fitted values: " +
+                          withoutLeadWord(fitted.stopMessage));
+    // A fitted answer clipped on the length the fit held: lengthen it from
+    // the fitted values and fit on from there.
+    if (!c.extendDomain || !result.settled || round == kCalibrationDomainRounds) break;
+    const DomainExtension again = extensionAt(c.job, settled.parameters, result.values, o.domain);
+    if (!again.extended) break;
+    const bool longer = again.length != o.domain.length || again.leadLength != o.domain.leadLength;
+    o.domain = again;
+    if (!longer) break;  // the longest length is reached
   }
-  result.values = o.values(x);
-  const DeckEdit edit = editWith(settled.parameters, result.values);
-  const CaseOutcome fitted = runCalibrationCase(c.job, &edit);
-  ++o.runs;
-  if (fitted.status != 0)
-    return Error::plain("the deck does not run with the fitted values: " +
-                        withoutLeadWord(fitted.stopMessage));
+  // "Before" is the deck as written (on the length the fit used), whatever
+  // start the fit was given.
+  CaseOutcome onDomain;
+  const CaseStore* beforeRun = &s0;
+  if (o.domain.extended) {
+    onDomain = runCalibrationCase(c.job, &o.domain.edit);
+    ++o.runs;
+    if (onDomain.status != 0)
+      return Error::plain("the deck as written does not run on the extended evaluated length: " +
+                          withoutLeadWord(onDomain.stopMessage));
+    beforeRun = onDomain.store.get();
+  }
+  const std::vector<double> before = scaledResiduals(c.samples, *beforeRun, s0.heatb);
   const std::vector<double> after = scaledResiduals(c.samples, *fitted.store, s0.heatb);
   result.standardErrors = standardErrors(o, x, after);
   result.rmsBefore = rms(before);
   result.rmsAfter = rms(after);
   result.elements = elementMisfits(c.samples, s0, before, after);
   result.runs += o.runs;
-  // "Before" is the deck as written, whatever start the fit was given.
-  result.cutsBefore = cutsOf(s0);
+  result.cutsBefore = cutsOf(*beforeRun);
   result.cutsAfter = cutsOf(*fitted.store);
-  result.profilesBefore = profileViewOf(s0);
+  result.profilesBefore = profileViewOf(*beforeRun);
   result.profilesAfter = profileViewOf(*fitted.store);
+  result.domain = o.domain;
   return result;
 }
 

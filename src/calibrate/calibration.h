@@ -9,6 +9,16 @@
 // complete in-memory run of the deck with the parameters written in, as a
 // sweep runs its variants. The fit is derivative-free and bounded (NLopt's
 // subplex on the parameters scaled to their bounds).
+//
+// With extendDomain (korva calibrate --extend-domain) the evaluated length
+// is lengthened as korva run --extend-domain lengthens it, and held fixed
+// during the fit so that the misfit stays a smooth function of the
+// parameters: the starting run is extended before the fit and every run of
+// the fit uses that length. The samples keep their positions (they lie on
+// the product, which a longer evaluated length does not move). When the
+// fitted run's answer is still clipped, the length is extended again from
+// the fitted values and the fit goes on from them, at most
+// kCalibrationDomainRounds fits in all.
 #pragma once
 
 #include <string>
@@ -18,6 +28,7 @@
 #include "calibrate/samples.h"
 #include "leastsq/standard_errors.h"
 #include "run/case_in_memory.h"
+#include "run/extend_domain.h"
 #include "textio/error.h"
 
 namespace korva {
@@ -82,7 +93,14 @@ struct CalibrationResult {
   bool settled = true;
   SelectedCuts cutsBefore, cutsAfter;
   ProfileView profilesBefore, profilesAfter;
+  // The evaluated length every quoted run used (the deck as written and the
+  // fitted run), when --extend-domain lengthened it; not extended otherwise.
+  DomainExtension domain;
 };
+
+// The most fits a calibration with --extend-domain makes, each on the
+// evaluated length the one before it ended clipped on.
+inline constexpr int kCalibrationDomainRounds = 3;
 
 struct CalibrationCase {
   CaseInput job;
@@ -90,6 +108,7 @@ struct CalibrationCase {
   std::vector<Sample> samples;
   std::string samplesName = "samples.csv";
   int maxRuns = 400;
+  bool extendDomain = false;  // lengthen a clipped evaluated length
 };
 
 // The fit, or why nothing was fitted.

@@ -100,17 +100,21 @@ std::vector<DeckLineChange> deckChanges(const CalibrationResult& r, const CaseSt
     return line >= 1 && line <= static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(line - 1)]
                                                                 : std::string();
   };
+  // A value of its own line: the line's first value.
+  auto realChange = [&](const std::string& name, double v) {
+    for (const CaseStore::ReadPlace& place : asRead.readPlaces) {
+      if (place.name != name) continue;
+      const std::string before = lineOf(place.file, place.line);
+      changes.push_back({name, place.file, place.line, before,
+                         withToken(before, 0, shortestText(static_cast<float>(v)))});
+    }
+  };
   for (std::size_t i = 0; i < r.parameters.size() && i < r.values.size(); ++i) {
     const FitParameter& p = r.parameters[i];
     const double v = r.values[i];
     const EditKind kind = p.quantity->kind;
     if (kind == EditKind::Real) {
-      for (const CaseStore::ReadPlace& place : asRead.readPlaces) {
-        if (place.name != p.name) continue;
-        const std::string before = lineOf(place.file, place.line);
-        changes.push_back({p.name, place.file, place.line, before,
-                           withToken(before, 0, shortestText(static_cast<float>(v)))});
-      }
+      realChange(p.name, v);
       continue;
     }
     // A scale on a curve: every line of it, its value (the third) times the factor.
@@ -129,6 +133,14 @@ std::vector<DeckLineChange> deckChanges(const CalibrationResult& r, const CaseSt
       changes.push_back(
           {p.name, place.file, place.line, before, withToken(before, 2, shortestText(scaled))});
     }
+  }
+  // The evaluated length the fit used, so that the calibrated deck runs as
+  // the fitted run did.
+  if (r.domain.extended) {
+    const float lead = static_cast<float>(r.domain.leadLength);
+    const float length = static_cast<float>(r.domain.length);
+    if (lead != asRead.domainLeadLength) realChange("domainLeadLength", lead);
+    if (length != asRead.domainLength) realChange("domainLength", length);
   }
   return changes;
 }
@@ -184,6 +196,7 @@ std::string reportText(const CalibrationResult& r, const std::string& job, const
   std::ostringstream o;
   o << "Calibration of job '" << job << "' against " << samplesName << " (" << sampleCount
     << " samples, " << r.runs << " runs)\n\n";
+  if (r.domain.extended) o << "Every run used the " << extensionText(r.domain) << ".\n\n";
   if (!r.settled) {
     o << "NOT SETTLED: the fit ran out of runs before it settled; the values below are the best\n"
          "it found, not an optimum. Give a larger --max-runs.\n\n";
@@ -263,6 +276,13 @@ std::string reportJson(const CalibrationResult& r, const std::string& job, const
                 {"reasons", c.reasons}};
   };
   j["selected_criterion"] = {{"before", cuts(r.cutsBefore)}, {"after", cuts(r.cutsAfter)}};
+  // As JOB.json gives it, with whether the cuts lie inside it.
+  if (r.domain.extended) {
+    j["domain"] = {{"extended", true},
+                   {"lead_m", r.domain.leadLength},
+                   {"length_m", r.domain.length},
+                   {"inside", r.domain.inside}};
+  }
   json lines = json::array();
   for (const DeckLineChange& c : changes)
     lines.push_back({{"parameter", c.parameter}, {"file", c.file}, {"line", c.line}, {"before", c.before},
@@ -286,6 +306,8 @@ std::string reportPage(const CalibrationResult& r, const std::string& job, const
   h << "</table>\n<p>Misfit (RMS over each element's change): before " << g(r.rmsBefore) << ", after "
     << g(r.rmsAfter) << ". Selected criterion: intermixed " << g(r.cutsBefore.dist) << " m before, "
     << g(r.cutsAfter.dist) << " m after.</p>\n";
+  if (r.domain.extended)
+    h << "<p id=\"domain\">Every run used the " << escapeXml(extensionText(r.domain)) << ".</p>\n";
 
   const ProfileKind kinds[] = {ProfileKind::Avg16, ProfileKind::AvgCS, ProfileKind::Centreline,
                                ProfileKind::Surface};

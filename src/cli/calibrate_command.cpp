@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/number_option.h"
 
@@ -33,6 +34,11 @@ void addCalibrateOptions(CLI::App& command, CommandValues& values) {
       ->type_name("N")
       ->check(wholeOption())
       ->check(CLI::Range(1, 1000000));
+  addExtendDomain(command, values,
+                  "; the starting run is lengthened so, every run of the fit uses that length "
+                  "(the samples keep their positions), a fitted answer still clipped is "
+                  "lengthened and fitted again, and the deck of -o carries the length, so that "
+                  "korva run on it gives the calibration's answer");
 }
 
 int calibrateCommand(const Invocation& call) {
@@ -41,6 +47,7 @@ int calibrateCommand(const Invocation& call) {
   job.folder = call.job.folder;
   job.jobId = call.job.jobId;
   job.json = call.values.shared.json;
+  job.extendDomain = call.values.extendDomain;
   const Status done = runCalibrateJob(job, call.out);
   return done.ok() ? kExitComplete : call.refuse(done.error());
 }

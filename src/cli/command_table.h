@@ -48,7 +48,7 @@ struct SharedValues {
 struct CommandValues {
   SharedValues shared;
   bool runForce = false;      // korva run --force
-  bool extendDomain = false;  // korva run/check/sweep --extend-domain
+  bool extendDomain = false;  // korva run/check/sweep/calibrate --extend-domain
   SweepRequest sweep;         // korva sweep's own options
   FitJob fit;                 // korva fit's own options
   std::string fitDeck;        // korva fit --deck JOB, as typed

@@ -87,11 +87,11 @@ void printExtension(std::ostream* out, std::string_view lead, const DomainExtens
 
 }  // namespace
 
-void addExtendDomain(CLI::App& command, CommandValues& values) {
+void addExtendDomain(CLI::App& command, CommandValues& values, std::string_view more) {
   command.add_flag("--extend-domain", values.extendDomain,
                    "When the answer's cuts are clipped by the evaluated length, lengthen it on "
                    "the clipped side (domainLeadLength, domainLength) and run again, up to " +
-                       fixedText(kMaxDomainLength, 0) + " m");
+                       fixedText(kMaxDomainLength, 0) + " m" + std::string(more));
 }
 
 void addRunOptions(CLI::App& command, CommandValues& values) {

@@ -5,12 +5,15 @@
 // Each returns its exit status (cli/exit_status.h).
 #pragma once
 
+#include <string_view>
+
 #include "cli/command_table.h"
 
 namespace korva {
 
-// --extend-domain, of korva run, check and sweep.
-void addExtendDomain(CLI::App& command, CommandValues& values);
+// --extend-domain, of korva run, check, sweep and calibrate; `more` ends its
+// help with what the command does with the length (empty: nothing more).
+void addExtendDomain(CLI::App& command, CommandValues& values, std::string_view more = {});
 
 // korva run's own option, --force.
 void addRunOptions(CLI::App& command, CommandValues& values);

@@ -7,6 +7,7 @@
 #include "plot/chart.h"
 #include "plot/svg_text.h"
 #include "report/page_shell.h"
+#include "result/run_result.h"
 #include "textio/number_text.h"
 
 namespace korva::report {
@@ -136,9 +137,9 @@ table.criteria { break-inside: avoid; page-break-inside: avoid; width: 100%; fon
 .verdict h2 { border: 0; margin: 0 0 4px; color: #000; }
 .verdict ul { margin: 0; padding-left: 22px; font-weight: bold; }
 .verdict li.other { font-weight: normal; }
-.other-criteria, .notes { color: #333; font-size: 12px; margin: 8px 0; }
-.other-criteria h2, .notes h2 { font-size: 13px; border: 0; margin: 0 0 2px; color: #333; }
-.other-criteria ul, .notes ul { margin: 0; padding-left: 22px; }
+.other-criteria { color: #333; font-size: 12px; margin: 8px 0; }
+.other-criteria h2 { font-size: 13px; border: 0; margin: 0 0 2px; color: #333; }
+.other-criteria ul { margin: 0; padding-left: 22px; }
 @media print {
   .criteria-grid { grid-template-columns: 1fr 1fr; }
   .verdict { background: none; }
@@ -226,18 +227,20 @@ std::string answerSection(const ReportData& d) {
               fixed(*d.strandWeight, 2) + " t/m)";
     s += answerItem("Downgraded", amount(fixed(*sel->tonnesCaster, 1) + " t"), note);
   }
+  // The cuts above come from a longer evaluated length than the deck's.
+  if (const auto& domain = d.extendedDomain) {
+    s += answerItem("Evaluated length", fixed(domain->length, 1) + " m",
+                    extendedDomainText(domain->length, domain->leadLength) + " by --extend-domain");
+  }
   s += "</section>\n";
   s += verdictSection(d);
   if (d.warnings.empty()) {
     s += "<p class=\"no-warnings\">The run gave no warning.</p>\n";
   } else {
-    s += "<section class=\"warnings\" id=\"warnings\">\n<h2>Warnings of the run (" +
-         std::to_string(d.warnings.size()) + ")</h2>\n<ol>\n" + items(d.warnings) +
-         "</ol>\n</section>\n";
+    s += warningsBox("Warnings of the run (" + std::to_string(d.warnings.size()) + ")", d.warnings);
   }
   if (!d.notes.empty())
-    s += "<section class=\"notes\" id=\"notes\">\n<h2>Notes of the run (" +
-         std::to_string(d.notes.size()) + ")</h2>\n<ul>\n" + items(d.notes) + "</ul>\n</section>\n";
+    s += notesList("Notes of the run (" + std::to_string(d.notes.size()) + ")", d.notes);
   return s;
 }
 
@@ -298,7 +301,7 @@ std::string caseTable(const ReportData& d) {
 std::string renderPage(const ReportData& d) {
   std::string s;
   s.reserve(200000);
-  s += pageHead("korva report " + d.jobId, kReportStyle);
+  s += pageHead("korva report " + d.jobId, std::string(kReportStyle) + std::string(notesStyle()));
   s += "<header>\n<h1>Grade change " + escapeXml(d.jobId) + ": intermixed product</h1>\n";
   s += "<p class=\"deck-title\">" + escapeXml(d.title) + "</p>\n</header>\n";
   s += answerSection(d);

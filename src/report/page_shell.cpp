@@ -49,9 +49,18 @@ footer { margin-top: 30px; font-size: 12px; color: #333; }
 }
 )";
 
+// The quiet list of notes, for a page that shows one (notesList).
+constexpr std::string_view kNotesStyle = R"(
+.notes { color: #333; font-size: 12px; margin: 8px 0; }
+.notes h2 { font-size: 13px; border: 0; margin: 0 0 2px; color: #333; }
+.notes ul { margin: 0; padding-left: 22px; }
+)";
+
 }  // namespace
 
 std::string_view baseStyle() { return kBaseStyle; }
+
+std::string_view notesStyle() { return kNotesStyle; }
 
 std::string pageHead(std::string_view title, std::string_view extraStyle) {
   // The character set comes first, within the bytes a browser reads before
@@ -78,6 +87,26 @@ std::string answerItem(std::string_view key, std::string_view value, std::string
                   "</div><div class=\"v\">" + escapeXml(value) + "</div>";
   if (!note.empty()) s += "<div class=\"n\">" + escapeXml(note) + "</div>";
   return s + "</div>\n";
+}
+
+namespace {
+
+std::string listItems(const std::vector<std::string>& texts) {
+  std::string s;
+  for (const std::string& t : texts) s += "<li>" + escapeXml(t) + "</li>\n";
+  return s;
+}
+
+}  // namespace
+
+std::string warningsBox(std::string_view heading, const std::vector<std::string>& warnings) {
+  return "<section class=\"warnings\" id=\"warnings\">\n<h2>" + escapeXml(heading) +
+         "</h2>\n<ol>\n" + listItems(warnings) + "</ol>\n</section>\n";
+}
+
+std::string notesList(std::string_view heading, const std::vector<std::string>& notes) {
+  return "<section class=\"notes\" id=\"notes\">\n<h2>" + escapeXml(heading) + "</h2>\n<ul>\n" +
+         listItems(notes) + "</ul>\n</section>\n";
 }
 
 std::string figure(std::string_view svg, std::string_view caption) {

@@ -35,6 +35,16 @@ std::string pageEnd(std::string_view footer = {});
 // value in large type and an optional note under it, all plain text.
 std::string answerItem(std::string_view key, std::string_view value, std::string_view note = {});
 
+// The warnings box (`<section class="warnings">`, orange): its heading and
+// one numbered item per warning, all plain text (an item's line ends kept).
+std::string warningsBox(std::string_view heading, const std::vector<std::string>& warnings);
+
+// The quiet list of notes (`<section class="notes">`): things true of the
+// case that need no action, apart from the warnings; plain text. A page that
+// shows one adds notesStyle() to its extra style.
+std::string notesList(std::string_view heading, const std::vector<std::string>& notes);
+std::string_view notesStyle();
+
 // A drawing (an inline SVG element) in a figure, with its caption (plain
 // text) when there is one; a figure is never split across printed pages.
 std::string figure(std::string_view svg, std::string_view caption = {});

@@ -82,6 +82,13 @@ struct ReportData {
     return false;
   }
 
+  // The evaluated length the run used, when --extend-domain lengthened it
+  // (JOB.json's "domain"); absent when the run used the deck's own.
+  struct Domain {
+    double length = 0, leadLength = 0;  // m
+  };
+  std::optional<Domain> extendedDomain;
+
   // The run's messages, "where: text": warnings (the answer may be worse
   // than it looks) and notes (true of the case, needing no action) apart.
   std::vector<std::string> warnings;

@@ -255,6 +255,15 @@ Result<ReportData> readReportData(const ResultJson& r) {
     }
   }
 
+  if (r.contains("domain")) {
+    const json& domain = rd.at(r, root, "domain");
+    const json& extended = rd.at(domain, "domain", "extended");
+    if (!extended.is_boolean()) rd.refuse("domain.extended", "expected true or false");
+    if (extended.is_boolean() && extended.get<bool>())
+      d.extendedDomain = ReportData::Domain{rd.numberAt(domain, "domain", "length_m"),
+                                            rd.numberAt(domain, "domain", "lead_m")};
+  }
+
   const json& curves = rd.at(r, root, "curves");
   d.castingSpeed = rd.curveAt(rd.at(curves, "curves", "casting_speed"), "curves.casting_speed",
                               "time_s", "speed_m_per_min");

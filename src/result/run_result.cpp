@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "textio/number_text.h"
 #include "version/version.h"
 
 namespace korva {
@@ -137,6 +138,11 @@ RunResult makeRunResult(const CaseStore& s, const std::vector<RunWarning>& warni
     }
   }
   return r;
+}
+
+std::string extendedDomainText(double length, double leadLength) {
+  return "evaluated length extended to " + fixedText(length, 1) + " m (lead " +
+         fixedText(leadLength, 1) + " m)";
 }
 
 }  // namespace korva

@@ -129,4 +129,8 @@ struct RunResult {
 RunResult makeRunResult(const CaseStore& store, const std::vector<RunWarning>& warnings,
                         std::string title);
 
+// The words every surface gives an extended evaluated length in: "evaluated
+// length extended to 60.0 m (lead 20.0 m)" (m, one decimal).
+std::string extendedDomainText(double length, double leadLength);
+
 }  // namespace korva

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "result/run_result.h"
 #include "result/verdict.h"
 #include "store/case_store.h"
 #include "textio/number_text.h"
@@ -94,8 +95,7 @@ DomainExtension extendDomain(const CaseInput& input) {
 }
 
 std::string extensionText(const DomainExtension& extension) {
-  std::string text = "evaluated length extended to " + fixedText(extension.length, 1) +
-                     " m (lead " + fixedText(extension.leadLength, 1) + " m)";
+  std::string text = extendedDomainText(extension.length, extension.leadLength);
   if (!extension.inside) {
     text += " (the cuts still reach its ends at the maximum of " + fixedText(kMaxDomainLength, 0) +
             " m)";

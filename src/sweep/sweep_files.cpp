@@ -138,6 +138,10 @@ std::string sweepJson(const SweepHeader& h, const std::vector<SweepRow>& rows) {
       r["heatb"] = jsonReal(row.heatb);
     }
     r["warnings"] = row.warnings;
+    r["warning_kinds"] = json::array();
+    for (std::size_t i = 0; i < row.warnings.size(); ++i)
+      r["warning_kinds"].push_back(
+          std::string(messageKindName(row.isNote(i) ? MessageKind::Note : MessageKind::Warning)));
     r["reasons"] = row.reasons;
     if (h.extendDomain) {
       r["domain_lead_m"] = row.extended ? json(variedReal(row.domainLead)) : json(nullptr);
@@ -190,6 +194,17 @@ bool readSweepJson(std::string_view text, const std::string& fileName, SweepHead
         row.error = status;
       }
       row.warnings = r.at("warnings").get<std::vector<std::string>>();
+      // A file written before the kinds were kept holds warnings only.
+      if (r.contains("warning_kinds")) {
+        const auto kinds = r.at("warning_kinds").get<std::vector<std::string>>();
+        if (kinds.size() != row.warnings.size())
+          throw std::runtime_error("a row whose warning_kinds do not match its warnings");
+        for (const std::string& k : kinds) {
+          if (k != "warning" && k != "note")
+            throw std::runtime_error("a warning kind '" + k + "', not warning or note");
+          row.kinds.push_back(k == "note" ? MessageKind::Note : MessageKind::Warning);
+        }
+      }
       row.reasons = r.at("reasons").get<std::vector<std::string>>();
       if (h->extendDomain && !r.at("domain_lead_m").is_null()) {
         row.extended = true;

@@ -29,7 +29,8 @@
 //    "rows": [{"variant", "values": {name: value}, "status",
 //              "criteria": [{"label","dold","dnew","dist","tonnes"}],
 //              "selected": {"criterion","dold","dnew","dist","tonnes"},
-//              "heatb", "warnings": [text], "reasons": [code],
+//              "heatb", "warnings": [text], "warning_kinds": ["warning" or
+//              "note", one per warning], "reasons": [code],
 //              "domain_lead_m", "domain_length_m"}]}
 // ("extend_domain": true and each row's domain keys, null when not
 // extended, only under --extend-domain)

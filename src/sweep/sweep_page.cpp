@@ -135,23 +135,42 @@ std::string colourMap(const SweepHeader& h, const std::vector<SweepRow>& rows) {
       "variant whose answer does not hold.");
 }
 
+// The variants' warnings (or their notes) by their first line (what the
+// message is about; the lines after it carry the variant's own numbers), in
+// the order first met, each with the variants that gave it:
+// "... (3 of 9 variants: 1, 2, 5)".
+std::vector<std::string> messagesOfVariants(const std::vector<SweepRow>& rows, bool notes) {
+  std::map<std::string, std::vector<std::int64_t>> given;
+  std::vector<std::string> order;
+  for (const SweepRow& r : rows) {
+    for (std::size_t i = 0; i < r.warnings.size(); ++i) {
+      if (r.isNote(i) != notes) continue;
+      const std::string first = r.warnings[i].substr(0, r.warnings[i].find('\n'));
+      auto& variants = given[first];
+      if (variants.empty()) order.push_back(first);
+      if (variants.empty() || variants.back() != r.variant) variants.push_back(r.variant);
+    }
+  }
+  std::vector<std::string> items;
+  for (const std::string& m : order) {
+    const std::vector<std::int64_t>& v = given[m];
+    std::string which;
+    for (std::size_t i = 0; i < v.size() && i < 12; ++i)
+      which += (i ? ", " : "") + std::to_string(v[i]);
+    if (v.size() > 12) which += ", ...";
+    items.push_back(m + "\n(" + std::to_string(v.size()) + " of " + std::to_string(rows.size()) +
+                    " variants: " + which + ")");
+  }
+  return items;
+}
+
 }  // namespace
 
 std::string sweepPage(const SweepHeader& h, const std::vector<SweepRow>& rows) {
-  // Warnings by their first line (the kind of warning; the lines after it
-  // carry the variant's own numbers), with the variants that gave them.
   std::size_t ok = 0, doesNotHold = 0;
-  std::map<std::string, std::vector<std::int64_t>> warned;
-  std::vector<std::string> warningOrder;
   for (const SweepRow& r : rows) {
     ok += r.ok ? 1 : 0;
     doesNotHold += r.ok && !r.holds ? 1 : 0;
-    for (const std::string& w : r.warnings) {
-      const std::string kind = w.substr(0, w.find('\n'));
-      auto& variants = warned[kind];
-      if (variants.empty()) warningOrder.push_back(kind);
-      if (variants.empty() || variants.back() != r.variant) variants.push_back(r.variant);
-    }
   }
   std::string varied;
   for (const VaryRange& r : h.ranges) {
@@ -162,7 +181,7 @@ std::string sweepPage(const SweepHeader& h, const std::vector<SweepRow>& rows) {
 
   std::string s;
   s.reserve(100000);
-  s += report::pageHead("korva sweep " + h.jobId);
+  s += report::pageHead("korva sweep " + h.jobId, report::notesStyle());
   s += "<header>\n<h1>Sweep of " + escapeXml(h.jobId) + ": intermixed product</h1>\n";
   s += "<p class=\"deck-title\">" + escapeXml(varied) + "</p>\n</header>\n";
 
@@ -191,20 +210,12 @@ std::string sweepPage(const SweepHeader& h, const std::vector<SweepRow>& rows) {
   }
   s += "</section>\n";
 
-  if (!warningOrder.empty()) {
-    s += "<section class=\"warnings\" id=\"warnings\">\n<h2>Warnings of the variants</h2>\n<ol>\n";
-    for (const std::string& w : warningOrder) {
-      const std::vector<std::int64_t>& v = warned[w];
-      std::string which;
-      for (std::size_t i = 0; i < v.size() && i < 12; ++i) which += (i ? ", " : "") + std::to_string(v[i]);
-      if (v.size() > 12) which += ", ...";
-      s += "<li>" + escapeXml(w) + "\n(" + std::to_string(v.size()) + " of " +
-           std::to_string(rows.size()) + " variants: " + which + ")</li>\n";
-    }
-    s += "</ol>\n</section>\n";
-  } else {
+  if (const std::vector<std::string> warnings = messagesOfVariants(rows, false); !warnings.empty())
+    s += report::warningsBox("Warnings of the variants", warnings);
+  else
     s += "<p class=\"no-warnings\">No variant gave a warning.</p>\n";
-  }
+  if (const std::vector<std::string> notes = messagesOfVariants(rows, true); !notes.empty())
+    s += report::notesList("Notes of the variants", notes);
 
   s += "<h2>How the intermix responds</h2>\n";
   if (h.ranges.size() == 1) {

@@ -19,7 +19,10 @@ SweepRow rowOfRun(std::int64_t variant, std::vector<double> values, const CaseOu
   SweepRow row;
   row.variant = variant;
   row.values = std::move(values);
-  for (const RunWarning& w : run.warnings) row.warnings.push_back(stopDiagnostic(w.text, w.where));
+  for (const RunWarning& w : run.warnings) {
+    row.warnings.push_back(stopDiagnostic(w.text, w.where));
+    row.kinds.push_back(w.kind());
+  }
   if (run.status != 0 || !run.result) {
     row.error = run.stopMessage.empty() ? std::string("stopped")
                                         : stopDiagnostic(run.stopMessage, run.stopWhere);

@@ -11,6 +11,7 @@
 
 #include "run/case_in_memory.h"
 #include "slab/cut_positions.h"
+#include "store/message_codes.h"
 
 namespace korva {
 
@@ -31,7 +32,11 @@ struct SweepRow {
   std::array<SweepCriterion, kCriteria> criteria{};
   int selected = 0;  // criterionChoice
   float heatb = 0;   // heat boundary offset (m)
+  // Every warning and note of the run, in its order, and the kind of each
+  // (a row read from a file that kept no kinds holds warnings only).
   std::vector<std::string> warnings;
+  std::vector<MessageKind> kinds;
+  bool isNote(std::size_t i) const { return i < kinds.size() && kinds[i] == MessageKind::Note; }
   // Under --extend-domain: whether the row is the run on an extended
   // evaluated length, and that length's lead and whole length (m).
   bool extended = false;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -108,6 +110,90 @@ TEST(CalibrateCommand, SaysWhenTheQuotedRunsDoNotHold) {
                   {"the new heat is outside its grade: C 0.06 with the grade 0.08 to 0.12"}))
         << when;
   }
+}
+
+// A calibration whose runs are clipped by the deck's evaluated length (18 m:
+// its new end lies 0.06 m past the transition point; the samples are the
+// example's up to that point). Without --extend-domain the quoted runs do
+// not hold. With it every run of the fit uses a longer length: the one the
+// starting run needs (boxLen2), or, when the starting run holds and the
+// fitted one clips (the tundish contents from half the deck's, which move
+// the heat boundary and the new cut with it), the one the fitted run needs,
+// fitted again. Then both quoted runs hold, and the deck of -o carries the
+// length: korva run on it gives the calibration's cuts to their digits.
+TEST(CalibrateCommand, ExtendDomainFitsOnALongerLengthThatTheDeckOfOCarries) {
+  const std::string shortLength = " 18.0      evaluated length of cast product (m)\n";
+  std::string deck = readFile(sourcePath("examples/slb1.inp"));
+  const std::string length = " 25.0      evaluated length of cast product (m)\n";
+  ASSERT_NE(deck.find(length), std::string::npos);
+  deck.replace(deck.find(length), length.size(), shortLength);
+  std::istringstream all(readFile(sourcePath("examples/slb1-samples.csv")));
+  std::string samples, line;
+  std::getline(all, line);
+  samples = line + "\n";
+  while (std::getline(all, line))
+    if (std::stod(line.substr(0, line.find(','))) <= 0) samples += line + "\n";
+  const std::regex said(R"(evaluated length extended to ([0-9.]+) m \(lead ([0-9.]+) m\))");
+  for (const char* fit : {"boxLen2", "tundishScale=0.4:2@0.5"}) {
+    SCOPED_TRACE(fit);
+    TempFolder dir;
+    writeFile(dir.path / "slb1.inp", deck);
+    writeFile(dir.path / "s.csv", samples);
+    const CommandResult clipped =
+        runKorvaCommand(dir.path, {"calibrate", "slb1", "s.csv", "--fit", fit, "--json"});
+    ASSERT_EQ(clipped.status, 0) << clipped.err;
+    const nlohmann::json without = nlohmann::json::parse(clipped.out);
+    EXPECT_FALSE(without.contains("domain"));
+    EXPECT_EQ(without["selected_criterion"]["after"]["holds"], false);
+    EXPECT_NE(without["selected_criterion"]["after"]["reasons"][0].get<std::string>().find(
+                  "the mixing runs past the new end of the evaluated length"),
+              std::string::npos);
+
+    const CommandResult r =
+        runKorvaCommand(dir.path, {"calibrate", "slb1", "s.csv", "--fit", fit, "--extend-domain",
+                                   "--json", "-o", "slbc.inp"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    for (const char* when : {"before", "after"})
+      EXPECT_EQ(j["selected_criterion"][when]["holds"], true) << when;
+    ASSERT_TRUE(j.contains("domain"));
+    EXPECT_EQ(j["domain"]["extended"], true);
+    EXPECT_EQ(j["domain"]["inside"], true);
+    const double lead = j["domain"]["lead_m"].get<double>();
+    const double extended = j["domain"]["length_m"].get<double>();
+    EXPECT_GT(extended, 18.0);
+    // The page says it in the words of korva run.
+    std::smatch m;
+    const std::string page = readFile(dir.path / "slb1-calibration.html");
+    ASSERT_TRUE(std::regex_search(page, m, said));
+    EXPECT_EQ(std::stod(m[1].str()), extended);
+    EXPECT_EQ(std::stod(m[2].str()), lead);
+
+    // The calibrated deck, alone in a folder, runs to the fitted cuts.
+    TempFolder alone;
+    fs::copy_file(dir.path / "slbc.inp", alone.path / "slbc.inp");
+    const CommandResult run = runKorvaCommand(alone.path, {"run", "slbc"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json result = nlohmann::json::parse(readFile(alone.path / "slbc.json"));
+    EXPECT_FALSE(result.contains("domain"));
+    for (const char* cut : {"dold", "dnew"}) {
+      EXPECT_EQ(result["selected"][cut].get<float>(),
+                j["selected_criterion"]["after"][cut].get<float>())
+          << cut;
+    }
+  }
+  // The text report names the length too, before the fitted values.
+  TempFolder dir;
+  writeFile(dir.path / "slb1.inp", deck);
+  writeFile(dir.path / "s.csv", samples);
+  const CommandResult text = runKorvaCommand(
+      dir.path, {"calibrate", "slb1", "s.csv", "--fit", "boxLen2", "--extend-domain"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  const std::size_t at = text.out.find("Every run used the evaluated length extended to ");
+  ASSERT_NE(at, std::string::npos) << text.out;
+  EXPECT_LT(at, text.out.find("Fitted parameters:"));
+  EXPECT_EQ(text.out.find("the answer does not hold"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("(domainLength):"), std::string::npos) << text.out;
 }
 
 // A deck whose model section lies in a file of its own: the calibrated deck
@@ -229,6 +315,11 @@ TEST(CalibrateCommand, RefusesWithAMessageAndItsStatus) {
        {"calibrate", "slb1", "slb1-samples.csv", "--fit", "initialFillLength"},
        1,
        "--fit initialFillLength: cannot change the answer of this deck"},
+      {"the evaluated length fitted and extended at once",
+       {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen2,domainLength",
+        "--extend-domain"},
+       1,
+       "--extend-domain sets domainLength itself; it cannot be fitted too"},
       {"unknown parameter",
        {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLength"},
        1,

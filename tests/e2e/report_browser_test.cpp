@@ -102,6 +102,25 @@ TEST(ReportInBrowser, AnswerThatDoesNotHold) {
   EXPECT_LT(verdict, dom.output.find("id=\"warnings\""));
 }
 
+// A run on an evaluated length that --extend-domain lengthened says so in
+// the answer box, as the browser lays it out.
+TEST(ReportInBrowser, ExtendedDomainInTheAnswerBox) {
+  REQUIRE_CHROMIUM(chromium);
+  TempFolder work;
+  const fs::path page = work.path / "tst1.html";
+  nlohmann::json extended = withVerdict(nlohmann::json::array());
+  extended["domain"] = {{"extended", true}, {"lead_m", 20.0}, {"length_m", 60.0}};
+  writeFile(page, *report::reportPageFromJson(extended.dump(), "tst1.json"));
+  checkInBrowser(*chromium, page, 6, work.path);
+  const BrowserRun dom = runChromium(*chromium, page, {"--dump-dom"}, work.path);
+  ASSERT_EQ(dom.status, 0) << dom.log;
+  const std::size_t answer = dom.output.find("id=\"answer\"");
+  ASSERT_NE(answer, std::string::npos);
+  const std::string box = dom.output.substr(answer, dom.output.find("</section>", answer) - answer);
+  EXPECT_NE(box.find("evaluated length extended to 60.0 m (lead 20.0 m)"), std::string::npos)
+      << box;
+}
+
 // The check itself: a page that tries to fetch is caught in the log.
 TEST(ReportInBrowser, AFetchIsLoggedAsAnError) {
   REQUIRE_CHROMIUM(chromium);

@@ -369,6 +369,31 @@ TEST(Sweep, ShardsTogetherAreTheWholeSweepAndMergeIntoItsFiles) {
       << broken.err;
 }
 
+// The example's messages are notes only ("Element 'Cr' in old heat is
+// always in spec"): its sweep page lists them in the quiet notes list and
+// shows no warnings box; the JSON keeps each message's kind, so a page
+// drawn from merged shards keeps them apart too.
+TEST(Sweep, NotesOfTheVariantsStandApartFromWarnings) {
+  TempFolder dir;
+  writeFile(dir.path / "slb1.inp", exampleDeck());
+  ASSERT_EQ(runCommand(dir.path, "sweep slb1 --vary boxLen2=2:3:2").status, 0);
+  const std::string page = readFile(dir.path / "slb1-sweep.html");
+  EXPECT_EQ(page.find("class=\"warnings\""), std::string::npos) << page;
+  EXPECT_NE(page.find("No variant gave a warning."), std::string::npos);
+  const std::size_t notes = page.find("<section class=\"notes\" id=\"notes\">");
+  ASSERT_NE(notes, std::string::npos);
+  const std::string list = page.substr(notes, page.find("</section>", notes) - notes);
+  EXPECT_NE(list.find("Notes of the variants"), std::string::npos);
+  EXPECT_NE(list.find("in old heat is always in spec\n(2 of 2 variants: 1, 2)"), std::string::npos)
+      << list;
+  const nlohmann::json j = nlohmann::json::parse(readFile(dir.path / "slb1-sweep.json"));
+  for (const nlohmann::json& row : j["rows"]) {
+    ASSERT_FALSE(row["warnings"].empty());
+    EXPECT_EQ(row["warning_kinds"],
+              nlohmann::json(std::vector<std::string>(row["warnings"].size(), "note")));
+  }
+}
+
 // A shard beyond the last variant holds no row: nothing stopped, status 0.
 TEST(Sweep, AnEmptyShardIsNoFailure) {
   TempFolder dir;

@@ -313,6 +313,24 @@ TEST(ReportPage, NotesApartFromWarnings) {
   EXPECT_EQ(old.find("id=\"verdict\""), std::string::npos);
 }
 
+// A run on an evaluated length that --extend-domain lengthened says so in
+// the answer box, in the console's words; a run on the deck's own says
+// nothing of it.
+TEST(ReportPage, AnExtendedDomainStandsBesideTheAnswer) {
+  nlohmann::json extended = withVerdict(nlohmann::json::array());
+  extended["domain"] = {{"extended", true}, {"lead_m", 20.0}, {"length_m", 60.0}};
+  const std::string page = pageOf(extended);
+  const std::size_t box = page.find("<section class=\"answer\"");
+  const std::size_t item = page.find(
+      "<div class=\"k\">Evaluated length</div><div class=\"v\">60.0 m</div><div "
+      "class=\"n\">evaluated length extended to 60.0 m (lead 20.0 m) by --extend-domain</div>");
+  ASSERT_NE(item, std::string::npos) << page.substr(box, 3000);
+  EXPECT_LT(box, item);
+  EXPECT_LT(item, page.find("</section>", box));
+  EXPECT_EQ(pageOf(withVerdict(nlohmann::json::array())).find("Evaluated length"),
+            std::string::npos);
+}
+
 TEST(ReportPage, ADocumentThatIsNoRunResultIsRefusedWithTheKey) {
   struct Case {
     std::string text;
@@ -334,6 +352,10 @@ TEST(ReportPage, ADocumentThatIsNoRunResultIsRefusedWithTheKey) {
   rowMissing["criteria"][2]["elements"].erase(1);
   nlohmann::json rowOfAnother = smallResult();
   rowOfAnother["criteria"][4]["elements"][1]["name"] = "C";
+  nlohmann::json domainText = withVerdict(nlohmann::json::array());
+  domainText["domain"] = {{"extended", "yes"}, {"lead_m", 20.0}, {"length_m", 60.0}};
+  nlohmann::json domainLength = withVerdict(nlohmann::json::array());
+  domainLength["domain"] = {{"extended", true}, {"lead_m", 20.0}};
   nlohmann::json shortList = smallResult();
   shortList["profiles"]["elements"][1]["centreline"].erase(4);
   const Case cases[] = {
@@ -351,6 +373,8 @@ TEST(ReportPage, ADocumentThatIsNoRunResultIsRefusedWithTheKey) {
       {rowOfAnother.dump(),
        "tst1.json: criteria[4].elements[1].name: expected 'Mn', the element of the case at that "
        "place"},
+      {domainText.dump(), "tst1.json: domain.extended: expected true or false"},
+      {domainLength.dump(), "tst1.json: domain.length_m: missing"},
       {shortList.dump(),
        "tst1.json: profiles.elements[1]: the profiles differ in length from ds_m"},
   };

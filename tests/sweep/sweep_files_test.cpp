@@ -116,5 +116,38 @@ TEST(SweepFiles, ARowWhoseAnswerDoesNotHoldKeepsItsNumbersAndItsAnswersReasons) 
   EXPECT_EQ(sweepCsv(h, back), csv);
 }
 
+// Each message keeps its kind through the JSON ("warning_kinds"), so that a
+// page drawn from merged shards lists notes apart; a file written before the
+// kinds were kept reads as warnings only, and kinds that do not match the
+// messages are refused.
+TEST(SweepFiles, MessageKindsReadBackFromTheJson) {
+  std::vector<SweepRow> rs = rows();
+  rs[0].heatb = 1.5f;  // a number, so that the row reads back
+  rs[0].kinds = {MessageKind::Note, MessageKind::Warning};
+  const nlohmann::json j = nlohmann::json::parse(sweepJson(header(), rs));
+  EXPECT_EQ(j["rows"][0]["warning_kinds"], nlohmann::json({"note", "warning"}));
+  EXPECT_EQ(j["rows"][1]["warning_kinds"], nlohmann::json::array());
+  SweepHeader h;
+  std::vector<SweepRow> back;
+  std::string error;
+  ASSERT_TRUE(readSweepJson(j.dump(), "slb1-sweep.json", &h, &back, &error)) << error;
+  EXPECT_TRUE(back[0].isNote(0));
+  EXPECT_FALSE(back[0].isNote(1));
+
+  nlohmann::json older = j;
+  older["rows"][0].erase("warning_kinds");
+  ASSERT_TRUE(readSweepJson(older.dump(), "slb1-sweep.json", &h, &back, &error)) << error;
+  EXPECT_FALSE(back[0].isNote(0));
+  EXPECT_FALSE(back[0].isNote(1));
+
+  for (const nlohmann::json& kinds :
+       {nlohmann::json({"note"}), nlohmann::json({"note", "remark"})}) {
+    nlohmann::json broken = j;
+    broken["rows"][0]["warning_kinds"] = kinds;
+    EXPECT_FALSE(readSweepJson(broken.dump(), "slb1-sweep.json", &h, &back, &error)) << kinds;
+    EXPECT_EQ(error.rfind("slb1-sweep.json: not a sweep file of korva: ", 0), 0u) << error;
+  }
+}
+
 }  // namespace
 }  // namespace korva

@@ -32,7 +32,12 @@ std::vector<SweepRow> rowsOf(const Grid& g, const std::vector<std::int64_t>& sto
       }
       r.selected = 3;
       r.warnings = {"slb1.inp line 10: Element 'Cr    ' in old heat is always in spec"};
-      if (v % 2 == 0) r.warnings.push_back("WARNING: Mixing range exceeds simulation domain!,\nfrom " + std::to_string(v));
+      r.kinds = {MessageKind::Note};
+      if (v % 2 == 0) {
+        r.warnings.push_back("WARNING: Mixing range exceeds simulation domain!,\nfrom " +
+                             std::to_string(v));
+        r.kinds.push_back(MessageKind::Warning);
+      }
     } else {
       r.error = "ERROR: Box model region exceeds metallurgical length! <&>";
     }
@@ -71,10 +76,20 @@ TEST(SweepPage, OneQuantityDrawsLengthAndTonnesOfEveryCriterionTheSelectedStrong
     EXPECT_NE(svg.find("variants that stopped"), std::string::npos);
   }
   EXPECT_NE(page.find("(m)"), std::string::npos);
-  // Each kind of warning once, with the variants that gave it.
+  // Each kind of warning once, with the variants that gave it, in the
+  // warnings box; the notes in the quiet list after it.
   EXPECT_EQ(count(page, "Mixing range exceeds simulation domain"), 1);
-  EXPECT_NE(page.find("(2 of 7 variants: 2, 4)"), std::string::npos);
-  EXPECT_NE(page.find("(5 of 7 variants: 1, 2, 3, 4, 5)"), std::string::npos);
+  const std::size_t box = page.find("<section class=\"warnings\"");
+  const std::size_t notes = page.find("<section class=\"notes\"");
+  ASSERT_NE(box, std::string::npos);
+  ASSERT_NE(notes, std::string::npos);
+  EXPECT_LT(box, notes);
+  const std::string warnings = page.substr(box, notes - box);
+  EXPECT_NE(warnings.find("Mixing range exceeds simulation domain!,\n(2 of 7 variants: 2, 4)"),
+            std::string::npos);
+  EXPECT_EQ(warnings.find("always in spec"), std::string::npos);
+  EXPECT_NE(page.find("always in spec\n(5 of 7 variants: 1, 2, 3, 4, 5)", notes),
+            std::string::npos);
   // The stopped variants' messages in the table, escaped.
   EXPECT_EQ(count(page, "metallurgical length! &lt;&amp;&gt;"), 2);
 }
