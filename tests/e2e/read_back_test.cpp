@@ -1,0 +1,728 @@
+// Every number korva writes for programs, read back after a real run and held
+// to a source that does not share its writer: the .dst report, the console's
+// summary, the profile files, the stored .tun history, the deck's own lines
+// and values typed by hand. JOB.json is walked key by key and JOB.csv column
+// by column; a key or a column that no row of the tables below pins fails the
+// test, so a new field arrives with its pin.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/korva_process.h"
+
+namespace korva::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+// ---- Numbers as a file prints them ----------------------------------------
+
+// A printed number and half a unit of its last digit, the most a value can
+// move when it is printed.
+struct Printed {
+  double value = NAN;
+  double halfUnit = 0;
+};
+
+Printed printed(const std::string& text) {
+  Printed p;
+  p.value = std::stod(text);
+  const std::size_t e = text.find_first_of("eE");
+  const std::string mantissa = text.substr(0, e);
+  const std::size_t point = mantissa.find('.');
+  const int decimals =
+      point == std::string::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
+  const int exponent = e == std::string::npos ? 0 : std::stoi(text.substr(e + 1));
+  p.halfUnit = 0.5 * std::pow(10.0, exponent - decimals);
+  return p;
+}
+
+// Whether a written value is the printed one to the printed digits (with
+// room for the float the printed figure was made from).
+::testing::AssertionResult samePrinted(double written, const std::string& text) {
+  const Printed p = printed(text);
+  const double slack = p.halfUnit * 1.001 + 1e-6 * std::fabs(p.value);
+  if (std::fabs(written - p.value) <= slack) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << written << " is not " << text << " as printed";
+}
+
+std::vector<std::string> words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// The rows of numbers of a table file (every line that is not a comment).
+std::vector<std::vector<std::string>> numberRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : lines(text)) {
+    const std::vector<std::string> w = words(line);
+    if (w.empty() || w[0][0] == '#') continue;
+    rows.push_back(w);
+  }
+  return rows;
+}
+
+std::string match(const std::string& text, const std::string& pattern, int group = 1) {
+  std::smatch m;
+  if (!std::regex_search(text, m, std::regex(pattern))) {
+    ADD_FAILURE() << "no /" << pattern << "/ in:\n" << text.substr(0, 2000);
+    return "0";
+  }
+  return m[group];
+}
+
+// ---- The independent sources of one run -------------------------------------
+
+// One criterion's table of the .dst: every element's row and the summary row.
+struct DstRow {
+  std::string name, dold, dnew, dist, tag;
+};
+struct DstCriterion {
+  std::vector<DstRow> elements;
+  DstRow summary;  // label, dold, dnew, dist
+};
+
+std::vector<DstCriterion> dstCriteria(const std::string& dst) {
+  std::vector<DstCriterion> out;
+  const std::vector<std::string> all = lines(dst);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i].rfind("Criterion ", 0) != 0) continue;
+    DstCriterion c;
+    for (std::size_t j = i + 2; j < all.size(); ++j) {
+      const std::vector<std::string> w = words(all[j]);
+      if (w.size() == 5) c.elements.push_back({w[0], w[1], w[2], w[3], w[4]});
+      if (w.size() == 4) {
+        c.summary = {w[0], w[1], w[2], w[3], ""};
+        break;
+      }
+      if (w.empty()) break;
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+// A clock time hhmm (with its fraction of a minute) in seconds of the day.
+double clockSeconds(const std::string& hhmm) {
+  const double t = std::stod(hhmm);
+  const double hours = std::floor(t / 100);
+  return hours * 3600 + (t - hours * 100) * 60;
+}
+
+// The deck's own marker lines: its elements and its two curves.
+struct DeckLines {
+  std::vector<std::vector<std::string>> elements;              // name and six values
+  std::vector<std::pair<double, std::string>> speed, content;  // s from ladle open, value
+};
+
+DeckLines deckLines(const std::string& deck) {
+  DeckLines d;
+  std::vector<std::vector<std::string>> curves[2];
+  int curve = 0;
+  for (const std::string& line : lines(deck)) {
+    if (line.empty() || (line[0] != '>' && line[0] != '*')) continue;
+    std::vector<std::string> w = words(line.substr(1));
+    if (std::isalpha(static_cast<unsigned char>(w[0][0]))) {
+      w.resize(7);
+      d.elements.push_back(w);
+    } else {
+      curves[curve].push_back(w);
+      if (line[0] == '*') ++curve;
+    }
+  }
+  const double ladleOpen = clockSeconds(curves[1].at(0)[0]);
+  for (const auto& w : curves[0]) d.speed.emplace_back(clockSeconds(w[0]) - ladleOpen, w[1]);
+  for (const auto& w : curves[1]) d.content.emplace_back(clockSeconds(w[0]) - ladleOpen, w[1]);
+  return d;
+}
+
+// The values of a deck that have no marker, typed by hand from the deck, and
+// what its run is known to say.
+struct DeckFacts {
+  int strands;
+  double section[2];
+  int criterion;
+  int tundishMode;
+  double density;
+  double heatBoundaryOption;
+  std::string noteCodes;  // the codes of the run's messages, in order, joined by ' '
+};
+
+struct Case {
+  const char* job;
+  const char* deckFile;  // from the source tree
+  // Whole labelled lines of the deck replaced before the run.
+  std::vector<std::pair<std::string, std::string>> edits;
+  DeckFacts facts;
+};
+
+struct Written {
+  std::string job, deck, console, errors, json, csv, dst, tun;
+  std::map<std::string, std::string> profiles;  // extension: text
+  std::string version;                          // korva --version
+  Json doc;
+  DeckLines deckLines;
+  DeckFacts facts;
+  std::vector<DstCriterion> criteria;
+};
+
+Written runCase(const Case& c) {
+  Written r;
+  r.job = c.job;
+  r.facts = c.facts;
+  r.deck = readFile(sourcePath(c.deckFile));
+  for (const auto& [from, to] : c.edits) {
+    const std::size_t at = r.deck.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) r.deck.replace(at, from.size(), to);
+  }
+  TempFolder dir;
+  writeFile(dir.path / (r.job + ".inp"), r.deck);
+  const CommandResult run = runKorvaCommand(dir.path, {"run", r.job});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  r.console = run.out;
+  r.errors = run.err;
+  r.json = readFile(dir.path / (r.job + ".json"));
+  r.csv = readFile(dir.path / (r.job + ".csv"));
+  r.dst = readFile(dir.path / (r.job + ".dst"));
+  r.tun = readFile(dir.path / (r.job + ".tun"));
+  for (const char* ext : {"rcb", "av1", "av2", "cct", "csf"}) {
+    r.profiles[ext] = readFile(dir.path / (r.job + "." + ext));
+  }
+  r.version = runKorvaCommand(dir.path, {"--version"}).out;
+  r.doc = Json::parse(r.json);
+  r.deckLines = deckLines(r.deck);
+  r.criteria = dstCriteria(r.dst);
+  return r;
+}
+
+// ---- JOB.json --------------------------------------------------------------
+
+// The path of every leaf of a document: arrays of objects are walked through
+// each item ("criteria[].elements[].dold"); an array of numbers, an empty
+// array and null are leaves.
+void leafPaths(const Json& v, const std::string& path, std::set<std::string>& out) {
+  if (v.is_object()) {
+    for (const auto& [key, item] : v.items())
+      leafPaths(item, path.empty() ? key : path + "." + key, out);
+  } else if (v.is_array() && !v.empty() && v[0].is_structured()) {
+    for (const Json& item : v) leafPaths(item, path + "[]", out);
+  } else {
+    out.insert(path);
+  }
+}
+
+using Pin = std::function<void(const Written&)>;
+
+// Every element of a JSON array of numbers against a column of printed rows.
+void expectColumn(const Json& values, const std::vector<std::vector<std::string>>& rows,
+                  std::size_t column, const std::string& what) {
+  ASSERT_EQ(values.size(), rows.size()) << what;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_TRUE(samePrinted(values[i].get<double>(), rows[i].at(column))) << what << " row " << i;
+  }
+}
+
+// The column of the element file `ext` headed `name` ("#DS (m)  C  Mn ...").
+std::size_t elementColumn(const std::string& text, const std::string& name) {
+  for (const std::string& line : lines(text)) {
+    if (line.rfind("#DS (m)", 0) != 0) continue;
+    const std::vector<std::string> w = words(line.substr(7));
+    for (std::size_t i = 0; i < w.size(); ++i)
+      if (w[i] == name) return i + 1;
+  }
+  ADD_FAILURE() << "no column " << name;
+  return 0;
+}
+
+const char* const kProfileFile[][2] = {
+    {"avg16", "av1"}, {"avgcs", "av2"}, {"centreline", "cct"}, {"surface", "csf"}};
+
+double dstBoxTotal(const Written& r) {
+  return std::stod(match(r.dst, R"(\| *(-?[0-9.]+) m \(total\))"));
+}
+
+const std::map<std::string, Pin>& jsonPins() {
+  static const std::map<std::string, Pin> pins = {
+      {"format", [](const Written& r) { EXPECT_EQ(r.doc["format"], 2); }},
+      {"program.name", [](const Written& r) { EXPECT_EQ(r.doc["program"]["name"], "korva"); }},
+      {"program.version",
+       [](const Written& r) {
+         EXPECT_EQ(r.doc["program"]["version"], match(r.version, R"(^korva (\S+))"));
+       }},
+      {"program.revision",
+       [](const Written& r) {
+         const std::string rev = r.doc["program"]["revision"];
+         if (rev.empty())
+           EXPECT_EQ(r.version.find('('), std::string::npos) << r.version;
+         else
+           EXPECT_NE(r.version.find(" (" + rev + "), "), std::string::npos) << r.version;
+       }},
+      {"program.model_version",
+       [](const Written& r) {
+         EXPECT_EQ(r.doc["program"]["model_version"], match(r.version, R"(model (\S+))"));
+       }},
+      {"job", [](const Written& r) { EXPECT_EQ(r.doc["job"], r.job); }},
+      {"title",
+       [](const Written& r) { EXPECT_EQ(r.doc["title"], r.deck.substr(0, r.deck.find('\n'))); }},
+      {"case.elements[].name",
+       [](const Written& r) {
+         const Json& e = r.doc["case"]["elements"];
+         ASSERT_EQ(e.size(), r.deckLines.elements.size());
+         for (std::size_t i = 0; i < e.size(); ++i)
+           EXPECT_EQ(e[i]["name"], r.deckLines.elements[i][0]);
+       }},
+      {"case.strands",
+       [](const Written& r) { EXPECT_EQ(r.doc["case"]["strands"], r.facts.strands); }},
+      {"case.section_m",
+       [](const Written& r) {
+         EXPECT_EQ(r.doc["case"]["section_m"][0].get<float>(),
+                   static_cast<float>(r.facts.section[0]));
+         EXPECT_EQ(r.doc["case"]["section_m"][1].get<float>(),
+                   static_cast<float>(r.facts.section[1]));
+       }},
+      {"case.criterion_choice",
+       [](const Written& r) { EXPECT_EQ(r.doc["case"]["criterion_choice"], r.facts.criterion); }},
+      {"case.tundish_mode",
+       [](const Written& r) { EXPECT_EQ(r.doc["case"]["tundish_mode"], r.facts.tundishMode); }},
+      {"case.density_kg_per_m3",
+       [](const Written& r) {
+         EXPECT_EQ(r.doc["case"]["density_kg_per_m3"].get<double>(), r.facts.density);
+       }},
+      {"case.heat_boundary.option",
+       [](const Written& r) {
+         EXPECT_EQ(r.doc["case"]["heat_boundary"]["option"].get<double>(),
+                   r.facts.heatBoundaryOption);
+       }},
+      {"case.heat_boundary.offset_m",
+       [](const Written& r) {
+         EXPECT_TRUE(
+             samePrinted(r.doc["case"]["heat_boundary"]["offset_m"],
+                         match(r.dst, R"(\(above meniscus at ladle open\): *(-?[0-9.]+) m)")));
+       }},
+      {"case.heat_boundary.tperm_t_per_m",
+       [](const Written& r) {
+         EXPECT_TRUE(samePrinted(r.doc["case"]["heat_boundary"]["tperm_t_per_m"],
+                                 match(r.dst, R"(unit cast length\): *(-?[0-9.]+) tonnes/m)")));
+       }},
+      {"cut_levels.old",
+       [](const Written& r) {
+         EXPECT_TRUE(samePrinted(
+             r.doc["cut_levels"]["old"],
+             match(r.console, R"(Lower concentration limit for all elements is: *(\S+))")));
+       }},
+      {"cut_levels.new",
+       [](const Written& r) {
+         EXPECT_TRUE(samePrinted(
+             r.doc["cut_levels"]["new"],
+             match(r.console, R"(Upper concentration limit for all elements is: *(\S+))")));
+       }},
+      {"cut_levels.old_critical.name",
+       [](const Written& r) {
+         EXPECT_EQ(r.doc["cut_levels"]["old_critical"]["name"],
+                   match(r.dst, R"(\| (\S+) +is critical at old cut)"));
+       }},
+      {"cut_levels.new_critical.name",
+       [](const Written& r) {
+         EXPECT_EQ(r.doc["cut_levels"]["new_critical"]["name"],
+                   match(r.dst, R"(\| (\S+) +is critical at new cut)"));
+       }},
+      {"criteria[].number",
+       [](const Written& r) {
+         ASSERT_EQ(r.doc["criteria"].size(), r.criteria.size());
+         for (std::size_t k = 0; k < r.criteria.size(); ++k)
+           EXPECT_EQ(r.doc["criteria"][k]["number"], k + 1);
+       }},
+      {"criteria[].label",
+       [](const Written& r) {
+         for (std::size_t k = 0; k < r.criteria.size(); ++k)
+           EXPECT_EQ(r.doc["criteria"][k]["label"], r.criteria[k].summary.name);
+       }},
+      {"criteria[].profile",
+       [](const Written& r) {
+         const char* const profile[] = {"avg16", "avgcs", "surface_and_centreline", "surface",
+                                        "centreline"};
+         for (std::size_t k = 0; k < r.criteria.size(); ++k)
+           EXPECT_EQ(r.doc["criteria"][k]["profile"], profile[k]);
+       }},
+      {"criteria[].elements[].name",
+       [](const Written& r) {
+         for (std::size_t k = 0; k < r.criteria.size(); ++k) {
+           const Json& e = r.doc["criteria"][k]["elements"];
+           ASSERT_EQ(e.size(), r.criteria[k].elements.size());
+           for (std::size_t i = 0; i < e.size(); ++i)
+             EXPECT_EQ(e[i]["name"], r.criteria[k].elements[i].name);
+         }
+       }},
+      {"criteria[].elements[].tag",
+       [](const Written& r) {
+         for (std::size_t k = 0; k < r.criteria.size(); ++k)
+           for (std::size_t i = 0; i < r.criteria[k].elements.size(); ++i)
+             EXPECT_EQ(r.doc["criteria"][k]["elements"][i]["tag"], r.criteria[k].elements[i].tag);
+       }},
+      {"selected.criterion",
+       [](const Written& r) { EXPECT_EQ(r.doc["selected"]["criterion"], r.facts.criterion); }},
+      {"selected.label",
+       [](const Written& r) {
+         EXPECT_EQ(r.doc["selected"]["label"], r.criteria.at(r.facts.criterion - 1).summary.name);
+       }},
+      {"selected.dold",
+       [](const Written& r) {
+         EXPECT_TRUE(samePrinted(r.doc["selected"]["dold"],
+                                 match(r.dst, R"(From old cut= *(-?[0-9.]+) m)")));
+       }},
+      {"selected.dnew",
+       [](const Written& r) {
+         EXPECT_TRUE(
+             samePrinted(r.doc["selected"]["dnew"], match(r.dst, R"(To new cut= *(-?[0-9.]+) m)")));
+       }},
+      // The box prints dnew - dold; none of it needs downgrading when the new
+      // cut lies before the old one, and the console's box says .000.
+      {"selected.total",
+       [](const Written& r) {
+         EXPECT_TRUE(samePrinted(r.doc["selected"]["total"],
+                                 match(r.console, R"(\| *(-?[0-9.]+) m \(total\))")));
+         EXPECT_TRUE(samePrinted(
+             r.doc["selected"]["total"].get<double>(),
+             dstBoxTotal(r) < 0 ? "0.000" : match(r.dst, R"(\| *(-?[0-9.]+) m \(total\))")));
+       }},
+      {"downgraded.strands",
+       [](const Written& r) { EXPECT_EQ(r.doc["downgraded"]["strands"], r.facts.strands); }},
+      {"downgraded.strand_weight_t_per_m",
+       [](const Written& r) {
+         EXPECT_TRUE(samePrinted(r.doc["downgraded"]["strand_weight_t_per_m"],
+                                 match(r.console, R"(Downgraded: .* m x (\S+) t/m\))")));
+       }},
+      {"downgraded.length_m",
+       [](const Written& r) {
+         EXPECT_TRUE(samePrinted(r.doc["downgraded"]["length_m"],
+                                 match(r.console, R"(Downgraded: .* strands x (\S+) m x)")));
+       }},
+      // The console's line "Downgraded: 58.8 t (2 strands x 13.83 m x 2.13 t/m)".
+      {"downgraded.tonnes",
+       [](const Written& r) {
+         EXPECT_GE(r.doc["downgraded"]["tonnes"].get<double>(), 0);
+         EXPECT_TRUE(samePrinted(r.doc["downgraded"]["tonnes"],
+                                 match(r.console, R"(Downgraded: (\S+) t)")));
+       }},
+      {"downgraded.tonnes_per_strand",
+       [](const Written& r) {
+         const std::string tonnes = match(r.console, R"(Downgraded: (\S+) t)");
+         EXPECT_NEAR(r.doc["downgraded"]["tonnes_per_strand"].get<double>() * r.facts.strands,
+                     std::stod(tonnes), printed(tonnes).halfUnit * 1.001);
+       }},
+      {"verdict.holds", [](const Written& r) { EXPECT_EQ(r.doc["verdict"]["holds"], true); }},
+      {"verdict.reasons",
+       [](const Written& r) { EXPECT_EQ(r.doc["verdict"]["reasons"], Json::array()); }},
+      // Every message as standard error gives it: "note: slb1.inp line 10: text".
+      {"warnings[].kind",
+       [](const Written& r) {
+         std::size_t from = 0;
+         for (const Json& w : r.doc["warnings"]) {
+           const std::string where = w.value("where", "");
+           const std::string told = w["kind"].get<std::string>() + ": " +
+                                    (where.empty() ? "" : where + ": ") +
+                                    w["text"].get<std::string>() + "\n";
+           const std::size_t at = r.errors.find(told, from);
+           ASSERT_NE(at, std::string::npos) << told << "\nnot next in:\n" << r.errors;
+           from = at + told.size();
+         }
+         EXPECT_EQ(r.errors.find("note: ", from), std::string::npos) << r.errors;
+         EXPECT_EQ(r.errors.find("warning: ", from), std::string::npos) << r.errors;
+       }},
+      {"warnings[].text", [](const Written&) {}},   // with their kind above
+      {"warnings[].where", [](const Written&) {}},  // with their kind above
+      {"warnings[].code",
+       [](const Written& r) {
+         std::string codes;
+         for (const Json& w : r.doc["warnings"])
+           codes += (codes.empty() ? "" : " ") + w["code"].get<std::string>();
+         EXPECT_EQ(codes, r.facts.noteCodes);
+       }},
+      {"curves.casting_speed.time_s",
+       [](const Written& r) {
+         const Json& t = r.doc["curves"]["casting_speed"]["time_s"];
+         ASSERT_EQ(t.size(), r.deckLines.speed.size());
+         for (std::size_t i = 0; i < t.size(); ++i)
+           EXPECT_NEAR(t[i].get<double>(), r.deckLines.speed[i].first, 1e-3);
+       }},
+      {"curves.casting_speed.speed_m_per_min",
+       [](const Written& r) {
+         const Json& v = r.doc["curves"]["casting_speed"]["speed_m_per_min"];
+         ASSERT_EQ(v.size(), r.deckLines.speed.size());
+         for (std::size_t i = 0; i < v.size(); ++i)
+           EXPECT_EQ(v[i].get<float>(), std::stof(r.deckLines.speed[i].second));
+       }},
+      {"curves.tundish_content.time_s",
+       [](const Written& r) {
+         const Json& t = r.doc["curves"]["tundish_content"]["time_s"];
+         ASSERT_EQ(t.size(), r.deckLines.content.size());
+         for (std::size_t i = 0; i < t.size(); ++i)
+           EXPECT_NEAR(t[i].get<double>(), r.deckLines.content[i].first, 1e-3);
+       }},
+      {"curves.tundish_content.content_t",
+       [](const Written& r) {
+         const Json& v = r.doc["curves"]["tundish_content"]["content_t"];
+         ASSERT_EQ(v.size(), r.deckLines.content.size());
+         for (std::size_t i = 0; i < v.size(); ++i)
+           EXPECT_EQ(v[i].get<float>(), std::stof(r.deckLines.content[i].second));
+       }},
+      {"profiles.elements[].name",
+       [](const Written& r) {
+         const Json& e = r.doc["profiles"]["elements"];
+         ASSERT_EQ(e.size(), r.deckLines.elements.size());
+         for (std::size_t i = 0; i < e.size(); ++i)
+           EXPECT_EQ(e[i]["name"], r.deckLines.elements[i][0]);
+       }},
+      // The outlet history as the stored .tun has it: time, concentration.
+      {"tundish_outlet.time_s",
+       [](const Written& r) {
+         expectColumn(r.doc["tundish_outlet"]["time_s"],
+                      numberRows(r.tun.substr(r.tun.find("#  t"))), 0, "time");
+       }},
+      {"tundish_outlet.concentration",
+       [](const Written& r) {
+         expectColumn(r.doc["tundish_outlet"]["concentration"],
+                      numberRows(r.tun.substr(r.tun.find("#  t"))), 1, "concentration");
+       }},
+  };
+  return pins;
+}
+
+// Rows that differ only in their key: the element values of the deck, the
+// numbers of the .dst criterion tables and the profile files' columns.
+void addRepeatedPins(std::map<std::string, Pin>& pins) {
+  const char* const heat[] = {"old_heat", "old_min", "old_max", "new_heat", "new_min", "new_max"};
+  for (std::size_t v = 0; v < 6; ++v) {
+    pins["case.elements[]." + std::string(heat[v])] = [key = std::string(heat[v]),
+                                                       v](const Written& r) {
+      const Json& e = r.doc["case"]["elements"];
+      for (std::size_t i = 0; i < e.size(); ++i)
+        EXPECT_EQ(e[i][key].get<float>(), std::stof(r.deckLines.elements[i][v + 1])) << key;
+    };
+  }
+  // The dimensionless grade limits: where the old grade's limit and the new
+  // grade's limit facing the other heat lie between the old heat (0) and the
+  // new heat (1); the case's levels are the tightest of them.
+  for (const char* side : {"old", "new"}) {
+    pins["cut_levels.elements[]." + std::string(side)] = [old = side[0] == 'o'](const Written& r) {
+      const Json& e = r.doc["cut_levels"]["elements"];
+      ASSERT_EQ(e.size(), r.deckLines.elements.size());
+      double tightest = old ? 1e30 : -1e30;
+      std::string critical;
+      for (std::size_t i = 0; i < e.size(); ++i) {
+        const auto& d = r.deckLines.elements[i];
+        const double cOld = std::stod(d[1]), cNew = std::stod(d[4]);
+        const bool rises = cNew > cOld;
+        const double limit = old ? std::stod(d[rises ? 3 : 2]) : std::stod(d[rises ? 5 : 6]);
+        const double level = (limit - cOld) / (cNew - cOld);
+        const double written = e[i][old ? "old" : "new"];
+        EXPECT_NEAR(written, level, 1e-6) << d[0];
+        EXPECT_EQ(e[i]["name"], d[0]);
+        if (old ? level < tightest : level > tightest) tightest = level, critical = d[0];
+      }
+      const Json& levels = r.doc["cut_levels"];
+      EXPECT_NEAR(levels[old ? "old" : "new"].get<double>(), tightest, 1e-6);
+      EXPECT_EQ(levels[old ? "old_critical" : "new_critical"]["name"], critical);
+    };
+  }
+  pins["cut_levels.elements[].name"] = [](const Written&) {};  // with the limits above
+  for (const char* side : {"old_critical", "new_critical"}) {
+    pins["cut_levels." + std::string(side) + ".index"] = [key =
+                                                              std::string(side)](const Written& r) {
+      const Json& levels = r.doc["cut_levels"];
+      const int index = levels[key]["index"];
+      ASSERT_GE(index, 1);
+      EXPECT_EQ(r.deckLines.elements.at(static_cast<std::size_t>(index - 1))[0],
+                levels[key]["name"]);
+    };
+  }
+  const char* const cut[] = {"dold", "dnew", "dist"};
+  for (std::size_t v = 0; v < 3; ++v) {
+    const std::string key = cut[v];
+    pins["criteria[]." + key] = [key, v](const Written& r) {
+      for (std::size_t k = 0; k < r.criteria.size(); ++k) {
+        const DstRow& s = r.criteria[k].summary;
+        EXPECT_TRUE(samePrinted(r.doc["criteria"][k][key], v == 0   ? s.dold
+                                                           : v == 1 ? s.dnew
+                                                                    : s.dist))
+            << s.name << " " << key;
+      }
+    };
+    pins["criteria[].elements[]." + key] = [key, v](const Written& r) {
+      for (std::size_t k = 0; k < r.criteria.size(); ++k)
+        for (std::size_t i = 0; i < r.criteria[k].elements.size(); ++i) {
+          const DstRow& d = r.criteria[k].elements[i];
+          EXPECT_TRUE(samePrinted(r.doc["criteria"][k]["elements"][i][key], v == 0   ? d.dold
+                                                                            : v == 1 ? d.dnew
+                                                                                     : d.dist))
+              << r.criteria[k].summary.name << " " << d.name << " " << key;
+        }
+    };
+  }
+  // Each criterion's tonnes: its printed dist times the strand weight the .dst
+  // prints, times the strands of the deck; never negative.
+  for (const bool perStrand : {true, false}) {
+    pins[perStrand ? "criteria[].tonnes_per_strand" : "criteria[].tonnes"] = [perStrand](
+                                                                                 const Written& r) {
+      const Printed tperm = printed(match(r.dst, R"(unit cast length\): *(-?[0-9.]+) tonnes/m)"));
+      for (std::size_t k = 0; k < r.criteria.size(); ++k) {
+        const Printed dist = printed(r.criteria[k].summary.dist);
+        const double strands = perStrand ? 1 : r.facts.strands;
+        const double expected = dist.value * tperm.value * strands;
+        const double slack =
+            (dist.halfUnit * tperm.value + tperm.halfUnit * dist.value) * strands * 1.01;
+        const double written = r.doc["criteria"][k][perStrand ? "tonnes_per_strand" : "tonnes"];
+        EXPECT_NEAR(written, expected, slack) << r.criteria[k].summary.name;
+        EXPECT_GE(written, 0);
+      }
+    };
+  }
+  // The profiles: the five dimensionless columns of .rcb, and each element's
+  // composition in its file of the profile.
+  const char* const rcb[] = {"ds_m", "avg16", "avgcs", "centreline", "surface"};
+  for (std::size_t col = 0; col < 5; ++col) {
+    pins["profiles." + std::string(rcb[col])] = [key = std::string(rcb[col]),
+                                                 col](const Written& r) {
+      expectColumn(r.doc["profiles"][key], numberRows(r.profiles.at("rcb")), col, key);
+    };
+  }
+  for (const auto& [profile, ext] : kProfileFile) {
+    pins["profiles.elements[]." + std::string(profile)] =
+        [key = std::string(profile), ext = std::string(ext)](const Written& r) {
+          const std::string& text = r.profiles.at(ext);
+          for (const Json& e : r.doc["profiles"]["elements"]) {
+            expectColumn(e[key], numberRows(text), elementColumn(text, e["name"]),
+                         e["name"].get<std::string>() + " " + key);
+          }
+        };
+  }
+}
+
+const Case kCases[] = {
+    {"slb1", "examples/slb1.inp", {}, {2, {0.23, 1.32}, 3, -1, 7000, -1, "element_always_in_spec"}},
+    // Overlapping grades: the new cut lies before the old cut.
+    {"ovlp",
+     "tests/reference/ovlp/ovlp.inp",
+     {},
+     {2, {0.23, 1.32}, 1, -1, 7000, -1, "end_time_maybe_short"}},
+    // The example with Si's old grade and C's new grade drawn tighter: the old
+    // critical element (Si) now comes after the new one (C) in the deck.
+    {"crit",
+     "examples/slb1.inp",
+     {{">  C      0.180  0.160  0.200   0.060  0.040  0.080",
+       ">  C      0.180  0.160  0.200   0.060  0.040  0.070"},
+      {">  Si     0.250  0.150  0.350   0.020  0.000  0.050",
+       ">  Si     0.250  0.230  0.350   0.020  0.000  0.050"}},
+     {2, {0.23, 1.32}, 3, -1, 7000, -1, "element_always_in_spec"}},
+};
+
+class ReadBack : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ReadBack, EveryKeyOfTheJsonResultIsPinnedToAnIndependentSource) {
+  const Written r = runCase(GetParam());
+  std::map<std::string, Pin> pins = jsonPins();
+  addRepeatedPins(pins);
+  std::set<std::string> written;
+  leafPaths(r.doc, "", written);
+  for (const std::string& path : written) EXPECT_TRUE(pins.contains(path)) << "no pin for " << path;
+  const std::set<std::string> optional = {
+      "warnings[].where"};  // only a message about a line has it
+  for (const auto& [path, pin] : pins) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(written.contains(path) || optional.contains(path)) << "not written";
+    if (written.contains(path)) pin(r);
+  }
+}
+
+// JOB.csv: one column per profile of the case and per profile of every
+// element, each row the printed row of the profile's file.
+TEST_P(ReadBack, EveryColumnOfTheCsvResultIsTheProfileFilesColumn) {
+  const Written r = runCase(GetParam());
+  const std::vector<std::string> rows = lines(r.csv);
+  ASSERT_GT(rows.size(), 1u);
+  std::vector<std::vector<std::string>> cells;
+  for (const std::string& row : rows) {
+    std::vector<std::string> cell;
+    std::stringstream in(row);
+    for (std::string c; std::getline(in, c, ',');) cell.push_back(c);
+    cells.push_back(cell);
+  }
+  const std::vector<std::string>& header = cells[0];
+  const char* const rcb[] = {"ds_m", "avg16", "avgcs", "centreline", "surface"};
+  std::size_t pinned = 0;
+  for (std::size_t col = 0; col < header.size(); ++col) {
+    SCOPED_TRACE(header[col]);
+    std::string file;
+    std::size_t fileColumn = 0;
+    for (std::size_t k = 0; k < 5; ++k)
+      if (header[col] == rcb[k]) file = "rcb", fileColumn = k;
+    for (const auto& [profile, ext] : kProfileFile) {
+      const std::string suffix = "_" + std::string(profile);
+      if (!header[col].ends_with(suffix)) continue;
+      const std::string name = header[col].substr(0, header[col].size() - suffix.size());
+      file = ext;
+      fileColumn = elementColumn(r.profiles.at(ext), name);
+      ++pinned;
+    }
+    ASSERT_FALSE(file.empty()) << "no source for the column";
+    const auto source = numberRows(r.profiles.at(file));
+    ASSERT_EQ(source.size() + 1, cells.size());
+    for (std::size_t i = 0; i < source.size(); ++i) {
+      ASSERT_EQ(cells[i + 1].size(), header.size()) << "row " << i;
+      EXPECT_TRUE(samePrinted(std::stod(cells[i + 1][col]), source[i].at(fileColumn)))
+          << "row " << i;
+    }
+  }
+  EXPECT_EQ(pinned, 4 * r.deckLines.elements.size());
+}
+
+// Element names that a spreadsheet would take for a formula are written in
+// JOB.csv's header after an apostrophe, and in JOB.json as the deck has them.
+TEST(ReadBackNames, FormulaLikeElementNamesAreGuardedInTheCsvHeaderOnly) {
+  std::string deck = readFile(sourcePath("examples/slb1.inp"));
+  const char* const names[][2] = {
+      {">  C  ", ">  =C "}, {">  Mn ", ">  +Mn"}, {">  Si ", ">  -Si"}, {"*  Cr ", "*  @Cr"}};
+  for (const auto& [from, to] : names) {
+    ASSERT_NE(deck.find(from), std::string::npos) << from;
+    deck.replace(deck.find(from), std::string(from).size(), to);
+  }
+  TempFolder dir;
+  writeFile(dir.path / "nams.inp", deck);
+  const CommandResult run = runKorvaCommand(dir.path, {"run", "nams"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string csv = readFile(dir.path / "nams.csv");
+  std::string header = "ds_m,avg16,avgcs,centreline,surface";
+  for (const char* name : {"=C", "+Mn", "-Si", "@Cr"})
+    for (const char* profile : {"avg16", "avgcs", "centreline", "surface"})
+      header += std::string(",'") + name + "_" + profile;
+  EXPECT_EQ(csv.substr(0, csv.find('\n')), header);
+  const Json doc = Json::parse(readFile(dir.path / "nams.json"));
+  EXPECT_EQ(doc["case"]["elements"][0]["name"], "=C");
+  EXPECT_EQ(doc["profiles"]["elements"][3]["name"], "@Cr");
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.job; }
+
+INSTANTIATE_TEST_SUITE_P(Decks, ReadBack, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.job); });
+
+}  // namespace
+}  // namespace korva::testing
