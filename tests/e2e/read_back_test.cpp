@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "e2e/korva_process.h"
+#include "textio/csv.h"
 
 namespace korva::testing {
 namespace {
@@ -636,20 +637,28 @@ const Case kCases[] = {
 
 class ReadBack : public ::testing::TestWithParam<Case> {};
 
+// Every leaf of `doc` has its row in `pins`, and every row (but the
+// `optional` ones) its leaf; each row written is checked.
+void expectEveryKeyPinned(const Json& doc, const std::map<std::string, std::function<void()>>& pins,
+                          const std::set<std::string>& optional = {}) {
+  std::set<std::string> written;
+  leafPaths(doc, "", written);
+  for (const std::string& path : written) EXPECT_TRUE(pins.contains(path)) << "no pin for " << path;
+  for (const auto& [path, pin] : pins) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(written.contains(path) || optional.contains(path)) << "not written";
+    if (written.contains(path)) pin();
+  }
+}
+
 TEST_P(ReadBack, EveryKeyOfTheJsonResultIsPinnedToAnIndependentSource) {
   const Written r = runCase(GetParam());
   std::map<std::string, Pin> pins = jsonPins();
   addRepeatedPins(pins);
-  std::set<std::string> written;
-  leafPaths(r.doc, "", written);
-  for (const std::string& path : written) EXPECT_TRUE(pins.contains(path)) << "no pin for " << path;
-  const std::set<std::string> optional = {
-      "warnings[].where"};  // only a message about a line has it
-  for (const auto& [path, pin] : pins) {
-    SCOPED_TRACE(path);
-    EXPECT_TRUE(written.contains(path) || optional.contains(path)) << "not written";
-    if (written.contains(path)) pin(r);
-  }
+  std::map<std::string, std::function<void()>> bound;
+  for (const auto& [path, pin] : pins) bound[path] = [&r, pin] { pin(r); };
+  // Only a message about a line of the deck has a place.
+  expectEveryKeyPinned(r.doc, bound, {"warnings[].where"});
 }
 
 // JOB.csv: one column per profile of the case and per profile of every
@@ -718,6 +727,204 @@ TEST(ReadBackNames, FormulaLikeElementNamesAreGuardedInTheCsvHeaderOnly) {
   EXPECT_EQ(doc["case"]["elements"][0]["name"], "=C");
   EXPECT_EQ(doc["profiles"]["elements"][3]["name"], "@Cr");
 }
+
+// ---- The sweep's JSON and CSV ------------------------------------------------
+
+// The run of a variant with its value typed into the deck by hand.
+Written handRun(const Case& base, const std::string& boxLine, const std::string& value) {
+  Case c = base;
+  std::string typed = boxLine;
+  typed.replace(typed.find("2.0"), 3, value);
+  c.edits.emplace_back(boxLine, typed);
+  return runCase(c);
+}
+
+// A run's messages as a sweep row gives them: "slb1.inp line 10: text".
+std::vector<std::string> placedMessages(const Written& run) {
+  std::vector<std::string> out;
+  for (const Json& w : run.doc["warnings"]) {
+    const std::string where = w.value("where", "");
+    out.push_back((where.empty() ? "" : where + ": ") + w["text"].get<std::string>());
+  }
+  return out;
+}
+
+std::vector<std::string> reasonCodes(const Written& run) {
+  std::vector<std::string> out;
+  for (const Json& why : run.doc["verdict"]["reasons"]) out.push_back(why["code"]);
+  return out;
+}
+
+std::string joinedText(const std::vector<std::string>& texts, const std::string& separator) {
+  std::string out;
+  for (const std::string& t : texts) out += (out.empty() ? "" : separator) + t;
+  for (char& ch : out)
+    if (ch == '\n') ch = ' ';
+  return out;
+}
+
+struct SweepCase {
+  Case base;
+  const char* boxLine;  // the deck's line of boxLen2, whose value is 2.0
+};
+
+const SweepCase kSweepCases[] = {
+    {kCases[0], " 2.0       second box length (m)"},
+    {kCases[1], "2.0      boxLen2 (m)"},
+};
+
+class SweepReadBack : public ::testing::TestWithParam<SweepCase> {};
+
+// Each field of JOB-sweep.json and each column of JOB-sweep.csv against the
+// command line typed and korva run on the deck with the value typed in.
+TEST_P(SweepReadBack, EveryKeyAndColumnIsTheRunOfTheDeckTypedByHand) {
+  const SweepCase& c = GetParam();
+  const std::string job = c.base.job;
+  TempFolder dir;
+  Written asIs = runCase(c.base);
+  writeFile(dir.path / (job + ".inp"), asIs.deck);
+  const CommandResult sweep =
+      runKorvaCommand(dir.path, {"sweep", job, "--vary", "boxLen2=1.5:2.5:2"});
+  ASSERT_EQ(sweep.status, 0) << sweep.err;
+  const Json doc = Json::parse(readFile(dir.path / (job + "-sweep.json")));
+  const char* const values[] = {"1.5", "2.5"};
+  std::vector<Written> runs;
+  for (const char* v : values) runs.push_back(handRun(c.base, c.boxLine, v));
+  const Json& rows = doc["rows"];
+  ASSERT_EQ(rows.size(), runs.size());
+
+  // Each row's numbers against its run, to the last bit.
+  auto eachRow = [&](const std::function<void(const Json&, const Written&)>& pin) {
+    return [&rows, &runs, pin] {
+      for (std::size_t k = 0; k < runs.size(); ++k) {
+        SCOPED_TRACE("variant " + std::to_string(k + 1));
+        pin(rows[k], runs[k]);
+      }
+    };
+  };
+  auto sameFloat = [](const Json& a, const Json& b) { EXPECT_EQ(a.get<float>(), b.get<float>()); };
+  std::map<std::string, std::function<void()>> pins = {
+      {"format", [&] { EXPECT_EQ(doc["format"], 2); }},
+      {"job", [&] { EXPECT_EQ(doc["job"], job); }},
+      {"vary[].name",
+       [&] {
+         EXPECT_EQ(doc["vary"],
+                   Json::parse(R"([{"name": "boxLen2", "from": 1.5, "to": 2.5, "count": 2}])"));
+       }},
+      {"vary[].from", [] {}},  // with the name
+      {"vary[].to", [] {}},
+      {"vary[].count", [] {}},
+      {"variants", [&] { EXPECT_EQ(doc["variants"], 2); }},
+      {"shard.index", [&] { EXPECT_EQ(doc["shard"]["index"], 1); }},
+      {"shard.count", [&] { EXPECT_EQ(doc["shard"]["count"], 1); }},
+      {"criteria",
+       [&] {
+         ASSERT_EQ(doc["criteria"].size(), asIs.criteria.size());
+         for (std::size_t k = 0; k < asIs.criteria.size(); ++k)
+           EXPECT_EQ(doc["criteria"][k], asIs.criteria[k].summary.name);
+       }},
+      {"rows[].variant",
+       [&] {
+         for (std::size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(rows[k]["variant"], k + 1);
+       }},
+      {"rows[].values.boxLen2",
+       [&] {
+         for (std::size_t k = 0; k < rows.size(); ++k)
+           EXPECT_EQ(rows[k]["values"]["boxLen2"].get<float>(), std::stof(values[k]));
+       }},
+      {"rows[].status", eachRow([](const Json& row, const Written& run) {
+         EXPECT_EQ(run.doc["verdict"]["holds"], true);
+         EXPECT_EQ(row["status"], "ok");
+       })},
+      {"rows[].heatb", eachRow([&](const Json& row, const Written& run) {
+         sameFloat(row["heatb"], run.doc["case"]["heat_boundary"]["offset_m"]);
+       })},
+      {"rows[].warnings", eachRow([](const Json& row, const Written& run) {
+         EXPECT_EQ(row["warnings"], Json(placedMessages(run)));
+       })},
+      {"rows[].reasons", eachRow([](const Json& row, const Written& run) {
+         EXPECT_EQ(row["reasons"], Json(reasonCodes(run)));
+       })},
+      {"rows[].criteria[].label", eachRow([](const Json& row, const Written& run) {
+         ASSERT_EQ(row["criteria"].size(), run.doc["criteria"].size());
+         for (std::size_t k = 0; k < row["criteria"].size(); ++k)
+           EXPECT_EQ(row["criteria"][k]["label"], run.doc["criteria"][k]["label"]);
+       })},
+      {"rows[].selected.criterion", eachRow([](const Json& row, const Written& run) {
+         EXPECT_EQ(row["selected"]["criterion"], run.doc["selected"]["criterion"]);
+       })},
+      {"rows[].selected.dist", eachRow([&](const Json& row, const Written& run) {
+         sameFloat(row["selected"]["dist"], run.doc["selected"]["total"]);
+         EXPECT_GE(row["selected"]["dist"].get<double>(), 0);
+       })},
+      {"rows[].selected.tonnes", eachRow([&](const Json& row, const Written& run) {
+         sameFloat(row["selected"]["tonnes"], run.doc["downgraded"]["tonnes"]);
+         EXPECT_GE(row["selected"]["tonnes"].get<double>(), 0);
+       })},
+  };
+  for (const char* q : {"dold", "dnew"}) {
+    pins["rows[].selected." + std::string(q)] =
+        eachRow([&, q = std::string(q)](const Json& row, const Written& run) {
+          sameFloat(row["selected"][q], run.doc["selected"][q]);
+        });
+  }
+  for (const char* q : {"dold", "dnew", "dist", "tonnes"}) {
+    pins["rows[].criteria[]." + std::string(q)] =
+        eachRow([&, q = std::string(q)](const Json& row, const Written& run) {
+          for (std::size_t k = 0; k < row["criteria"].size(); ++k)
+            sameFloat(row["criteria"][k][q], run.doc["criteria"][k][q]);
+        });
+  }
+  expectEveryKeyPinned(doc, pins);
+
+  // The CSV, column by column, against the same runs.
+  const Result<CsvTable> table =
+      readCsv(readFile(dir.path / (job + "-sweep.csv")), job + "-sweep.csv");
+  ASSERT_TRUE(table.ok()) << table.error().text();
+  ASSERT_EQ(table->rows.size(), runs.size() + 1);
+  const std::vector<std::string>& header = table->rows[0].fields;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    // The reader drops the empty fields at the end of a row.
+    std::vector<std::string> row = table->rows[k + 1].fields;
+    ASSERT_LE(row.size(), header.size());
+    row.resize(header.size());
+    const Json& run = runs[k].doc;
+    SCOPED_TRACE("variant " + std::to_string(k + 1));
+    std::map<std::string, std::string> expected = {
+        {"variant", std::to_string(k + 1)},
+        {"boxLen2", values[k]},
+        {"status", "ok"},
+        {"warnings", joinedText(placedMessages(runs[k]), " | ")},
+        {"reasons", joinedText(reasonCodes(runs[k]), ";")},
+        {"selected", std::to_string(run["selected"]["criterion"].get<int>())},
+    };
+    std::map<std::string, float> numbers = {
+        {"dold", run["selected"]["dold"]},
+        {"dnew", run["selected"]["dnew"]},
+        {"dist", run["selected"]["total"]},
+        {"tonnes", run["downgraded"]["tonnes"]},
+        {"heatb", run["case"]["heat_boundary"]["offset_m"]},
+    };
+    for (const Json& crit : run["criteria"])
+      for (const char* q : {"dold", "dnew", "dist", "tonnes"})
+        numbers[crit["label"].get<std::string>() + "_" + q] = crit[q].get<float>();
+    for (std::size_t col = 0; col < header.size(); ++col) {
+      const std::string& cell = row[col];
+      if (expected.contains(header[col])) {
+        EXPECT_EQ(cell, expected.at(header[col])) << header[col];
+      } else if (numbers.contains(header[col])) {
+        EXPECT_EQ(std::stof(cell), numbers.at(header[col])) << header[col];
+      } else {
+        ADD_FAILURE() << "no pin for the column " << header[col];
+      }
+    }
+  }
+}
+
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.base.job; }
+
+INSTANTIATE_TEST_SUITE_P(Decks, SweepReadBack, ::testing::ValuesIn(kSweepCases),
+                         [](const auto& info) { return std::string(info.param.base.job); });
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.job; }
 
