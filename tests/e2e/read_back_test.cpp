@@ -6,6 +6,7 @@
 // test, so a new field arrives with its pin.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -925,6 +926,268 @@ void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.base.job; }
 
 INSTANTIATE_TEST_SUITE_P(Decks, SweepReadBack, ::testing::ValuesIn(kSweepCases),
                          [](const auto& info) { return std::string(info.param.base.job); });
+
+// ---- The fit's and the calibration's JSON ----------------------------------
+
+// A pin of a number against group `group` of the pattern in the report text.
+std::function<void()> printedPin(const Json& doc, const std::string& pointer,
+                                 const std::string& text, const std::string& pattern,
+                                 int group = 1) {
+  return [&doc, pointer, &text, pattern, group] {
+    EXPECT_TRUE(
+        samePrinted(doc.at(Json::json_pointer(pointer)).get<double>(), match(text, pattern, group)))
+        << pointer;
+  };
+}
+
+std::function<void()> textPin(const Json& doc, const std::string& pointer, const std::string& text,
+                              const std::string& pattern, int group = 1) {
+  return [&doc, pointer, &text, pattern, group] {
+    EXPECT_EQ(doc.at(Json::json_pointer(pointer)), match(text, pattern, group)) << pointer;
+  };
+}
+
+// korva fit's JSON against its own report text of the same fit.
+TEST(FitReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
+  TempFolder dir;
+  for (const char* name : {"slb1.inp", "slb1-tracer.csv"})
+    fs::copy_file(sourcePath(std::string("examples/") + name), dir.path / name);
+  const std::vector<std::string> args = {"fit", "slb1-tracer.csv", "--deck", "slb1",
+                                         "-o",  "fitd.inp"};
+  const CommandResult text = runKorvaCommand(dir.path, args);
+  ASSERT_EQ(text.status, 0) << text.err;
+  std::vector<std::string> withJson = args;
+  withJson.push_back("--json");
+  const CommandResult json = runKorvaCommand(dir.path, withJson);
+  ASSERT_EQ(json.status, 0) << json.err;
+  const Json doc = Json::parse(json.out);
+  const std::string& t = text.out;
+  const std::string curveLine =
+      R"(Tracer curve (\S+): (\S+) test, (\d+) points from \S+ to \S+ s \(theta (\S+)\))";
+  const std::string tundishLine =
+      R"(Tundish (\S+) m3, flow (\S+) m3/s: nominal residence time (\S+) s \(from (\S+)\))";
+  const std::string number = R"((-?[0-9.]+))";
+  std::map<std::string, std::function<void()>> pins = {
+      {"format", [&] { EXPECT_EQ(doc["format"], 1); }},
+      {"curve", textPin(doc, "/curve", t, curveLine, 1)},
+      {"test", textPin(doc, "/test", t, curveLine, 2)},
+      {"points", [&] { EXPECT_EQ(doc["points"], std::stoi(match(t, curveLine, 3))); }},
+      {"volume_m3", printedPin(doc, "/volume_m3", t, tundishLine, 1)},
+      {"flow_m3_per_s", printedPin(doc, "/flow_m3_per_s", t, tundishLine, 2)},
+      {"nominal_residence_time_s", printedPin(doc, "/nominal_residence_time_s", t, tundishLine, 3)},
+      {"deck.file", textPin(doc, "/deck/file", t, tundishLine, 4)},
+      {"deck.model_section",
+       textPin(doc, "/deck/model_section", t, R"(Written: \S+ \(a copy of (\S+) with)")},
+      {"deck.written", textPin(doc, "/deck/written", t, R"(Written: (\S+) \(a copy of)")},
+      {"fitted.p", printedPin(doc, "/fitted/p", t, "plug +p +" + number)},
+      {"fitted.m1", printedPin(doc, "/fitted/m1", t, "mixed +m1 +" + number)},
+      {"fitted.m2", printedPin(doc, "/fitted/m2", t, "\n +m2 +" + number)},
+      {"fitted.d", printedPin(doc, "/fitted/d", t, "dead +d +" + number)},
+      {"standard_errors.p",
+       printedPin(doc, "/standard_errors/p", t, R"(plug +p +\S+ +\+/- (\S+))")},
+      {"standard_errors.m1",
+       printedPin(doc, "/standard_errors/m1", t, R"(mixed +m1 +\S+ +\+/- (\S+))")},
+      {"standard_errors.m2",
+       printedPin(doc, "/standard_errors/m2", t, R"(\n +m2 +\S+ +\+/- (\S+))")},
+      {"standard_errors.d",
+       printedPin(doc, "/standard_errors/d", t, R"(dead +d +\S+ +\+/- (\S+))")},
+      // Not printed unless the curve hardly tells m1 and m2 apart; whatever
+      // their covariance, it lies between the difference and the sum of theirs.
+      {"standard_errors.m1_plus_m2",
+       [&] {
+         const double m1 = doc["standard_errors"]["m1"], m2 = doc["standard_errors"]["m2"];
+         const double sum = doc["standard_errors"]["m1_plus_m2"];
+         EXPECT_LE(sum, m1 + m2);
+         EXPECT_GE(sum, std::fabs(m1 - m2));
+       }},
+      {"classic.plug", printedPin(doc, "/classic/plug", t, R"(plug +p +\S+ +\+/- \S+ +(\S+))")},
+      {"classic.mixed",
+       printedPin(doc, "/classic/mixed", t, R"(mixed +m1 +\S+ +\+/- \S+ +(\S+) \(m1 \+ m2\))")},
+      {"classic.dead", printedPin(doc, "/classic/dead", t, R"(dead +d +\S+ +\+/- \S+ +(\S+))")},
+      {"classic.mean_theta_to_2",
+       printedPin(doc, "/classic/mean_theta_to_2", t, R"(up to theta 2: (\S+)\))")},
+      {"classic.reaches_theta_2",
+       [&] {
+         EXPECT_EQ(doc["classic"]["reaches_theta_2"],
+                   t.find("The curve ends at theta") == std::string::npos);
+       }},
+      {"classic.unphysical",
+       [&] {
+         EXPECT_EQ(doc["classic"]["unphysical"], Json::array());
+         EXPECT_EQ(t.find("unphysical"), std::string::npos);
+       }},
+      {"rms_residual", printedPin(doc, "/rms_residual", t, R"(RMS residual of F: (\S+))")},
+      // At least 0.005, and twice a sub-step of 1/2871 of the simulated theta.
+      {"mixed_floor",
+       [&] {
+         const double theta = std::stod(match(t, curveLine, 4));
+         EXPECT_NEAR(doc["mixed_floor"].get<double>(), std::max(0.005, 2 * theta / 2871), 1e-3);
+       }},
+      {"mixed_at_floor",
+       [&] {
+         EXPECT_EQ(doc["mixed_at_floor"], t.find("sits at its lower bound") != std::string::npos);
+       }},
+      {"mean_residence_time_s",
+       printedPin(doc, "/mean_residence_time_s", t, R"(Mean residence time (\S+) s)")},
+      {"mean_residence_theta",
+       printedPin(doc, "/mean_residence_theta", t, R"(Mean residence time \S+ s \(theta (\S+);)")},
+      {"first_appearance_s",
+       printedPin(doc, "/first_appearance_s", t, R"(First appearance +(\S+) s)")},
+      {"first_appearance_theta",
+       printedPin(doc, "/first_appearance_theta", t, R"(First appearance +\S+ s \(theta (\S+)\))")},
+      {"peak_s", printedPin(doc, "/peak_s", t, R"(Peak +(\S+) s)")},
+      {"peak_theta", printedPin(doc, "/peak_theta", t, R"(Peak +\S+ s \(theta (\S+);)")},
+      {"fitted_peak_s", printedPin(doc, "/fitted_peak_s", t, R"(of the fitted curve (\S+) s,)")},
+      {"fitted_peak_theta",
+       printedPin(doc, "/fitted_peak_theta", t, R"(of the fitted curve \S+ s, theta (\S+)\))")},
+      {"row_text", textPin(doc, "/row_text", t, R"(vf_d1 vf_d2\):\n (.*)\n)")},
+      {"page", textPin(doc, "/page", t, R"(Page: (\S+))")},
+  };
+  const char* const row[] = {"time_min", "vf_m1", "vf_m2", "vf_p1", "vf_p2", "vf_d1", "vf_d2"};
+  for (std::size_t i = 0; i < 7; ++i) {
+    pins["row." + std::string(row[i])] = [&, i, key = std::string(row[i])] {
+      const std::vector<std::string> w = words(match(t, R"(vf_d1 vf_d2\):\n (.*)\n)"));
+      ASSERT_EQ(w.size(), 7u);
+      EXPECT_TRUE(samePrinted(doc["row"][key].get<double>(), w[i])) << key;
+    };
+  }
+  expectEveryKeyPinned(doc, pins);
+}
+
+// korva calibrate's JSON against its own report text of the same fit, and
+// the bounds and start typed on the command line.
+TEST(CalibrateReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
+  TempFolder dir;
+  for (const char* name : {"slb1.inp", "slb1-samples.csv"})
+    fs::copy_file(sourcePath(std::string("examples/") + name), dir.path / name);
+  const std::vector<std::string> args = {
+      "calibrate", "slb1",    "slb1-samples.csv", "--fit", "tundishScale=0.6:1.8@0.95,boxLen2",
+      "-o",        "cal1.inp"};
+  const CommandResult text = runKorvaCommand(dir.path, args);
+  ASSERT_EQ(text.status, 0) << text.err;
+  std::vector<std::string> withJson = args;
+  withJson.push_back("--json");
+  const CommandResult json = runKorvaCommand(dir.path, withJson);
+  ASSERT_EQ(json.status, 0) << json.err;
+  const Json doc = Json::parse(json.out);
+  const std::string& t = text.out;
+  const std::string head =
+      R"(Calibration of job '(\S+)' against (\S+) \((\d+) samples, (\d+) runs\))";
+  const std::string deck = readFile(dir.path / "slb1.inp");
+
+  // The rows of the text's tables.
+  std::vector<std::vector<std::string>> parameters, elements, changes;
+  const std::vector<std::string> all = lines(t);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const std::vector<std::string> w = words(all[i]);
+    if (w.size() >= 7 && w[5] == "to") parameters.push_back(w);
+    if (w.size() >= 5 && w[1] == "before" && w[0].ends_with(":")) elements.push_back(w);
+    if (w.size() == 4 && w[1] == "line" && i + 2 < all.size())
+      changes.push_back({w[0], w[2], w[3], all[i + 1].substr(6), all[i + 2].substr(6)});
+  }
+  const Json& params = doc["parameters"];
+  const Json& misfit = doc["misfit"]["elements"];
+  const Json& lineChanges = doc["deck_lines"];
+  auto eachOf = [](const Json& items, const std::vector<std::vector<std::string>>& rows,
+                   const std::function<void(const Json&, const std::vector<std::string>&)>& pin) {
+    return [&items, &rows, pin] {
+      ASSERT_EQ(items.size(), rows.size());
+      for (std::size_t i = 0; i < rows.size(); ++i) pin(items[i], rows[i]);
+    };
+  };
+  auto numberAt = [](const char* key, std::size_t word) {
+    return [key, word](const Json& item, const std::vector<std::string>& row) {
+      std::string w = row.at(word);
+      if (w.ends_with(",")) w.pop_back();
+      EXPECT_TRUE(samePrinted(item[key].get<double>(), w)) << key << " of " << row[0];
+    };
+  };
+  const std::string cuts = R"(old cut +(\S+), new cut +(\S+), intermixed +(\S+))";
+  std::map<std::string, std::function<void()>> pins = {
+      {"format", [&] { EXPECT_EQ(doc["format"], 2); }},
+      {"job", textPin(doc, "/job", t, head, 1)},
+      {"samples.file", textPin(doc, "/samples/file", t, head, 2)},
+      {"samples.count", [&] { EXPECT_EQ(doc["samples"]["count"], std::stoi(match(t, head, 3))); }},
+      {"runs", [&] { EXPECT_EQ(doc["runs"], std::stoi(match(t, head, 4))); }},
+      {"settled", [&] { EXPECT_EQ(doc["settled"], t.find("NOT SETTLED") == std::string::npos); }},
+      {"parameters[].name", eachOf(params, parameters,
+                                   [](const Json& p, const std::vector<std::string>& row) {
+                                     EXPECT_EQ(p["name"], row[0]);
+                                   })},
+      {"parameters[].deck", eachOf(params, parameters, numberAt("deck", 1))},
+      {"parameters[].fitted", eachOf(params, parameters, numberAt("fitted", 2))},
+      {"parameters[].standard_error", eachOf(params, parameters, numberAt("standard_error", 3))},
+      {"parameters[].low", eachOf(params, parameters, numberAt("low", 4))},
+      {"parameters[].high", eachOf(params, parameters, numberAt("high", 6))},
+      {"parameters[].at_bound",
+       eachOf(params, parameters,
+              [](const Json& p, const std::vector<std::string>& row) {
+                EXPECT_EQ(p["at_bound"], row.size() == 10 && row[8] == "A" && row[9] == "BOUND")
+                    << row[0];
+              })},
+      // The start typed after '@', else the deck's value.
+      {"parameters[].start",
+       [&] {
+         ASSERT_EQ(params.size(), 2u);
+         EXPECT_EQ(params[0]["start"].get<double>(), 0.95);
+         EXPECT_EQ(params[1]["start"].get<double>(), std::stod(parameters.at(1).at(1)));
+       }},
+      {"misfit.scaled_rms_before",
+       printedPin(doc, "/misfit/scaled_rms_before", t, R"(\n  before (\S+), after)")},
+      {"misfit.scaled_rms_after",
+       printedPin(doc, "/misfit/scaled_rms_after", t, R"(\n  before \S+, after (\S+)\n)")},
+      {"misfit.elements[].element", eachOf(misfit, elements,
+                                           [](const Json& e, const std::vector<std::string>& row) {
+                                             EXPECT_EQ(e["element"].get<std::string>() + ":",
+                                                       row[0]);
+                                           })},
+      {"misfit.elements[].rms_before", eachOf(misfit, elements, numberAt("rms_before", 2))},
+      {"misfit.elements[].rms_after", eachOf(misfit, elements, numberAt("rms_after", 4))},
+      {"deck_lines[].file", eachOf(lineChanges, changes,
+                                   [](const Json& c, const std::vector<std::string>& row) {
+                                     EXPECT_EQ(c["file"], row[0]);
+                                   })},
+      {"deck_lines[].line", eachOf(lineChanges, changes,
+                                   [](const Json& c, const std::vector<std::string>& row) {
+                                     EXPECT_EQ(c["line"], std::stoi(row[1]));
+                                   })},
+      {"deck_lines[].parameter", eachOf(lineChanges, changes,
+                                        [](const Json& c, const std::vector<std::string>& row) {
+                                          EXPECT_EQ("(" + c["parameter"].get<std::string>() + "):",
+                                                    row[2]);
+                                        })},
+      // The line before is the deck's own line of that number.
+      {"deck_lines[].before",
+       eachOf(lineChanges, changes,
+              [&deck](const Json& c, const std::vector<std::string>& row) {
+                EXPECT_EQ(c["before"], row[3]);
+                EXPECT_EQ(lines(deck).at(static_cast<std::size_t>(std::stoi(row[1]) - 1)), row[3]);
+              })},
+      {"deck_lines[].after", eachOf(lineChanges, changes,
+                                    [](const Json& c, const std::vector<std::string>& row) {
+                                      EXPECT_EQ(c["after"], row[4]);
+                                    })},
+  };
+  for (const char* when : {"before", "after"}) {
+    const std::string at = "\n  " + std::string(when) + ": *" + cuts;
+    const std::string key = "selected_criterion." + std::string(when);
+    const std::string pointer = "/selected_criterion/" + std::string(when);
+    pins[key + ".dold"] = printedPin(doc, pointer + "/dold", t, at, 1);
+    pins[key + ".dnew"] = printedPin(doc, pointer + "/dnew", t, at, 2);
+    pins[key + ".dist"] = printedPin(doc, pointer + "/dist", t, at, 3);
+    pins[key + ".holds"] = [&doc, &t, pointer] {
+      EXPECT_EQ(doc.at(Json::json_pointer(pointer + "/holds")), true);
+      EXPECT_EQ(t.find("does not hold"), std::string::npos);
+    };
+    pins[key + ".reasons"] = [&doc, pointer] {
+      EXPECT_EQ(doc.at(Json::json_pointer(pointer + "/reasons")), Json::array());
+    };
+  }
+  expectEveryKeyPinned(doc, pins);
+  EXPECT_EQ(parameters.size(), 2u);
+  EXPECT_EQ(elements.size(), 2u);
+  EXPECT_EQ(changes.size(), 7u);
+}
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.job; }
 
