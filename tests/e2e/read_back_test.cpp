@@ -165,6 +165,7 @@ struct DeckFacts {
   double density;
   double heatBoundaryOption;
   std::string noteCodes;  // the codes of the run's messages, in order, joined by ' '
+  int status = 0;         // 4 when the answer does not hold
 };
 
 struct Case {
@@ -176,6 +177,7 @@ struct Case {
 };
 
 struct Written {
+  int status = -1;
   std::string job, deck, console, errors, json, csv, dst, tun;
   std::map<std::string, std::string> profiles;  // extension: text
   std::string version;                          // korva --version
@@ -198,7 +200,8 @@ Written runCase(const Case& c) {
   TempFolder dir;
   writeFile(dir.path / (r.job + ".inp"), r.deck);
   const CommandResult run = runKorvaCommand(dir.path, {"run", r.job});
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.status, c.facts.status) << run.out << run.err;
+  r.status = run.status;
   r.console = run.out;
   r.errors = run.err;
   r.json = readFile(dir.path / (r.job + ".json"));
@@ -261,6 +264,27 @@ double dstBoxTotal(const Written& r) {
   return std::stod(match(r.dst, R"(\| *(-?[0-9.]+) m \(total\))"));
 }
 
+bool heatBoundaryBox(const Written& r) {
+  return r.dst.find("(meniscus at ladle open)") == std::string::npos;
+}
+
+// The reasons an answer does not hold that the .dst shows: a criterion whose
+// cut lies on an end of the simulated length ("from -15.940 m to -3.940 m").
+std::set<std::pair<std::string, int>> clippedReasons(const Written& r) {
+  std::set<std::pair<std::string, int>> out;
+  const std::string span = R"(The simulated length is from *(\S+) m to *(\S+) m)";
+  if (!std::regex_search(r.dst, std::regex(span))) return out;
+  const double from = std::stod(match(r.dst, span, 1)), to = std::stod(match(r.dst, span, 2));
+  for (std::size_t k = 0; k < r.criteria.size(); ++k) {
+    const int criterion = static_cast<int>(k + 1);
+    if (std::fabs(std::stod(r.criteria[k].summary.dold) - from) < 0.0015)
+      out.insert({"mixing_past_old_end", criterion});
+    if (std::fabs(std::stod(r.criteria[k].summary.dnew) - to) < 0.0015)
+      out.insert({"mixing_past_new_end", criterion});
+  }
+  return out;
+}
+
 const std::map<std::string, Pin>& jsonPins() {
   static const std::map<std::string, Pin> pins = {
       {"format", [](const Written& r) { EXPECT_EQ(r.doc["format"], 2); }},
@@ -313,16 +337,22 @@ const std::map<std::string, Pin>& jsonPins() {
          EXPECT_EQ(r.doc["case"]["heat_boundary"]["option"].get<double>(),
                    r.facts.heatBoundaryOption);
        }},
+      // The .dst's box of the heat boundary, or none when the distances are
+      // from the meniscus at ladle open.
       {"case.heat_boundary.offset_m",
        [](const Written& r) {
          EXPECT_TRUE(
              samePrinted(r.doc["case"]["heat_boundary"]["offset_m"],
-                         match(r.dst, R"(\(above meniscus at ladle open\): *(-?[0-9.]+) m)")));
+                         heatBoundaryBox(r)
+                             ? match(r.dst, R"(\(above meniscus at ladle open\): *(-?[0-9.]+) m)")
+                             : "0"));
        }},
       {"case.heat_boundary.tperm_t_per_m",
        [](const Written& r) {
          EXPECT_TRUE(samePrinted(r.doc["case"]["heat_boundary"]["tperm_t_per_m"],
-                                 match(r.dst, R"(unit cast length\): *(-?[0-9.]+) tonnes/m)")));
+                                 heatBoundaryBox(r)
+                                     ? match(r.dst, R"(unit cast length\): *(-?[0-9.]+) tonnes/m)")
+                                     : "0"));
        }},
       {"cut_levels.old",
        [](const Written& r) {
@@ -430,9 +460,40 @@ const std::map<std::string, Pin>& jsonPins() {
          EXPECT_NEAR(r.doc["downgraded"]["tonnes_per_strand"].get<double>() * r.facts.strands,
                      std::stod(tonnes), printed(tonnes).halfUnit * 1.001);
        }},
-      {"verdict.holds", [](const Written& r) { EXPECT_EQ(r.doc["verdict"]["holds"], true); }},
+      // Status 4 and the console's lines when the answer does not hold.
+      {"verdict.holds",
+       [](const Written& r) {
+         EXPECT_EQ(r.doc["verdict"]["holds"], r.status != 4);
+         EXPECT_EQ(r.doc["verdict"]["holds"], r.console.find("does not hold") == std::string::npos);
+       }},
       {"verdict.reasons",
-       [](const Written& r) { EXPECT_EQ(r.doc["verdict"]["reasons"], Json::array()); }},
+       [](const Written& r) {
+         EXPECT_EQ(r.doc["verdict"]["reasons"], Json::array());
+         EXPECT_EQ(r.status, 0);
+       }},
+      {"verdict.reasons[].code",
+       [](const Written& r) {
+         std::set<std::pair<std::string, int>> written;
+         for (const Json& why : r.doc["verdict"]["reasons"])
+           written.insert({why["code"], why.value("criterion", 0)});
+         EXPECT_EQ(written, clippedReasons(r));
+       }},
+      {"verdict.reasons[].criterion", [](const Written&) {}},  // with the codes
+      // The answer's reasons (its own criterion's and those of no criterion)
+      // are the lines "korva: the answer does not hold: text" on standard error.
+      {"verdict.reasons[].text",
+       [](const Written& r) {
+         std::string told;
+         for (const Json& why : r.doc["verdict"]["reasons"]) {
+           const int criterion = why.value("criterion", 0);
+           if (criterion == 0 || criterion == r.facts.criterion)
+             told += "korva: the answer does not hold: " + why["text"].get<std::string>() + "\n";
+         }
+         std::string lines;
+         for (const std::string& line : korva::testing::lines(r.errors))
+           if (line.rfind("korva: the answer does not hold: ", 0) == 0) lines += line + "\n";
+         EXPECT_EQ(lines, told);
+       }},
       // Every message as standard error gives it: "note: slb1.inp line 10: text".
       {"warnings[].kind",
        [](const Written& r) {
@@ -494,6 +555,18 @@ const std::map<std::string, Pin>& jsonPins() {
            EXPECT_EQ(e[i]["name"], r.deckLines.elements[i][0]);
        }},
       // The outlet history as the stored .tun has it: time, concentration.
+      {"tundish_outlet",
+       [](const Written& r) {
+         EXPECT_TRUE(r.doc["tundish_outlet"].is_null());
+         EXPECT_EQ(r.facts.tundishMode, 0);
+         EXPECT_EQ(r.tun, "");
+       }},
+      {"warnings",
+       [](const Written& r) {
+         EXPECT_EQ(r.doc["warnings"], Json::array());
+         EXPECT_EQ(r.errors.find("note: "), std::string::npos) << r.errors;
+         EXPECT_EQ(r.errors.find("warning: "), std::string::npos) << r.errors;
+       }},
       {"tundish_outlet.time_s",
        [](const Written& r) {
          expectColumn(r.doc["tundish_outlet"]["time_s"],
@@ -579,12 +652,12 @@ void addRepeatedPins(std::map<std::string, Pin>& pins) {
         }
     };
   }
-  // Each criterion's tonnes: its printed dist times the strand weight the .dst
-  // prints, times the strands of the deck; never negative.
+  // Each criterion's tonnes: its printed dist times the strand weight the
+  // console prints, times the strands of the deck; never negative.
   for (const bool perStrand : {true, false}) {
     pins[perStrand ? "criteria[].tonnes_per_strand" : "criteria[].tonnes"] = [perStrand](
                                                                                  const Written& r) {
-      const Printed tperm = printed(match(r.dst, R"(unit cast length\): *(-?[0-9.]+) tonnes/m)"));
+      const Printed tperm = printed(match(r.console, R"(Downgraded: .* m x (\S+) t/m\))"));
       for (std::size_t k = 0; k < r.criteria.size(); ++k) {
         const Printed dist = printed(r.criteria[k].summary.dist);
         const double strands = perStrand ? 1 : r.facts.strands;
@@ -634,6 +707,13 @@ const Case kCases[] = {
       {">  Si     0.250  0.150  0.350   0.020  0.000  0.050",
        ">  Si     0.250  0.230  0.350   0.020  0.000  0.050"}},
      {2, {0.23, 1.32}, 3, -1, 7000, -1, "element_always_in_spec"}},
+    // No tundish stage, distances from the meniscus at ladle open.
+    {"nt00", "tests/reference/nt00/nt00.inp", {}, {2, {0.23, 1.32}, 5, 0, 7000, 0, ""}},
+    // Every criterion's cuts on both ends of the evaluated length: no answer holds.
+    {"dwcn",
+     "tests/reference/dwcn/dwcn.inp",
+     {},
+     {2, {0.23, 1.32}, 1, -1, 7000, -1, "end_time_maybe_short mixing_past_domain", 4}},
 };
 
 class ReadBack : public ::testing::TestWithParam<Case> {};
@@ -658,8 +738,13 @@ TEST_P(ReadBack, EveryKeyOfTheJsonResultIsPinnedToAnIndependentSource) {
   addRepeatedPins(pins);
   std::map<std::string, std::function<void()>> bound;
   for (const auto& [path, pin] : pins) bound[path] = [&r, pin] { pin(r); };
-  // Only a message about a line of the deck has a place.
-  expectEveryKeyPinned(r.doc, bound, {"warnings[].where"});
+  // Rows that some decks write and others do not: a message about a line of
+  // the deck has its place, an outlet history needs a tundish stage.
+  expectEveryKeyPinned(r.doc, bound,
+                       {"warnings", "warnings[].kind", "warnings[].code", "warnings[].text",
+                        "warnings[].where", "verdict.reasons", "verdict.reasons[].code",
+                        "verdict.reasons[].criterion", "verdict.reasons[].text", "tundish_outlet",
+                        "tundish_outlet.time_s", "tundish_outlet.concentration"});
 }
 
 // JOB.csv: one column per profile of the case and per profile of every
