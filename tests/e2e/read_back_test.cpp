@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "e2e/korva_process.h"
@@ -519,34 +520,6 @@ const std::map<std::string, Pin>& jsonPins() {
            codes += (codes.empty() ? "" : " ") + w["code"].get<std::string>();
          EXPECT_EQ(codes, r.facts.noteCodes);
        }},
-      {"curves.casting_speed.time_s",
-       [](const Written& r) {
-         const Json& t = r.doc["curves"]["casting_speed"]["time_s"];
-         ASSERT_EQ(t.size(), r.deckLines.speed.size());
-         for (std::size_t i = 0; i < t.size(); ++i)
-           EXPECT_NEAR(t[i].get<double>(), r.deckLines.speed[i].first, 1e-3);
-       }},
-      {"curves.casting_speed.speed_m_per_min",
-       [](const Written& r) {
-         const Json& v = r.doc["curves"]["casting_speed"]["speed_m_per_min"];
-         ASSERT_EQ(v.size(), r.deckLines.speed.size());
-         for (std::size_t i = 0; i < v.size(); ++i)
-           EXPECT_EQ(v[i].get<float>(), std::stof(r.deckLines.speed[i].second));
-       }},
-      {"curves.tundish_content.time_s",
-       [](const Written& r) {
-         const Json& t = r.doc["curves"]["tundish_content"]["time_s"];
-         ASSERT_EQ(t.size(), r.deckLines.content.size());
-         for (std::size_t i = 0; i < t.size(); ++i)
-           EXPECT_NEAR(t[i].get<double>(), r.deckLines.content[i].first, 1e-3);
-       }},
-      {"curves.tundish_content.content_t",
-       [](const Written& r) {
-         const Json& v = r.doc["curves"]["tundish_content"]["content_t"];
-         ASSERT_EQ(v.size(), r.deckLines.content.size());
-         for (std::size_t i = 0; i < v.size(); ++i)
-           EXPECT_EQ(v[i].get<float>(), std::stof(r.deckLines.content[i].second));
-       }},
       {"profiles.elements[].name",
        [](const Written& r) {
          const Json& e = r.doc["profiles"]["elements"];
@@ -668,6 +641,28 @@ void addRepeatedPins(std::map<std::string, Pin>& pins) {
         EXPECT_NEAR(written, expected, slack) << r.criteria[k].summary.name;
         EXPECT_GE(written, 0);
       }
+    };
+  }
+  // The curves as the deck's marker lines give them: clock times counted from
+  // ladle open, the values as typed.
+  using Curve = std::vector<std::pair<double, std::string>> DeckLines::*;
+  const std::tuple<const char*, const char*, Curve> curves[] = {
+      {"casting_speed", "speed_m_per_min", &DeckLines::speed},
+      {"tundish_content", "content_t", &DeckLines::content}};
+  for (const auto& [curve, value, lines] : curves) {
+    const std::string path = "curves." + std::string(curve) + ".";
+    pins[path + "time_s"] = [curve = std::string(curve), lines](const Written& r) {
+      const Json& t = r.doc["curves"][curve]["time_s"];
+      ASSERT_EQ(t.size(), (r.deckLines.*lines).size());
+      for (std::size_t i = 0; i < t.size(); ++i)
+        EXPECT_NEAR(t[i].get<double>(), (r.deckLines.*lines)[i].first, 1e-3);
+    };
+    pins[path + value] = [curve = std::string(curve), value = std::string(value),
+                          lines](const Written& r) {
+      const Json& v = r.doc["curves"][curve][value];
+      ASSERT_EQ(v.size(), (r.deckLines.*lines).size());
+      for (std::size_t i = 0; i < v.size(); ++i)
+        EXPECT_EQ(v[i].get<float>(), std::stof((r.deckLines.*lines)[i].second));
     };
   }
   // The profiles: the five dimensionless columns of .rcb, and each element's
@@ -1032,26 +1027,38 @@ std::function<void()> textPin(const Json& doc, const std::string& pointer, const
   };
 }
 
+// A command run twice on copies of the examples `files`: its report text,
+// and with --json its JSON.
+struct Report {
+  std::string text;
+  Json doc;
+};
+
+Report reportTwice(const std::vector<std::string>& files, std::vector<std::string> args) {
+  TempFolder dir;
+  for (const std::string& name : files)
+    fs::copy_file(sourcePath("examples/" + name), dir.path / name);
+  Report report;
+  const CommandResult text = runKorvaCommand(dir.path, args);
+  EXPECT_EQ(text.status, 0) << text.err;
+  report.text = text.out;
+  args.push_back("--json");
+  const CommandResult json = runKorvaCommand(dir.path, args);
+  EXPECT_EQ(json.status, 0) << json.err;
+  report.doc = Json::parse(json.out);
+  return report;
+}
+
 // korva fit's JSON against its own report text of the same fit.
 TEST(FitReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
-  TempFolder dir;
-  for (const char* name : {"slb1.inp", "slb1-tracer.csv"})
-    fs::copy_file(sourcePath(std::string("examples/") + name), dir.path / name);
-  const std::vector<std::string> args = {"fit", "slb1-tracer.csv", "--deck", "slb1",
-                                         "-o",  "fitd.inp"};
-  const CommandResult text = runKorvaCommand(dir.path, args);
-  ASSERT_EQ(text.status, 0) << text.err;
-  std::vector<std::string> withJson = args;
-  withJson.push_back("--json");
-  const CommandResult json = runKorvaCommand(dir.path, withJson);
-  ASSERT_EQ(json.status, 0) << json.err;
-  const Json doc = Json::parse(json.out);
-  const std::string& t = text.out;
+  const Report report = reportTwice({"slb1.inp", "slb1-tracer.csv"},
+                                    {"fit", "slb1-tracer.csv", "--deck", "slb1", "-o", "fitd.inp"});
+  const Json& doc = report.doc;
+  const std::string& t = report.text;
   const std::string curveLine =
       R"(Tracer curve (\S+): (\S+) test, (\d+) points from \S+ to \S+ s \(theta (\S+)\))";
   const std::string tundishLine =
       R"(Tundish (\S+) m3, flow (\S+) m3/s: nominal residence time (\S+) s \(from (\S+)\))";
-  const std::string number = R"((-?[0-9.]+))";
   std::map<std::string, std::function<void()>> pins = {
       {"format", [&] { EXPECT_EQ(doc["format"], 1); }},
       {"curve", textPin(doc, "/curve", t, curveLine, 1)},
@@ -1064,18 +1071,6 @@ TEST(FitReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
       {"deck.model_section",
        textPin(doc, "/deck/model_section", t, R"(Written: \S+ \(a copy of (\S+) with)")},
       {"deck.written", textPin(doc, "/deck/written", t, R"(Written: (\S+) \(a copy of)")},
-      {"fitted.p", printedPin(doc, "/fitted/p", t, "plug +p +" + number)},
-      {"fitted.m1", printedPin(doc, "/fitted/m1", t, "mixed +m1 +" + number)},
-      {"fitted.m2", printedPin(doc, "/fitted/m2", t, "\n +m2 +" + number)},
-      {"fitted.d", printedPin(doc, "/fitted/d", t, "dead +d +" + number)},
-      {"standard_errors.p",
-       printedPin(doc, "/standard_errors/p", t, R"(plug +p +\S+ +\+/- (\S+))")},
-      {"standard_errors.m1",
-       printedPin(doc, "/standard_errors/m1", t, R"(mixed +m1 +\S+ +\+/- (\S+))")},
-      {"standard_errors.m2",
-       printedPin(doc, "/standard_errors/m2", t, R"(\n +m2 +\S+ +\+/- (\S+))")},
-      {"standard_errors.d",
-       printedPin(doc, "/standard_errors/d", t, R"(dead +d +\S+ +\+/- (\S+))")},
       // Not printed unless the curve hardly tells m1 and m2 apart; whatever
       // their covariance, it lies between the difference and the sum of theirs.
       {"standard_errors.m1_plus_m2",
@@ -1128,6 +1123,15 @@ TEST(FitReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
       {"row_text", textPin(doc, "/row_text", t, R"(vf_d1 vf_d2\):\n (.*)\n)")},
       {"page", textPin(doc, "/page", t, R"(Page: (\S+))")},
   };
+  // The table of fractions: each one's line, its fitted value and its error.
+  const char* const fractionLine[][2] = {
+      {"p", "plug +p"}, {"m1", "mixed +m1"}, {"m2", "\n +m2"}, {"d", "dead +d"}};
+  for (const auto& [name, line] : fractionLine) {
+    const std::string key = name, at = line;
+    pins["fitted." + key] = printedPin(doc, "/fitted/" + key, t, at + R"( +(\S+))");
+    pins["standard_errors." + key] =
+        printedPin(doc, "/standard_errors/" + key, t, at + R"( +\S+ +\+/- (\S+))");
+  }
   const char* const row[] = {"time_min", "vf_m1", "vf_m2", "vf_p1", "vf_p2", "vf_d1", "vf_d2"};
   for (std::size_t i = 0; i < 7; ++i) {
     pins["row." + std::string(row[i])] = [&, i, key = std::string(row[i])] {
@@ -1142,23 +1146,14 @@ TEST(FitReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
 // korva calibrate's JSON against its own report text of the same fit, and
 // the bounds and start typed on the command line.
 TEST(CalibrateReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
-  TempFolder dir;
-  for (const char* name : {"slb1.inp", "slb1-samples.csv"})
-    fs::copy_file(sourcePath(std::string("examples/") + name), dir.path / name);
-  const std::vector<std::string> args = {
-      "calibrate", "slb1",    "slb1-samples.csv", "--fit", "tundishScale=0.6:1.8@0.95,boxLen2",
-      "-o",        "cal1.inp"};
-  const CommandResult text = runKorvaCommand(dir.path, args);
-  ASSERT_EQ(text.status, 0) << text.err;
-  std::vector<std::string> withJson = args;
-  withJson.push_back("--json");
-  const CommandResult json = runKorvaCommand(dir.path, withJson);
-  ASSERT_EQ(json.status, 0) << json.err;
-  const Json doc = Json::parse(json.out);
-  const std::string& t = text.out;
+  const Report report = reportTwice({"slb1.inp", "slb1-samples.csv"},
+                                    {"calibrate", "slb1", "slb1-samples.csv", "--fit",
+                                     "tundishScale=0.6:1.8@0.95,boxLen2", "-o", "cal1.inp"});
+  const Json& doc = report.doc;
+  const std::string& t = report.text;
   const std::string head =
       R"(Calibration of job '(\S+)' against (\S+) \((\d+) samples, (\d+) runs\))";
-  const std::string deck = readFile(dir.path / "slb1.inp");
+  const std::string deck = readFile(sourcePath("examples/slb1.inp"));
 
   // The rows of the text's tables.
   std::vector<std::vector<std::string>> parameters, elements, changes;
