@@ -175,6 +175,7 @@ struct Case {
   // Whole labelled lines of the deck replaced before the run.
   std::vector<std::pair<std::string, std::string>> edits;
   DeckFacts facts;
+  bool extendDomain = false;  // korva run --extend-domain
 };
 
 struct Written {
@@ -200,7 +201,9 @@ Written runCase(const Case& c) {
   }
   TempFolder dir;
   writeFile(dir.path / (r.job + ".inp"), r.deck);
-  const CommandResult run = runKorvaCommand(dir.path, {"run", r.job});
+  std::vector<std::string> args = {"run", r.job};
+  if (c.extendDomain) args.push_back("--extend-domain");
+  const CommandResult run = runKorvaCommand(dir.path, args);
   EXPECT_EQ(run.status, c.facts.status) << run.out << run.err;
   r.status = run.status;
   r.console = run.out;
@@ -528,6 +531,23 @@ const std::map<std::string, Pin>& jsonPins() {
            EXPECT_EQ(e[i]["name"], r.deckLines.elements[i][0]);
        }},
       // The outlet history as the stored .tun has it: time, concentration.
+      // The console's line "evaluated length extended to 200.0 m (lead 160.0 m)".
+      {"domain.extended",
+       [](const Written& r) {
+         EXPECT_EQ(r.doc["domain"]["extended"], true);
+         EXPECT_NE(r.console.find("evaluated length extended to"), std::string::npos);
+       }},
+      {"domain.length_m",
+       [](const Written& r) {
+         EXPECT_TRUE(samePrinted(r.doc["domain"]["length_m"],
+                                 match(r.console, R"(evaluated length extended to (\S+) m)")));
+       }},
+      {"domain.lead_m",
+       [](const Written& r) {
+         EXPECT_TRUE(samePrinted(
+             r.doc["domain"]["lead_m"],
+             match(r.console, R"(evaluated length extended to \S+ m \(lead (\S+) m\))")));
+       }},
       {"tundish_outlet",
        [](const Written& r) {
          EXPECT_TRUE(r.doc["tundish_outlet"].is_null());
@@ -709,6 +729,12 @@ const Case kCases[] = {
      "tests/reference/dwcn/dwcn.inp",
      {},
      {2, {0.23, 1.32}, 1, -1, 7000, -1, "end_time_maybe_short mixing_past_domain", 4}},
+    // The same, its evaluated length extended to the most it may be.
+    {"dwcn",
+     "tests/reference/dwcn/dwcn.inp",
+     {},
+     {2, {0.23, 1.32}, 1, -1, 7000, -1, "end_time_maybe_short mixing_past_domain", 4},
+     true},
 };
 
 class ReadBack : public ::testing::TestWithParam<Case> {};
@@ -734,12 +760,14 @@ TEST_P(ReadBack, EveryKeyOfTheJsonResultIsPinnedToAnIndependentSource) {
   std::map<std::string, std::function<void()>> bound;
   for (const auto& [path, pin] : pins) bound[path] = [&r, pin] { pin(r); };
   // Rows that some decks write and others do not: a message about a line of
-  // the deck has its place, an outlet history needs a tundish stage.
-  expectEveryKeyPinned(r.doc, bound,
-                       {"warnings", "warnings[].kind", "warnings[].code", "warnings[].text",
-                        "warnings[].where", "verdict.reasons", "verdict.reasons[].code",
-                        "verdict.reasons[].criterion", "verdict.reasons[].text", "tundish_outlet",
-                        "tundish_outlet.time_s", "tundish_outlet.concentration"});
+  // the deck has its place, an outlet history needs a tundish stage, the
+  // evaluated length is written only when --extend-domain lengthened it.
+  expectEveryKeyPinned(
+      r.doc, bound,
+      {"warnings", "warnings[].kind", "warnings[].code", "warnings[].text", "warnings[].where",
+       "verdict.reasons", "verdict.reasons[].code", "verdict.reasons[].criterion",
+       "verdict.reasons[].text", "tundish_outlet", "tundish_outlet.time_s",
+       "tundish_outlet.concentration", "domain.extended", "domain.lead_m", "domain.length_m"});
 }
 
 // JOB.csv: one column per profile of the case and per profile of every
@@ -1269,10 +1297,14 @@ TEST(CalibrateReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
   EXPECT_EQ(changes.size(), 7u);
 }
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.job; }
+std::string caseName(const Case& c) {
+  return std::string(c.job) + (c.extendDomain ? "Extended" : "");
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << caseName(c); }
 
 INSTANTIATE_TEST_SUITE_P(Decks, ReadBack, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.job); });
+                         [](const auto& info) { return caseName(info.param); });
 
 }  // namespace
 }  // namespace korva::testing
