@@ -737,6 +737,10 @@ const Case kCases[] = {
      true},
 };
 
+std::string caseName(const Case& c) {
+  return std::string(c.job) + (c.extendDomain ? "Extended" : "");
+}
+
 class ReadBack : public ::testing::TestWithParam<Case> {};
 
 // Every leaf of `doc` has its row in `pins`, and every row (but the
@@ -848,6 +852,15 @@ Written handRun(const Case& base, const std::string& boxLine, const std::string&
   return runCase(c);
 }
 
+// The evaluated length a run wrote, or null when it was not extended.
+Json domainOf(const Written& run, const char* key) {
+  return run.doc.contains("domain") ? run.doc["domain"][key] : Json();
+}
+
+std::string rowStatus(const Written& run) {
+  return run.doc["verdict"]["holds"] ? "ok" : "does not hold";
+}
+
 // A run's messages as a sweep row gives them: "slb1.inp line 10: text".
 std::vector<std::string> placedMessages(const Written& run) {
   std::vector<std::string> out;
@@ -858,9 +871,17 @@ std::vector<std::string> placedMessages(const Written& run) {
   return out;
 }
 
+// The codes of the reasons of a run's answer (its criterion's and those of
+// no criterion), each once, as a sweep row gives them.
 std::vector<std::string> reasonCodes(const Written& run) {
   std::vector<std::string> out;
-  for (const Json& why : run.doc["verdict"]["reasons"]) out.push_back(why["code"]);
+  for (const Json& why : run.doc["verdict"]["reasons"]) {
+    const int criterion = why.value("criterion", 0);
+    const std::string code = why["code"];
+    if ((criterion == 0 || criterion == run.facts.criterion) &&
+        std::find(out.begin(), out.end(), code) == out.end())
+      out.push_back(code);
+  }
   return out;
 }
 
@@ -880,6 +901,8 @@ struct SweepCase {
 const SweepCase kSweepCases[] = {
     {kCases[0], " 2.0       second box length (m)"},
     {kCases[1], "2.0      boxLen2 (m)"},
+    {kCases[4], "2.0      boxLen2 (m)"},  // no answer holds
+    {kCases[5], "2.0      boxLen2 (m)"},  // the same, extended
 };
 
 class SweepReadBack : public ::testing::TestWithParam<SweepCase> {};
@@ -892,8 +915,9 @@ TEST_P(SweepReadBack, EveryKeyAndColumnIsTheRunOfTheDeckTypedByHand) {
   TempFolder dir;
   Written asIs = runCase(c.base);
   writeFile(dir.path / (job + ".inp"), asIs.deck);
-  const CommandResult sweep =
-      runKorvaCommand(dir.path, {"sweep", job, "--vary", "boxLen2=1.5:2.5:2"});
+  std::vector<std::string> args = {"sweep", job, "--vary", "boxLen2=1.5:2.5:2"};
+  if (c.base.extendDomain) args.push_back("--extend-domain");
+  const CommandResult sweep = runKorvaCommand(dir.path, args);
   ASSERT_EQ(sweep.status, 0) << sweep.err;
   const Json doc = Json::parse(readFile(dir.path / (job + "-sweep.json")));
   const char* const values[] = {"1.5", "2.5"};
@@ -942,8 +966,14 @@ TEST_P(SweepReadBack, EveryKeyAndColumnIsTheRunOfTheDeckTypedByHand) {
            EXPECT_EQ(rows[k]["values"]["boxLen2"].get<float>(), std::stof(values[k]));
        }},
       {"rows[].status", eachRow([](const Json& row, const Written& run) {
-         EXPECT_EQ(run.doc["verdict"]["holds"], true);
-         EXPECT_EQ(row["status"], "ok");
+         EXPECT_EQ(row["status"], rowStatus(run));
+       })},
+      {"extend_domain", [&] { EXPECT_EQ(doc["extend_domain"], c.base.extendDomain); }},
+      {"rows[].domain_lead_m", eachRow([](const Json& row, const Written& run) {
+         EXPECT_EQ(row["domain_lead_m"], domainOf(run, "lead_m"));
+       })},
+      {"rows[].domain_length_m", eachRow([](const Json& row, const Written& run) {
+         EXPECT_EQ(row["domain_length_m"], domainOf(run, "length_m"));
        })},
       {"rows[].heatb", eachRow([&](const Json& row, const Written& run) {
          sameFloat(row["heatb"], run.doc["case"]["heat_boundary"]["offset_m"]);
@@ -984,7 +1014,9 @@ TEST_P(SweepReadBack, EveryKeyAndColumnIsTheRunOfTheDeckTypedByHand) {
             sameFloat(row["criteria"][k][q], run.doc["criteria"][k][q]);
         });
   }
-  expectEveryKeyPinned(doc, pins);
+  // Written only with --extend-domain.
+  expectEveryKeyPinned(doc, pins,
+                       {"extend_domain", "rows[].domain_lead_m", "rows[].domain_length_m"});
 
   // The CSV, column by column, against the same runs.
   const Result<CsvTable> table =
@@ -1002,7 +1034,7 @@ TEST_P(SweepReadBack, EveryKeyAndColumnIsTheRunOfTheDeckTypedByHand) {
     std::map<std::string, std::string> expected = {
         {"variant", std::to_string(k + 1)},
         {"boxLen2", values[k]},
-        {"status", "ok"},
+        {"status", rowStatus(runs[k])},
         {"warnings", joinedText(placedMessages(runs[k]), " | ")},
         {"reasons", joinedText(reasonCodes(runs[k]), ";")},
         {"selected", std::to_string(run["selected"]["criterion"].get<int>())},
@@ -1017,6 +1049,13 @@ TEST_P(SweepReadBack, EveryKeyAndColumnIsTheRunOfTheDeckTypedByHand) {
     for (const Json& crit : run["criteria"])
       for (const char* q : {"dold", "dnew", "dist", "tonnes"})
         numbers[crit["label"].get<std::string>() + "_" + q] = crit[q].get<float>();
+    // The evaluated length of an extended run, empty when it was not extended.
+    if (run.contains("domain")) {
+      numbers["domain_lead_m"] = run["domain"]["lead_m"];
+      numbers["domain_length_m"] = run["domain"]["length_m"];
+    } else if (c.base.extendDomain) {
+      expected["domain_lead_m"] = expected["domain_length_m"] = "";
+    }
     for (std::size_t col = 0; col < header.size(); ++col) {
       const std::string& cell = row[col];
       if (expected.contains(header[col])) {
@@ -1030,10 +1069,10 @@ TEST_P(SweepReadBack, EveryKeyAndColumnIsTheRunOfTheDeckTypedByHand) {
   }
 }
 
-void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.base.job; }
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << caseName(c.base); }
 
 INSTANTIATE_TEST_SUITE_P(Decks, SweepReadBack, ::testing::ValuesIn(kSweepCases),
-                         [](const auto& info) { return std::string(info.param.base.job); });
+                         [](const auto& info) { return caseName(info.param.base); });
 
 // ---- The fit's and the calibration's JSON ----------------------------------
 
@@ -1295,10 +1334,6 @@ TEST(CalibrateReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
   EXPECT_EQ(parameters.size(), 2u);
   EXPECT_EQ(elements.size(), 2u);
   EXPECT_EQ(changes.size(), 7u);
-}
-
-std::string caseName(const Case& c) {
-  return std::string(c.job) + (c.extendDomain ? "Extended" : "");
 }
 
 void PrintTo(const Case& c, std::ostream* os) { *os << caseName(c); }
