@@ -2,6 +2,7 @@
 // the calibrated deck it writes, and the refusals a user meets first.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>

@@ -1,12 +1,15 @@
 // Every number korva writes for programs, read back after a real run and held
 // to a source that does not share its writer: the .dst report, the console's
 // summary, the profile files, the stored .tun history, the deck's own lines
-// and values typed by hand. JOB.json is walked key by key and JOB.csv column
-// by column; a key or a column that no row of the tables below pins fails the
-// test, so a new field arrives with its pin.
+// and values typed by hand, a run of a varied deck typed by hand, a command's
+// own report text. JOB.json, the sweep's, the fit's and the calibration's
+// JSON are walked key by key, JOB.csv and JOB-sweep.csv column by column; a
+// key or a column that no row of the tables below pins fails the test, so a
+// new field arrives with its pin.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -449,7 +452,7 @@ const std::map<std::string, Pin>& jsonPins() {
       {"downgraded.length_m",
        [](const Written& r) {
          EXPECT_TRUE(samePrinted(r.doc["downgraded"]["length_m"],
-                                 match(r.console, R"(Downgraded: .* strands x (\S+) m x)")));
+                                 match(r.console, R"(Downgraded: .* strands? x (\S+) m x)")));
        }},
       // The console's line "Downgraded: 58.8 t (2 strands x 13.83 m x 2.13 t/m)".
       {"downgraded.tonnes",
@@ -648,20 +651,20 @@ void addRepeatedPins(std::map<std::string, Pin>& pins) {
   // Each criterion's tonnes: its printed dist times the strand weight the
   // console prints, times the strands of the deck; never negative.
   for (const bool perStrand : {true, false}) {
-    pins[perStrand ? "criteria[].tonnes_per_strand" : "criteria[].tonnes"] = [perStrand](
-                                                                                 const Written& r) {
-      const Printed tperm = printed(match(r.console, R"(Downgraded: .* m x (\S+) t/m\))"));
-      for (std::size_t k = 0; k < r.criteria.size(); ++k) {
-        const Printed dist = printed(r.criteria[k].summary.dist);
-        const double strands = perStrand ? 1 : r.facts.strands;
-        const double expected = dist.value * tperm.value * strands;
-        const double slack =
-            (dist.halfUnit * tperm.value + tperm.halfUnit * dist.value) * strands * 1.01;
-        const double written = r.doc["criteria"][k][perStrand ? "tonnes_per_strand" : "tonnes"];
-        EXPECT_NEAR(written, expected, slack) << r.criteria[k].summary.name;
-        EXPECT_GE(written, 0);
-      }
-    };
+    pins[perStrand ? "criteria[].tonnes_per_strand" : "criteria[].tonnes"] =
+        [perStrand](const Written& r) {
+          const Printed tperm = printed(match(r.console, R"(Downgraded: .* m x (\S+) t/m\))"));
+          for (std::size_t k = 0; k < r.criteria.size(); ++k) {
+            const Printed dist = printed(r.criteria[k].summary.dist);
+            const double strands = perStrand ? 1 : r.facts.strands;
+            const double expected = dist.value * tperm.value * strands;
+            const double slack =
+                (dist.halfUnit * tperm.value + tperm.halfUnit * dist.value) * strands * 1.01;
+            const double written = r.doc["criteria"][k][perStrand ? "tonnes_per_strand" : "tonnes"];
+            EXPECT_NEAR(written, expected, slack) << r.criteria[k].summary.name;
+            EXPECT_GE(written, 0);
+          }
+        };
   }
   // The curves as the deck's marker lines give them: clock times counted from
   // ladle open, the values as typed.
