@@ -2,6 +2,7 @@
 // the calibrated deck it writes, and the refusals a user meets first.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -207,6 +208,50 @@ TEST(CalibrateCommand, ADeckWithAModelSectionFileGivesADeckThatHoldsIt) {
   const double after = nlohmann::json::parse(r.out)["misfit"]["scaled_rms_after"].get<double>();
   EXPECT_EQ(readFile(dir.path / "slb2.inp"), readFile(sourcePath("examples/slb2.inp")));
   expectCalibratedDeckStartsWhereTheFitEnded(dir.path, "cal3.inp", "boxLen2", after);
+}
+
+// A fitted content at ladle open is written back as the whole content curve
+// scaled by fitted / first content, each line in its place: the first line
+// holds the fitted tonnes, every other line of the deck stays as it was.
+TEST(CalibrateCommand, AFittedOpenContentScalesEveryContentLineOfTheDeck) {
+  TempFolder dir;
+  copyExample(dir.path);
+  const CommandResult r =
+      runKorvaCommand(dir.path, {"calibrate", "slb1", "slb1-samples.csv", "--fit", "openContent",
+                                 "--json", "-o", "cal4.inp"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const double fitted = nlohmann::json::parse(r.out)["parameters"][0]["fitted"].get<double>();
+  // The samples come from the contents at 0.9 of the deck's 55 t.
+  EXPECT_NEAR(fitted, 0.9 * 55, 0.05 * 0.9 * 55);
+
+  std::istringstream before(readFile(dir.path / "slb1.inp"));
+  std::istringstream after(readFile(dir.path / "cal4.inp"));
+  std::string was, now;
+  int curve = 0, contents = 0;  // the marker lines: elements, speeds, then contents
+  while (std::getline(before, was)) {
+    ASSERT_TRUE(std::getline(after, now)) << "the written deck ends before: " << was;
+    const bool marker = !was.empty() && (was[0] == '>' || was[0] == '*');
+    std::istringstream wasWords(marker ? was.substr(1) : ""), nowWords(marker ? now.substr(1) : "");
+    std::string clock, value, nowClock, nowValue;
+    wasWords >> clock >> value;
+    nowWords >> nowClock >> nowValue;
+    const bool numbers = marker && std::isdigit(static_cast<unsigned char>(clock[0]));
+    if (numbers && curve == 1) {
+      ++contents;
+      EXPECT_EQ(now.substr(0, now.find(nowValue)), was.substr(0, was.find(value))) << now;
+      std::string rest, nowRest;  // the comment after the value, in columns of its own
+      std::getline(wasWords >> std::ws, rest);
+      std::getline(nowWords >> std::ws, nowRest);
+      EXPECT_EQ(nowRest, rest);
+      const double expected = std::stod(value) * fitted / 55.0;
+      EXPECT_NEAR(std::stod(nowValue), expected, 1e-6 * expected) << was << " -> " << now;
+    } else {
+      EXPECT_EQ(now, was);
+    }
+    if (numbers && was[0] == '*') ++curve;
+  }
+  EXPECT_FALSE(std::getline(after, now)) << "the written deck goes on: " << now;
+  EXPECT_EQ(contents, 6);
 }
 
 // A value that ends on its bound is marked so, in the text and the JSON:

@@ -42,7 +42,8 @@ TEST_P(ReferenceCase, EveryExpectedFileAgrees) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReferenceSet, ReferenceCase,
-                         ::testing::Values("slb1", "slb2", "e20m", "nt00", "v100", "hbck", "dwcn"),
+                         ::testing::Values("slb1", "slb2", "e20m", "nt00", "v100", "hbck", "dwcn",
+                                           "ovlp"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

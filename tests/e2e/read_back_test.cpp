@@ -1,0 +1,1348 @@
+// Every number korva writes for programs, read back after a real run and held
+// to a source that does not share its writer: the .dst report, the console's
+// summary, the profile files, the stored .tun history, the deck's own lines
+// and values typed by hand, a run of a varied deck typed by hand, a command's
+// own report text. JOB.json, the sweep's, the fit's and the calibration's
+// JSON are walked key by key, JOB.csv and JOB-sweep.csv column by column; a
+// key or a column that no row of the tables below pins fails the test, so a
+// new field arrives with its pin.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "e2e/korva_process.h"
+#include "textio/csv.h"
+
+namespace korva::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+// ---- Numbers as a file prints them ----------------------------------------
+
+// A printed number and half a unit of its last digit, the most a value can
+// move when it is printed.
+struct Printed {
+  double value = NAN;
+  double halfUnit = 0;
+};
+
+Printed printed(const std::string& text) {
+  Printed p;
+  p.value = std::stod(text);
+  const std::size_t e = text.find_first_of("eE");
+  const std::string mantissa = text.substr(0, e);
+  const std::size_t point = mantissa.find('.');
+  const int decimals =
+      point == std::string::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
+  const int exponent = e == std::string::npos ? 0 : std::stoi(text.substr(e + 1));
+  p.halfUnit = 0.5 * std::pow(10.0, exponent - decimals);
+  return p;
+}
+
+// Whether a written value is the printed one to the printed digits (with
+// room for the float the printed figure was made from).
+::testing::AssertionResult samePrinted(double written, const std::string& text) {
+  const Printed p = printed(text);
+  const double slack = p.halfUnit * 1.001 + 1e-6 * std::fabs(p.value);
+  if (std::fabs(written - p.value) <= slack) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << written << " is not " << text << " as printed";
+}
+
+std::vector<std::string> words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// The rows of numbers of a table file (every line that is not a comment).
+std::vector<std::vector<std::string>> numberRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : lines(text)) {
+    const std::vector<std::string> w = words(line);
+    if (w.empty() || w[0][0] == '#') continue;
+    rows.push_back(w);
+  }
+  return rows;
+}
+
+std::string match(const std::string& text, const std::string& pattern, int group = 1) {
+  std::smatch m;
+  if (!std::regex_search(text, m, std::regex(pattern))) {
+    ADD_FAILURE() << "no /" << pattern << "/ in:\n" << text.substr(0, 2000);
+    return "0";
+  }
+  return m[group];
+}
+
+// ---- The independent sources of one run -------------------------------------
+
+// One criterion's table of the .dst: every element's row and the summary row.
+struct DstRow {
+  std::string name, dold, dnew, dist, tag;
+};
+struct DstCriterion {
+  std::vector<DstRow> elements;
+  DstRow summary;  // label, dold, dnew, dist
+};
+
+std::vector<DstCriterion> dstCriteria(const std::string& dst) {
+  std::vector<DstCriterion> out;
+  const std::vector<std::string> all = lines(dst);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i].rfind("Criterion ", 0) != 0) continue;
+    DstCriterion c;
+    for (std::size_t j = i + 2; j < all.size(); ++j) {
+      const std::vector<std::string> w = words(all[j]);
+      if (w.size() == 5) c.elements.push_back({w[0], w[1], w[2], w[3], w[4]});
+      if (w.size() == 4) {
+        c.summary = {w[0], w[1], w[2], w[3], ""};
+        break;
+      }
+      if (w.empty()) break;
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+// A clock time hhmm (with its fraction of a minute) in seconds of the day.
+double clockSeconds(const std::string& hhmm) {
+  const double t = std::stod(hhmm);
+  const double hours = std::floor(t / 100);
+  return hours * 3600 + (t - hours * 100) * 60;
+}
+
+// The deck's own marker lines: its elements and its two curves.
+struct DeckLines {
+  std::vector<std::vector<std::string>> elements;              // name and six values
+  std::vector<std::pair<double, std::string>> speed, content;  // s from ladle open, value
+};
+
+DeckLines deckLines(const std::string& deck) {
+  DeckLines d;
+  std::vector<std::vector<std::string>> curves[2];
+  int curve = 0;
+  for (const std::string& line : lines(deck)) {
+    if (line.empty() || (line[0] != '>' && line[0] != '*')) continue;
+    std::vector<std::string> w = words(line.substr(1));
+    if (std::isalpha(static_cast<unsigned char>(w[0][0]))) {
+      w.resize(7);
+      d.elements.push_back(w);
+    } else {
+      curves[curve].push_back(w);
+      if (line[0] == '*') ++curve;
+    }
+  }
+  const double ladleOpen = clockSeconds(curves[1].at(0)[0]);
+  for (const auto& w : curves[0]) d.speed.emplace_back(clockSeconds(w[0]) - ladleOpen, w[1]);
+  for (const auto& w : curves[1]) d.content.emplace_back(clockSeconds(w[0]) - ladleOpen, w[1]);
+  return d;
+}
+
+// The values of a deck that have no marker, typed by hand from the deck, and
+// what its run is known to say.
+struct DeckFacts {
+  int strands;
+  double section[2];
+  int criterion;
+  int tundishMode;
+  double density;
+  double heatBoundaryOption;
+  std::string noteCodes;  // the codes of the run's messages, in order, joined by ' '
+  int status = 0;         // 4 when the answer does not hold
+};
+
+struct Case {
+  const char* job;
+  const char* deckFile;  // from the source tree
+  // Whole labelled lines of the deck replaced before the run.
+  std::vector<std::pair<std::string, std::string>> edits;
+  DeckFacts facts;
+  bool extendDomain = false;  // korva run --extend-domain
+};
+
+struct Written {
+  int status = -1;
+  std::string job, deck, console, errors, json, csv, dst, tun;
+  std::map<std::string, std::string> profiles;  // extension: text
+  std::string version;                          // korva --version
+  Json doc;
+  DeckLines deckLines;
+  DeckFacts facts;
+  std::vector<DstCriterion> criteria;
+};
+
+Written runCase(const Case& c) {
+  Written r;
+  r.job = c.job;
+  r.facts = c.facts;
+  r.deck = readFile(sourcePath(c.deckFile));
+  for (const auto& [from, to] : c.edits) {
+    const std::size_t at = r.deck.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) r.deck.replace(at, from.size(), to);
+  }
+  TempFolder dir;
+  writeFile(dir.path / (r.job + ".inp"), r.deck);
+  std::vector<std::string> args = {"run", r.job};
+  if (c.extendDomain) args.push_back("--extend-domain");
+  const CommandResult run = runKorvaCommand(dir.path, args);
+  EXPECT_EQ(run.status, c.facts.status) << run.out << run.err;
+  r.status = run.status;
+  r.console = run.out;
+  r.errors = run.err;
+  r.json = readFile(dir.path / (r.job + ".json"));
+  r.csv = readFile(dir.path / (r.job + ".csv"));
+  r.dst = readFile(dir.path / (r.job + ".dst"));
+  r.tun = readFile(dir.path / (r.job + ".tun"));
+  for (const char* ext : {"rcb", "av1", "av2", "cct", "csf"}) {
+    r.profiles[ext] = readFile(dir.path / (r.job + "." + ext));
+  }
+  r.version = runKorvaCommand(dir.path, {"--version"}).out;
+  r.doc = Json::parse(r.json);
+  r.deckLines = deckLines(r.deck);
+  r.criteria = dstCriteria(r.dst);
+  return r;
+}
+
+// ---- JOB.json --------------------------------------------------------------
+
+// The path of every leaf of a document: arrays of objects are walked through
+// each item ("criteria[].elements[].dold"); an array of numbers, an empty
+// array and null are leaves.
+void leafPaths(const Json& v, const std::string& path, std::set<std::string>& out) {
+  if (v.is_object()) {
+    for (const auto& [key, item] : v.items())
+      leafPaths(item, path.empty() ? key : path + "." + key, out);
+  } else if (v.is_array() && !v.empty() && v[0].is_structured()) {
+    for (const Json& item : v) leafPaths(item, path + "[]", out);
+  } else {
+    out.insert(path);
+  }
+}
+
+using Pin = std::function<void(const Written&)>;
+
+// Every element of a JSON array of numbers against a column of printed rows.
+void expectColumn(const Json& values, const std::vector<std::vector<std::string>>& rows,
+                  std::size_t column, const std::string& what) {
+  ASSERT_EQ(values.size(), rows.size()) << what;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_TRUE(samePrinted(values[i].get<double>(), rows[i].at(column))) << what << " row " << i;
+  }
+}
+
+// The column of the element file `ext` headed `name` ("#DS (m)  C  Mn ...").
+std::size_t elementColumn(const std::string& text, const std::string& name) {
+  for (const std::string& line : lines(text)) {
+    if (line.rfind("#DS (m)", 0) != 0) continue;
+    const std::vector<std::string> w = words(line.substr(7));
+    for (std::size_t i = 0; i < w.size(); ++i)
+      if (w[i] == name) return i + 1;
+  }
+  ADD_FAILURE() << "no column " << name;
+  return 0;
+}
+
+const char* const kProfileFile[][2] = {
+    {"avg16", "av1"}, {"avgcs", "av2"}, {"centreline", "cct"}, {"surface", "csf"}};
+
+double dstBoxTotal(const Written& r) {
+  return std::stod(match(r.dst, R"(\| *(-?[0-9.]+) m \(total\))"));
+}
+
+bool heatBoundaryBox(const Written& r) {
+  return r.dst.find("(meniscus at ladle open)") == std::string::npos;
+}
+
+// The reasons an answer does not hold that the .dst shows: a criterion whose
+// cut lies on an end of the simulated length ("from -15.940 m to -3.940 m").
+std::set<std::pair<std::string, int>> clippedReasons(const Written& r) {
+  std::set<std::pair<std::string, int>> out;
+  const std::string span = R"(The simulated length is from *(\S+) m to *(\S+) m)";
+  if (!std::regex_search(r.dst, std::regex(span))) return out;
+  const double from = std::stod(match(r.dst, span, 1)), to = std::stod(match(r.dst, span, 2));
+  for (std::size_t k = 0; k < r.criteria.size(); ++k) {
+    const int criterion = static_cast<int>(k + 1);
+    if (std::fabs(std::stod(r.criteria[k].summary.dold) - from) < 0.0015)
+      out.insert({"mixing_past_old_end", criterion});
+    if (std::fabs(std::stod(r.criteria[k].summary.dnew) - to) < 0.0015)
+      out.insert({"mixing_past_new_end", criterion});
+  }
+  return out;
+}
+
+const std::map<std::string, Pin>& jsonPins() {
+  static const std::map<std::string, Pin> pins = {
+      {"format", [](const Written& r) { EXPECT_EQ(r.doc["format"], 2); }},
+      {"program.name", [](const Written& r) { EXPECT_EQ(r.doc["program"]["name"], "korva"); }},
+      {"program.version",
+       [](const Written& r) {
+         EXPECT_EQ(r.doc["program"]["version"], match(r.version, R"(^korva (\S+))"));
+       }},
+      {"program.revision",
+       [](const Written& r) {
+         const std::string rev = r.doc["program"]["revision"];
+         if (rev.empty())
+           EXPECT_EQ(r.version.find('('), std::string::npos) << r.version;
+         else
+           EXPECT_NE(r.version.find(" (" + rev + "), "), std::string::npos) << r.version;
+       }},
+      {"program.model_version",
+       [](const Written& r) {
+         EXPECT_EQ(r.doc["program"]["model_version"], match(r.version, R"(model (\S+))"));
+       }},
+      {"job", [](const Written& r) { EXPECT_EQ(r.doc["job"], r.job); }},
+      {"title",
+       [](const Written& r) { EXPECT_EQ(r.doc["title"], r.deck.substr(0, r.deck.find('\n'))); }},
+      {"case.elements[].name",
+       [](const Written& r) {
+         const Json& e = r.doc["case"]["elements"];
+         ASSERT_EQ(e.size(), r.deckLines.elements.size());
+         for (std::size_t i = 0; i < e.size(); ++i)
+           EXPECT_EQ(e[i]["name"], r.deckLines.elements[i][0]);
+       }},
+      {"case.strands",
+       [](const Written& r) { EXPECT_EQ(r.doc["case"]["strands"], r.facts.strands); }},
+      {"case.section_m",
+       [](const Written& r) {
+         EXPECT_EQ(r.doc["case"]["section_m"][0].get<float>(),
+                   static_cast<float>(r.facts.section[0]));
+         EXPECT_EQ(r.doc["case"]["section_m"][1].get<float>(),
+                   static_cast<float>(r.facts.section[1]));
+       }},
+      {"case.criterion_choice",
+       [](const Written& r) { EXPECT_EQ(r.doc["case"]["criterion_choice"], r.facts.criterion); }},
+      {"case.tundish_mode",
+       [](const Written& r) { EXPECT_EQ(r.doc["case"]["tundish_mode"], r.facts.tundishMode); }},
+      {"case.density_kg_per_m3",
+       [](const Written& r) {
+         EXPECT_EQ(r.doc["case"]["density_kg_per_m3"].get<double>(), r.facts.density);
+       }},
+      {"case.heat_boundary.option",
+       [](const Written& r) {
+         EXPECT_EQ(r.doc["case"]["heat_boundary"]["option"].get<double>(),
+                   r.facts.heatBoundaryOption);
+       }},
+      // The .dst's box of the heat boundary, or none when the distances are
+      // from the meniscus at ladle open.
+      {"case.heat_boundary.offset_m",
+       [](const Written& r) {
+         EXPECT_TRUE(
+             samePrinted(r.doc["case"]["heat_boundary"]["offset_m"],
+                         heatBoundaryBox(r)
+                             ? match(r.dst, R"(\(above meniscus at ladle open\): *(-?[0-9.]+) m)")
+                             : "0"));
+       }},
+      {"case.heat_boundary.tperm_t_per_m",
+       [](const Written& r) {
+         EXPECT_TRUE(samePrinted(r.doc["case"]["heat_boundary"]["tperm_t_per_m"],
+                                 heatBoundaryBox(r)
+                                     ? match(r.dst, R"(unit cast length\): *(-?[0-9.]+) tonnes/m)")
+                                     : "0"));
+       }},
+      {"cut_levels.old",
+       [](const Written& r) {
+         EXPECT_TRUE(samePrinted(
+             r.doc["cut_levels"]["old"],
+             match(r.console, R"(Lower concentration limit for all elements is: *(\S+))")));
+       }},
+      {"cut_levels.new",
+       [](const Written& r) {
+         EXPECT_TRUE(samePrinted(
+             r.doc["cut_levels"]["new"],
+             match(r.console, R"(Upper concentration limit for all elements is: *(\S+))")));
+       }},
+      {"cut_levels.old_critical.name",
+       [](const Written& r) {
+         EXPECT_EQ(r.doc["cut_levels"]["old_critical"]["name"],
+                   match(r.dst, R"(\| (\S+) +is critical at old cut)"));
+       }},
+      {"cut_levels.new_critical.name",
+       [](const Written& r) {
+         EXPECT_EQ(r.doc["cut_levels"]["new_critical"]["name"],
+                   match(r.dst, R"(\| (\S+) +is critical at new cut)"));
+       }},
+      {"criteria[].number",
+       [](const Written& r) {
+         ASSERT_EQ(r.doc["criteria"].size(), r.criteria.size());
+         for (std::size_t k = 0; k < r.criteria.size(); ++k)
+           EXPECT_EQ(r.doc["criteria"][k]["number"], k + 1);
+       }},
+      {"criteria[].label",
+       [](const Written& r) {
+         for (std::size_t k = 0; k < r.criteria.size(); ++k)
+           EXPECT_EQ(r.doc["criteria"][k]["label"], r.criteria[k].summary.name);
+       }},
+      {"criteria[].profile",
+       [](const Written& r) {
+         const char* const profile[] = {"avg16", "avgcs", "surface_and_centreline", "surface",
+                                        "centreline"};
+         for (std::size_t k = 0; k < r.criteria.size(); ++k)
+           EXPECT_EQ(r.doc["criteria"][k]["profile"], profile[k]);
+       }},
+      {"criteria[].elements[].name",
+       [](const Written& r) {
+         for (std::size_t k = 0; k < r.criteria.size(); ++k) {
+           const Json& e = r.doc["criteria"][k]["elements"];
+           ASSERT_EQ(e.size(), r.criteria[k].elements.size());
+           for (std::size_t i = 0; i < e.size(); ++i)
+             EXPECT_EQ(e[i]["name"], r.criteria[k].elements[i].name);
+         }
+       }},
+      {"criteria[].elements[].tag",
+       [](const Written& r) {
+         for (std::size_t k = 0; k < r.criteria.size(); ++k)
+           for (std::size_t i = 0; i < r.criteria[k].elements.size(); ++i)
+             EXPECT_EQ(r.doc["criteria"][k]["elements"][i]["tag"], r.criteria[k].elements[i].tag);
+       }},
+      {"selected.criterion",
+       [](const Written& r) { EXPECT_EQ(r.doc["selected"]["criterion"], r.facts.criterion); }},
+      {"selected.label",
+       [](const Written& r) {
+         EXPECT_EQ(r.doc["selected"]["label"], r.criteria.at(r.facts.criterion - 1).summary.name);
+       }},
+      {"selected.dold",
+       [](const Written& r) {
+         EXPECT_TRUE(samePrinted(r.doc["selected"]["dold"],
+                                 match(r.dst, R"(From old cut= *(-?[0-9.]+) m)")));
+       }},
+      {"selected.dnew",
+       [](const Written& r) {
+         EXPECT_TRUE(
+             samePrinted(r.doc["selected"]["dnew"], match(r.dst, R"(To new cut= *(-?[0-9.]+) m)")));
+       }},
+      // The box prints dnew - dold; none of it needs downgrading when the new
+      // cut lies before the old one, and the console's box says .000.
+      {"selected.total",
+       [](const Written& r) {
+         EXPECT_TRUE(samePrinted(r.doc["selected"]["total"],
+                                 match(r.console, R"(\| *(-?[0-9.]+) m \(total\))")));
+         EXPECT_TRUE(samePrinted(
+             r.doc["selected"]["total"].get<double>(),
+             dstBoxTotal(r) < 0 ? "0.000" : match(r.dst, R"(\| *(-?[0-9.]+) m \(total\))")));
+       }},
+      {"downgraded.strands",
+       [](const Written& r) { EXPECT_EQ(r.doc["downgraded"]["strands"], r.facts.strands); }},
+      {"downgraded.strand_weight_t_per_m",
+       [](const Written& r) {
+         EXPECT_TRUE(samePrinted(r.doc["downgraded"]["strand_weight_t_per_m"],
+                                 match(r.console, R"(Downgraded: .* m x (\S+) t/m\))")));
+       }},
+      {"downgraded.length_m",
+       [](const Written& r) {
+         EXPECT_TRUE(samePrinted(r.doc["downgraded"]["length_m"],
+                                 match(r.console, R"(Downgraded: .* strands? x (\S+) m x)")));
+       }},
+      // The console's line "Downgraded: 58.8 t (2 strands x 13.83 m x 2.13 t/m)".
+      {"downgraded.tonnes",
+       [](const Written& r) {
+         EXPECT_GE(r.doc["downgraded"]["tonnes"].get<double>(), 0);
+         EXPECT_TRUE(samePrinted(r.doc["downgraded"]["tonnes"],
+                                 match(r.console, R"(Downgraded: (\S+) t)")));
+       }},
+      {"downgraded.tonnes_per_strand",
+       [](const Written& r) {
+         const std::string tonnes = match(r.console, R"(Downgraded: (\S+) t)");
+         EXPECT_NEAR(r.doc["downgraded"]["tonnes_per_strand"].get<double>() * r.facts.strands,
+                     std::stod(tonnes), printed(tonnes).halfUnit * 1.001);
+       }},
+      // Status 4 and the console's lines when the answer does not hold.
+      {"verdict.holds",
+       [](const Written& r) {
+         EXPECT_EQ(r.doc["verdict"]["holds"], r.status != 4);
+         EXPECT_EQ(r.doc["verdict"]["holds"], r.console.find("does not hold") == std::string::npos);
+       }},
+      {"verdict.reasons",
+       [](const Written& r) {
+         EXPECT_EQ(r.doc["verdict"]["reasons"], Json::array());
+         EXPECT_EQ(r.status, 0);
+       }},
+      {"verdict.reasons[].code",
+       [](const Written& r) {
+         std::set<std::pair<std::string, int>> written;
+         for (const Json& why : r.doc["verdict"]["reasons"])
+           written.insert({why["code"], why.value("criterion", 0)});
+         EXPECT_EQ(written, clippedReasons(r));
+       }},
+      {"verdict.reasons[].criterion", [](const Written&) {}},  // with the codes
+      // The answer's reasons (its own criterion's and those of no criterion)
+      // are the lines "korva: the answer does not hold: text" on standard error.
+      {"verdict.reasons[].text",
+       [](const Written& r) {
+         std::string told;
+         for (const Json& why : r.doc["verdict"]["reasons"]) {
+           const int criterion = why.value("criterion", 0);
+           if (criterion == 0 || criterion == r.facts.criterion)
+             told += "korva: the answer does not hold: " + why["text"].get<std::string>() + "\n";
+         }
+         std::string lines;
+         for (const std::string& line : korva::testing::lines(r.errors))
+           if (line.rfind("korva: the answer does not hold: ", 0) == 0) lines += line + "\n";
+         EXPECT_EQ(lines, told);
+       }},
+      // Every message as standard error gives it: "note: slb1.inp line 10: text".
+      {"warnings[].kind",
+       [](const Written& r) {
+         std::size_t from = 0;
+         for (const Json& w : r.doc["warnings"]) {
+           const std::string where = w.value("where", "");
+           const std::string told = w["kind"].get<std::string>() + ": " +
+                                    (where.empty() ? "" : where + ": ") +
+                                    w["text"].get<std::string>() + "\n";
+           const std::size_t at = r.errors.find(told, from);
+           ASSERT_NE(at, std::string::npos) << told << "\nnot next in:\n" << r.errors;
+           from = at + told.size();
+         }
+         EXPECT_EQ(r.errors.find("note: ", from), std::string::npos) << r.errors;
+         EXPECT_EQ(r.errors.find("warning: ", from), std::string::npos) << r.errors;
+       }},
+      {"warnings[].text", [](const Written&) {}},   // with their kind above
+      {"warnings[].where", [](const Written&) {}},  // with their kind above
+      {"warnings[].code",
+       [](const Written& r) {
+         std::string codes;
+         for (const Json& w : r.doc["warnings"])
+           codes += (codes.empty() ? "" : " ") + w["code"].get<std::string>();
+         EXPECT_EQ(codes, r.facts.noteCodes);
+       }},
+      {"profiles.elements[].name",
+       [](const Written& r) {
+         const Json& e = r.doc["profiles"]["elements"];
+         ASSERT_EQ(e.size(), r.deckLines.elements.size());
+         for (std::size_t i = 0; i < e.size(); ++i)
+           EXPECT_EQ(e[i]["name"], r.deckLines.elements[i][0]);
+       }},
+      // The outlet history as the stored .tun has it: time, concentration.
+      // The console's line "evaluated length extended to 200.0 m (lead 160.0 m)".
+      {"domain.extended",
+       [](const Written& r) {
+         EXPECT_EQ(r.doc["domain"]["extended"], true);
+         EXPECT_NE(r.console.find("evaluated length extended to"), std::string::npos);
+       }},
+      {"domain.length_m",
+       [](const Written& r) {
+         EXPECT_TRUE(samePrinted(r.doc["domain"]["length_m"],
+                                 match(r.console, R"(evaluated length extended to (\S+) m)")));
+       }},
+      {"domain.lead_m",
+       [](const Written& r) {
+         EXPECT_TRUE(samePrinted(
+             r.doc["domain"]["lead_m"],
+             match(r.console, R"(evaluated length extended to \S+ m \(lead (\S+) m\))")));
+       }},
+      {"tundish_outlet",
+       [](const Written& r) {
+         EXPECT_TRUE(r.doc["tundish_outlet"].is_null());
+         EXPECT_EQ(r.facts.tundishMode, 0);
+         EXPECT_EQ(r.tun, "");
+       }},
+      {"warnings",
+       [](const Written& r) {
+         EXPECT_EQ(r.doc["warnings"], Json::array());
+         EXPECT_EQ(r.errors.find("note: "), std::string::npos) << r.errors;
+         EXPECT_EQ(r.errors.find("warning: "), std::string::npos) << r.errors;
+       }},
+      {"tundish_outlet.time_s",
+       [](const Written& r) {
+         expectColumn(r.doc["tundish_outlet"]["time_s"],
+                      numberRows(r.tun.substr(r.tun.find("#  t"))), 0, "time");
+       }},
+      {"tundish_outlet.concentration",
+       [](const Written& r) {
+         expectColumn(r.doc["tundish_outlet"]["concentration"],
+                      numberRows(r.tun.substr(r.tun.find("#  t"))), 1, "concentration");
+       }},
+  };
+  return pins;
+}
+
+// Rows that differ only in their key: the element values of the deck, the
+// numbers of the .dst criterion tables and the profile files' columns.
+void addRepeatedPins(std::map<std::string, Pin>& pins) {
+  const char* const heat[] = {"old_heat", "old_min", "old_max", "new_heat", "new_min", "new_max"};
+  for (std::size_t v = 0; v < 6; ++v) {
+    pins["case.elements[]." + std::string(heat[v])] = [key = std::string(heat[v]),
+                                                       v](const Written& r) {
+      const Json& e = r.doc["case"]["elements"];
+      for (std::size_t i = 0; i < e.size(); ++i)
+        EXPECT_EQ(e[i][key].get<float>(), std::stof(r.deckLines.elements[i][v + 1])) << key;
+    };
+  }
+  // The dimensionless grade limits: where the old grade's limit and the new
+  // grade's limit facing the other heat lie between the old heat (0) and the
+  // new heat (1); the case's levels are the tightest of them.
+  for (const char* side : {"old", "new"}) {
+    pins["cut_levels.elements[]." + std::string(side)] = [old = side[0] == 'o'](const Written& r) {
+      const Json& e = r.doc["cut_levels"]["elements"];
+      ASSERT_EQ(e.size(), r.deckLines.elements.size());
+      double tightest = old ? 1e30 : -1e30;
+      std::string critical;
+      for (std::size_t i = 0; i < e.size(); ++i) {
+        const auto& d = r.deckLines.elements[i];
+        const double cOld = std::stod(d[1]), cNew = std::stod(d[4]);
+        const bool rises = cNew > cOld;
+        const double limit = old ? std::stod(d[rises ? 3 : 2]) : std::stod(d[rises ? 5 : 6]);
+        const double level = (limit - cOld) / (cNew - cOld);
+        const double written = e[i][old ? "old" : "new"];
+        EXPECT_NEAR(written, level, 1e-6) << d[0];
+        EXPECT_EQ(e[i]["name"], d[0]);
+        if (old ? level < tightest : level > tightest) tightest = level, critical = d[0];
+      }
+      const Json& levels = r.doc["cut_levels"];
+      EXPECT_NEAR(levels[old ? "old" : "new"].get<double>(), tightest, 1e-6);
+      EXPECT_EQ(levels[old ? "old_critical" : "new_critical"]["name"], critical);
+    };
+  }
+  pins["cut_levels.elements[].name"] = [](const Written&) {};  // with the limits above
+  for (const char* side : {"old_critical", "new_critical"}) {
+    pins["cut_levels." + std::string(side) + ".index"] = [key =
+                                                              std::string(side)](const Written& r) {
+      const Json& levels = r.doc["cut_levels"];
+      const int index = levels[key]["index"];
+      ASSERT_GE(index, 1);
+      EXPECT_EQ(r.deckLines.elements.at(static_cast<std::size_t>(index - 1))[0],
+                levels[key]["name"]);
+    };
+  }
+  const char* const cut[] = {"dold", "dnew", "dist"};
+  for (std::size_t v = 0; v < 3; ++v) {
+    const std::string key = cut[v];
+    pins["criteria[]." + key] = [key, v](const Written& r) {
+      for (std::size_t k = 0; k < r.criteria.size(); ++k) {
+        const DstRow& s = r.criteria[k].summary;
+        EXPECT_TRUE(samePrinted(r.doc["criteria"][k][key], v == 0   ? s.dold
+                                                           : v == 1 ? s.dnew
+                                                                    : s.dist))
+            << s.name << " " << key;
+      }
+    };
+    pins["criteria[].elements[]." + key] = [key, v](const Written& r) {
+      for (std::size_t k = 0; k < r.criteria.size(); ++k)
+        for (std::size_t i = 0; i < r.criteria[k].elements.size(); ++i) {
+          const DstRow& d = r.criteria[k].elements[i];
+          EXPECT_TRUE(samePrinted(r.doc["criteria"][k]["elements"][i][key], v == 0   ? d.dold
+                                                                            : v == 1 ? d.dnew
+                                                                                     : d.dist))
+              << r.criteria[k].summary.name << " " << d.name << " " << key;
+        }
+    };
+  }
+  // Each criterion's tonnes: its printed dist times the strand weight the
+  // console prints, times the strands of the deck; never negative.
+  for (const bool perStrand : {true, false}) {
+    pins[perStrand ? "criteria[].tonnes_per_strand" : "criteria[].tonnes"] =
+        [perStrand](const Written& r) {
+          const Printed tperm = printed(match(r.console, R"(Downgraded: .* m x (\S+) t/m\))"));
+          for (std::size_t k = 0; k < r.criteria.size(); ++k) {
+            const Printed dist = printed(r.criteria[k].summary.dist);
+            const double strands = perStrand ? 1 : r.facts.strands;
+            const double expected = dist.value * tperm.value * strands;
+            const double slack =
+                (dist.halfUnit * tperm.value + tperm.halfUnit * dist.value) * strands * 1.01;
+            const double written = r.doc["criteria"][k][perStrand ? "tonnes_per_strand" : "tonnes"];
+            EXPECT_NEAR(written, expected, slack) << r.criteria[k].summary.name;
+            EXPECT_GE(written, 0);
+          }
+        };
+  }
+  // The curves as the deck's marker lines give them: clock times counted from
+  // ladle open, the values as typed.
+  using Curve = std::vector<std::pair<double, std::string>> DeckLines::*;
+  const std::tuple<const char*, const char*, Curve> curves[] = {
+      {"casting_speed", "speed_m_per_min", &DeckLines::speed},
+      {"tundish_content", "content_t", &DeckLines::content}};
+  for (const auto& [curve, value, lines] : curves) {
+    const std::string path = "curves." + std::string(curve) + ".";
+    pins[path + "time_s"] = [curve = std::string(curve), lines](const Written& r) {
+      const Json& t = r.doc["curves"][curve]["time_s"];
+      ASSERT_EQ(t.size(), (r.deckLines.*lines).size());
+      for (std::size_t i = 0; i < t.size(); ++i)
+        EXPECT_NEAR(t[i].get<double>(), (r.deckLines.*lines)[i].first, 1e-3);
+    };
+    pins[path + value] = [curve = std::string(curve), value = std::string(value),
+                          lines](const Written& r) {
+      const Json& v = r.doc["curves"][curve][value];
+      ASSERT_EQ(v.size(), (r.deckLines.*lines).size());
+      for (std::size_t i = 0; i < v.size(); ++i)
+        EXPECT_EQ(v[i].get<float>(), std::stof((r.deckLines.*lines)[i].second));
+    };
+  }
+  // The profiles: the five dimensionless columns of .rcb, and each element's
+  // composition in its file of the profile.
+  const char* const rcb[] = {"ds_m", "avg16", "avgcs", "centreline", "surface"};
+  for (std::size_t col = 0; col < 5; ++col) {
+    pins["profiles." + std::string(rcb[col])] = [key = std::string(rcb[col]),
+                                                 col](const Written& r) {
+      expectColumn(r.doc["profiles"][key], numberRows(r.profiles.at("rcb")), col, key);
+    };
+  }
+  for (const auto& [profile, ext] : kProfileFile) {
+    pins["profiles.elements[]." + std::string(profile)] =
+        [key = std::string(profile), ext = std::string(ext)](const Written& r) {
+          const std::string& text = r.profiles.at(ext);
+          for (const Json& e : r.doc["profiles"]["elements"]) {
+            expectColumn(e[key], numberRows(text), elementColumn(text, e["name"]),
+                         e["name"].get<std::string>() + " " + key);
+          }
+        };
+  }
+}
+
+const Case kCases[] = {
+    {"slb1", "examples/slb1.inp", {}, {2, {0.23, 1.32}, 3, -1, 7000, -1, "element_always_in_spec"}},
+    // Overlapping grades: the new cut lies before the old cut.
+    {"ovlp",
+     "tests/reference/ovlp/ovlp.inp",
+     {},
+     {2, {0.23, 1.32}, 1, -1, 7000, -1, "end_time_maybe_short"}},
+    // The example with Si's old grade and C's new grade drawn tighter: the old
+    // critical element (Si) now comes after the new one (C) in the deck.
+    {"crit",
+     "examples/slb1.inp",
+     {{">  C      0.180  0.160  0.200   0.060  0.040  0.080",
+       ">  C      0.180  0.160  0.200   0.060  0.040  0.070"},
+      {">  Si     0.250  0.150  0.350   0.020  0.000  0.050",
+       ">  Si     0.250  0.230  0.350   0.020  0.000  0.050"}},
+     {2, {0.23, 1.32}, 3, -1, 7000, -1, "element_always_in_spec"}},
+    // No tundish stage, distances from the meniscus at ladle open.
+    {"nt00", "tests/reference/nt00/nt00.inp", {}, {2, {0.23, 1.32}, 5, 0, 7000, 0, ""}},
+    // Every criterion's cuts on both ends of the evaluated length: no answer holds.
+    {"dwcn",
+     "tests/reference/dwcn/dwcn.inp",
+     {},
+     {2, {0.23, 1.32}, 1, -1, 7000, -1, "end_time_maybe_short mixing_past_domain", 4}},
+    // The same, its evaluated length extended to the most it may be.
+    {"dwcn",
+     "tests/reference/dwcn/dwcn.inp",
+     {},
+     {2, {0.23, 1.32}, 1, -1, 7000, -1, "end_time_maybe_short mixing_past_domain", 4},
+     true},
+};
+
+std::string caseName(const Case& c) {
+  return std::string(c.job) + (c.extendDomain ? "Extended" : "");
+}
+
+class ReadBack : public ::testing::TestWithParam<Case> {};
+
+// Every leaf of `doc` has its row in `pins`, and every row (but the
+// `optional` ones) its leaf; each row written is checked.
+void expectEveryKeyPinned(const Json& doc, const std::map<std::string, std::function<void()>>& pins,
+                          const std::set<std::string>& optional = {}) {
+  std::set<std::string> written;
+  leafPaths(doc, "", written);
+  for (const std::string& path : written) EXPECT_TRUE(pins.contains(path)) << "no pin for " << path;
+  for (const auto& [path, pin] : pins) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(written.contains(path) || optional.contains(path)) << "not written";
+    if (written.contains(path)) pin();
+  }
+}
+
+TEST_P(ReadBack, EveryKeyOfTheJsonResultIsPinnedToAnIndependentSource) {
+  const Written r = runCase(GetParam());
+  std::map<std::string, Pin> pins = jsonPins();
+  addRepeatedPins(pins);
+  std::map<std::string, std::function<void()>> bound;
+  for (const auto& [path, pin] : pins) bound[path] = [&r, pin] { pin(r); };
+  // Rows that some decks write and others do not: a message about a line of
+  // the deck has its place, an outlet history needs a tundish stage, the
+  // evaluated length is written only when --extend-domain lengthened it.
+  expectEveryKeyPinned(
+      r.doc, bound,
+      {"warnings", "warnings[].kind", "warnings[].code", "warnings[].text", "warnings[].where",
+       "verdict.reasons", "verdict.reasons[].code", "verdict.reasons[].criterion",
+       "verdict.reasons[].text", "tundish_outlet", "tundish_outlet.time_s",
+       "tundish_outlet.concentration", "domain.extended", "domain.lead_m", "domain.length_m"});
+}
+
+// JOB.csv: one column per profile of the case and per profile of every
+// element, each row the printed row of the profile's file.
+TEST_P(ReadBack, EveryColumnOfTheCsvResultIsTheProfileFilesColumn) {
+  const Written r = runCase(GetParam());
+  const std::vector<std::string> rows = lines(r.csv);
+  ASSERT_GT(rows.size(), 1u);
+  std::vector<std::vector<std::string>> cells;
+  for (const std::string& row : rows) {
+    std::vector<std::string> cell;
+    std::stringstream in(row);
+    for (std::string c; std::getline(in, c, ',');) cell.push_back(c);
+    cells.push_back(cell);
+  }
+  const std::vector<std::string>& header = cells[0];
+  const char* const rcb[] = {"ds_m", "avg16", "avgcs", "centreline", "surface"};
+  std::size_t pinned = 0;
+  for (std::size_t col = 0; col < header.size(); ++col) {
+    SCOPED_TRACE(header[col]);
+    std::string file;
+    std::size_t fileColumn = 0;
+    for (std::size_t k = 0; k < 5; ++k)
+      if (header[col] == rcb[k]) file = "rcb", fileColumn = k;
+    for (const auto& [profile, ext] : kProfileFile) {
+      const std::string suffix = "_" + std::string(profile);
+      if (!header[col].ends_with(suffix)) continue;
+      const std::string name = header[col].substr(0, header[col].size() - suffix.size());
+      file = ext;
+      fileColumn = elementColumn(r.profiles.at(ext), name);
+      ++pinned;
+    }
+    ASSERT_FALSE(file.empty()) << "no source for the column";
+    const auto source = numberRows(r.profiles.at(file));
+    ASSERT_EQ(source.size() + 1, cells.size());
+    for (std::size_t i = 0; i < source.size(); ++i) {
+      ASSERT_EQ(cells[i + 1].size(), header.size()) << "row " << i;
+      EXPECT_TRUE(samePrinted(std::stod(cells[i + 1][col]), source[i].at(fileColumn)))
+          << "row " << i;
+    }
+  }
+  EXPECT_EQ(pinned, 4 * r.deckLines.elements.size());
+}
+
+// Element names that a spreadsheet would take for a formula are written in
+// JOB.csv's header after an apostrophe, and in JOB.json as the deck has them.
+TEST(ReadBackNames, FormulaLikeElementNamesAreGuardedInTheCsvHeaderOnly) {
+  std::string deck = readFile(sourcePath("examples/slb1.inp"));
+  const char* const names[][2] = {
+      {">  C  ", ">  =C "}, {">  Mn ", ">  +Mn"}, {">  Si ", ">  -Si"}, {"*  Cr ", "*  @Cr"}};
+  for (const auto& [from, to] : names) {
+    ASSERT_NE(deck.find(from), std::string::npos) << from;
+    deck.replace(deck.find(from), std::string(from).size(), to);
+  }
+  TempFolder dir;
+  writeFile(dir.path / "nams.inp", deck);
+  const CommandResult run = runKorvaCommand(dir.path, {"run", "nams"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string csv = readFile(dir.path / "nams.csv");
+  std::string header = "ds_m,avg16,avgcs,centreline,surface";
+  for (const char* name : {"=C", "+Mn", "-Si", "@Cr"})
+    for (const char* profile : {"avg16", "avgcs", "centreline", "surface"})
+      header += std::string(",'") + name + "_" + profile;
+  EXPECT_EQ(csv.substr(0, csv.find('\n')), header);
+  const Json doc = Json::parse(readFile(dir.path / "nams.json"));
+  EXPECT_EQ(doc["case"]["elements"][0]["name"], "=C");
+  EXPECT_EQ(doc["profiles"]["elements"][3]["name"], "@Cr");
+}
+
+// ---- The sweep's JSON and CSV ------------------------------------------------
+
+// The run of a variant with its value typed into the deck by hand.
+Written handRun(const Case& base, const std::string& boxLine, const std::string& value) {
+  Case c = base;
+  std::string typed = boxLine;
+  typed.replace(typed.find("2.0"), 3, value);
+  c.edits.emplace_back(boxLine, typed);
+  return runCase(c);
+}
+
+// The evaluated length a run wrote, or null when it was not extended.
+Json domainOf(const Written& run, const char* key) {
+  return run.doc.contains("domain") ? run.doc["domain"][key] : Json();
+}
+
+std::string rowStatus(const Written& run) {
+  return run.doc["verdict"]["holds"] ? "ok" : "does not hold";
+}
+
+// A run's messages as a sweep row gives them: "slb1.inp line 10: text".
+std::vector<std::string> placedMessages(const Written& run) {
+  std::vector<std::string> out;
+  for (const Json& w : run.doc["warnings"]) {
+    const std::string where = w.value("where", "");
+    out.push_back((where.empty() ? "" : where + ": ") + w["text"].get<std::string>());
+  }
+  return out;
+}
+
+// The codes of the reasons of a run's answer (its criterion's and those of
+// no criterion), each once, as a sweep row gives them.
+std::vector<std::string> reasonCodes(const Written& run) {
+  std::vector<std::string> out;
+  for (const Json& why : run.doc["verdict"]["reasons"]) {
+    const int criterion = why.value("criterion", 0);
+    const std::string code = why["code"];
+    if ((criterion == 0 || criterion == run.facts.criterion) &&
+        std::find(out.begin(), out.end(), code) == out.end())
+      out.push_back(code);
+  }
+  return out;
+}
+
+std::string joinedText(const std::vector<std::string>& texts, const std::string& separator) {
+  std::string out;
+  for (const std::string& t : texts) out += (out.empty() ? "" : separator) + t;
+  for (char& ch : out)
+    if (ch == '\n') ch = ' ';
+  return out;
+}
+
+struct SweepCase {
+  Case base;
+  const char* boxLine;  // the deck's line of boxLen2, whose value is 2.0
+};
+
+const SweepCase kSweepCases[] = {
+    {kCases[0], " 2.0       second box length (m)"},
+    {kCases[1], "2.0      boxLen2 (m)"},
+    {kCases[4], "2.0      boxLen2 (m)"},  // no answer holds
+    {kCases[5], "2.0      boxLen2 (m)"},  // the same, extended
+};
+
+class SweepReadBack : public ::testing::TestWithParam<SweepCase> {};
+
+// Each field of JOB-sweep.json and each column of JOB-sweep.csv against the
+// command line typed and korva run on the deck with the value typed in.
+TEST_P(SweepReadBack, EveryKeyAndColumnIsTheRunOfTheDeckTypedByHand) {
+  const SweepCase& c = GetParam();
+  const std::string job = c.base.job;
+  TempFolder dir;
+  Written asIs = runCase(c.base);
+  writeFile(dir.path / (job + ".inp"), asIs.deck);
+  std::vector<std::string> args = {"sweep", job, "--vary", "boxLen2=1.5:2.5:2"};
+  if (c.base.extendDomain) args.push_back("--extend-domain");
+  const CommandResult sweep = runKorvaCommand(dir.path, args);
+  ASSERT_EQ(sweep.status, 0) << sweep.err;
+  const Json doc = Json::parse(readFile(dir.path / (job + "-sweep.json")));
+  const char* const values[] = {"1.5", "2.5"};
+  std::vector<Written> runs;
+  for (const char* v : values) runs.push_back(handRun(c.base, c.boxLine, v));
+  const Json& rows = doc["rows"];
+  ASSERT_EQ(rows.size(), runs.size());
+
+  // Each row's numbers against its run, to the last bit.
+  auto eachRow = [&](const std::function<void(const Json&, const Written&)>& pin) {
+    return [&rows, &runs, pin] {
+      for (std::size_t k = 0; k < runs.size(); ++k) {
+        SCOPED_TRACE("variant " + std::to_string(k + 1));
+        pin(rows[k], runs[k]);
+      }
+    };
+  };
+  auto sameFloat = [](const Json& a, const Json& b) { EXPECT_EQ(a.get<float>(), b.get<float>()); };
+  std::map<std::string, std::function<void()>> pins = {
+      {"format", [&] { EXPECT_EQ(doc["format"], 2); }},
+      {"job", [&] { EXPECT_EQ(doc["job"], job); }},
+      {"vary[].name",
+       [&] {
+         EXPECT_EQ(doc["vary"],
+                   Json::parse(R"([{"name": "boxLen2", "from": 1.5, "to": 2.5, "count": 2}])"));
+       }},
+      {"vary[].from", [] {}},  // with the name
+      {"vary[].to", [] {}},
+      {"vary[].count", [] {}},
+      {"variants", [&] { EXPECT_EQ(doc["variants"], 2); }},
+      {"shard.index", [&] { EXPECT_EQ(doc["shard"]["index"], 1); }},
+      {"shard.count", [&] { EXPECT_EQ(doc["shard"]["count"], 1); }},
+      {"criteria",
+       [&] {
+         ASSERT_EQ(doc["criteria"].size(), asIs.criteria.size());
+         for (std::size_t k = 0; k < asIs.criteria.size(); ++k)
+           EXPECT_EQ(doc["criteria"][k], asIs.criteria[k].summary.name);
+       }},
+      {"rows[].variant",
+       [&] {
+         for (std::size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(rows[k]["variant"], k + 1);
+       }},
+      {"rows[].values.boxLen2",
+       [&] {
+         for (std::size_t k = 0; k < rows.size(); ++k)
+           EXPECT_EQ(rows[k]["values"]["boxLen2"].get<float>(), std::stof(values[k]));
+       }},
+      {"rows[].status", eachRow([](const Json& row, const Written& run) {
+         EXPECT_EQ(row["status"], rowStatus(run));
+       })},
+      {"extend_domain", [&] { EXPECT_EQ(doc["extend_domain"], c.base.extendDomain); }},
+      {"rows[].domain_lead_m", eachRow([](const Json& row, const Written& run) {
+         EXPECT_EQ(row["domain_lead_m"], domainOf(run, "lead_m"));
+       })},
+      {"rows[].domain_length_m", eachRow([](const Json& row, const Written& run) {
+         EXPECT_EQ(row["domain_length_m"], domainOf(run, "length_m"));
+       })},
+      {"rows[].heatb", eachRow([&](const Json& row, const Written& run) {
+         sameFloat(row["heatb"], run.doc["case"]["heat_boundary"]["offset_m"]);
+       })},
+      {"rows[].warnings", eachRow([](const Json& row, const Written& run) {
+         EXPECT_EQ(row["warnings"], Json(placedMessages(run)));
+       })},
+      {"rows[].reasons", eachRow([](const Json& row, const Written& run) {
+         EXPECT_EQ(row["reasons"], Json(reasonCodes(run)));
+       })},
+      {"rows[].criteria[].label", eachRow([](const Json& row, const Written& run) {
+         ASSERT_EQ(row["criteria"].size(), run.doc["criteria"].size());
+         for (std::size_t k = 0; k < row["criteria"].size(); ++k)
+           EXPECT_EQ(row["criteria"][k]["label"], run.doc["criteria"][k]["label"]);
+       })},
+      {"rows[].selected.criterion", eachRow([](const Json& row, const Written& run) {
+         EXPECT_EQ(row["selected"]["criterion"], run.doc["selected"]["criterion"]);
+       })},
+      {"rows[].selected.dist", eachRow([&](const Json& row, const Written& run) {
+         sameFloat(row["selected"]["dist"], run.doc["selected"]["total"]);
+         EXPECT_GE(row["selected"]["dist"].get<double>(), 0);
+       })},
+      {"rows[].selected.tonnes", eachRow([&](const Json& row, const Written& run) {
+         sameFloat(row["selected"]["tonnes"], run.doc["downgraded"]["tonnes"]);
+         EXPECT_GE(row["selected"]["tonnes"].get<double>(), 0);
+       })},
+  };
+  for (const char* q : {"dold", "dnew"}) {
+    pins["rows[].selected." + std::string(q)] =
+        eachRow([&, q = std::string(q)](const Json& row, const Written& run) {
+          sameFloat(row["selected"][q], run.doc["selected"][q]);
+        });
+  }
+  for (const char* q : {"dold", "dnew", "dist", "tonnes"}) {
+    pins["rows[].criteria[]." + std::string(q)] =
+        eachRow([&, q = std::string(q)](const Json& row, const Written& run) {
+          for (std::size_t k = 0; k < row["criteria"].size(); ++k)
+            sameFloat(row["criteria"][k][q], run.doc["criteria"][k][q]);
+        });
+  }
+  // Written only with --extend-domain.
+  expectEveryKeyPinned(doc, pins,
+                       {"extend_domain", "rows[].domain_lead_m", "rows[].domain_length_m"});
+
+  // The CSV, column by column, against the same runs.
+  const Result<CsvTable> table =
+      readCsv(readFile(dir.path / (job + "-sweep.csv")), job + "-sweep.csv");
+  ASSERT_TRUE(table.ok()) << table.error().text();
+  ASSERT_EQ(table->rows.size(), runs.size() + 1);
+  const std::vector<std::string>& header = table->rows[0].fields;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    // The reader drops the empty fields at the end of a row.
+    std::vector<std::string> row = table->rows[k + 1].fields;
+    ASSERT_LE(row.size(), header.size());
+    row.resize(header.size());
+    const Json& run = runs[k].doc;
+    SCOPED_TRACE("variant " + std::to_string(k + 1));
+    std::map<std::string, std::string> expected = {
+        {"variant", std::to_string(k + 1)},
+        {"boxLen2", values[k]},
+        {"status", rowStatus(runs[k])},
+        {"warnings", joinedText(placedMessages(runs[k]), " | ")},
+        {"reasons", joinedText(reasonCodes(runs[k]), ";")},
+        {"selected", std::to_string(run["selected"]["criterion"].get<int>())},
+    };
+    std::map<std::string, float> numbers = {
+        {"dold", run["selected"]["dold"]},
+        {"dnew", run["selected"]["dnew"]},
+        {"dist", run["selected"]["total"]},
+        {"tonnes", run["downgraded"]["tonnes"]},
+        {"heatb", run["case"]["heat_boundary"]["offset_m"]},
+    };
+    for (const Json& crit : run["criteria"])
+      for (const char* q : {"dold", "dnew", "dist", "tonnes"})
+        numbers[crit["label"].get<std::string>() + "_" + q] = crit[q].get<float>();
+    // The evaluated length of an extended run, empty when it was not extended.
+    if (run.contains("domain")) {
+      numbers["domain_lead_m"] = run["domain"]["lead_m"];
+      numbers["domain_length_m"] = run["domain"]["length_m"];
+    } else if (c.base.extendDomain) {
+      expected["domain_lead_m"] = expected["domain_length_m"] = "";
+    }
+    for (std::size_t col = 0; col < header.size(); ++col) {
+      const std::string& cell = row[col];
+      if (expected.contains(header[col])) {
+        EXPECT_EQ(cell, expected.at(header[col])) << header[col];
+      } else if (numbers.contains(header[col])) {
+        EXPECT_EQ(std::stof(cell), numbers.at(header[col])) << header[col];
+      } else {
+        ADD_FAILURE() << "no pin for the column " << header[col];
+      }
+    }
+  }
+}
+
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << caseName(c.base); }
+
+INSTANTIATE_TEST_SUITE_P(Decks, SweepReadBack, ::testing::ValuesIn(kSweepCases),
+                         [](const auto& info) { return caseName(info.param.base); });
+
+// ---- The fit's and the calibration's JSON ----------------------------------
+
+// A pin of a number against group `group` of the pattern in the report text.
+std::function<void()> printedPin(const Json& doc, const std::string& pointer,
+                                 const std::string& text, const std::string& pattern,
+                                 int group = 1) {
+  return [&doc, pointer, &text, pattern, group] {
+    EXPECT_TRUE(
+        samePrinted(doc.at(Json::json_pointer(pointer)).get<double>(), match(text, pattern, group)))
+        << pointer;
+  };
+}
+
+std::function<void()> textPin(const Json& doc, const std::string& pointer, const std::string& text,
+                              const std::string& pattern, int group = 1) {
+  return [&doc, pointer, &text, pattern, group] {
+    EXPECT_EQ(doc.at(Json::json_pointer(pointer)), match(text, pattern, group)) << pointer;
+  };
+}
+
+// A command run twice on copies of the examples `files`: its report text,
+// and with --json its JSON.
+struct Report {
+  std::string text;
+  Json doc;
+};
+
+Report reportTwice(const std::vector<std::string>& files, std::vector<std::string> args) {
+  TempFolder dir;
+  for (const std::string& name : files)
+    fs::copy_file(sourcePath("examples/" + name), dir.path / name);
+  Report report;
+  const CommandResult text = runKorvaCommand(dir.path, args);
+  EXPECT_EQ(text.status, 0) << text.err;
+  report.text = text.out;
+  args.push_back("--json");
+  const CommandResult json = runKorvaCommand(dir.path, args);
+  EXPECT_EQ(json.status, 0) << json.err;
+  report.doc = Json::parse(json.out);
+  return report;
+}
+
+// korva fit's JSON against its own report text of the same fit.
+TEST(FitReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
+  const Report report = reportTwice({"slb1.inp", "slb1-tracer.csv"},
+                                    {"fit", "slb1-tracer.csv", "--deck", "slb1", "-o", "fitd.inp"});
+  const Json& doc = report.doc;
+  const std::string& t = report.text;
+  const std::string curveLine =
+      R"(Tracer curve (\S+): (\S+) test, (\d+) points from \S+ to \S+ s \(theta (\S+)\))";
+  const std::string tundishLine =
+      R"(Tundish (\S+) m3, flow (\S+) m3/s: nominal residence time (\S+) s \(from (\S+)\))";
+  std::map<std::string, std::function<void()>> pins = {
+      {"format", [&] { EXPECT_EQ(doc["format"], 1); }},
+      {"curve", textPin(doc, "/curve", t, curveLine, 1)},
+      {"test", textPin(doc, "/test", t, curveLine, 2)},
+      {"points", [&] { EXPECT_EQ(doc["points"], std::stoi(match(t, curveLine, 3))); }},
+      {"volume_m3", printedPin(doc, "/volume_m3", t, tundishLine, 1)},
+      {"flow_m3_per_s", printedPin(doc, "/flow_m3_per_s", t, tundishLine, 2)},
+      {"nominal_residence_time_s", printedPin(doc, "/nominal_residence_time_s", t, tundishLine, 3)},
+      {"deck.file", textPin(doc, "/deck/file", t, tundishLine, 4)},
+      {"deck.model_section",
+       textPin(doc, "/deck/model_section", t, R"(Written: \S+ \(a copy of (\S+) with)")},
+      {"deck.written", textPin(doc, "/deck/written", t, R"(Written: (\S+) \(a copy of)")},
+      // Not printed unless the curve hardly tells m1 and m2 apart; whatever
+      // their covariance, it lies between the difference and the sum of theirs.
+      {"standard_errors.m1_plus_m2",
+       [&] {
+         const double m1 = doc["standard_errors"]["m1"], m2 = doc["standard_errors"]["m2"];
+         const double sum = doc["standard_errors"]["m1_plus_m2"];
+         EXPECT_LE(sum, m1 + m2);
+         EXPECT_GE(sum, std::fabs(m1 - m2));
+       }},
+      {"classic.plug", printedPin(doc, "/classic/plug", t, R"(plug +p +\S+ +\+/- \S+ +(\S+))")},
+      {"classic.mixed",
+       printedPin(doc, "/classic/mixed", t, R"(mixed +m1 +\S+ +\+/- \S+ +(\S+) \(m1 \+ m2\))")},
+      {"classic.dead", printedPin(doc, "/classic/dead", t, R"(dead +d +\S+ +\+/- \S+ +(\S+))")},
+      {"classic.mean_theta_to_2",
+       printedPin(doc, "/classic/mean_theta_to_2", t, R"(up to theta 2: (\S+)\))")},
+      {"classic.reaches_theta_2",
+       [&] {
+         EXPECT_EQ(doc["classic"]["reaches_theta_2"],
+                   t.find("The curve ends at theta") == std::string::npos);
+       }},
+      {"classic.unphysical",
+       [&] {
+         EXPECT_EQ(doc["classic"]["unphysical"], Json::array());
+         EXPECT_EQ(t.find("unphysical"), std::string::npos);
+       }},
+      {"rms_residual", printedPin(doc, "/rms_residual", t, R"(RMS residual of F: (\S+))")},
+      // At least 0.005, and twice a sub-step of 1/2871 of the simulated theta.
+      {"mixed_floor",
+       [&] {
+         const double theta = std::stod(match(t, curveLine, 4));
+         EXPECT_NEAR(doc["mixed_floor"].get<double>(), std::max(0.005, 2 * theta / 2871), 1e-3);
+       }},
+      {"mixed_at_floor",
+       [&] {
+         EXPECT_EQ(doc["mixed_at_floor"], t.find("sits at its lower bound") != std::string::npos);
+       }},
+      {"mean_residence_time_s",
+       printedPin(doc, "/mean_residence_time_s", t, R"(Mean residence time (\S+) s)")},
+      {"mean_residence_theta",
+       printedPin(doc, "/mean_residence_theta", t, R"(Mean residence time \S+ s \(theta (\S+);)")},
+      {"first_appearance_s",
+       printedPin(doc, "/first_appearance_s", t, R"(First appearance +(\S+) s)")},
+      {"first_appearance_theta",
+       printedPin(doc, "/first_appearance_theta", t, R"(First appearance +\S+ s \(theta (\S+)\))")},
+      {"peak_s", printedPin(doc, "/peak_s", t, R"(Peak +(\S+) s)")},
+      {"peak_theta", printedPin(doc, "/peak_theta", t, R"(Peak +\S+ s \(theta (\S+);)")},
+      {"fitted_peak_s", printedPin(doc, "/fitted_peak_s", t, R"(of the fitted curve (\S+) s,)")},
+      {"fitted_peak_theta",
+       printedPin(doc, "/fitted_peak_theta", t, R"(of the fitted curve \S+ s, theta (\S+)\))")},
+      {"row_text", textPin(doc, "/row_text", t, R"(vf_d1 vf_d2\):\n (.*)\n)")},
+      {"page", textPin(doc, "/page", t, R"(Page: (\S+))")},
+  };
+  // The table of fractions: each one's line, its fitted value and its error.
+  const char* const fractionLine[][2] = {
+      {"p", "plug +p"}, {"m1", "mixed +m1"}, {"m2", "\n +m2"}, {"d", "dead +d"}};
+  for (const auto& [name, line] : fractionLine) {
+    const std::string key = name, at = line;
+    pins["fitted." + key] = printedPin(doc, "/fitted/" + key, t, at + R"( +(\S+))");
+    pins["standard_errors." + key] =
+        printedPin(doc, "/standard_errors/" + key, t, at + R"( +\S+ +\+/- (\S+))");
+  }
+  const char* const row[] = {"time_min", "vf_m1", "vf_m2", "vf_p1", "vf_p2", "vf_d1", "vf_d2"};
+  for (std::size_t i = 0; i < 7; ++i) {
+    pins["row." + std::string(row[i])] = [&, i, key = std::string(row[i])] {
+      const std::vector<std::string> w = words(match(t, R"(vf_d1 vf_d2\):\n (.*)\n)"));
+      ASSERT_EQ(w.size(), 7u);
+      EXPECT_TRUE(samePrinted(doc["row"][key].get<double>(), w[i])) << key;
+    };
+  }
+  expectEveryKeyPinned(doc, pins);
+}
+
+// korva calibrate's JSON against its own report text of the same fit, and
+// the bounds and start typed on the command line.
+TEST(CalibrateReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
+  const Report report = reportTwice({"slb1.inp", "slb1-samples.csv"},
+                                    {"calibrate", "slb1", "slb1-samples.csv", "--fit",
+                                     "tundishScale=0.6:1.8@0.95,boxLen2", "-o", "cal1.inp"});
+  const Json& doc = report.doc;
+  const std::string& t = report.text;
+  const std::string head =
+      R"(Calibration of job '(\S+)' against (\S+) \((\d+) samples, (\d+) runs\))";
+  const std::string deck = readFile(sourcePath("examples/slb1.inp"));
+
+  // The rows of the text's tables.
+  std::vector<std::vector<std::string>> parameters, elements, changes;
+  const std::vector<std::string> all = lines(t);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const std::vector<std::string> w = words(all[i]);
+    if (w.size() >= 7 && w[5] == "to") parameters.push_back(w);
+    if (w.size() >= 5 && w[1] == "before" && w[0].ends_with(":")) elements.push_back(w);
+    if (w.size() == 4 && w[1] == "line" && i + 2 < all.size())
+      changes.push_back({w[0], w[2], w[3], all[i + 1].substr(6), all[i + 2].substr(6)});
+  }
+  const Json& params = doc["parameters"];
+  const Json& misfit = doc["misfit"]["elements"];
+  const Json& lineChanges = doc["deck_lines"];
+  auto eachOf = [](const Json& items, const std::vector<std::vector<std::string>>& rows,
+                   const std::function<void(const Json&, const std::vector<std::string>&)>& pin) {
+    return [&items, &rows, pin] {
+      ASSERT_EQ(items.size(), rows.size());
+      for (std::size_t i = 0; i < rows.size(); ++i) pin(items[i], rows[i]);
+    };
+  };
+  auto numberAt = [](const char* key, std::size_t word) {
+    return [key, word](const Json& item, const std::vector<std::string>& row) {
+      std::string w = row.at(word);
+      if (w.ends_with(",")) w.pop_back();
+      EXPECT_TRUE(samePrinted(item[key].get<double>(), w)) << key << " of " << row[0];
+    };
+  };
+  const std::string cuts = R"(old cut +(\S+), new cut +(\S+), intermixed +(\S+))";
+  std::map<std::string, std::function<void()>> pins = {
+      {"format", [&] { EXPECT_EQ(doc["format"], 2); }},
+      {"job", textPin(doc, "/job", t, head, 1)},
+      {"samples.file", textPin(doc, "/samples/file", t, head, 2)},
+      {"samples.count", [&] { EXPECT_EQ(doc["samples"]["count"], std::stoi(match(t, head, 3))); }},
+      {"runs", [&] { EXPECT_EQ(doc["runs"], std::stoi(match(t, head, 4))); }},
+      {"settled", [&] { EXPECT_EQ(doc["settled"], t.find("NOT SETTLED") == std::string::npos); }},
+      {"parameters[].name", eachOf(params, parameters,
+                                   [](const Json& p, const std::vector<std::string>& row) {
+                                     EXPECT_EQ(p["name"], row[0]);
+                                   })},
+      {"parameters[].deck", eachOf(params, parameters, numberAt("deck", 1))},
+      {"parameters[].fitted", eachOf(params, parameters, numberAt("fitted", 2))},
+      {"parameters[].standard_error", eachOf(params, parameters, numberAt("standard_error", 3))},
+      {"parameters[].low", eachOf(params, parameters, numberAt("low", 4))},
+      {"parameters[].high", eachOf(params, parameters, numberAt("high", 6))},
+      {"parameters[].at_bound",
+       eachOf(params, parameters,
+              [](const Json& p, const std::vector<std::string>& row) {
+                EXPECT_EQ(p["at_bound"], row.size() == 10 && row[8] == "A" && row[9] == "BOUND")
+                    << row[0];
+              })},
+      // The start typed after '@', else the deck's value.
+      {"parameters[].start",
+       [&] {
+         ASSERT_EQ(params.size(), 2u);
+         EXPECT_EQ(params[0]["start"].get<double>(), 0.95);
+         EXPECT_EQ(params[1]["start"].get<double>(), std::stod(parameters.at(1).at(1)));
+       }},
+      {"misfit.scaled_rms_before",
+       printedPin(doc, "/misfit/scaled_rms_before", t, R"(\n  before (\S+), after)")},
+      {"misfit.scaled_rms_after",
+       printedPin(doc, "/misfit/scaled_rms_after", t, R"(\n  before \S+, after (\S+)\n)")},
+      {"misfit.elements[].element", eachOf(misfit, elements,
+                                           [](const Json& e, const std::vector<std::string>& row) {
+                                             EXPECT_EQ(e["element"].get<std::string>() + ":",
+                                                       row[0]);
+                                           })},
+      {"misfit.elements[].rms_before", eachOf(misfit, elements, numberAt("rms_before", 2))},
+      {"misfit.elements[].rms_after", eachOf(misfit, elements, numberAt("rms_after", 4))},
+      {"deck_lines[].file", eachOf(lineChanges, changes,
+                                   [](const Json& c, const std::vector<std::string>& row) {
+                                     EXPECT_EQ(c["file"], row[0]);
+                                   })},
+      {"deck_lines[].line", eachOf(lineChanges, changes,
+                                   [](const Json& c, const std::vector<std::string>& row) {
+                                     EXPECT_EQ(c["line"], std::stoi(row[1]));
+                                   })},
+      {"deck_lines[].parameter", eachOf(lineChanges, changes,
+                                        [](const Json& c, const std::vector<std::string>& row) {
+                                          EXPECT_EQ("(" + c["parameter"].get<std::string>() + "):",
+                                                    row[2]);
+                                        })},
+      // The line before is the deck's own line of that number.
+      {"deck_lines[].before",
+       eachOf(lineChanges, changes,
+              [&deck](const Json& c, const std::vector<std::string>& row) {
+                EXPECT_EQ(c["before"], row[3]);
+                EXPECT_EQ(lines(deck).at(static_cast<std::size_t>(std::stoi(row[1]) - 1)), row[3]);
+              })},
+      {"deck_lines[].after", eachOf(lineChanges, changes,
+                                    [](const Json& c, const std::vector<std::string>& row) {
+                                      EXPECT_EQ(c["after"], row[4]);
+                                    })},
+  };
+  for (const char* when : {"before", "after"}) {
+    const std::string at = "\n  " + std::string(when) + ": *" + cuts;
+    const std::string key = "selected_criterion." + std::string(when);
+    const std::string pointer = "/selected_criterion/" + std::string(when);
+    pins[key + ".dold"] = printedPin(doc, pointer + "/dold", t, at, 1);
+    pins[key + ".dnew"] = printedPin(doc, pointer + "/dnew", t, at, 2);
+    pins[key + ".dist"] = printedPin(doc, pointer + "/dist", t, at, 3);
+    pins[key + ".holds"] = [&doc, &t, pointer] {
+      EXPECT_EQ(doc.at(Json::json_pointer(pointer + "/holds")), true);
+      EXPECT_EQ(t.find("does not hold"), std::string::npos);
+    };
+    pins[key + ".reasons"] = [&doc, pointer] {
+      EXPECT_EQ(doc.at(Json::json_pointer(pointer + "/reasons")), Json::array());
+    };
+  }
+  expectEveryKeyPinned(doc, pins);
+  EXPECT_EQ(parameters.size(), 2u);
+  EXPECT_EQ(elements.size(), 2u);
+  EXPECT_EQ(changes.size(), 7u);
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << caseName(c); }
+
+INSTANTIATE_TEST_SUITE_P(Decks, ReadBack, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return caseName(info.param); });
+
+}  // namespace
+}  // namespace korva::testing
