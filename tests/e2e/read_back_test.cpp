@@ -984,6 +984,11 @@ TEST_P(SweepReadBack, EveryKeyAndColumnIsTheRunOfTheDeckTypedByHand) {
       {"rows[].warnings", eachRow([](const Json& row, const Written& run) {
          EXPECT_EQ(row["warnings"], Json(placedMessages(run)));
        })},
+      {"rows[].warning_kinds", eachRow([](const Json& row, const Written& run) {
+         Json kinds = Json::array();
+         for (const Json& w : run.doc["warnings"]) kinds.push_back(w["kind"]);
+         EXPECT_EQ(row["warning_kinds"], kinds);
+       })},
       {"rows[].reasons", eachRow([](const Json& row, const Written& run) {
          EXPECT_EQ(row["reasons"], Json(reasonCodes(run)));
        })},
