@@ -5,6 +5,7 @@
 #include <streambuf>
 
 #include "store/checked_file.h"
+#include "store/whole_file.h"
 
 namespace korva {
 
@@ -50,20 +51,7 @@ InputStream::~InputStream() = default;
 bool InputStream::open(const std::filesystem::path& path, std::string_view name,
                        std::string* message) {
   buffer_->name = std::string(name);
-  std::string why;
-  switch (buffer_->file.open(path, buffer_->name, &why, /*sizeBounded=*/false)) {
-    case InputFile::Opened::Missing:
-      *message = buffer_->name + ": " + reasonOf(errno);
-      return false;
-    case InputFile::Opened::Refused:
-      // The bounds' messages are led by "Error: ", which the caller's own
-      // prefix replaces.
-      *message = why.rfind("Error: ", 0) == 0 ? why.substr(7) : why;
-      return false;
-    case InputFile::Opened::Ok:
-      break;
-  }
-  return true;
+  return openInputFile(path, name, &buffer_->file, message, /*sizeBounded=*/false);
 }
 
 std::istream& InputStream::stream() { return stream_; }

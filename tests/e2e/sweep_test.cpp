@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/korva_process.h"
+#include "support/heavy_tests.h"
 #include "support/unreadable_inputs.h"
 #include "sweep/hand_edit.h"
 #include "textio/layout.h"
@@ -468,6 +469,23 @@ TEST(Sweep, TheMergeRefusesShardsThatAreNotOfOneSweep) {
   fs::remove(made.path / "other-deck.json");
   const CommandResult merged = runCommand(made.path, "sweep slb1 --merge");
   EXPECT_EQ(merged.status, 0) << merged.err;
+}
+
+// A shard korva writes over the 16 MiB input bound merges: about 1 KB a
+// row, so 34 000 variants in two shards of 17 000 rows.
+TEST(Sweep, ShardsOverTheInputBoundMergeIntoTheWholeSweep) {
+  if (!kHeavyTests) GTEST_SKIP() << "a heavy case: -DKORVA_HEAVY_TESTS=ON";
+  TempFolder dir;
+  writeFile(dir.path / "slb1.inp", exampleDeck());
+  for (const char* k : {"1/2", "2/2"}) {
+    const CommandResult r =
+        runCommand(dir.path, std::string("sweep slb1 --vary rho=7000:7100:34000 --shard ") + k);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  ASSERT_GT(fs::file_size(dir.path / "slb1-sweep-1-of-2.json"), kOverTheBound);
+  const CommandResult merged = runCommand(dir.path, "sweep slb1 --merge");
+  EXPECT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(csvRows(readFile(dir.path / "slb1-sweep.csv")).size(), 34001u);
 }
 
 // A shard beyond the last variant holds no row: nothing stopped, status 0.

@@ -330,7 +330,7 @@ TEST(SweepFiles, AShardOverTheInputBoundIsMergedAndAPartOverItIsRefused) {
   for (std::int64_t k = 1; k <= 2; ++k) {
     const SweepHeader h = shardHeader(k, 2, 20000);
     const std::filesystem::path p = dir.path / ("slb1-sweep-" + std::to_string(k) + "-of-2.json");
-    writeFile(p, sweepJson(h, shardRows(h, warning)));
+    writeFile(p, sweepJson(h, shardRows(h, k == 1 ? warning : "a note")));
     biggest = std::max(biggest, std::filesystem::file_size(p));
   }
   ASSERT_GT(biggest, 16u * 1024 * 1024);
@@ -340,7 +340,7 @@ TEST(SweepFiles, AShardOverTheInputBoundIsMergedAndAPartOverItIsRefused) {
   ASSERT_TRUE(mergeShards(dir.path, "slb1", &h, &rs, &error)) << error;
   ASSERT_EQ(rs.size(), 20000u);
   EXPECT_EQ(rs.back().variant, 20000);
-  EXPECT_EQ(rs.back().warnings.front(), warning);
+  EXPECT_EQ(rs.front().warnings.front(), warning);
 
   const SweepHeader one = shardHeader(1, 1, 1);
   const std::filesystem::path big = dir.path / "big.json";
