@@ -256,6 +256,8 @@ TEST(ReportPage, ADocumentThatIsNoRunResultIsRefusedWithTheKey) {
   noKind["warnings"][1].erase("kind");
   nlohmann::json holdsText = withVerdict(nlohmann::json::array());
   holdsText["verdict"]["holds"] = "yes";
+  nlohmann::json hugeCount = smallResult();
+  hugeCount["case"]["strands"] = 4294967298ull;
   nlohmann::json shortList = smallResult();
   shortList["profiles"]["elements"][1]["centreline"].erase(4);
   const Case cases[] = {
@@ -268,6 +270,7 @@ TEST(ReportPage, ADocumentThatIsNoRunResultIsRefusedWithTheKey) {
       {noVerdict.dump(), "tst1.json: verdict: missing"},
       {noKind.dump(), "tst1.json: warnings[1].kind: missing"},
       {holdsText.dump(), "tst1.json: verdict.holds: expected true or false"},
+      {hugeCount.dump(), "tst1.json: case.strands: an integer out of range"},
       {shortList.dump(),
        "tst1.json: profiles.elements[1]: the profiles differ in length from ds_m"},
   };
