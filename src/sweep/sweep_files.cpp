@@ -92,14 +92,6 @@ std::string csvLine(const SweepHeader& h, const SweepRow& row) {
 
 }  // namespace
 
-std::string caseFingerprint(const std::string& deckText,
-                            const std::map<std::string, std::string>& files) {
-  Fingerprint f;
-  f.addPart(deckText);
-  for (const auto& [name, text] : files) f.addPart(name).addPart(text);
-  return f.text();
-}
-
 std::string sweepCsv(const SweepHeader& h, const std::vector<SweepRow>& rows) {
   std::vector<std::string> fields = {"variant"};
   for (const VaryRange& r : h.ranges) fields.push_back(r.name);

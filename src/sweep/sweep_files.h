@@ -28,8 +28,7 @@
 //   {"format", "job", "korva": the program's version, "model": the model's,
 //    "resolution": "float32" (the model's reals, which the numbers are the
 //    shortest decimals of), "deck_fingerprint": the fingerprint of the deck
-//    and of the files of the case it reads (its model-section file, a stored
-//    tundish result; textio/fingerprint.h),
+//    and of the files of the case it reads (sweep_runner.h: caseFingerprint),
 //    "vary": [{"name","from","to","count"}], "variants": grid size,
 //    "shard": {"index","count"}, "criteria": [labels],
 //    "rows": [{"variant", "values": {name: value}, "status",
@@ -47,7 +46,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,11 +78,6 @@ struct SweepHeader {
   std::string modelVersion{kModelVersion};
   std::string resolution{kSweepResolution};
 };
-
-// The fingerprint of the deck and of the other files of the case (by name
-// and bytes), "deck_fingerprint" in the sweep's JSON.
-std::string caseFingerprint(const std::string& deckText,
-                            const std::map<std::string, std::string>& files);
 
 // "slb1-sweep" for the whole sweep, "slb1-sweep-2-of-4" for a shard.
 std::string sweepFileStem(const SweepHeader& header);
