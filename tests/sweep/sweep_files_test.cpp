@@ -325,10 +325,10 @@ TEST(SweepFiles, AShardOverTheInputBoundIsMergedAndAPartOverItIsRefused) {
   using testing::TempFolder;
   using testing::writeFile;
   TempFolder dir;
-  const std::string warning(2000, 'w');
+  const std::string warning(17000, 'w');
   std::uintmax_t biggest = 0;
   for (std::int64_t k = 1; k <= 2; ++k) {
-    const SweepHeader h = shardHeader(k, 2, 20000);
+    const SweepHeader h = shardHeader(k, 2, 2000);
     const std::filesystem::path p = dir.path / ("slb1-sweep-" + std::to_string(k) + "-of-2.json");
     writeFile(p, sweepJson(h, shardRows(h, k == 1 ? warning : "a note")));
     biggest = std::max(biggest, std::filesystem::file_size(p));
@@ -338,8 +338,8 @@ TEST(SweepFiles, AShardOverTheInputBoundIsMergedAndAPartOverItIsRefused) {
   std::vector<SweepRow> rs;
   std::string error;
   ASSERT_TRUE(mergeShards(dir.path, "slb1", &h, &rs, &error)) << error;
-  ASSERT_EQ(rs.size(), 20000u);
-  EXPECT_EQ(rs.back().variant, 20000);
+  ASSERT_EQ(rs.size(), 2000u);
+  EXPECT_EQ(rs.back().variant, 2000);
   EXPECT_EQ(rs.front().warnings.front(), warning);
 
   const SweepHeader one = shardHeader(1, 1, 1);
