@@ -16,10 +16,10 @@ build="$root/build-fuzz"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVA_FUZZ=ON -DKORVA_TESTS=OFF \
   -DKORVA_WERROR=OFF -DKORVA_CHECKED=ON >/dev/null
-cmake --build "$build" --target deck_fuzz tun_fuzz report_fuzz curve_fuzz
+cmake --build "$build" --target deck_fuzz tun_fuzz report_fuzz curve_fuzz shard_fuzz
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for target in deck tun report curve; do
+for target in deck tun report curve shard; do
   work="$build/corpus-$target"
   mkdir -p "$work"
   # Seed folders that exist (git keeps no empty folder).

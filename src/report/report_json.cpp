@@ -1,9 +1,12 @@
 #include "report/report_json.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "report/page.h"
+#include "result/json_integer.h"
 
 namespace korva::report {
 
@@ -68,7 +71,13 @@ class Reader {
       refuse(child(path, key), "expected an integer");
       return 0;
     }
-    return v.get<int>();
+    const std::optional<std::int64_t> i =
+        jsonInteger(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    if (!i) {
+      refuse(child(path, key), "an integer out of range");
+      return 0;
+    }
+    return static_cast<int>(*i);
   }
 
   std::string textAt(const json& j, const std::string& path, std::string_view key) {

@@ -41,7 +41,7 @@ void InputFile::close() {
 }
 
 InputFile::Opened InputFile::open(const std::filesystem::path& path, std::string name,
-                                  std::string* message) {
+                                  std::string* message, bool sizeBounded) {
   close();
   name_ = std::move(name);
   // Not blocking: a named pipe opens at once and is then refused below.
@@ -58,7 +58,7 @@ InputFile::Opened InputFile::open(const std::filesystem::path& path, std::string
     ::close(fd);
     return Opened::Refused;
   }
-  if (static_cast<unsigned long long>(st.st_size) > kMaxInputBytes) {
+  if (sizeBounded && static_cast<unsigned long long>(st.st_size) > kMaxInputBytes) {
     *message = "Error: " + name_ + " is larger than " + sizeBound();
     ::close(fd);
     return Opened::Refused;
@@ -66,6 +66,13 @@ InputFile::Opened InputFile::open(const std::filesystem::path& path, std::string
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fd_ = fd;
   return Opened::Ok;
+}
+
+long InputFile::readAt(char* buffer, std::size_t size, long long at) const {
+  for (;;) {
+    const ssize_t n = ::pread(fd_, buffer, size, static_cast<off_t>(at));
+    if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+  }
 }
 
 bool InputFile::readAll(std::string* text, std::string* message) const {

@@ -39,8 +39,15 @@ class InputFile {
 
   // Opens path (named `name` in messages). Missing: the file cannot be
   // opened (it does not exist, or may not be read). Refused: it is not a
-  // regular file or is larger than the bound; *message says so.
-  Opened open(const std::filesystem::path& path, std::string name, std::string* message);
+  // regular file or is larger than the bound; *message says so. A reader
+  // that bounds what it keeps itself (input_stream.h) opens with
+  // `sizeBounded` false.
+  Opened open(const std::filesystem::path& path, std::string name, std::string* message,
+              bool sizeBounded = true);
+
+  // Reads at most `size` bytes at offset `at` into `buffer`: the count read,
+  // 0 at the end, -1 with errno set when the read fails.
+  long readAt(char* buffer, std::size_t size, long long at) const;
 
   // Reads the whole file into *text. False when it turns out larger than the
   // bound, a line is longer than the line bound, or the read fails; *message

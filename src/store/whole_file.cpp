@@ -22,11 +22,10 @@ std::string withoutLead(std::string message) {
 
 }  // namespace
 
-bool readWholeFile(const std::filesystem::path& path, std::string_view name, std::string* text,
-                   std::string* message) {
-  InputFile f;
+bool openInputFile(const std::filesystem::path& path, std::string_view name, InputFile* file,
+                   std::string* message, bool sizeBounded) {
   std::string why;
-  switch (f.open(path, std::string(name), &why)) {
+  switch (file->open(path, std::string(name), &why, sizeBounded)) {
     case InputFile::Opened::Missing:
       *message = std::string(name) + ": " + reasonOf(errno);
       return false;
@@ -36,6 +35,14 @@ bool readWholeFile(const std::filesystem::path& path, std::string_view name, std
     case InputFile::Opened::Ok:
       break;
   }
+  return true;
+}
+
+bool readWholeFile(const std::filesystem::path& path, std::string_view name, std::string* text,
+                   std::string* message) {
+  InputFile f;
+  if (!openInputFile(path, name, &f, message)) return false;
+  std::string why;
   if (!f.readAll(text, &why)) {
     *message = withoutLead(why);
     return false;

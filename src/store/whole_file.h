@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "store/input_files.h"
+
 namespace korva {
 
 // Reads the file at path whole into *text. False, with *message naming the
@@ -20,6 +22,12 @@ namespace korva {
 // file, is larger than the bound or cannot be read.
 bool readWholeFile(const std::filesystem::path& path, std::string_view name, std::string* text,
                    std::string* message);
+
+// Opens the file at path as readWholeFile does, for a reader of its own
+// (input_stream.h opens without the size bound). False, with *message naming
+// the file and the reason, when it cannot be opened or is refused.
+bool openInputFile(const std::filesystem::path& path, std::string_view name, InputFile* file,
+                   std::string* message, bool sizeBounded = true);
 
 // Replaces the file at path with text. False, with *message naming the file
 // and the reason ("slb1-sweep.csv: No space left on device"), when any part

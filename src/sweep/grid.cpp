@@ -52,6 +52,11 @@ std::optional<VaryRange> parseVary(std::string_view text, std::string* error) {
              std::to_string(kMaxVariants);
     return std::nullopt;
   }
+  if (const std::optional<int> k = nonFiniteValue(r)) {
+    *error = "--vary " + quoted + ": value " + std::to_string(*k + 1) +
+             " of the range is not a finite number";
+    return std::nullopt;
+  }
   return r;
 }
 
@@ -61,6 +66,13 @@ double rangeValue(const VaryRange& r, int k) {
   // Weighted from both ends, so that the ends are exact and the spacing even.
   const double n = r.count - 1;
   return (r.from * (n - k) + r.to * k) / n;
+}
+
+std::optional<int> nonFiniteValue(const VaryRange& r) {
+  for (int k = 0; k < r.count; ++k) {
+    if (!std::isfinite(rangeValue(r, k))) return k;
+  }
+  return std::nullopt;
 }
 
 std::int64_t Grid::size() const {
@@ -90,6 +102,13 @@ std::optional<Shard> parseShard(std::string_view text, std::string* error) {
       !parseWhole(text.substr(slash + 1), &s.count) || s.count < 1 || s.index < 1 ||
       s.index > s.count) {
     *error = "--shard '" + std::string(text) + "': expected K/N with 1 <= K <= N";
+    return std::nullopt;
+  }
+  // More shards than a sweep may have variants would leave all but a few
+  // empty, and would take the variant numbers past their range.
+  if (s.count > kMaxVariants) {
+    *error = "--shard '" + std::string(text) + "': N must be at most " +
+             std::to_string(kMaxVariants) + ", the most variants a sweep runs";
     return std::nullopt;
   }
   return s;

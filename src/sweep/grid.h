@@ -21,12 +21,17 @@ struct VaryRange {
   int count = 1;
 };
 
-// Parses "NAME=FROM:TO:N". On failure returns nothing and sets *error.
+// Parses "NAME=FROM:TO:N". On failure returns nothing and sets *error; a
+// range whose values are not all finite numbers is refused.
 std::optional<VaryRange> parseVary(std::string_view text, std::string* error);
 
 // The k-th value of the range, k from 0 to count - 1: FROM and TO exactly at
 // the ends.
 double rangeValue(const VaryRange& range, int k);
+
+// The first k whose value is not a finite number (FROM and TO near the
+// largest double overflow between them), or nothing.
+std::optional<int> nonFiniteValue(const VaryRange& range);
 
 // The most variants one sweep runs.
 constexpr std::int64_t kMaxVariants = 10'000'000;
@@ -42,11 +47,14 @@ struct Grid {
 
 struct Shard {
   std::int64_t index = 1, count = 1;  // K of N
-  bool contains(std::int64_t variant) const { return (variant - index) % count == 0; }
+  bool contains(std::int64_t variant) const {
+    return variant >= index && (variant - index) % count == 0;
+  }
   bool whole() const { return count == 1; }
 };
 
-// Parses "K/N" with 1 <= K <= N. On failure returns nothing and sets *error.
+// Parses "K/N" with 1 <= K <= N <= kMaxVariants. On failure returns nothing
+// and sets *error.
 std::optional<Shard> parseShard(std::string_view text, std::string* error);
 
 // The variants of the grid that the shard holds, in order.

@@ -1,14 +1,19 @@
 #include "sweep/sweep_files.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
+#include <stdexcept>
 #include <system_error>
 
-#include "store/whole_file.h"
+#include "result/json_integer.h"
+#include "store/input_stream.h"
 #include "textio/csv.h"
+#include "textio/fingerprint.h"
 #include "textio/number_parse.h"
 #include "textio/number_text.h"
 
@@ -55,6 +60,38 @@ std::string sweepFileStem(const SweepHeader& h) {
   return stem;
 }
 
+namespace {
+
+// The CSV line of one row, which is also what the rows' fingerprint is taken
+// over.
+std::string csvLine(const SweepHeader& h, const SweepRow& row) {
+  std::vector<std::string> fields = {std::to_string(row.variant)};
+  for (double v : row.values) fields.push_back(shortestAsFloat(v));
+  if (row.ok) {
+    auto put = [&](const SweepCriterion& c) {
+      for (float v : {c.dold, c.dnew, c.dist, c.tonnes}) fields.push_back(shortestText(v));
+    };
+    for (const SweepCriterion& c : row.criteria) put(c);
+    fields.push_back(std::to_string(row.selected));
+    put(row.criteria[static_cast<std::size_t>(row.selected - 1)]);
+    fields.push_back(shortestText(row.heatb));
+    fields.push_back(rowStatus(row));
+  } else {
+    // Every number empty, then the message.
+    fields.resize(fields.size() + 4 * kCriteria + 6);
+    fields.push_back(csvField(row.error));
+  }
+  fields.push_back(csvField(joined(row.warnings, " | ")));
+  fields.push_back(csvField(joined(row.reasons, ";")));
+  if (h.extendDomain) {
+    fields.push_back(row.extended ? shortestAsFloat(row.domainLead) : "");
+    fields.push_back(row.extended ? shortestAsFloat(row.domainLength) : "");
+  }
+  return csvRow(fields);
+}
+
+}  // namespace
+
 std::string sweepCsv(const SweepHeader& h, const std::vector<SweepRow>& rows) {
   std::vector<std::string> fields = {"variant"};
   for (const VaryRange& r : h.ranges) fields.push_back(r.name);
@@ -71,31 +108,7 @@ std::string sweepCsv(const SweepHeader& h, const std::vector<SweepRow>& rows) {
     fields.push_back("domain_length_m");
   }
   std::string out = csvRow(fields);
-  for (const SweepRow& row : rows) {
-    fields = {std::to_string(row.variant)};
-    for (double v : row.values) fields.push_back(shortestAsFloat(v));
-    if (row.ok) {
-      auto put = [&](const SweepCriterion& c) {
-        for (float v : {c.dold, c.dnew, c.dist, c.tonnes}) fields.push_back(shortestText(v));
-      };
-      for (const SweepCriterion& c : row.criteria) put(c);
-      fields.push_back(std::to_string(row.selected));
-      put(row.criteria[static_cast<std::size_t>(row.selected - 1)]);
-      fields.push_back(shortestText(row.heatb));
-      fields.push_back(rowStatus(row));
-    } else {
-      // Every number empty, then the message.
-      fields.resize(fields.size() + 4 * kCriteria + 6);
-      fields.push_back(csvField(row.error));
-    }
-    fields.push_back(csvField(joined(row.warnings, " | ")));
-    fields.push_back(csvField(joined(row.reasons, ";")));
-    if (h.extendDomain) {
-      fields.push_back(row.extended ? shortestAsFloat(row.domainLead) : "");
-      fields.push_back(row.extended ? shortestAsFloat(row.domainLength) : "");
-    }
-    out += csvRow(fields);
-  }
+  for (const SweepRow& row : rows) out += csvLine(h, row);
   return out;
 }
 
@@ -103,6 +116,10 @@ std::string sweepJson(const SweepHeader& h, const std::vector<SweepRow>& rows) {
   json j;
   j["format"] = kSweepFormat;
   j["job"] = h.jobId;
+  j["korva"] = h.korvaVersion;
+  j["model"] = h.modelVersion;
+  j["resolution"] = h.resolution;
+  j["deck_fingerprint"] = h.deckFingerprint;
   j["vary"] = json::array();
   for (const VaryRange& r : h.ranges) {
     j["vary"].push_back({{"name", r.name}, {"from", r.from}, {"to", r.to}, {"count", r.count}});
@@ -112,7 +129,9 @@ std::string sweepJson(const SweepHeader& h, const std::vector<SweepRow>& rows) {
   j["criteria"] = kCriterionLabels;
   if (h.extendDomain) j["extend_domain"] = true;
   json& out = j["rows"] = json::array();
+  Fingerprint rowsPrint;
   for (const SweepRow& row : rows) {
+    rowsPrint.add(csvLine(h, row));
     json r;
     r["variant"] = row.variant;
     r["values"] = json::object();
@@ -149,75 +168,244 @@ std::string sweepJson(const SweepHeader& h, const std::vector<SweepRow>& rows) {
     }
     out.push_back(r);
   }
+  j["rows_fingerprint"] = rowsPrint.text();
   return j.dump(1) + "\n";
 }
 
-bool readSweepJson(std::string_view text, const std::string& fileName, SweepHeader* h,
-                   std::vector<SweepRow>* rows, std::string* error) {
+namespace {
+
+// A refusal of a file that reads as a sweep file but is not the one korva
+// wrote (edited rows), or not of this shard: given as it is, not as "not a
+// sweep file".
+struct ShardRefusal : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string rangeText(std::int64_t lo, std::int64_t hi) {
+  return std::to_string(lo) + " to " + std::to_string(hi);
+}
+
+// An integer of the document from lo to hi, refused by its key otherwise.
+std::int64_t integerOf(const json& v, const char* key, std::int64_t lo, std::int64_t hi) {
+  const std::optional<std::int64_t> i = jsonInteger(v, lo, hi);
+  if (!i)
+    throw std::runtime_error(std::string(key) + ": not a whole number from " + rangeText(lo, hi));
+  return *i;
+}
+
+// A single-precision result: null for the writer's non-number, else a number
+// within the range of a float.
+float singleOf(const json& v, const char* key) {
+  if (v.is_null()) return NAN;
+  const double d = v.get<double>();
+  if (!(std::fabs(d) <= std::numeric_limits<float>::max()))
+    throw std::runtime_error(std::string(key) + ": outside the range of a single-precision real");
+  return static_cast<float>(d);
+}
+
+double finiteOf(const json& v, const char* key) {
+  const double d = v.get<double>();
+  if (!std::isfinite(d)) throw std::runtime_error(std::string(key) + ": not a finite number");
+  return d;
+}
+
+// The header of a sweep's document from its keys before "rows".
+void readHeader(const json& j, SweepHeader* h) {
+  // A file without the number is of format 1, written before the sweep
+  // stated it, and says nothing of whether its answers hold.
+  const json format = j.contains("format") ? j.at("format") : json(1);
+  if (const std::int64_t f = integerOf(format, "format", 1, 1000); f != kSweepFormat)
+    throw std::runtime_error("written in format " + std::to_string(f) +
+                             "; this korva reads format " + std::to_string(kSweepFormat));
+  h->jobId = j.at("job").get<std::string>();
+  h->korvaVersion = j.at("korva").get<std::string>();
+  h->modelVersion = j.at("model").get<std::string>();
+  h->resolution = j.at("resolution").get<std::string>();
+  if (h->resolution != kSweepResolution)
+    throw std::runtime_error("its numbers are of resolution '" + h->resolution +
+                             "'; this korva writes " + std::string(kSweepResolution));
+  h->deckFingerprint = j.at("deck_fingerprint").get<std::string>();
+  h->ranges.clear();
+  Grid grid;
+  for (const json& r : j.at("vary")) {
+    VaryRange range{r.at("name").get<std::string>(), finiteOf(r.at("from"), "vary.from"),
+                    finiteOf(r.at("to"), "vary.to"),
+                    static_cast<int>(integerOf(r.at("count"), "vary.count", 1, kMaxVariants))};
+    if (nonFiniteValue(range))
+      throw std::runtime_error("vary: the range of " + range.name +
+                               " gives a value that is not a finite number");
+    grid.ranges.push_back(range);
+  }
+  h->ranges = grid.ranges;
+  h->variants = integerOf(j.at("variants"), "variants", 0, kMaxVariants);
+  if (h->variants != grid.size())
+    throw std::runtime_error("variants: " + std::to_string(h->variants) + ", but its grid has " +
+                             std::to_string(grid.size()));
+  h->shard.count = integerOf(j.at("shard").at("count"), "shard.count", 1, kMaxVariants);
+  h->shard.index = integerOf(j.at("shard").at("index"), "shard.index", 1, h->shard.count);
+  h->extendDomain = j.contains("extend_domain") && j.at("extend_domain").get<bool>();
+}
+
+// One row of the document, held to the header: the next variant of its shard
+// (`expected`), with the grid's values.
+SweepRow readRow(const json& r, const SweepHeader& h, const Grid& grid, std::int64_t expected) {
+  SweepRow row;
+  row.variant = integerOf(r.at("variant"), "variant", 1, h.variants);
+  const std::string shard =
+      "shard " + std::to_string(h.shard.index) + " of " + std::to_string(h.shard.count);
+  if (!h.shard.contains(row.variant)) {
+    throw ShardRefusal("variant " + std::to_string(row.variant) + " belongs to shard " +
+                       std::to_string((row.variant - 1) % h.shard.count + 1) + ", not to " + shard);
+  }
+  if (expected > h.variants) throw ShardRefusal("more rows than " + shard + " holds");
+  if (row.variant != expected) {
+    throw ShardRefusal("variant " + std::to_string(row.variant) + " where " + shard +
+                       " holds variant " + std::to_string(expected));
+  }
+  const std::vector<double> values = grid.values(row.variant);
+  for (std::size_t i = 0; i < h.ranges.size(); ++i) {
+    const double v = r.at("values").at(h.ranges[i].name).get<double>();
+    if (v != variedReal(values[i])) {
+      throw ShardRefusal("variant " + std::to_string(row.variant) + " gives " + h.ranges[i].name +
+                         " " + shortestText(v) + ", not the grid's " + shortestAsFloat(values[i]));
+    }
+    row.values.push_back(values[i]);
+  }
+  const std::string status = r.at("status").get<std::string>();
+  row.ok = status == "ok" || status == kDoesNotHold;
+  row.holds = status != kDoesNotHold;
+  if (row.ok) {
+    const json& cs = r.at("criteria");
+    if (!cs.is_array() || cs.size() != kCriteria)
+      throw std::runtime_error("a row without five criteria");
+    for (std::size_t k = 0; k < kCriteria; ++k) {
+      const json& c = cs[k];
+      row.criteria[k] =
+          SweepCriterion{singleOf(c.at("dold"), "dold"), singleOf(c.at("dnew"), "dnew"),
+                         singleOf(c.at("dist"), "dist"), singleOf(c.at("tonnes"), "tonnes")};
+    }
+    row.selected = static_cast<int>(
+        integerOf(r.at("selected").at("criterion"), "selected.criterion", 1, kCriteria));
+    row.heatb = singleOf(r.at("heatb"), "heatb");
+  } else {
+    row.error = status;
+  }
+  row.warnings = r.at("warnings").get<std::vector<std::string>>();
+  // A row without the kinds holds warnings only.
+  if (r.contains("warning_kinds")) {
+    const auto kinds = r.at("warning_kinds").get<std::vector<std::string>>();
+    if (kinds.size() != row.warnings.size())
+      throw std::runtime_error("a row whose warning_kinds do not match its warnings");
+    for (const std::string& k : kinds) {
+      if (k != "warning" && k != "note")
+        throw std::runtime_error("a warning kind '" + k + "', not warning or note");
+      row.kinds.push_back(k == "note" ? MessageKind::Note : MessageKind::Warning);
+    }
+  }
+  row.reasons = r.at("reasons").get<std::vector<std::string>>();
+  if (h.extendDomain && !r.at("domain_lead_m").is_null()) {
+    row.extended = true;
+    row.domainLead = finiteOf(r.at("domain_lead_m"), "domain_lead_m");
+    row.domainLength = finiteOf(r.at("domain_length_m"), "domain_length_m");
+  }
+  return row;
+}
+
+// Reads the document from `input` (a text or a stream) a row at a time: the
+// header's keys are kept as they come, each row is read and checked as it
+// ends and then dropped from the document, so that only the rows read are
+// held. `stream`, when reading a file, is marked at each row's end.
+template <typename Input>
+void readSweep(Input&& input, InputStream* stream, SweepHeader* h, std::vector<SweepRow>* rows) {
+  rows->clear();
+  json head = json::object();
+  std::string key;
+  bool inRows = false, afterRows = false;
+  Grid grid;
+  Fingerprint rowsPrint;
+  const json::parser_callback_t onEvent = [&](int depth, json::parse_event_t event, json& parsed) {
+    using Event = json::parse_event_t;
+    if (depth == 1 && event == Event::key) {
+      key = parsed.get<std::string>();
+      if (afterRows && key != "rows_fingerprint")
+        throw std::runtime_error("'" + key + "' after the rows; korva writes the header first");
+      if (key == "rows") {
+        if (afterRows || inRows) throw std::runtime_error("two lists of rows");
+        readHeader(head, h);
+        grid.ranges = h->ranges;
+        inRows = true;
+        if (stream) stream->mark();
+      }
+      return true;
+    }
+    if (inRows && depth == 2 && event == Event::object_end) {
+      const std::int64_t expected =
+          h->shard.index + static_cast<std::int64_t>(rows->size()) * h->shard.count;
+      rows->push_back(readRow(parsed, *h, grid, expected));
+      rowsPrint.add(csvLine(*h, rows->back()));
+      if (stream) stream->mark();
+      return false;  // the row is kept as a SweepRow, not in the document
+    }
+    if (depth == 1 &&
+        (event == Event::value || event == Event::object_end || event == Event::array_end)) {
+      if (key == "rows") {
+        inRows = false;
+        afterRows = true;
+      } else if (!afterRows) {
+        head[key] = parsed;
+      }
+    }
+    return true;
+  };
+  const json doc = json::parse(std::forward<Input>(input), onEvent);
+  if (!afterRows) throw std::runtime_error("rows: missing");
+  if (!doc.at("rows").empty()) throw std::runtime_error("rows: an entry that is not an object");
+  const std::int64_t held =
+      h->shard.index > h->variants ? 0 : (h->variants - h->shard.index) / h->shard.count + 1;
+  if (static_cast<std::int64_t>(rows->size()) != held) {
+    throw ShardRefusal("holds " + std::to_string(rows->size()) + " rows; shard " +
+                       std::to_string(h->shard.index) + " of " + std::to_string(h->shard.count) +
+                       " of its " + std::to_string(h->variants) + " variants holds " +
+                       std::to_string(held));
+  }
+  if (doc.at("rows_fingerprint").get<std::string>() != rowsPrint.text()) {
+    throw ShardRefusal("its rows are not those korva wrote (their fingerprint is " +
+                       rowsPrint.text() + ", the file says " +
+                       doc.at("rows_fingerprint").get<std::string>() + "): it was edited");
+  }
+}
+
+template <typename Input>
+bool readSweepAs(Input&& input, InputStream* stream, const std::string& fileName, SweepHeader* h,
+                 std::vector<SweepRow>* rows, std::string* error) {
   try {
-    const json j = json::parse(text);
-    // A file without the number is of format 1, written before the sweep
-    // stated it, and says nothing of whether its answers hold.
-    if (const int format = j.value("format", 1); format != kSweepFormat)
-      throw std::runtime_error("written in format " + std::to_string(format) +
-                               "; this korva reads format " + std::to_string(kSweepFormat));
-    h->jobId = j.at("job").get<std::string>();
-    h->ranges.clear();
-    for (const json& r : j.at("vary")) {
-      h->ranges.push_back({r.at("name").get<std::string>(), r.at("from").get<double>(),
-                           r.at("to").get<double>(), r.at("count").get<int>()});
-    }
-    h->variants = j.at("variants").get<std::int64_t>();
-    h->shard.index = j.at("shard").at("index").get<std::int64_t>();
-    h->shard.count = j.at("shard").at("count").get<std::int64_t>();
-    h->extendDomain = j.value("extend_domain", false);
-    rows->clear();
-    for (const json& r : j.at("rows")) {
-      SweepRow row;
-      row.variant = r.at("variant").get<std::int64_t>();
-      for (const VaryRange& v : h->ranges) row.values.push_back(r.at("values").at(v.name).get<double>());
-      const std::string status = r.at("status").get<std::string>();
-      row.ok = status == "ok" || status == kDoesNotHold;
-      row.holds = status != kDoesNotHold;
-      if (row.ok) {
-        auto cuts = [](const json& c) {
-          return SweepCriterion{c.at("dold").get<float>(), c.at("dnew").get<float>(),
-                                c.at("dist").get<float>(), c.at("tonnes").get<float>()};
-        };
-        const json& cs = r.at("criteria");
-        if (cs.size() != kCriteria) throw std::runtime_error("a row without five criteria");
-        for (int k = 0; k < kCriteria; ++k) row.criteria[static_cast<std::size_t>(k)] = cuts(cs[static_cast<std::size_t>(k)]);
-        row.selected = r.at("selected").at("criterion").get<int>();
-        if (row.selected < 1 || row.selected > kCriteria) throw std::runtime_error("a selected criterion outside 1 to 5");
-        row.heatb = r.at("heatb").get<float>();
-      } else {
-        row.error = status;
-      }
-      row.warnings = r.at("warnings").get<std::vector<std::string>>();
-      // A file written before the kinds were kept holds warnings only.
-      if (r.contains("warning_kinds")) {
-        const auto kinds = r.at("warning_kinds").get<std::vector<std::string>>();
-        if (kinds.size() != row.warnings.size())
-          throw std::runtime_error("a row whose warning_kinds do not match its warnings");
-        for (const std::string& k : kinds) {
-          if (k != "warning" && k != "note")
-            throw std::runtime_error("a warning kind '" + k + "', not warning or note");
-          row.kinds.push_back(k == "note" ? MessageKind::Note : MessageKind::Warning);
-        }
-      }
-      row.reasons = r.at("reasons").get<std::vector<std::string>>();
-      if (h->extendDomain && !r.at("domain_lead_m").is_null()) {
-        row.extended = true;
-        row.domainLead = r.at("domain_lead_m").get<double>();
-        row.domainLength = r.at("domain_length_m").get<double>();
-      }
-      rows->push_back(std::move(row));
-    }
+    readSweep(std::forward<Input>(input), stream, h, rows);
+  } catch (const ShardRefusal& e) {
+    *error = fileName + ": " + e.what();
+    return false;
   } catch (const std::exception& e) {
-    *error = fileName + ": not a sweep file of korva: " + e.what();
+    // A stream cut short by its bound or a failed read says why, not the
+    // parser's "unexpected end of input".
+    *error = stream && !stream->problem().empty()
+                 ? stream->problem()
+                 : fileName + ": not a sweep file of korva: " + e.what();
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool readSweepJson(std::string_view text, const std::string& fileName, SweepHeader* h,
+                   std::vector<SweepRow>* rows, std::string* error) {
+  return readSweepAs(text, nullptr, fileName, h, rows, error);
+}
+
+bool readSweepJsonFile(const std::filesystem::path& path, const std::string& fileName,
+                       SweepHeader* h, std::vector<SweepRow>* rows, std::string* error) {
+  InputStream in;
+  if (!in.open(path, fileName, error)) return false;
+  return readSweepAs(in.stream(), &in, fileName, h, rows, error);
 }
 
 bool mergeShards(const std::filesystem::path& folder, const std::string& jobId, SweepHeader* h,
@@ -235,7 +423,8 @@ bool mergeShards(const std::filesystem::path& folder, const std::string& jobId, 
     std::string why;
     const std::optional<Shard> shard = parseShard(m[2].str() + "/" + m[3].str(), &why);
     if (!shard) {
-      *error = e.path().string() + ": not a shard file name (K of N with 1 <= K <= N)";
+      *error = e.path().string() + ": not a shard file name (K of N with 1 <= K <= N <= " +
+               std::to_string(kMaxVariants) + ")";
       return false;
     }
     const std::int64_t k = shard->index, n = shard->count;
@@ -246,6 +435,14 @@ bool mergeShards(const std::filesystem::path& folder, const std::string& jobId, 
       return false;
     }
     count = n;
+    // "2-of-4" and "02-of-4" both claim shard 2: neither is taken over the other.
+    if (const auto other = found.find(k); other != found.end()) {
+      std::string a = other->second.string(), b = e.path().string();
+      if (b < a) std::swap(a, b);
+      *error = a + " and " + b + " both claim shard " + std::to_string(k) + " of " +
+               std::to_string(n) + "; keep one";
+      return false;
+    }
     found[k] = e.path();
   }
   if (ec) {
@@ -257,26 +454,31 @@ bool mergeShards(const std::filesystem::path& folder, const std::string& jobId, 
              (folder.empty() ? std::string(".") : folder.string());
     return false;
   }
-  std::string missing;
-  for (std::int64_t k = 1; k <= count; ++k) {
-    if (!found.contains(k)) missing += (missing.empty() ? "" : ", ") + std::to_string(k);
-  }
-  if (!missing.empty()) {
+  if (static_cast<std::int64_t>(found.size()) != count) {
+    // The first few missing, then how many more: the found are few, so this
+    // looks at no more than found.size() + kListed numbers.
+    constexpr std::int64_t kListed = 5;
+    std::string missing;
+    std::int64_t listed = 0;
+    for (std::int64_t k = 1; k <= count && listed < kListed; ++k) {
+      if (found.contains(k)) continue;
+      missing += (missing.empty() ? "" : ", ") + std::to_string(k);
+      ++listed;
+    }
+    const std::int64_t more = count - static_cast<std::int64_t>(found.size()) - listed;
+    if (more > 0) missing += " and " + std::to_string(more) + " more";
     *error = "the sweep of " + jobId + " has " + std::to_string(count) +
              " shards; missing shard file(s) " + missing;
     return false;
   }
   rows->clear();
+  const fs::path& first = found.begin()->second;
   for (const auto& [k, path] : found) {
-    // Within the input bounds: a shard file that is a pipe, a folder, a link
-    // to an endless device or larger than 16 MiB is refused by name.
-    std::string text;
+    // Read as a stream: a shard korva wrote is never too large to merge,
+    // while a pipe, a folder or a link to a device is refused by name.
     SweepHeader sh;
     std::vector<SweepRow> part;
-    if (!readWholeFile(path, path.string(), &text, error) ||
-        !readSweepJson(text, path.string(), &sh, &part, error)) {
-      return false;
-    }
+    if (!readSweepJsonFile(path, path.string(), &sh, &part, error)) return false;
     // The merged files are named after the job of the command, so a shard
     // that says it is of another job (or names a path) is refused.
     if (sh.jobId != jobId) {
@@ -295,19 +497,24 @@ bool mergeShards(const std::filesystem::path& folder, const std::string& jobId, 
     };
     if (k == 1) {
       *h = sh;
+    } else if (sh.deckFingerprint != h->deckFingerprint) {
+      *error = path.string() + " and " + first.string() +
+               " were run from different decks (deck fingerprints " + sh.deckFingerprint + " and " +
+               h->deckFingerprint + "); merge the shards of one deck";
+      return false;
+    } else if (sh.korvaVersion != h->korvaVersion || sh.modelVersion != h->modelVersion ||
+               sh.resolution != h->resolution) {
+      *error = path.string() + " was written by korva " + sh.korvaVersion + " (model " +
+               sh.modelVersion + ", " + sh.resolution + "), " + first.string() + " by korva " +
+               h->korvaVersion + " (model " + h->modelVersion + ", " + h->resolution +
+               "); run every shard with one korva";
+      return false;
     } else if (!sameRanges(sh.ranges, h->ranges) || sh.variants != h->variants ||
-               sh.jobId != h->jobId || sh.extendDomain != h->extendDomain) {
-      *error = path.string() + ": is of another sweep than " + found.begin()->second.string();
+               sh.extendDomain != h->extendDomain) {
+      *error = path.string() + ": is of another sweep than " + first.string();
       return false;
     }
-    for (SweepRow& r : part) {
-      if (!sh.shard.contains(r.variant) || r.variant < 1 || r.variant > sh.variants) {
-        *error = path.string() + ": variant " + std::to_string(r.variant) +
-                 " does not belong to this shard";
-        return false;
-      }
-      rows->push_back(std::move(r));
-    }
+    for (SweepRow& r : part) rows->push_back(std::move(r));
   }
   std::sort(rows->begin(), rows->end(),
             [](const SweepRow& a, const SweepRow& b) { return a.variant < b.variant; });

@@ -23,15 +23,21 @@
 // the shortest decimal of the float its deck edit stores (1.2, not
 // 1.2000000000000002), in the JSON too.
 //
-// The JSON holds the same rows with the sweep that made them:
-//   {"format", "job", "vary": [{"name","from","to","count"}], "variants": grid size,
+// The JSON holds the same rows with the sweep that made them, and says what
+// made them, so that the merge joins only shards of one sweep:
+//   {"format", "job", "korva": the program's version, "model": the model's,
+//    "resolution": "float32" (the model's reals, which the numbers are the
+//    shortest decimals of), "deck_fingerprint": the fingerprint of the deck
+//    and of the files of the case it reads (sweep_runner.h: caseFingerprint),
+//    "vary": [{"name","from","to","count"}], "variants": grid size,
 //    "shard": {"index","count"}, "criteria": [labels],
 //    "rows": [{"variant", "values": {name: value}, "status",
 //              "criteria": [{"label","dold","dnew","dist","tonnes"}],
 //              "selected": {"criterion","dold","dnew","dist","tonnes"},
 //              "heatb", "warnings": [text], "warning_kinds": ["warning" or
 //              "note", one per warning], "reasons": [code],
-//              "domain_lead_m", "domain_length_m"}]}
+//              "domain_lead_m", "domain_length_m"}],
+//    "rows_fingerprint": the fingerprint of the rows as the CSV writes them}
 // ("extend_domain": true and each row's domain keys, null when not
 // extended, only under --extend-domain)
 // ("criteria", "selected" and "heatb" only for a row whose run went to its
@@ -47,13 +53,18 @@
 
 #include "sweep/grid.h"
 #include "sweep/sweep_row.h"
+#include "version/version.h"
 
 namespace korva {
 
 // The version of the sweep JSON's layout, "format" in the file; raised when a
 // key changes meaning or goes away. A shard without it is of format 1.
-// Format 2: the status "does not hold" and each row's "reasons".
-inline constexpr int kSweepFormat = 2;
+// Format 2: the status "does not hold" and each row's "reasons". Format 3:
+// "korva", "model", "resolution", "deck_fingerprint" and "rows_fingerprint".
+inline constexpr int kSweepFormat = 3;
+
+// The resolution of a sweep's numbers: single-precision reals.
+inline constexpr std::string_view kSweepResolution = "float32";
 
 struct SweepHeader {
   std::string jobId;
@@ -61,6 +72,12 @@ struct SweepHeader {
   std::int64_t variants = 0;  // variants of the whole grid
   Shard shard;
   bool extendDomain = false;  // run with --extend-domain
+  // What made the rows: the deck and its files (their fingerprint), the
+  // program's and the model's versions, the resolution of the numbers.
+  std::string deckFingerprint{};
+  std::string korvaVersion{programVersion()};
+  std::string modelVersion{kModelVersion};
+  std::string resolution{kSweepResolution};
 };
 
 // "slb1-sweep" for the whole sweep, "slb1-sweep-2-of-4" for a shard.
@@ -69,15 +86,24 @@ std::string sweepFileStem(const SweepHeader& header);
 std::string sweepCsv(const SweepHeader& header, const std::vector<SweepRow>& rows);
 std::string sweepJson(const SweepHeader& header, const std::vector<SweepRow>& rows);
 
-// Reads a sweep's JSON file text. On failure returns false and sets *error
-// (naming `fileName`).
+// Reads a sweep's JSON file text a row at a time. It must be a file as korva
+// writes it: its header before its rows, each number within its range, the
+// rows exactly the variants of its shard in order, with the grid's values,
+// and the rows' fingerprint the one it states. On failure returns false and
+// sets *error (naming `fileName`).
 bool readSweepJson(std::string_view text, const std::string& fileName, SweepHeader* header,
                    std::vector<SweepRow>* rows, std::string* error);
+// The same from a file of any size, read as a stream (store/input_stream.h):
+// no more than the input bound is held at once but the rows read.
+bool readSweepJsonFile(const std::filesystem::path& path, const std::string& fileName,
+                       SweepHeader* header, std::vector<SweepRow>* rows, std::string* error);
 
 // Joins the shard files JOB-sweep-K-of-N.json of the folder: they must all
-// be of one sweep, with N the same and every K from 1 to N present once.
-// Returns the whole sweep's header and its rows in variant order; on failure
-// returns false and sets *error.
+// be of one sweep (one job, deck, grid, korva and resolution), with N the
+// same and every K from 1 to N present once (two files claiming one shard,
+// "2-of-4" and "02-of-4", are refused naming both). Returns the whole
+// sweep's header and its rows in variant order; on failure returns false
+// and sets *error.
 bool mergeShards(const std::filesystem::path& folder, const std::string& jobId,
                  SweepHeader* header, std::vector<SweepRow>* rows, std::string* error);
 

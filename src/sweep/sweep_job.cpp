@@ -198,6 +198,7 @@ int runSweep(const SweepRequest& o, std::ostream& out, std::ostream& err) {
   }
 
   SweepHeader header{job.jobId, grid.ranges, grid.size(), shard, o.extendDomain};
+  header.deckFingerprint = caseFingerprint(sweepCase, asWritten.get());
   const std::vector<std::int64_t> variants = shardVariants(grid, shard);
   // Refused before the sweep runs, not after.
   if (!mayWrite(sweepFiles(job, header), o.force, &error)) {

@@ -14,6 +14,7 @@
 #include "store/job_files.h"
 #include "store/whole_file.h"
 #include "sweep/variant_edit.h"
+#include "textio/fingerprint.h"
 
 namespace korva {
 
@@ -50,6 +51,17 @@ SweepCase gatherCase(const std::string& jobId, const std::filesystem::path& fold
     }
   }
   return c;
+}
+
+std::string caseFingerprint(const SweepCase& c, const CaseStore* asRead) {
+  const std::string tun = c.input.jobId + std::string(jobFileOf(Dest::Tun).extension);
+  Fingerprint f;
+  f.addPart(c.input.deckText);
+  for (const auto& [name, text] : c.input.files) {
+    if (name == tun && asRead && asRead->tundishMode <= 0) continue;
+    f.addPart(name).addPart(text);
+  }
+  return f.text();
 }
 
 SweepRow runVariant(const SweepCase& c, std::int64_t variant) {

@@ -36,6 +36,12 @@ struct SweepCase {
 SweepCase gatherCase(const std::string& jobId, const std::filesystem::path& folder,
                      std::string deckText, Grid grid, std::unique_ptr<CaseStore>* asRead);
 
+// The fingerprint of what every variant reads (textio/fingerprint.h): the
+// deck, the model-section file it names, and the stored tundish result when
+// the deck reuses one (`asRead`: the deck as read; null, every file given).
+// A stored result the deck does not reuse changes nothing, so it is left out.
+std::string caseFingerprint(const SweepCase& sweepCase, const CaseStore* asRead);
+
 // The row of one variant.
 SweepRow runVariant(const SweepCase& sweepCase, std::int64_t variant);
 

@@ -52,7 +52,7 @@ TEST(JsonDocuments, EveryDocumentHasSnakeCaseKeysAndStatesItsFormat) {
     int format;
   } documents[] = {
       {"JOB.json", readFile(dir.path / "slb1.json"), 2},
-      {"JOB-sweep.json", readFile(dir.path / "slb1-sweep.json"), 2},
+      {"JOB-sweep.json", readFile(dir.path / "slb1-sweep.json"), 3},
       {"korva fit --json", ran({"fit", "slb1-tracer.csv", "--deck", "slb1", "--json"}), 1},
       {"korva calibrate --json",
        ran({"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen2", "--json"}), 2},
@@ -82,22 +82,22 @@ TEST(JsonDocuments, TheMergeReadsShardsOfItsOwnFormatOnly) {
         0);
   const fs::path shard = dir.path / "slb1-sweep-1-of-2.json";
   json j = json::parse(readFile(shard));
-  ASSERT_EQ(j["format"], 2);
-  j["format"] = 3;
+  ASSERT_EQ(j["format"], 3);
+  j["format"] = 4;
   writeFile(shard, j.dump(1));
   const CommandResult later = runKorvaCommand(dir.path, {"sweep", "slb1", "--merge"});
   EXPECT_EQ(later.status, 1);
   EXPECT_NE(
       later.err.find(
-          "slb1-sweep-1-of-2.json: not a sweep file of korva: written in format 3; this korva "
-          "reads format 2"),
+          "slb1-sweep-1-of-2.json: not a sweep file of korva: written in format 4; this korva "
+          "reads format 3"),
       std::string::npos)
       << later.err;
   j.erase("format");
   writeFile(shard, j.dump(1));
   const CommandResult earlier = runKorvaCommand(dir.path, {"sweep", "slb1", "--merge"});
   EXPECT_EQ(earlier.status, 1);
-  EXPECT_NE(earlier.err.find("written in format 1; this korva reads format 2"), std::string::npos)
+  EXPECT_NE(earlier.err.find("written in format 1; this korva reads format 3"), std::string::npos)
       << earlier.err;
 }
 

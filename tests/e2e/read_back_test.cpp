@@ -940,8 +940,24 @@ TEST_P(SweepReadBack, EveryKeyAndColumnIsTheRunOfTheDeckTypedByHand) {
   };
   auto sameFloat = [](const Json& a, const Json& b) { EXPECT_EQ(a.get<float>(), b.get<float>()); };
   std::map<std::string, std::function<void()>> pins = {
-      {"format", [&] { EXPECT_EQ(doc["format"], 2); }},
+      {"format", [&] { EXPECT_EQ(doc["format"], 3); }},
       {"job", [&] { EXPECT_EQ(doc["job"], job); }},
+      {"korva", [&] { EXPECT_EQ(doc["korva"], match(asIs.version, R"(^korva (\S+))")); }},
+      {"model", [&] { EXPECT_EQ(doc["model"], match(asIs.version, R"(model (\S+))")); }},
+      {"resolution", [&] { EXPECT_EQ(doc["resolution"], "float32"); }},
+      // The fingerprints are checked by the merge; here only their form, and
+      // that the deck's is not the rows'.
+      {"deck_fingerprint",
+       [&] {
+         EXPECT_TRUE(std::regex_match(doc["deck_fingerprint"].get<std::string>(),
+                                      std::regex("[0-9a-f]{16}")));
+         EXPECT_NE(doc["deck_fingerprint"], doc["rows_fingerprint"]);
+       }},
+      {"rows_fingerprint",
+       [&] {
+         EXPECT_TRUE(std::regex_match(doc["rows_fingerprint"].get<std::string>(),
+                                      std::regex("[0-9a-f]{16}")));
+       }},
       {"vary[].name",
        [&] {
          EXPECT_EQ(doc["vary"],

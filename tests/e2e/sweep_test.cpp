@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/korva_process.h"
+#include "support/heavy_tests.h"
 #include "support/unreadable_inputs.h"
 #include "sweep/hand_edit.h"
 #include "textio/layout.h"
@@ -223,7 +224,7 @@ TEST(Sweep, VariantsWhoseAnswerDoesNotHoldAreMarkedExactlyAsTheirRunsSay) {
   const std::vector<std::string>& header = rows[0];
   EXPECT_EQ(header.back(), "reasons");  // no domain columns without --extend-domain
   const nlohmann::json j = nlohmann::json::parse(readFile(dir.path / "slb1-sweep.json"));
-  EXPECT_EQ(j["format"], 2);
+  EXPECT_EQ(j["format"], 3);
   EXPECT_FALSE(j.contains("extend_domain"));
   const std::string page = readFile(dir.path / "slb1-sweep.html");
   int held = 0, notHeld = 0;
@@ -394,6 +395,124 @@ TEST(Sweep, NotesOfTheVariantsStandApartFromWarnings) {
   }
 }
 
+// The merge takes only the shards of one sweep as korva wrote them: a shard
+// run from another deck, an edited one, a second file claiming a shard, a
+// row moved into another shard's file, a shard whose own count is not its
+// name's and stray names of millions of shards are refused with a short
+// message, and nothing is written.
+TEST(Sweep, TheMergeRefusesShardsThatAreNotOfOneSweep) {
+  TempFolder made;
+  writeFile(made.path / "slb1.inp", exampleDeck());
+  const std::string args = "sweep slb1 --vary rho=7000:7100:6";
+  for (const char* k : {"1/3", "2/3", "3/3", "1/2"})
+    ASSERT_EQ(runCommand(made.path, args + " --shard " + k).status, 0);
+  // Shard 2 once more from a deck whose evaluated length differs.
+  {
+    TempFolder other;
+    std::string deck = exampleDeck();
+    const std::string line = " 25.0      evaluated length of cast product (m)\n";
+    ASSERT_NE(deck.find(line), std::string::npos);
+    deck.replace(deck.find(line), line.size(), " 26.0      evaluated length of cast product (m)\n");
+    writeFile(other.path / "slb1.inp", deck);
+    ASSERT_EQ(runCommand(other.path, args + " --shard 2/3").status, 0);
+    fs::copy_file(other.path / "slb1-sweep-2-of-3.json", made.path / "other-deck.json");
+  }
+  using Json = nlohmann::ordered_json;
+  const auto shardFile = [](const fs::path& dir, int k) {
+    return dir / ("slb1-sweep-" + std::to_string(k) + "-of-3.json");
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> edit;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a shard of another deck",
+       [&](const fs::path& dir) {
+         fs::copy_file(made.path / "other-deck.json", shardFile(dir, 2));
+       },
+       "slb1-sweep-2-of-3.json and ./slb1-sweep-1-of-3.json were run from different decks"},
+      {"an edited shard",
+       [&](const fs::path& dir) {
+         Json j = Json::parse(readFile(shardFile(made.path, 2)));
+         j["rows"][0]["criteria"][0]["tonnes"] = 1.5;
+         writeFile(shardFile(dir, 2), j.dump(1) + "\n");
+       },
+       "slb1-sweep-2-of-3.json: its rows are not those korva wrote"},
+      {"two files claiming one shard",
+       [&](const fs::path& dir) {
+         fs::copy_file(shardFile(made.path, 2), shardFile(dir, 2));
+         fs::copy_file(shardFile(made.path, 2), dir / "slb1-sweep-002-of-3.json");
+       },
+       "./slb1-sweep-002-of-3.json and ./slb1-sweep-2-of-3.json both claim shard 2 of 3"},
+      {"a row moved into another shard's file",
+       [&](const fs::path& dir) {
+         Json one = Json::parse(readFile(shardFile(made.path, 1)));
+         Json two = Json::parse(readFile(shardFile(made.path, 2)));
+         one["rows"].push_back(two["rows"].back());
+         two["rows"].erase(two["rows"].size() - 1);
+         writeFile(shardFile(dir, 1), one.dump(1) + "\n");
+         writeFile(shardFile(dir, 2), two.dump(1) + "\n");
+       },
+       "slb1-sweep-1-of-3.json: variant 5 belongs to shard 2, not to shard 1 of 3"},
+      {"a shard whose own count disagrees with its name",
+       [&](const fs::path& dir) {
+         fs::remove(shardFile(dir, 1));
+         fs::copy_file(made.path / "slb1-sweep-1-of-2.json", shardFile(dir, 1));
+         fs::copy_file(shardFile(made.path, 2), shardFile(dir, 2));
+       },
+       "slb1-sweep-1-of-3.json: holds shard 1 of 2, not the one its name says"},
+      {"a stray name of ten million shards",
+       [&](const fs::path& dir) {
+         for (int k = 1; k <= 3; ++k) fs::remove(shardFile(dir, k));
+         fs::copy_file(shardFile(made.path, 1), dir / "slb1-sweep-1-of-10000000.json");
+       },
+       "korva sweep: the sweep of slb1 has 10000000 shards; missing shard file(s) 2, 3, 4, 5, 6 "
+       "and 9999994 more\n"},
+      {"a stray name past any sweep",
+       [&](const fs::path& dir) {
+         fs::copy_file(shardFile(made.path, 2), shardFile(dir, 2));
+         writeFile(dir / "slb1-sweep-1-of-9000000000000000000.json", "{}");
+       },
+       "slb1-sweep-1-of-9000000000000000000.json: not a shard file name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    writeFile(dir.path / "slb1.inp", exampleDeck());
+    fs::copy_file(shardFile(made.path, 1), shardFile(dir.path, 1));
+    fs::copy_file(shardFile(made.path, 3), shardFile(dir.path, 3));
+    c.edit(dir.path);
+    const CommandResult r = runCommand(dir.path, "sweep slb1 --merge");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_LT(r.err.size(), 400u) << r.err;
+    EXPECT_FALSE(fs::exists(dir.path / "slb1-sweep.csv"));
+  }
+  // The shards as they were merge.
+  fs::remove(made.path / "slb1-sweep-1-of-2.json");
+  fs::remove(made.path / "other-deck.json");
+  const CommandResult merged = runCommand(made.path, "sweep slb1 --merge");
+  EXPECT_EQ(merged.status, 0) << merged.err;
+}
+
+// A shard korva writes over the 16 MiB input bound merges: about 1 KB a
+// row, so 34 000 variants in two shards of 17 000 rows.
+TEST(Sweep, ShardsOverTheInputBoundMergeIntoTheWholeSweep) {
+  if (!kHeavyTests) GTEST_SKIP() << "a heavy case: -DKORVA_HEAVY_TESTS=ON";
+  TempFolder dir;
+  writeFile(dir.path / "slb1.inp", exampleDeck());
+  for (const char* k : {"1/2", "2/2"}) {
+    const CommandResult r =
+        runCommand(dir.path, std::string("sweep slb1 --vary rho=7000:7100:34000 --shard ") + k);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  ASSERT_GT(fs::file_size(dir.path / "slb1-sweep-1-of-2.json"), kOverTheBound);
+  const CommandResult merged = runCommand(dir.path, "sweep slb1 --merge");
+  EXPECT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(csvRows(readFile(dir.path / "slb1-sweep.csv")).size(), 34001u);
+}
+
 // A shard beyond the last variant holds no row: nothing stopped, status 0.
 TEST(Sweep, AnEmptyShardIsNoFailure) {
   TempFolder dir;
@@ -438,6 +557,10 @@ TEST(Sweep, RefusalsAndUsageErrorsNameTheProblemAndWriteNothing) {
       {"sweep slb1 --vary speed=1:2:2", 2, "not a quantity that can vary"},
       {"sweep slb1", 2, "at least one --vary"},
       {"sweep slb1 --vary rho=7000:7100:2 --shard 3/2", 2, "1 <= K <= N"},
+      {"sweep slb1 --vary rho=7000:7100:2 --shard 1/9223372036854775807", 2,
+       "--shard '1/9223372036854775807': N must be at most 10000000"},
+      {"sweep slb1 --vary openContent=1e308:1e308:3", 2,
+       "--vary 'openContent=1e308:1e308:3': value 2 of the range is not a finite number"},
       {"sweep abcd --vary rho=7000:7100:2", 1,
        "korva sweep: cannot read the deck: abcd.inp: No such file or directory\n"},
       {"sweep slb12 --vary rho=7000:7100:2", 2, "exactly four characters"},
@@ -491,6 +614,15 @@ TEST(Sweep, AShardFileOutsideTheInputBoundsIsRefusedByNameAndNothingIsMerged) {
     const CommandResult r = runChild(dir.path, {"sweep", "slb1", "--merge"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("korva sweep: ", 0), 0u) << r.err;
+    // A shard file is read as a stream, of any size: one over 16 MiB is
+    // refused for not being a shard korva wrote.
+    if (refusal.find("larger than 16 MiB") != std::string::npos) {
+      EXPECT_NE(r.err.find("slb1-sweep-2-of-2.json: not a sweep file of korva: "),
+                std::string::npos)
+          << r.err;
+      EXPECT_FALSE(fs::exists(dir.path / "slb1-sweep.csv"));
+      return;
+    }
     const std::string message = refusal + "\n";
     ASSERT_GE(r.err.size(), message.size()) << r.err;
     EXPECT_EQ(r.err.substr(r.err.size() - message.size()), message) << r.err;

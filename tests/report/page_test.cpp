@@ -356,6 +356,8 @@ TEST(ReportPage, ADocumentThatIsNoRunResultIsRefusedWithTheKey) {
   domainText["domain"] = {{"extended", "yes"}, {"lead_m", 20.0}, {"length_m", 60.0}};
   nlohmann::json domainLength = withVerdict(nlohmann::json::array());
   domainLength["domain"] = {{"extended", true}, {"lead_m", 20.0}};
+  nlohmann::json hugeCount = smallResult();
+  hugeCount["case"]["strands"] = 4294967298ull;
   nlohmann::json shortList = smallResult();
   shortList["profiles"]["elements"][1]["centreline"].erase(4);
   const Case cases[] = {
@@ -375,6 +377,7 @@ TEST(ReportPage, ADocumentThatIsNoRunResultIsRefusedWithTheKey) {
        "place"},
       {domainText.dump(), "tst1.json: domain.extended: expected true or false"},
       {domainLength.dump(), "tst1.json: domain.length_m: missing"},
+      {hugeCount.dump(), "tst1.json: case.strands: an integer out of range"},
       {shortList.dump(),
        "tst1.json: profiles.elements[1]: the profiles differ in length from ds_m"},
   };

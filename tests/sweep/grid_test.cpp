@@ -1,12 +1,14 @@
 // The grid of a sweep: ranges read from the command line, their values, the
 // numbering of the variants and the shards; and which quantities may vary.
+#include "sweep/grid.h"
+
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <string>
 
 #include "store/case_store.h"
-#include "sweep/grid.h"
 #include "sweep/variant_edit.h"
 
 namespace korva {
@@ -23,7 +25,8 @@ TEST(Grid, ParsesRangesAndRefusesMalformedOnes) {
   ASSERT_TRUE(parseVary("rho=7.1e3:-2:1", &err)) << err;
 
   for (const char* bad : {"openContent", "=1:2:3", "x=1:2", "x=1:2:3:4", "x=a:2:3", "x=1:2:0",
-                          "x=1:2:-1", "x=1:2:2.5", "x=1:inf:2", "x=1::2", "x=1:2:99999999999"}) {
+                          "x=1:2:-1", "x=1:2:2.5", "x=1:inf:2", "x=1::2", "x=1:2:99999999999",
+                          "openContent=1e308:1e308:3", "x=-1.7e308:-1.7e308:5"}) {
     err.clear();
     EXPECT_FALSE(parseVary(bad, &err)) << bad;
     EXPECT_NE(err.find(bad), std::string::npos) << err;
@@ -71,9 +74,16 @@ TEST(Grid, ShardsSplitTheVariantsIntoDisjointPartsThatMakeTheWhole) {
   ASSERT_TRUE(s) << err;
   EXPECT_EQ(s->index, 3);
   EXPECT_EQ(s->count, 8);
-  for (const char* bad : {"0/4", "5/4", "4", "a/b", "1/0", "-1/4", "1/4/2"}) {
+  for (const char* bad :
+       {"0/4", "5/4", "4", "a/b", "1/0", "-1/4", "1/4/2", "1/10000001", "1/9223372036854775807"}) {
     EXPECT_FALSE(parseShard(bad, &err)) << bad;
   }
+  EXPECT_NE(err.find("N must be at most 10000000"), std::string::npos) << err;
+  ASSERT_TRUE(parseShard("10000000/10000000", &err)) << err;
+  // A forged variant number far below the first is in no shard.
+  EXPECT_FALSE((Shard{1, 1}).contains(std::numeric_limits<std::int64_t>::min()));
+  EXPECT_FALSE((Shard{3, 4}).contains(-1));
+  EXPECT_TRUE((Shard{3, 4}).contains(7));
 }
 
 Grid gridOf(std::vector<VaryRange> ranges) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "run/case_in_memory.h"
+#include "store/case_store.h"
 #include "support/memory_streams.h"
 #include "support/temp_folder.h"
 #include "sweep/hand_edit.h"
@@ -217,6 +218,34 @@ TEST(SweepRunner, RowHoldsEveryCriterionAndTheSelectedOneAsTheRunReportsThem) {
   EXPECT_NEAR(sel.tonnes, sel.dist * 2 * 7.0 * 1.32 * 0.23, 1e-4 * sel.tonnes);
   ASSERT_EQ(row.warnings.size(), 1u);
   EXPECT_NE(row.warnings[0].find("slb1.inp line 10: Element 'Cr"), std::string::npos);
+}
+
+// The fingerprint a sweep's shards are merged by changes with every file the
+// variants read, and with nothing they do not: a stored tundish result the
+// deck does not reuse, or the split between two files' bytes.
+TEST(SweepCase, TheFingerprintTakesTheFilesTheVariantsRead) {
+  SweepCase c;
+  c.input.jobId = "slb1";
+  c.input.deckText = "deck";
+  c.input.files["section.dat"] = "section";
+  auto store = newCaseStore();
+  store->tundishMode = -1;  // computes and stores its tundish result
+  const std::string base = caseFingerprint(c, store.get());
+  EXPECT_EQ(base.size(), 16u);
+  SweepCase withTun = c;
+  withTun.input.files["slb1.tun"] = "a stored history";
+  EXPECT_EQ(caseFingerprint(withTun, store.get()), base);
+  store->tundishMode = 1;  // reuses it
+  EXPECT_NE(caseFingerprint(withTun, store.get()), base);
+  EXPECT_NE(caseFingerprint(withTun, nullptr), base);
+  SweepCase otherSection = c;
+  otherSection.input.files["section.dat"] = "section2";
+  EXPECT_NE(caseFingerprint(otherSection, nullptr), caseFingerprint(c, nullptr));
+  SweepCase moved;  // the same bytes one after the other, split elsewhere
+  moved.input.jobId = "slb1";
+  moved.input.deckText = "decksection.dat";
+  moved.input.files[""] = "section";
+  EXPECT_NE(caseFingerprint(moved, nullptr), caseFingerprint(c, nullptr));
 }
 
 }  // namespace
