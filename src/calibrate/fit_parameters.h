@@ -30,8 +30,11 @@ struct FitParameter {
 };
 
 // Parses the --fit text: names, bounds and starts; refuses a name korva does
-// not know, a whole quantity, a name given twice and bounds that are not
-// decimal numbers (textio/number_parse.h) or not LOW < HIGH.
+// not know, a whole quantity, a name given twice, two names of which one
+// edit can set only one (clashOf), and bounds that are not decimal numbers
+// (textio/number_parse.h), not LOW < HIGH, not reals of single precision
+// apart once so rounded, or outside the values an edit may give the
+// quantity (editableValues).
 Result<std::vector<FitParameter>> parseFitParameters(std::string_view text);
 
 // The deck's value of the quantity in the case as read (a scale is 1).
