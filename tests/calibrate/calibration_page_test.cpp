@@ -14,7 +14,8 @@
 namespace korva {
 namespace {
 
-TEST(CalibrationPage, StandsInTheSharedShell) {
+// A calibration of the second box length from 2 m to 2.5 m.
+CalibrationResult boxLengthFitted() {
   CalibrationResult r;
   FitParameter p;
   p.name = "boxLen2";
@@ -22,6 +23,11 @@ TEST(CalibrationPage, StandsInTheSharedShell) {
   r.parameters = {p};
   r.values = {2.5};
   r.standardErrors = {0.1};
+  return r;
+}
+
+TEST(CalibrationPage, StandsInTheSharedShell) {
+  const CalibrationResult r = boxLengthFitted();
   const auto asRead = std::make_unique<CaseStore>();
   const std::string page = reportPage(r, "c<1>", {}, *asRead);
   EXPECT_EQ(testing::shellProblem(page, "korva calibration: c<1>"), "");
@@ -43,13 +49,7 @@ TEST(CalibrationPage, SevenHundredThousandSamplesGiveASmallPage) {
   job.deckText = testing::fileText(std::string(KORVA_SOURCE_DIR) + "/examples/slb1.inp");
   const CaseOutcome run = runCalibrationCase(job, nullptr);
   ASSERT_EQ(run.status, 0) << run.stopMessage;
-  CalibrationResult r;
-  FitParameter p;
-  p.name = "boxLen2";
-  p.deckValue = 2;
-  r.parameters = {p};
-  r.values = {2.5};
-  r.standardErrors = {0.1};
+  CalibrationResult r = boxLengthFitted();
   r.profilesBefore = r.profilesAfter = profileViewOf(*run.store);
   std::vector<Sample> samples;
   const char* elements[] = {"C", "Mn"};

@@ -169,15 +169,19 @@ void expectSameRows(const std::vector<SweepRow>& a, const std::vector<SweepRow>&
   }
 }
 
-TEST(SweepRunner, OneAndEightWorkersGiveTheSameRowsWithBrokenVariantsAmongThem) {
-  Grid grid;
-  grid.ranges = {{"boxLen2", 1.5, 40, 4}, {"speedScale", 0.9, 1.1, 3}};
+// A sweep of the example deck over these ranges.
+SweepCase exampleSweep(std::vector<VaryRange> ranges) {
   SweepCase c;
   c.input.jobId = "slb1";
   c.input.deckText = exampleText("slb1.inp");
   c.input.keepOutput = false;
-  c.grid = grid;
-  const std::vector<std::int64_t> all = shardVariants(grid, Shard{});
+  c.grid.ranges = std::move(ranges);
+  return c;
+}
+
+TEST(SweepRunner, OneAndEightWorkersGiveTheSameRowsWithBrokenVariantsAmongThem) {
+  const SweepCase c = exampleSweep({{"boxLen2", 1.5, 40, 4}, {"speedScale", 0.9, 1.1, 3}});
+  const std::vector<std::int64_t> all = shardVariants(c.grid, Shard{});
   const std::vector<SweepRow> one = *runVariants(c, all, 1);
   const std::vector<SweepRow> eight = *runVariants(c, all, 8);
   expectSameRows(one, eight);
@@ -202,11 +206,7 @@ TEST(SweepRunner, OneAndEightWorkersGiveTheSameRowsWithBrokenVariantsAmongThem) 
 }
 
 TEST(SweepRunner, RowHoldsEveryCriterionAndTheSelectedOneAsTheRunReportsThem) {
-  SweepCase c;
-  c.input.jobId = "slb1";
-  c.input.deckText = exampleText("slb1.inp");
-  c.input.keepOutput = false;
-  c.grid.ranges = {{"speedScale", 1, 1, 1}};
+  const SweepCase c = exampleSweep({{"speedScale", 1, 1, 1}});
   const SweepRow row = runVariant(c, 1);
   const CaseOutcome run = runDeck(exampleText("slb1.inp"));
   ASSERT_TRUE(row.ok) << row.error;
@@ -227,11 +227,7 @@ TEST(SweepRunner, RowHoldsEveryCriterionAndTheSelectedOneAsTheRunReportsThem) {
 // whichever worker it is: the workers already started are joined (no
 // abort), and no rows are given.
 TEST(SweepRunner, AWorkerThatCannotStartIsAnErrorNotAnAbort) {
-  SweepCase c;
-  c.input.jobId = "slb1";
-  c.input.deckText = exampleText("slb1.inp");
-  c.input.keepOutput = false;
-  c.grid.ranges = {{"speedScale", 0.9, 1.1, 6}};
+  const SweepCase c = exampleSweep({{"speedScale", 0.9, 1.1, 6}});
   const std::vector<std::int64_t> all = shardVariants(c.grid, Shard{});
   for (int failing : {1, 3}) {
     SCOPED_TRACE("worker " + std::to_string(failing) + " fails");
