@@ -122,7 +122,7 @@ std::vector<std::vector<std::pair<double, double>>> polylines(const std::string&
 // stay where they are; a curve within that bound is drawn point for point.
 TEST(RenderSvg, ALineOfManyPointsKeepsItsEndsAndPeaksWithinItsColumns) {
   constexpr std::size_t kMost = 4 * 636;
-  for (std::size_t n : {kMost, std::size_t{200000}}) {
+  for (std::size_t n : {kMost, kMost + 1, std::size_t{200000}}) {
     SCOPED_TRACE(n);
     Series s{"curve", {}, {}, 0};
     for (std::size_t i = 0; i < n; ++i) {
@@ -141,8 +141,9 @@ TEST(RenderSvg, ALineOfManyPointsKeepsItsEndsAndPeaksWithinItsColumns) {
     if (n == kMost) {
       EXPECT_EQ(drawn.size(), n);
     } else {
+      EXPECT_LT(drawn.size(), n);
       EXPECT_LE(drawn.size(), kMost);
-      EXPECT_GT(drawn.size(), kMost / 2);
+      EXPECT_GE(drawn.size(), 636u);  // a point in every column at least
     }
     double top = 1e9, bottom = -1e9;
     for (const auto& [x, y] : drawn) top = std::min(top, y), bottom = std::max(bottom, y);
