@@ -381,6 +381,21 @@ TEST(ModelSectionFile, ASharedOneInAnotherFolderGivesTheSameResults) {
   EXPECT_EQ(readFile(dir.path / "job" / "slb2.csv"), readFile(dir.path / "slb2.csv"));
 }
 
+// A model-section file with a heading line lost still reads as one: the
+// refusal names its own line that moved, as it does in a deck.
+TEST(ModelSectionFile, AHeadingLineLostIsRefusedAtTheLineThatMoved) {
+  TempFolder dir;
+  fs::copy_file(sourcePath("examples/slb2.inp"), dir.path / "slb2.inp");
+  const std::string section = readFile(sourcePath("examples/slb2model.dat"));
+  writeFile(dir.path / "slb2model.dat", section.substr(section.find('\n') + 1));
+  const CommandResult r = runKorvaCommand(dir.path, {"run", "-q", "slb2"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Input error: slb2model.dat line 16 is skipped as a heading line but holds "
+                       "tundishMode: a line is missing or added above it"),
+            std::string::npos)
+      << r.err;
+}
+
 // The example deck's times moved on by 13 h 30 min put the ladle change
 // across midnight (23:58 to 00:10): the run reads the times after midnight
 // as the next day and gives the same results as the deck as it stands.
