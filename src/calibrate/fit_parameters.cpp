@@ -17,13 +17,14 @@ Error refused(std::string message) { return Error::plain(std::move(message)); }
 std::string valuesText(Accepted a, std::string_view unit) {
   std::string text;
   if (a.loOpen) {
-    text = "above " + shortestText(a.lo);
+    text.append("above ").append(shortestText(a.lo));
   } else if (std::isfinite(a.lo)) {
-    text = "at least " + shortestText(a.lo);
+    text.append("at least ").append(shortestText(a.lo));
   }
-  if (std::isfinite(a.hi))
-    text += (text.empty() ? "" : " and ") + ("at most " + shortestText(a.hi));
-  if (!unit.empty()) text += " " + std::string(unit);
+  if (std::isfinite(a.hi)) {
+    text.append(text.empty() ? "" : " and ").append("at most ").append(shortestText(a.hi));
+  }
+  if (!unit.empty()) text.append(" ").append(unit);
   return text;
 }
 
