@@ -132,6 +132,10 @@ std::string settleFitParameters(std::vector<FitParameter>& parameters, const Cas
       const double a = std::fabs(v);
       const FitBounds& b = p.quantity->fitBounds;
       p.low = a / b.factor, p.high = std::min(a * b.factor, b.cap);
+      // Held within what an edit may give the quantity, as given bounds are.
+      const Accepted accepted = editableValues(*p.quantity);
+      p.low = std::max<double>(p.low, accepted.lo);
+      p.high = std::min<double>(p.high, accepted.hi);
       if (!(p.low < p.high))
         return "--fit: '" + p.name + "' is " + significantText(v) +
                " in the deck, which gives no default bounds; give them as " + p.name + "=LOW:HIGH";

@@ -7,8 +7,9 @@
 // Default bounds, in the deck's unit, from the deck's value v (1 for a
 // scale), as each quantity's row in run/deck_quantities.h gives them:
 // v / 2 to 2 v (a scale 0.5 to 2), baseDispersion v / 10 to 10 v, fracsh
-// v / 2 to the smaller of 2 v and 1. The whole quantities (nstrand,
-// criterionChoice) are not fitted.
+// v / 2 to the smaller of 2 v and 1; each held within the values an edit may
+// give the quantity (rho of 15000 kg/m3: 7500 to 20000). The whole
+// quantities (nstrand, criterionChoice) are not fitted.
 #pragma once
 
 #include <string>
