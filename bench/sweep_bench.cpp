@@ -45,7 +45,7 @@ void BM_Sweep1000(benchmark::State& state) {
   };
   const double cpuStart = cpuSeconds();
   for (auto _ : state) {
-    const std::vector<SweepRow> rows = runVariants(c, variants, workers);
+    const std::vector<SweepRow> rows = *runVariants(c, variants, workers);
     ok = 0;
     for (const SweepRow& r : rows) ok += r.ok ? 1 : 0;
     benchmark::DoNotOptimize(rows.data());

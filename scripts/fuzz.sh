@@ -16,16 +16,16 @@ build="$root/build-fuzz"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVA_FUZZ=ON -DKORVA_TESTS=OFF \
   -DKORVA_WERROR=OFF -DKORVA_CHECKED=ON >/dev/null
-cmake --build "$build" --target deck_fuzz tun_fuzz report_fuzz curve_fuzz shard_fuzz
+cmake --build "$build" --target deck_fuzz tun_fuzz report_fuzz curve_fuzz shard_fuzz samples_fuzz
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for target in deck tun report curve shard; do
+for target in deck tun report curve shard samples; do
   work="$build/corpus-$target"
   mkdir -p "$work"
   # Seed folders that exist (git keeps no empty folder).
   seeds=()
   [ -d "$root/fuzz/seeds/$target" ] && seeds+=("$root/fuzz/seeds/$target")
-  if [ "$target" = deck ] || [ "$target" = curve ]; then seeds+=("$root/examples"); fi
+  case "$target" in deck | curve | samples) seeds+=("$root/examples") ;; esac
   echo "fuzz: $target for ${seconds}s"
   set +e
   (cd "$build" && "./${target}_fuzz" -max_total_time="$seconds" -timeout=10 \

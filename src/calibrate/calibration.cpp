@@ -128,6 +128,21 @@ Status checkSamples(const std::vector<Sample>& samples, const CaseStore& asRead,
                            " m lies outside the evaluated domain (" + fixedText(lo, 6) + " to " +
                            fixedText(hi, 6) + " m)");
   }
+  // A sample so far from the deck's compositions that its square overflows
+  // would make every misfit infinite: no fit could tell two runs apart.
+  const std::vector<double> r = scaledResiduals(samples, asRead, asRead.heatb);
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    if (!std::isfinite(r[i] * r[i]))
+      return Error::at(fileName, samples[i].line,
+                       "the composition " + shortestText(samples[i].value) + " of element '" +
+                           samples[i].element +
+                           "' lies too far from the deck's compositions to be weighed (its "
+                           "misfit is beyond the range of a number)");
+  }
+  if (!std::isfinite(leastsq::sumOfSquares(r)))
+    return Error::inFile(fileName,
+                         "the misfit of the samples against the deck as written is "
+                         "beyond the range of a number");
   if (samples.size() < parameterCount)
     return Error::inFile(fileName, std::to_string(samples.size()) + " samples cannot fit " +
                                        std::to_string(parameterCount) + " parameters");
@@ -224,8 +239,9 @@ struct Objective {
     const std::vector<double> r = residuals(values(unit));
     // A run stopped by its input (a box beyond the metallurgical length, say)
     // lies outside what can be fitted: far worse than any run that completes.
-    if (r.empty()) return 1e30;
-    return leastsq::sumOfSquares(r);
+    // So does a run whose profiles give no finite misfit.
+    const double f = r.empty() ? 1e30 : leastsq::sumOfSquares(r);
+    return std::isfinite(f) ? f : 1e30;
   }
 };
 
@@ -389,6 +405,8 @@ Result<CalibrationResult> calibrate(const CalibrationCase& c) {
   }
   const std::vector<double> before = scaledResiduals(c.samples, *beforeRun, s0.heatb);
   const std::vector<double> after = scaledResiduals(c.samples, *fitted.store, s0.heatb);
+  if (!std::isfinite(leastsq::sumOfSquares(after)))
+    return Error::plain("the misfit of the run with the fitted values is not a finite number");
   result.standardErrors = standardErrors(o, x, after);
   result.rmsBefore = rms(before);
   result.rmsAfter = rms(after);

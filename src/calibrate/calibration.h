@@ -46,8 +46,10 @@ double profileAt(const ProfileView& v, ProfileKind kind, double position);
 
 // Refuses samples that cannot be fitted against this case (as read from the
 // deck as written): an element not in the deck, an element whose old and new
-// compositions are equal, a position outside the evaluated domain, fewer
-// samples than parameters. The error names the file and the sample's line.
+// compositions are equal, a position outside the evaluated domain, a
+// composition whose misfit against this case is beyond the range of a
+// number, fewer samples than parameters. The error names the file and the
+// sample's line.
 Status checkSamples(const std::vector<Sample>& samples, const CaseStore& asRead,
                     const std::string& fileName, std::size_t parameterCount);
 

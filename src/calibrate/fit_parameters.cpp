@@ -1,6 +1,7 @@
 #include "calibrate/fit_parameters.h"
 
 #include <cmath>
+#include <limits>
 
 #include "textio/number_parse.h"
 #include "textio/number_text.h"
@@ -10,6 +11,39 @@ namespace korva {
 namespace {
 
 Error refused(std::string message) { return Error::plain(std::move(message)); }
+
+// "above 0 m", "at least 1000 and at most 20000 kg/m3": the values of a
+// range, in the deck's unit.
+std::string valuesText(Accepted a, std::string_view unit) {
+  std::string text;
+  if (a.loOpen) {
+    text.append("above ").append(shortestText(a.lo));
+  } else if (std::isfinite(a.lo)) {
+    text.append("at least ").append(shortestText(a.lo));
+  }
+  if (std::isfinite(a.hi)) {
+    text.append(text.empty() ? "" : " and ").append("at most ").append(shortestText(a.hi));
+  }
+  if (!unit.empty()) text.append(" ").append(unit);
+  return text;
+}
+
+// Why the fit cannot search between these bounds, or empty: the values a
+// deck edit writes are reals of single precision, so each bound must be one
+// and the two must stay apart once so rounded; and both must lie within
+// what an edit may give the quantity (a run of every other value stops).
+std::string boundsProblem(const DeckQuantity& q, double low, double high) {
+  constexpr double kLargest = std::numeric_limits<float>::max();
+  if (!(std::fabs(low) <= kLargest && std::fabs(high) <= kLargest))
+    return "lie beyond the range of a real (" + significantText(kLargest, 3) + ")";
+  if (!(static_cast<float>(low) < static_cast<float>(high)))
+    return "are one value in single precision, which leaves the fit nothing to search";
+  const Accepted a = editableValues(q);
+  if (!accepts(a, static_cast<float>(low)) || !accepts(a, static_cast<float>(high)))
+    return "must lie within the values of " + std::string(q.words) + " (" + valuesText(a, q.unit) +
+           ")";
+  return {};
+}
 
 }  // namespace
 
@@ -48,6 +82,9 @@ Result<std::vector<FitParameter>> parseFitParameters(std::string_view text) {
       if (!low.ok()) return refused(shape + ": " + low.error().message);
       if (!high.ok()) return refused(shape + ": " + high.error().message);
       if (!(*low < *high)) return refused(shape);
+      if (const std::string why = boundsProblem(*p.quantity, *low, *high); !why.empty())
+        return refused("--fit: the bounds of '" + p.name + "' " + why + "; found '" +
+                       std::string(bounds) + "'");
       p.hasBounds = true;
       p.low = *low;
       p.high = *high;
@@ -66,6 +103,9 @@ Result<std::vector<FitParameter>> parseFitParameters(std::string_view text) {
     list.push_back(std::move(p));
     if (comma == text.size()) break;
   }
+  std::vector<const DeckQuantity*> fitted;
+  for (const FitParameter& p : list) fitted.push_back(p.quantity);
+  if (const std::string clash = clashOf(fitted); !clash.empty()) return refused("--fit: " + clash);
   return list;
 }
 
@@ -92,6 +132,10 @@ std::string settleFitParameters(std::vector<FitParameter>& parameters, const Cas
       const double a = std::fabs(v);
       const FitBounds& b = p.quantity->fitBounds;
       p.low = a / b.factor, p.high = std::min(a * b.factor, b.cap);
+      // Held within what an edit may give the quantity, as given bounds are.
+      const Accepted accepted = editableValues(*p.quantity);
+      p.low = std::max<double>(p.low, accepted.lo);
+      p.high = std::min<double>(p.high, accepted.hi);
       if (!(p.low < p.high))
         return "--fit: '" + p.name + "' is " + significantText(v) +
                " in the deck, which gives no default bounds; give them as " + p.name + "=LOW:HIGH";

@@ -7,8 +7,9 @@
 // Default bounds, in the deck's unit, from the deck's value v (1 for a
 // scale), as each quantity's row in run/deck_quantities.h gives them:
 // v / 2 to 2 v (a scale 0.5 to 2), baseDispersion v / 10 to 10 v, fracsh
-// v / 2 to the smaller of 2 v and 1. The whole quantities (nstrand,
-// criterionChoice) are not fitted.
+// v / 2 to the smaller of 2 v and 1; each held within the values an edit may
+// give the quantity (rho of 15000 kg/m3: 7500 to 20000). The whole
+// quantities (nstrand, criterionChoice) are not fitted.
 #pragma once
 
 #include <string>
@@ -30,8 +31,11 @@ struct FitParameter {
 };
 
 // Parses the --fit text: names, bounds and starts; refuses a name korva does
-// not know, a whole quantity, a name given twice and bounds that are not
-// decimal numbers (textio/number_parse.h) or not LOW < HIGH.
+// not know, a whole quantity, a name given twice, two names of which one
+// edit can set only one (clashOf), and bounds that are not decimal numbers
+// (textio/number_parse.h), not LOW < HIGH, not reals of single precision
+// apart once so rounded, or outside the values an edit may give the
+// quantity (editableValues).
 Result<std::vector<FitParameter>> parseFitParameters(std::string_view text);
 
 // The deck's value of the quantity in the case as read (a scale is 1).

@@ -17,7 +17,8 @@ void addSweepOptions(CLI::App& command, CommandValues& values) {
                   "two or more --vary give the full grid")
       ->type_name("NAME=FROM:TO:N")
       ->take_all();
-  command.add_option("-j,--jobs", o.workers, "Worker threads (default: one per core)")
+  command
+      .add_option("-j,--jobs", o.workers, "Worker threads (default: one per CPU korva may run on)")
       ->type_name("N")
       ->check(wholeOption())
       ->check(CLI::Range(1, 1000000));

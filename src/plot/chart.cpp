@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "plot/palette.h"
 #include "plot/svg_text.h"
@@ -19,6 +20,11 @@ constexpr double kTop = 30;       // room for the chart title
 constexpr double kAxisRoom = 46;  // x tick labels and x axis title
 constexpr double kLegendRow = 18;
 constexpr double kCharWidth = 6.6;  // estimated width of one 11-12 px character
+// The most points drawn per pixel column of the plot: a chart of the default
+// width (636 columns) draws at most 2544 points of a line and 1272 dots of a
+// series, however many the data hold.
+constexpr std::size_t kLinePointsPerColumn = 4;
+constexpr std::size_t kDotsPerColumn = 2;
 
 // One end-to-end range of an axis, from the data or fixed.
 struct Range {
@@ -113,16 +119,95 @@ std::string dot(double x, double y, int style, bool open = false) {
                : "3.2\" fill=\"" + colour + "\" stroke=\"#ffffff\" stroke-width=\"1\"/>\n");
 }
 
-// The finite points of a series drawn as dots, at the plot positions the
-// callers give.
+// The points of a series drawn as dots, at the plot positions the callers
+// give.
 template <class PX, class PY>
-std::string dots(const Series& s, PX px, PY py) {
+std::string dots(const Series& s, const std::vector<std::size_t>& drawn, PX px, PY py) {
   std::string out = s.open ? "<g class=\"series dots open\">\n" : "<g class=\"series dots\">\n";
-  const std::size_t n = std::min(s.x.size(), s.y.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (std::isfinite(s.x[i]) && std::isfinite(s.y[i])) out += dot(px(i), py(i), s.style, s.open);
-  }
+  for (std::size_t i : drawn) out += dot(px(i), py(i), s.style, s.open);
   return out + "</g>\n";
+}
+
+// The points of a series that are drawn, as runs of indices: each run of a
+// line one polyline, the dots one run. A series of more finite points than
+// kLinePointsPerColumn (dots: kDotsPerColumn) per pixel column of the plot
+// is thinned to that: a line along the x axis keeps, of the points that
+// fall in one column one after the other, the first, the lowest, the
+// highest and the last, in their order, so that every peak and step stays
+// where it is drawn; the dots keep the lowest and the highest of each
+// column. A non-finite value breaks the line, once thinned after the
+// column it falls in. `column(i)` is the pixel column of point i, 0 to
+// `columns` - 1.
+template <class Column>
+std::vector<std::vector<std::size_t>> drawnRuns(const Series& s, Column column, int columns) {
+  const std::size_t n = std::min(s.x.size(), s.y.size());
+  auto finite = [&](std::size_t i) { return std::isfinite(s.x[i]) && std::isfinite(s.y[i]); };
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < n; ++i) count += finite(i) ? 1 : 0;
+  const std::size_t perColumn = s.dots ? kDotsPerColumn : kLinePointsPerColumn;
+  const bool thinned = count > perColumn * static_cast<std::size_t>(columns);
+  std::vector<std::vector<std::size_t>> runs(1);
+  auto breakLine = [&] {
+    if (!runs.back().empty()) runs.emplace_back();
+  };
+  if (!thinned) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (finite(i)) {
+        runs.back().push_back(i);
+      } else if (!s.dots) {
+        breakLine();
+      }
+    }
+  } else if (s.dots) {
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> low(static_cast<std::size_t>(columns), kNone), high = low;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!finite(i)) continue;
+      const auto c = static_cast<std::size_t>(column(i));
+      if (low[c] == kNone || s.y[i] < s.y[low[c]]) low[c] = i;
+      if (high[c] == kNone || s.y[i] > s.y[high[c]]) high[c] = i;
+    }
+    for (std::size_t c = 0; c < low.size(); ++c) {
+      if (low[c] == kNone) continue;
+      runs.back().push_back(std::min(low[c], high[c]));
+      if (high[c] != low[c]) runs.back().push_back(std::max(low[c], high[c]));
+    }
+  } else {
+    int at = -1;               // the column of the points held
+    std::size_t keep[4] = {};  // first, lowest, highest, last
+    bool held = false, broken = false;
+    auto put = [&] {
+      if (held) {
+        std::sort(keep, keep + 4);
+        for (std::size_t i : keep) {
+          if (runs.back().empty() || runs.back().back() != i) runs.back().push_back(i);
+        }
+      }
+      if (broken) breakLine();
+      held = broken = false;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!finite(i)) {
+        broken = true;
+        continue;
+      }
+      if (const int c = column(i); c != at) {
+        put();
+        at = c;
+      }
+      if (!held) {
+        keep[0] = keep[1] = keep[2] = i;
+        held = true;
+      } else {
+        if (s.y[i] < s.y[keep[1]]) keep[1] = i;
+        if (s.y[i] > s.y[keep[2]]) keep[2] = i;
+      }
+      keep[3] = i;
+    }
+    put();
+  }
+  if (runs.back().empty()) runs.pop_back();
+  return runs;
 }
 
 struct LegendEntry {
@@ -238,29 +323,30 @@ std::string renderSvg(const Chart& c) {
   svg += "<g class=\"grid\">\n" + grid + "</g>\n";
 
   // Lines of the data, held at the edge of fixed axis ends.
+  const int columns = std::max(1, static_cast<int>(std::ceil(plotW)));
   for (const Series& s : c.series) {
+    const auto column = [&](std::size_t i) {
+      const double at = std::floor(px(clampX(s.x[i])) - kLeft);
+      return static_cast<int>(std::clamp(at, 0.0, static_cast<double>(columns - 1)));
+    };
+    const std::vector<std::vector<std::size_t>> runs = drawnRuns(s, column, columns);
     if (s.dots) {
-      svg += dots(s, [&](std::size_t i) { return px(clampX(s.x[i])); },
-                  [&](std::size_t i) { return py(clampY(s.y[i])); });
+      svg += dots(
+          s, runs.empty() ? std::vector<std::size_t>{} : runs.front(),
+          [&](std::size_t i) { return px(clampX(s.x[i])); },
+          [&](std::size_t i) { return py(clampY(s.y[i])); });
       continue;
     }
     svg += "<g class=\"series\" fill=\"none\" stroke-linejoin=\"round\"" +
            strokeOf(s.style, s.weight) + ">\n";
-    std::string points;
-    auto flush = [&] {
-      if (!points.empty()) svg += "<polyline points=\"" + points + "\"/>\n";
-      points.clear();
-    };
-    const std::size_t n = std::min(s.x.size(), s.y.size());
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!std::isfinite(s.x[i]) || !std::isfinite(s.y[i])) {
-        flush();
-        continue;
+    for (const std::vector<std::size_t>& run : runs) {
+      std::string points;
+      for (std::size_t i : run) {
+        if (!points.empty()) points += ' ';
+        points += svgNumber(px(clampX(s.x[i]))) + "," + svgNumber(py(clampY(s.y[i])));
       }
-      if (!points.empty()) points += ' ';
-      points += svgNumber(px(clampX(s.x[i]))) + "," + svgNumber(py(clampY(s.y[i])));
+      svg += "<polyline points=\"" + points + "\"/>\n";
     }
-    flush();
     svg += "</g>\n";
   }
 

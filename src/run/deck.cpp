@@ -320,8 +320,39 @@ void readFractionRows(CaseStore& s, RunStreams& rs, TextSource& src) {
       s, rs, {&src, std::span<const int>(rowLine, static_cast<std::size_t>(rows)), ladleOpenRow});
 }
 
+constexpr int kModelSectionHeadings = 16;
+
+// Why the text of a model-section file does not begin as a model section
+// (its 16 heading lines, then the tundish stage switch, an integer), or
+// empty when it does, or when a heading line holds a value line's values:
+// the reading then says which line moved. Nothing of the text is quoted, so
+// that a file of the machine named by mistake shows none of its content.
+std::string notAModelSection(std::istream& in, const std::string& name) {
+  TextSource probe;
+  probe.in = &in;
+  probe.name = name;
+  probe.refuseDecimalComma = true;
+  std::string err;
+  for (int k = 0; k < kModelSectionHeadings; ++k) {
+    if (!skipLine(probe, {}, &err)) {
+      if (probe.lineTooLong)
+        return "its line " + std::to_string(probe.lineNo + 1) +
+               " is longer than any line of a deck";
+      if (probe.lineNo == 0) return "it is empty";
+      return "it ends at line " + std::to_string(probe.lineNo) +
+             ", before the tundish stage switch that follows its 16 heading lines";
+    }
+    if (!heldBy(probe.lastLine).empty()) return {};
+  }
+  int mode = 0;
+  if (readStatement(probe, {ReadTarget(mode)}, &err)) return {};
+  return "its line " + std::to_string(kModelSectionHeadings + 1) +
+         " holds no tundish stage switch (an integer) after the 16 heading lines; a line may be "
+         "missing or added above it, or the file is not a model section";
+}
+
 void readModelSection(CaseStore& s, RunStreams& rs, TextSource& src, const DeckEdit& e) {
-  skip(rs, src, 16, "the 16 heading lines of the model section");
+  skip(rs, src, kModelSectionHeadings, "the 16 heading lines of the model section");
   read(rs, src, s.tundishMode, deckField("tundishMode"));
   skip(rs, src, 1, "the heading line before the box start switch");
   read(rs, src, s.ibox, deckField("ibox"));
@@ -399,6 +430,7 @@ void readCaseDeck(CaseStore& s, RunStreams& rs, const DeckEdit* edit) {
   skip(rs, deck, 1, "the heading line before the data-file name");
   read(rs, deck, s.dataFileName, deckField("dataFileName"));
   notePlace(s, deck, "dataFileName");
+  const int nameLine = deck.lineNo;
   skip(rs, deck, 1, "the line after the data-file name");
 
   if (modelSectionInDeck(s)) {
@@ -412,6 +444,12 @@ void readCaseDeck(CaseStore& s, RunStreams& rs, const DeckEdit* edit) {
   if (!in) {
     inputError(rs, "Error: Can not find input file " + std::string(s.dataFileName.view()));
   }
+  if (const std::string why = notAModelSection(*in, name); !why.empty()) {
+    inputError(rs, "Input error: " + deck.where(nameLine) + ": the model-section file '" + name +
+                       "' does not read as a model section: " + why);
+  }
+  in->clear();
+  in->seekg(0);
   rs.dataFile.in = in;
   rs.dataFile.name = name;
   rs.dataFile.lineNo = 0;

@@ -52,6 +52,17 @@ const DeckQuantity* findDeckQuantity(std::string_view name) {
   return nullptr;
 }
 
+std::string clashOf(std::span<const DeckQuantity* const> quantities) {
+  int contents = 0;
+  for (const DeckQuantity* q : quantities) contents += setsTundishContents(*q) ? 1 : 0;
+  if (contents <= 1) return {};
+  std::string names;
+  for (const DeckQuantity& k : kDeckQuantities) {
+    if (setsTundishContents(k)) names += (names.empty() ? "" : " and ") + std::string(k.name);
+  }
+  return names + " both set the tundish contents; give one";
+}
+
 std::string withoutBearing(const DeckQuantity& q, const CaseStore& s) {
   if (&q == &deckQuantity("initialFillLength") && s.ibox == 0) {
     return "its box start switch is 0 (both boxes full at start), so the filled length is not "

@@ -242,6 +242,20 @@ constexpr bool setsTundishContents(const DeckQuantity& q) {
   return &q == &deckQuantity("tundishScale") || &q == &deckQuantity("openContent");
 }
 
+// The values an edit may give the quantity: its range where the deck reader
+// has one; above 0 for a factor on a curve and for the content at ladle
+// open (every value of the curve stays above 0); any real otherwise.
+constexpr Accepted editableValues(const DeckQuantity& q) {
+  if (q.range) return *q.range;
+  if (q.kind == EditKind::Scale || q.kind == EditKind::Content) return kPositive;
+  return {-std::numeric_limits<float>::infinity(), false};
+}
+
+// Why one edit cannot set all these quantities (two that set the tundish
+// contents: "tundishScale and openContent both set the tundish contents;
+// give one"), or empty when it can.
+std::string clashOf(std::span<const DeckQuantity* const> quantities);
+
 // Why the quantity cannot change the answer of this deck, given the deck as
 // read (`asRead`), or empty when it can: initialFillLength when the box
 // start switch is 0 (both boxes start full), and the tundish contents

@@ -205,13 +205,15 @@ int runSweep(const SweepRequest& o, std::ostream& out, std::ostream& err) {
     err << "korva sweep: " << error << "\n";
     return 1;
   }
-  int workers = o.workers;
-  if (workers <= 0) workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   Progress progress{err, o.progress, static_cast<std::int64_t>(variants.size())};
-  const std::vector<SweepRow> rows = runVariants(
-      sweepCase, variants, workers, [&](std::int64_t done) { progress.tick(done); });
+  const Result<std::vector<SweepRow>> rows =
+      runVariants(sweepCase, variants, o.workers, [&](std::int64_t done) { progress.tick(done); });
   progress.finish();
-  return writeSweepFiles(job, header, rows, o.force, out, err);
+  if (!rows.ok()) {
+    err << "korva sweep: " << rows.error().message << "\n";
+    return 1;
+  }
+  return writeSweepFiles(job, header, *rows, o.force, out, err);
 }
 
 }  // namespace korva

@@ -16,7 +16,7 @@ struct SweepRequest {
   std::filesystem::path folder;   // the job's folder (empty: the current one)
   std::string jobId;              // four characters
   std::vector<std::string> vary;  // NAME=FROM:TO:N, in order
-  int workers = 0;                // 0: one per core
+  int workers = 0;                // 0: one per CPU the process may run on
   std::string shard;              // K/N, empty for the whole sweep
   bool merge = false;             // join the shard files instead
   bool force = false;             // replace existing sweep files

@@ -1,5 +1,7 @@
 #include "sweep/sweep_runner.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -92,18 +94,30 @@ SweepRow runVariant(const SweepCase& c, std::int64_t variant) {
   }
 }
 
-std::vector<SweepRow> runVariants(const SweepCase& c, const std::vector<std::int64_t>& variants,
-                                  int workers,
-                                  const std::function<void(std::int64_t done)>& onTick) {
+int defaultWorkerCount() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+std::thread startWorkerThread(std::function<void()> work) { return std::thread(std::move(work)); }
+
+Result<std::vector<SweepRow>> runVariants(const SweepCase& c,
+                                          const std::vector<std::int64_t>& variants, int workers,
+                                          const std::function<void(std::int64_t done)>& onTick,
+                                          const WorkerStart& startWorker) {
   const std::int64_t total = static_cast<std::int64_t>(variants.size());
   std::vector<SweepRow> rows(variants.size());
   std::atomic<std::int64_t> next{0};
   std::atomic<std::int64_t> done{0};
+  std::atomic<bool> abandoned{false};
   std::mutex m;
   std::condition_variable finished;
 
   auto work = [&] {
     for (;;) {
+      if (abandoned.load()) break;
       const std::int64_t i = next.fetch_add(1);
       if (i >= total) break;
       rows[static_cast<std::size_t>(i)] = runVariant(c, variants[static_cast<std::size_t>(i)]);
@@ -114,10 +128,20 @@ std::vector<SweepRow> runVariants(const SweepCase& c, const std::vector<std::int
     }
   };
 
+  if (workers <= 0) workers = defaultWorkerCount();
   const int n = static_cast<int>(std::clamp<std::int64_t>(workers, 1, std::max<std::int64_t>(total, 1)));
   std::vector<std::thread> pool;
   pool.reserve(static_cast<std::size_t>(n));
-  for (int k = 0; k < n; ++k) pool.emplace_back(work);
+  for (int k = 0; k < n; ++k) {
+    try {
+      pool.push_back(startWorker(work));
+    } catch (const std::system_error& e) {
+      abandoned = true;
+      for (std::thread& t : pool) t.join();
+      return Error::plain("cannot start worker thread " + std::to_string(k + 1) + " of " +
+                          std::to_string(n) + " (" + e.what() + "); give a smaller -j");
+    }
+  }
   {
     std::unique_lock<std::mutex> lock(m);
     while (done.load() < total) {

@@ -11,10 +11,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sweep/grid.h"
 #include "sweep/sweep_row.h"
+#include "textio/error.h"
 
 namespace korva {
 
@@ -45,11 +47,23 @@ std::string caseFingerprint(const SweepCase& sweepCase, const CaseStore* asRead)
 // The row of one variant.
 SweepRow runVariant(const SweepCase& sweepCase, std::int64_t variant);
 
-// Runs the variants on `workers` threads (at least 1) and returns their rows
-// in the order of the list. `onTick`, when set, is called on the calling
-// thread about every 100 ms with the number of variants done.
-std::vector<SweepRow> runVariants(const SweepCase& sweepCase,
-                                  const std::vector<std::int64_t>& variants, int workers,
-                                  const std::function<void(std::int64_t done)>& onTick = {});
+// The worker threads by default: one per CPU the process may run on (its
+// CPU affinity, so 1 under `taskset -c 0`), at least 1.
+int defaultWorkerCount();
+
+// Starts one worker thread on `work`; throws std::system_error when the
+// system cannot start another (as std::thread does).
+using WorkerStart = std::function<std::thread(std::function<void()> work)>;
+std::thread startWorkerThread(std::function<void()> work);
+
+// Runs the variants on `workers` threads (at least 1; 0 or less: the default
+// count) and returns their rows in the order of the list. `onTick`, when
+// set, is called on the calling thread about every 100 ms with the number of
+// variants done. A worker that cannot start is an error: the workers
+// already started stop after their variant and nothing is returned.
+Result<std::vector<SweepRow>> runVariants(const SweepCase& sweepCase,
+                                          const std::vector<std::int64_t>& variants, int workers,
+                                          const std::function<void(std::int64_t done)>& onTick = {},
+                                          const WorkerStart& startWorker = startWorkerThread);
 
 }  // namespace korva

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "textio/number_text.h"
 
@@ -9,7 +10,7 @@ namespace korva {
 
 std::string checkRanges(const Grid& grid) {
   std::set<std::string> seen;
-  int contents = 0;  // ranges of quantities that set the tundish contents
+  std::vector<const DeckQuantity*> varied;
   for (const VaryRange& r : grid.ranges) {
     const DeckQuantity* q = findDeckQuantity(r.name);
     if (!q) {
@@ -21,7 +22,7 @@ std::string checkRanges(const Grid& grid) {
       return "--vary: '" + r.name + "' is not a quantity that can vary; these can: " + known;
     }
     if (!seen.insert(r.name).second) return "--vary: '" + r.name + "' is given twice";
-    if (setsTundishContents(*q)) ++contents;
+    varied.push_back(q);
     if (q->kind == EditKind::Whole) {
       for (int k = 0; k < r.count; ++k) {
         const double v = rangeValue(r, k);
@@ -32,13 +33,7 @@ std::string checkRanges(const Grid& grid) {
       }
     }
   }
-  if (contents > 1) {
-    std::string names;
-    for (const DeckQuantity& k : deckQuantities()) {
-      if (setsTundishContents(k)) names += (names.empty() ? "" : " and ") + std::string(k.name);
-    }
-    return "--vary: " + names + " both set the tundish contents; give one";
-  }
+  if (const std::string clash = clashOf(varied); !clash.empty()) return "--vary: " + clash;
   if (grid.size() > kMaxVariants) {
     return "--vary: the grid has more than " + std::to_string(kMaxVariants) + " variants";
   }

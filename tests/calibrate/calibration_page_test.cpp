@@ -2,16 +2,20 @@
 // of parameters led by their names.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "calibrate/calibration_report.h"
 #include "report/page_checks.h"
+#include "support/memory_streams.h"
 
 namespace korva {
 namespace {
 
-TEST(CalibrationPage, StandsInTheSharedShell) {
+// A calibration of the second box length from 2 m to 2.5 m.
+CalibrationResult boxLengthFitted() {
   CalibrationResult r;
   FitParameter p;
   p.name = "boxLen2";
@@ -19,6 +23,11 @@ TEST(CalibrationPage, StandsInTheSharedShell) {
   r.parameters = {p};
   r.values = {2.5};
   r.standardErrors = {0.1};
+  return r;
+}
+
+TEST(CalibrationPage, StandsInTheSharedShell) {
+  const CalibrationResult r = boxLengthFitted();
   const auto asRead = std::make_unique<CaseStore>();
   const std::string page = reportPage(r, "c<1>", {}, *asRead);
   EXPECT_EQ(testing::shellProblem(page, "korva calibration: c<1>"), "");
@@ -28,6 +37,36 @@ TEST(CalibrationPage, StandsInTheSharedShell) {
                       "error</th></tr>\n"
                       "<tr><td>boxLen2</td>"),
             std::string::npos);
+}
+
+// A calibration of 700 000 samples gives a page of a few hundred kilobytes:
+// each drawing takes at most two dots of its samples per pixel column, the
+// lowest and the highest, so the scatter's reach stays in sight (whole, the
+// samples would make a page of 63 MB).
+TEST(CalibrationPage, SevenHundredThousandSamplesGiveASmallPage) {
+  CaseInput job;
+  job.jobId = "slb1";
+  job.deckText = testing::fileText(std::string(KORVA_SOURCE_DIR) + "/examples/slb1.inp");
+  const CaseOutcome run = runCalibrationCase(job, nullptr);
+  ASSERT_EQ(run.status, 0) << run.stopMessage;
+  CalibrationResult r = boxLengthFitted();
+  r.profilesBefore = r.profilesAfter = profileViewOf(*run.store);
+  std::vector<Sample> samples;
+  const char* elements[] = {"C", "Mn"};
+  const ProfileKind kinds[] = {ProfileKind::Avg16, ProfileKind::Surface};
+  for (int i = 0; i < 700000; ++i) {
+    Sample s;
+    s.line = i + 2;
+    s.position = -16.0 + 22.0 * static_cast<double>((i * 7919LL) % 700000) / 700000.0;
+    s.element = elements[i % 2];
+    s.where = kinds[(i / 2) % 2];
+    s.value = (i % 2 == 0 ? 0.12 : 1.1) + 0.05 * std::sin(i);
+    samples.push_back(s);
+  }
+  const std::string page = reportPage(r, "slb1", samples, *run.store);
+  EXPECT_EQ(testing::svgElements(page).size(), 4u);
+  // About 370 KB: four drawings of at most 1272 dots each.
+  EXPECT_LT(page.size(), 512u * 1024) << page.size();
 }
 
 }  // namespace

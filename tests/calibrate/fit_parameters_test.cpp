@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "calibrate/calibration.h"
@@ -46,6 +47,15 @@ TEST(FitParameters, DefaultBoundsFollowFromTheDeckValue) {
     EXPECT_EQ(p.high, c.high);
     EXPECT_EQ(p.start, c.deckValue);
   }
+  // Default bounds stay within what the deck takes: a density of 15000
+  // kg/m3 reaches up to 20000, not 30000.
+  const auto dense = std::make_unique<CaseStore>(*s);
+  dense->rho = 15000;
+  Result<std::vector<FitParameter>> rho = parseFitParameters("rho");
+  ASSERT_TRUE(rho.ok());
+  ASSERT_EQ(settleFitParameters(*rho, *dense), "");
+  EXPECT_EQ(rho->at(0).low, 7500);
+  EXPECT_EQ(rho->at(0).high, 20000);
   // The whole quantities are not fitted; a quantity without bearing on this
   // deck (its boxes start full) is refused by name.
   EXPECT_NE(parseFitParameters("nstrand").error().text().find("whole values only"),

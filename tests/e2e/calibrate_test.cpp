@@ -352,6 +352,37 @@ TEST(CalibrateCommand, RefusesWithAMessageAndItsStatus) {
        1,
        "s.csv: 1 samples cannot fit 2 parameters",
        header + "-5,C,avg16,0.1\n"},
+      {"a sample whose misfit is beyond the range of a number",
+       {"calibrate", "slb1", "s.csv", "--fit", "boxLen2", "-o", "cal9.inp"},
+       1,
+       "s.csv line 3: the composition 1e+300 of element 'C' lies too far from the deck's "
+       "compositions to be weighed",
+       header + "-5,C,avg16,0.1\n-4,C,avg16,1e300\n"},
+      {"bounds beyond the range of a real",
+       {"calibrate", "slb1", "slb1-samples.csv", "--fit", "tundishScale=0:1e308", "-o", "cal9.inp"},
+       1,
+       "--fit: the bounds of 'tundishScale' lie beyond the range of a real (3.4e+38); found "
+       "'0:1e308'"},
+      {"bounds a factor on a curve cannot take",
+       {"calibrate", "slb1", "slb1-samples.csv", "--fit", "tundishScale=0:2"},
+       1,
+       "the bounds of 'tundishScale' must lie within the values of the factor on every tundish "
+       "content (above 0); found '0:2'"},
+      {"bounds the deck refuses",
+       {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen2=0:4"},
+       1,
+       "the bounds of 'boxLen2' must lie within the values of the second box length (above 0 m); "
+       "found '0:4'"},
+      {"bounds one value in single precision",
+       {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen2=2:2.00000001@2"},
+       1,
+       "the bounds of 'boxLen2' are one value in single precision, which leaves the fit nothing "
+       "to search"},
+      {"two names for the tundish contents",
+       {"calibrate", "slb1", "slb1-samples.csv", "--fit", "openContent,tundishScale", "-o",
+        "cal9.inp"},
+       1,
+       "--fit: tundishScale and openContent both set the tundish contents; give one"},
       {"bounds that exclude the deck's value",
        {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen2=5:6"},
        1,
@@ -436,7 +467,8 @@ TEST(CalibrateCommand, RefusesWithAMessageAndItsStatus) {
     const CommandResult r = runKorvaCommand(dir.path, c.args);
     EXPECT_EQ(r.status, c.status);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    for (const char* page : {"slb1-calibration.html", "slb2-calibration.html", "eqcr-calibration.html"}) {
+    for (const char* page :
+         {"slb1-calibration.html", "slb2-calibration.html", "eqcr-calibration.html", "cal9.inp"}) {
       EXPECT_FALSE(fs::exists(dir.path / page));
     }
   }

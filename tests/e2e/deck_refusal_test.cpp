@@ -28,6 +28,9 @@ struct Refusal {
   std::vector<Edit> edits;
   const char* message;      // a fragment of the last message line
   const char* tun = nullptr;  // data rows of a stored result the deck reuses
+  // The text of model.dat, which kModelFile names; no line of it may show in
+  // a message, since it need not be a model section at all.
+  const char* modelFile = nullptr;
 };
 
 // The stored result's header; `rows` are its data lines.
@@ -39,6 +42,7 @@ std::string storedResult(const std::string& rows) {
 }
 
 constexpr Edit kReuse{53, " 1"};  // the tundish stage switch: reuse the .tun
+constexpr Edit kModelFile{35, " 'model.dat'   model-section file"};
 
 const Refusal kRefusals[] = {
     // A decimal comma shifts the row, or takes the next line's value.
@@ -233,6 +237,36 @@ const Refusal kRefusals[] = {
      "Error: case.tun line 8: the time of row 3 of 3 goes back; read 30 after 60 on the row "
      "before",
      "0 0\n60 0.5\n30 1\n"},
+    // A file of the machine named as the model section: refused by the
+    // deck's line, its content never quoted.
+    {"model_file_of_accounts",
+     {kModelFile},
+     "Input error: case.inp line 35: the model-section file 'model.dat' does not read as a model "
+     "section: its line 17 holds no tundish stage switch (an integer) after the 16 heading "
+     "lines; a line may be missing or added above it, or the file is not a model section",
+     nullptr,
+     "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n"
+     "bin:x:2:2:bin:/bin:/usr/sbin/nologin\nsys:x:3:3:sys:/dev:/usr/sbin/nologin\n"
+     "sync:x:4:65534:sync:/bin:/bin/sync\ngames:x:5:60:games:/usr/games:/usr/sbin/nologin\n"
+     "man:x:6:12:man:/var/cache/man:/usr/sbin/nologin\nlp:x:7:7:lp:/var/spool/lpd:/bin/false\n"
+     "mail:x:8:8:mail:/var/mail:/usr/sbin/nologin\nnews:x:9:9:news:/var/spool/news:/bin/false\n"
+     "uucp:x:10:10:uucp:/var/spool/uucp:/bin/false\nproxy:x:13:13:proxy:/bin:/bin/false\n"
+     "www:x:33:33:www:/var/www:/usr/sbin/nologin\nbackup:x:34:34:backup:/var/backups:/bin/no\n"
+     "list:x:38:38:Mailing List:/var/list:/bin/no\nirc:x:39:39:ircd:/run/ircd:/bin/no\n"
+     "_apt:x:42:65534::/nonexistent:/usr/sbin/nologin\nnobody:x:65534:65534:nobody:/:/bin/no\n"},
+    {"model_file_short",
+     {kModelFile},
+     "Input error: case.inp line 35: the model-section file 'model.dat' does not read as a model "
+     "section: it ends at line 2, before the tundish stage switch that follows its 16 heading "
+     "lines",
+     nullptr,
+     "secret one\nsecret two\n"},
+    {"model_file_empty",
+     {kModelFile},
+     "Input error: case.inp line 35: the model-section file 'model.dat' does not read as a model "
+     "section: it is empty",
+     nullptr,
+     ""},
 };
 
 std::ostream& operator<<(std::ostream& os, const Refusal& c) { return os << c.name; }
@@ -273,8 +307,15 @@ TEST_P(DeckRefusal, StopsWithTheQuantityTheLineAndTheValue) {
   TempFolder dir;
   writeFile(dir.path / "case.inp", edited(readFile(sourcePath("examples/slb1.inp")), c.edits));
   if (c.tun != nullptr) writeFile(dir.path / "case.tun", storedResult(c.tun));
+  if (c.modelFile != nullptr) writeFile(dir.path / "model.dat", c.modelFile);
 
   const ProgramResult r = runKorva(dir.path, "'case'\n");
+  if (c.modelFile != nullptr) {
+    std::istringstream foreign(c.modelFile);
+    for (std::string l; std::getline(foreign, l);) {
+      EXPECT_EQ(r.console.find(l), std::string::npos) << "quotes [" << l << "]\n" << r.console;
+    }
+  }
 
   EXPECT_EQ(r.status, 1) << r.console;
   const std::vector<std::string> last = lastLines(r.console, 2);
@@ -317,6 +358,42 @@ TEST(TundishOutlet, LeavingZeroToOneStopsTheRun) {
   EXPECT_EQ(last[1], "Stop - Program terminated.");
   EXPECT_FALSE(fs::exists(dir.path / "case.tun"));
   EXPECT_NE(readFile(dir.path / "case.dst").find("leaves 0 to 1"), std::string::npos);
+}
+
+// A model section shared by the decks of several folders stays a file a
+// deck may name: the run from the other folder gives the example's results.
+TEST(ModelSectionFile, ASharedOneInAnotherFolderGivesTheSameResults) {
+  TempFolder dir;
+  fs::create_directories(dir.path / "shared");
+  fs::create_directories(dir.path / "job");
+  fs::copy_file(sourcePath("examples/slb2model.dat"), dir.path / "shared" / "slb2.dat");
+  std::string deck = readFile(sourcePath("examples/slb2.inp"));
+  const std::string named = "'slb2model.dat'";
+  ASSERT_NE(deck.find(named), std::string::npos);
+  deck.replace(deck.find(named), named.size(), "'../shared/slb2.dat'");
+  writeFile(dir.path / "job" / "slb2.inp", deck);
+  fs::copy_file(sourcePath("examples/slb2.inp"), dir.path / "slb2.inp");
+  fs::copy_file(sourcePath("examples/slb2model.dat"), dir.path / "slb2model.dat");
+  const CommandResult shared = runKorvaCommand(dir.path / "job", {"run", "-q", "slb2"});
+  ASSERT_EQ(shared.status, 0) << shared.err;
+  const CommandResult beside = runKorvaCommand(dir.path, {"run", "-q", "slb2"});
+  ASSERT_EQ(beside.status, 0) << beside.err;
+  EXPECT_EQ(readFile(dir.path / "job" / "slb2.csv"), readFile(dir.path / "slb2.csv"));
+}
+
+// A model-section file with a heading line lost still reads as one: the
+// refusal names its own line that moved, as it does in a deck.
+TEST(ModelSectionFile, AHeadingLineLostIsRefusedAtTheLineThatMoved) {
+  TempFolder dir;
+  fs::copy_file(sourcePath("examples/slb2.inp"), dir.path / "slb2.inp");
+  const std::string section = readFile(sourcePath("examples/slb2model.dat"));
+  writeFile(dir.path / "slb2model.dat", section.substr(section.find('\n') + 1));
+  const CommandResult r = runKorvaCommand(dir.path, {"run", "-q", "slb2"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Input error: slb2model.dat line 16 is skipped as a heading line but holds "
+                       "tundishMode: a line is missing or added above it"),
+            std::string::npos)
+      << r.err;
 }
 
 // The example deck's times moved on by 13 h 30 min put the ladle change

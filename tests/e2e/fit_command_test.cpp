@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "e2e/korva_process.h"
+#include "support/heavy_tests.h"
 
 namespace korva::testing {
 namespace {
@@ -346,6 +348,31 @@ TEST(FitCommand, HelpNamesTheOptionsAndStatuses) {
   }
   const CommandResult top = runKorvaCommand(f.tmp.path, {"--help"});
   EXPECT_NE(top.out.find("fit"), std::string::npos) << top.out;
+}
+
+// A step of a million points, as a logger sampling at 333 Hz writes it:
+// the fit takes every point, and the page draws each line through at most
+// four points per pixel column, so it stays about 160 KB (unthinned it was
+// about 100 MB).
+TEST(FitCommand, AMillionPointCurveGivesASmallPage) {
+  if (!kHeavyTests) GTEST_SKIP() << "a heavy case: -DKORVA_HEAVY_TESTS=ON";
+  FitFolder d;
+  std::string csv = "time_s,conductivity\n";
+  constexpr int kPoints = 1000000;
+  char line[64];
+  for (int i = 0; i < kPoints; ++i) {
+    const double t = 3000.0 * i / (kPoints - 1);
+    const double F = t < 200 ? 0 : 1 - std::exp(-(t - 200) / 600);
+    std::snprintf(line, sizeof line, "%.3f,%.4f\n", t, 0.45 + 2.0 * F + 0.01 * std::sin(i));
+    csv += line;
+  }
+  writeFile(d.tmp.path / "big.csv", csv);
+  const CommandResult r = d.fit({"big.csv", "--deck", "slb1.inp", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(r.out)["points"], kPoints);
+  const std::string page = readFile(d.tmp.path / "big-fit.html");
+  EXPECT_NE(page.find("1000000 points"), std::string::npos);
+  EXPECT_LT(page.size(), 256u * 1024) << page.size();
 }
 
 }  // namespace

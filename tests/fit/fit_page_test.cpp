@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "fit/classic_estimates.h"
 #include "fit/fraction_fit.h"
 #include "fit_fixture.h"
@@ -47,6 +51,35 @@ TEST(FitPage, TwoWellFormedDrawingsTheRowAndNothingFetched) {
   EXPECT_NE(page.find("run&lt;3&gt;.csv"), std::string::npos);
   EXPECT_EQ(page.find("run<3>"), std::string::npos);
   EXPECT_NE(page.find("korva 9.9.9"), std::string::npos);
+}
+
+// A curve of a million points gives a page of the same size as one of a few
+// hundred: each drawing takes at most four points of a line (two dots) per
+// pixel column, the curve itself stays whole in the fit's numbers.
+TEST(FitPage, AMillionPointCurveGivesASmallPage) {
+  const auto F = modelF({0.45f, 0.15f, 0.1f, 0.1f, 0.1f, 0.1f}, 3000);
+  FitOutcome o = outcomeOf(stepCsv(F, 3000, 300, 0.2, 3.0, 0.01, 4), TestKind::Step);
+  const std::string few = renderFitPage(o, "9.9.9");
+  NormalisedCurve& c = o.curve;
+  const std::vector<double> theta = c.theta, stepF = c.F;
+  constexpr std::size_t kPoints = 1000000;
+  c.time.assign(kPoints, 0), c.theta.assign(kPoints, 0), c.F.assign(kPoints, 0);
+  c.E.assign(kPoints, 0);
+  for (std::size_t i = 0; i < kPoints; ++i) {
+    const double at = theta.back() * static_cast<double>(i) / (kPoints - 1);
+    const std::size_t k = std::min<std::size_t>(
+        std::upper_bound(theta.begin(), theta.end(), at) - theta.begin(), theta.size() - 1);
+    c.theta[i] = at;
+    c.time[i] = at * c.nominalTime;
+    // The step's measured values with a noise of their own on every point.
+    c.F[i] = stepF[k] + 0.01 * std::sin(static_cast<double>(i));
+    c.E[i] = i == 0 ? 0 : (c.F[i] - c.F[i - 1]) / (c.theta[i] - c.theta[i - 1]);
+  }
+  const std::string page = renderFitPage(o, "9.9.9");
+  EXPECT_NE(page.find("1000000 points"), std::string::npos);
+  // About 160 KB (the page of 300 points about 50 KB; unthinned, 100 MB).
+  EXPECT_LT(page.size(), 256u * 1024) << page.size() << " against " << few.size();
+  for (const std::string& svg : svgElements(page)) ASSERT_TRUE(parseXml(svg));
 }
 
 TEST(FitPage, NamedAfterTheCurveBesideIt) {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "plot/svg_text.h"
 #include "support/xml_check.h"
@@ -94,6 +98,88 @@ TEST(RenderSvg, DotsAreCirclesNotALine) {
   ASSERT_TRUE(doc);
   EXPECT_EQ(countElements(xmlDocGetRootElement(doc.get()), "polyline"), 0);
   EXPECT_EQ(countElements(xmlDocGetRootElement(doc.get()), "circle"), 3 + 1);
+}
+
+// The drawn points of every polyline of a drawing, as "x,y" pairs of
+// numbers, each polyline a list of its own.
+std::vector<std::vector<std::pair<double, double>>> polylines(const std::string& svg) {
+  std::vector<std::vector<std::pair<double, double>>> lines;
+  const std::string mark = "<polyline points=\"";
+  for (std::size_t at = svg.find(mark); at != std::string::npos; at = svg.find(mark, at + 1)) {
+    const std::size_t from = at + mark.size();
+    std::istringstream in(svg.substr(from, svg.find('"', from) - from));
+    lines.emplace_back();
+    double x = 0, y = 0;
+    char comma = 0;
+    while (in >> x >> comma >> y) lines.back().emplace_back(x, y);
+  }
+  return lines;
+}
+
+// A curve of many points is drawn through at most four points per pixel
+// column of the plot (636 at the default width): the first and last, the
+// lowest and the highest, so its ends, a one-point peak and a one-point dip
+// stay where they are; a curve within that bound is drawn point for point.
+TEST(RenderSvg, ALineOfManyPointsKeepsItsEndsAndPeaksWithinItsColumns) {
+  constexpr std::size_t kMost = 4 * 636;
+  for (std::size_t n : {kMost, kMost + 1, std::size_t{200000}}) {
+    SCOPED_TRACE(n);
+    Series s{"curve", {}, {}, 0};
+    for (std::size_t i = 0; i < n; ++i) {
+      s.x.push_back(static_cast<double>(i));
+      s.y.push_back(0.5 + 0.4 * std::sin(static_cast<double>(i) * 0.01));
+    }
+    s.y[n / 3] = 10;       // a peak of one point
+    s.y[2 * n / 3] = -10;  // a dip of one point
+    Chart c;
+    c.y = {"y", "", -10.0, 10.0};
+    c.x = {"x", "", 0.0, static_cast<double>(n - 1)};
+    c.series = {s};
+    const auto lines = polylines(renderSvg(c));
+    ASSERT_EQ(lines.size(), 1u);
+    const auto& drawn = lines.front();
+    if (n == kMost) {
+      EXPECT_EQ(drawn.size(), n);
+    } else {
+      EXPECT_LT(drawn.size(), n);
+      EXPECT_LE(drawn.size(), kMost);
+      EXPECT_GE(drawn.size(), 636u);  // a point in every column at least
+    }
+    double top = 1e9, bottom = -1e9;
+    for (const auto& [x, y] : drawn) top = std::min(top, y), bottom = std::max(bottom, y);
+    EXPECT_EQ(top, 30);      // the peak at the top of the plot
+    EXPECT_EQ(bottom, 290);  // the dip at its foot
+    EXPECT_EQ(drawn.front().first, 66);
+    EXPECT_EQ(drawn.back().first, 702);
+    for (std::size_t i = 1; i < drawn.size(); ++i) EXPECT_GE(drawn[i].first, drawn[i - 1].first);
+  }
+}
+
+// Thinned, a line breaks at most once per column, and dots keep the lowest
+// and highest of each column.
+TEST(RenderSvg, ThinnedBreaksAndDotsStayWithinTheirColumns) {
+  Series broken{"broken", {}, {}, 0};
+  Series dotted{"samples", {}, {}, 2};
+  dotted.dots = true;
+  for (int i = 0; i < 100000; ++i) {
+    broken.x.push_back(i);
+    broken.y.push_back(i % 2 == 0 ? std::nan("") : (i % 7) / 7.0);
+    // The samples in no order along x.
+    dotted.x.push_back((i * 7919) % 100000);
+    dotted.y.push_back((i % 13) / 13.0);
+  }
+  dotted.y[4321] = 5;
+  dotted.y[98765] = -5;
+  Chart c;
+  c.y = {"y", "", -5.0, 5.0};
+  c.series = {broken, dotted};
+  const std::string svg = renderSvg(c);
+  EXPECT_LE(polylines(svg).size(), 636u);
+  const auto doc = parseXml(svg);
+  ASSERT_TRUE(doc);
+  EXPECT_LE(countElements(xmlDocGetRootElement(doc.get()), "circle"), 2 * 636 + 1);
+  EXPECT_NE(svg.find("cy=\"30\""), std::string::npos);   // the highest sample
+  EXPECT_NE(svg.find("cy=\"290\""), std::string::npos);  // the lowest
 }
 
 TEST(RenderSvg, FixedAxisHoldsLinesAtTheEdgeAndNamesWhatIsOffThePlot) {

@@ -2,10 +2,14 @@
 // console, the same text in every file, the same cuts to the last bit; and a
 // sweep's rows do not depend on the number of workers.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "run/case_in_memory.h"
 #include "store/case_store.h"
@@ -137,7 +141,7 @@ TEST(SweepRunner, ADeckThatReusesAStoredTundishResultGivesItToEveryVariant) {
   // The tundish contents still move the heat boundary computed from them.
   EXPECT_EQ(checkBearing(Grid{{{"tundishScale", 0.9, 1.1, 3}}}, *asRead), "");
   std::filesystem::remove(folder.path / "slb1.tun");  // the variants read nothing from the folder
-  const std::vector<SweepRow> rows = runVariants(c, shardVariants(grid, Shard{}), 2);
+  const std::vector<SweepRow> rows = *runVariants(c, shardVariants(grid, Shard{}), 2);
   for (const SweepRow& r : rows) {
     ASSERT_TRUE(r.ok) << r.error;
     CaseInput byHand;
@@ -166,17 +170,21 @@ void expectSameRows(const std::vector<SweepRow>& a, const std::vector<SweepRow>&
   }
 }
 
-TEST(SweepRunner, OneAndEightWorkersGiveTheSameRowsWithBrokenVariantsAmongThem) {
-  Grid grid;
-  grid.ranges = {{"boxLen2", 1.5, 40, 4}, {"speedScale", 0.9, 1.1, 3}};
+// A sweep of the example deck over these ranges.
+SweepCase exampleSweep(std::vector<VaryRange> ranges) {
   SweepCase c;
   c.input.jobId = "slb1";
   c.input.deckText = exampleText("slb1.inp");
   c.input.keepOutput = false;
-  c.grid = grid;
-  const std::vector<std::int64_t> all = shardVariants(grid, Shard{});
-  const std::vector<SweepRow> one = runVariants(c, all, 1);
-  const std::vector<SweepRow> eight = runVariants(c, all, 8);
+  c.grid.ranges = std::move(ranges);
+  return c;
+}
+
+TEST(SweepRunner, OneAndEightWorkersGiveTheSameRowsWithBrokenVariantsAmongThem) {
+  const SweepCase c = exampleSweep({{"boxLen2", 1.5, 40, 4}, {"speedScale", 0.9, 1.1, 3}});
+  const std::vector<std::int64_t> all = shardVariants(c.grid, Shard{});
+  const std::vector<SweepRow> one = *runVariants(c, all, 1);
+  const std::vector<SweepRow> eight = *runVariants(c, all, 8);
   expectSameRows(one, eight);
 
   int ok = 0, stopped = 0;
@@ -199,11 +207,7 @@ TEST(SweepRunner, OneAndEightWorkersGiveTheSameRowsWithBrokenVariantsAmongThem) 
 }
 
 TEST(SweepRunner, RowHoldsEveryCriterionAndTheSelectedOneAsTheRunReportsThem) {
-  SweepCase c;
-  c.input.jobId = "slb1";
-  c.input.deckText = exampleText("slb1.inp");
-  c.input.keepOutput = false;
-  c.grid.ranges = {{"speedScale", 1, 1, 1}};
+  const SweepCase c = exampleSweep({{"speedScale", 1, 1, 1}});
   const SweepRow row = runVariant(c, 1);
   const CaseOutcome run = runDeck(exampleText("slb1.inp"));
   ASSERT_TRUE(row.ok) << row.error;
@@ -246,6 +250,49 @@ TEST(SweepCase, TheFingerprintTakesTheFilesTheVariantsRead) {
   moved.input.deckText = "decksection.dat";
   moved.input.files[""] = "section";
   EXPECT_NE(caseFingerprint(moved, nullptr), caseFingerprint(c, nullptr));
+}
+
+// A worker the system cannot start ends the sweep with a message naming it,
+// whichever worker it is: the workers already started are joined (no
+// abort), and no rows are given.
+TEST(SweepRunner, AWorkerThatCannotStartIsAnErrorNotAnAbort) {
+  const SweepCase c = exampleSweep({{"speedScale", 0.9, 1.1, 6}});
+  const std::vector<std::int64_t> all = shardVariants(c.grid, Shard{});
+  for (int failing : {1, 3}) {
+    SCOPED_TRACE("worker " + std::to_string(failing) + " fails");
+    int started = 0;
+    const WorkerStart start = [&](std::function<void()> work) {
+      if (++started == failing)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      return startWorkerThread(std::move(work));
+    };
+    const Result<std::vector<SweepRow>> rows = runVariants(c, all, 4, {}, start);
+    ASSERT_FALSE(rows.ok());
+    EXPECT_EQ(rows.error().message.rfind(
+                  "cannot start worker thread " + std::to_string(failing) + " of 4 (", 0),
+              0u)
+        << rows.error().message;
+    EXPECT_NE(rows.error().message.find("); give a smaller -j"), std::string::npos);
+  }
+}
+
+// The default count of workers is the number of CPUs the process may run
+// on, not of the machine: 1 on a thread held to one CPU.
+TEST(SweepRunner, DefaultWorkersFollowTheCpuAffinity) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(defaultWorkerCount(), CPU_COUNT(&all));
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  int held = 0;
+  std::thread([&] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    if (sched_setaffinity(0, sizeof one, &one) == 0) held = defaultWorkerCount();
+  }).join();
+  EXPECT_EQ(held, 1);
 }
 
 }  // namespace
