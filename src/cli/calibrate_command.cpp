@@ -4,6 +4,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/number_option.h"
+#include "cli/path_option.h"
 
 namespace korva {
 
@@ -13,6 +14,7 @@ void addCalibrateOptions(CLI::App& command, CommandValues& values) {
       .add_option("SAMPLES", o.samples,
                   "CSV with a header and columns position_m, element, where (avg16, avgcs, "
                   "centreline, surface), value")
+      ->check(pathOption())
       ->required();
   command
       .add_option("--fit", o.fit,
@@ -25,7 +27,8 @@ void addCalibrateOptions(CLI::App& command, CommandValues& values) {
       .add_option("-o", o.output,
                   "Write FILE (in DIR with -C): a copy of the deck with the fitted values in "
                   "place, named as korva run takes a deck (JOB.inp, JOB four characters)")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(pathOption());
   command
       .add_option("--max-runs", o.maxRuns,
                   "Most runs of the deck the search may make (default 400); the standard errors "
