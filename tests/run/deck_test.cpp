@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "run/case_input_support.h"
+#include "store/file_names.h"
 #include "support/temp_folder.h"
 
 namespace korva {
@@ -189,6 +190,25 @@ TEST(CaseDeck, MissingDataFileStops) {
     EXPECT_EQ(m.dst(), line);
     EXPECT_EQ(m.out(), line);
     EXPECT_NE(m.console().find(line + "Stop - Program terminated.\n"), std::string::npos);
+  }
+}
+
+// A model-section file name holding a control character is refused before
+// the folder is looked in, the character shown as \xNN.
+TEST(CaseDeck, DataFileNameWithAControlCharacterStops) {
+  for (const char* name : {"'mo\x7f.dat'", "'m\x01.dat'"}) {
+    TempFolder tmp;
+    DeckBuilder d;
+    d.dataFile = name;
+    MemoryRun m({.deck = d.deck()});
+    m.rs.folder = tmp.path;
+    EXPECT_THROW(readCaseDeck(*m.store, m.rs), FatalStop);
+    const std::string shown = shownText(std::string(name + 1, std::strlen(name) - 2));
+    EXPECT_NE(m.dst().find(" Error: the model-section file name '" + shown +
+                           "' holds the control character "),
+              std::string::npos)
+        << m.dst();
+    EXPECT_EQ(m.console().find_first_of("\x7f\x01"), std::string::npos);
   }
 }
 
