@@ -129,11 +129,6 @@ TEST(CalibrateCommand, ADeckSavedWithCrLfGivesTheSameDeckInCrLf) {
   TempFolder lf, crlf;
   copyExample(lf.path);
   copyExample(crlf.path);
-  auto withCrLf = [](const std::string& text) {
-    std::string out;
-    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return out;
-  };
   for (const char* f : {"slb2.inp", "slb2model.dat"}) {
     writeFile(crlf.path / f, withCrLf(readFile(lf.path / f)));
   }

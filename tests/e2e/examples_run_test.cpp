@@ -68,11 +68,6 @@ TEST(RunResult, InMemoryRunWritesTheFilesOfTheDialogueAndNoneToTheFolder) {
 // with CR LF is reused as the deck's own.
 TEST(Examples, CrLfLineEndsAreReadAsTheSameLines) {
   TempFolder lf, crlf;
-  auto withCrLf = [](const std::string& text) {
-    std::string out;
-    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return out;
-  };
   for (const char* f : {"slb2.inp", "slb2model.dat"}) {
     const std::string text = readFile(sourcePath(std::string("examples/") + f));
     writeFile(lf.path / f, text);
