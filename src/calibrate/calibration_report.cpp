@@ -182,10 +182,12 @@ std::string calibratedDeck(const std::string& deckName, const CaseStore& asRead,
   // model-section file from its first line, as the deck would have read it.
   const std::vector<std::string> lines = linesOf(changedDeck);
   if (static_cast<std::size_t>(nameLine) > lines.size()) return changedDeck;
+  // The two lines written here end as the deck's own lines do (CR LF or LF).
+  const std::string end = !lines.empty() && lines[0].ends_with('\r') ? "\r\n" : "\n";
   std::string out;
   for (int i = 0; i < nameLine - 1; ++i) out += lines[static_cast<std::size_t>(i)] + "\n";
-  out += " 'no'\n";
-  out += "The model section follows in this deck (" + modelFile + " as calibrated).\n";
+  out += " 'no'" + end;
+  out += "The model section follows in this deck (" + modelFile + " as calibrated)." + end;
   out += changedText(*model, modelFile, changes);
   if (!out.empty() && out.back() != '\n') out += '\n';
   return out;

@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
+#include "cli/name_option.h"
 #include "cli/number_option.h"
 
 namespace korva {
@@ -14,6 +15,7 @@ void addCalibrateOptions(CLI::App& command, CommandValues& values) {
       .add_option("SAMPLES", o.samples,
                   "CSV with a header and columns position_m, element, where (avg16, avgcs, "
                   "centreline, surface), value")
+      ->check(nameOption())
       ->required();
   command
       .add_option("--fit", o.fit,
@@ -21,12 +23,14 @@ void addCalibrateOptions(CLI::App& command, CommandValues& values) {
                   "(names as for korva sweep; default bounds: scales 0.5 to 2, baseDispersion a "
                   "tenth to ten times the deck's value, others half to twice it)")
       ->type_name("NAME[,NAME...]")
+      ->check(nameOption())
       ->required();
   command
       .add_option("-o", o.output,
                   "Write FILE (in DIR with -C): a copy of the deck with the fitted values in "
                   "place, named as korva run takes a deck (JOB.inp, JOB four characters)")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(nameOption());
   command
       .add_option("--max-runs", o.maxRuns,
                   "Most runs of the deck the search may make (default 400); the standard errors "

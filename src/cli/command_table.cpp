@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/fit_command.h"
+#include "cli/name_option.h"
 #include "cli/sweep_command.h"
 
 namespace korva {
@@ -236,10 +237,13 @@ CLI::App* addCommand(CLI::App& app, const Command& c, CommandValues& values) {
                     "The job: its four-character identifier (the deck JOB.inp in the folder), or "
                     "the path of its deck (the folder is the deck's, the identifier its stem)" +
                         c.jobAlso)
+        ->check(nameOption())
         ->required();
   }
   if (c.shared & kTakesFolder) {
-    sub->add_option("-C", v.directory, "Work in folder DIR: " + c.fromFolder)->type_name("DIR");
+    sub->add_option("-C", v.directory, "Work in folder DIR: " + c.fromFolder)
+        ->type_name("DIR")
+        ->check(nameOption());
   }
   if (c.shared & kTakesQuiet) {
     sub->add_flag("-q,--quiet", v.quiet, "Write nothing to standard output");

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "cli/exit_status.h"
+#include "cli/name_option.h"
 #include "cli/number_option.h"
 
 namespace korva {
@@ -14,6 +15,7 @@ void addFitOptions(CLI::App& command, CommandValues& values) {
       .add_option("CURVE", o.curve,
                   "CSV file of the tracer test: time (s from the start of the test) and outlet "
                   "concentration (any unit), an optional header row")
+      ->check(nameOption())
       ->required();
   command.add_option("--volume", o.volume, "Tundish content during the test (m3)")
       ->type_name("V")
@@ -27,13 +29,14 @@ void addFitOptions(CLI::App& command, CommandValues& values) {
       "--deck", values.fitDeck,
       "Take the volume and flow from deck JOB (its last tundish content and casting speed), and "
       "the row's layout from its first volume-fraction row");
-  deck->type_name("JOB");
+  deck->type_name("JOB")->check(nameOption());
   command
       .add_option("-o", o.output,
                   "Write FILE: a copy of the deck's model-section file with the fitted row in "
                   "place of its rows (the deck is never edited); a copy of the deck itself is "
                   "named as korva run takes a deck (JOB.inp, JOB four characters)")
       ->type_name("FILE")
+      ->check(nameOption())
       ->needs(deck);
 }
 

@@ -4,17 +4,6 @@
 
 namespace korva {
 
-namespace {
-
-bool hasControlCharacter(std::string_view s) {
-  for (unsigned char c : s) {
-    if (c < 0x20 || c == 0x7f) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 std::optional<JobLocation> locateJob(std::string_view argument,
                                      const std::filesystem::path& base, std::string* error) {
   const std::string arg(argument);
@@ -35,8 +24,8 @@ std::optional<JobLocation> locateJob(std::string_view argument,
     job.jobId = arg;
     if (!arg.empty() && arg.size() < kJobIdLength) job.jobId.resize(kJobIdLength, ' ');
   }
-  if (job.jobId.size() != kJobIdLength || hasControlCharacter(job.jobId)) {
-    *error = "'" + arg + "': the job identifier '" + job.jobId +
+  if (job.jobId.size() != kJobIdLength || firstControlByte(job.jobId) >= 0) {
+    *error = "'" + shownText(arg) + "': the job identifier '" + shownText(job.jobId) +
              "' must be exactly four characters (printable ones)";
     return std::nullopt;
   }

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
+#include "cli/name_option.h"
 #include "cli/number_option.h"
 #include "run/deck_quantities.h"
 #include "store/checked_file.h"
@@ -16,6 +17,7 @@ void addSweepOptions(CLI::App& command, CommandValues& values) {
                   "N values from FROM to TO inclusive, evenly spaced (N = 1 takes FROM); "
                   "two or more --vary give the full grid")
       ->type_name("NAME=FROM:TO:N")
+      ->check(nameOption())
       ->take_all();
   command
       .add_option("-j,--jobs", o.workers, "Worker threads (default: one per CPU korva may run on)")

@@ -9,6 +9,7 @@
 #include "run/deck_checks.h"
 #include "run/deck_labels.h"
 #include "run/deck_ranges.h"
+#include "store/file_names.h"
 #include "store/job_files.h"
 #include "textio/free_format.h"
 #include "textio/reader.h"
@@ -440,6 +441,9 @@ void readCaseDeck(CaseStore& s, RunStreams& rs, const DeckEdit* edit) {
   // The model section comes from the named file, from its first line; the
   // deck is not read any further.
   const std::string name = modelSectionFile(s);
+  // Named in messages as typed text is shown: a control character as \xNN.
+  const std::string unnamable = controlByteProblem(name);
+  if (!unnamable.empty()) inputError(rs, "Error: the model-section file name " + unnamable);
   std::istream* in = name.empty() ? nullptr : openForReading(rs, name);
   if (!in) {
     inputError(rs, "Error: Can not find input file " + std::string(s.dataFileName.view()));

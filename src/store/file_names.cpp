@@ -43,6 +43,22 @@ std::string shownText(std::string_view text) {
   return shown;
 }
 
+int firstControlByte(std::string_view text) {
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7f) return c;
+  }
+  return -1;
+}
+
+std::string controlByteProblem(std::string_view typed) {
+  const int c = firstControlByte(typed);
+  if (c < 0) return {};
+  return "'" + shownText(typed) + "' holds the control character " +
+         shownText(std::string(1, static_cast<char>(c))) +
+         ", which no name given to korva may hold";
+}
+
 std::string checkJobId(std::string_view typed) {
   if (isSafeName(typed)) return {};
   return "Error: job identifier '" + shownText(typed) +

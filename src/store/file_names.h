@@ -50,4 +50,15 @@ std::string deckOutputProblem(std::string_view output, std::string_view jobId, c
 // \xNN, cut after 40 characters with "...".
 std::string shownText(std::string_view text);
 
+// The first control character of the text (a byte below 0x20, or DEL 0x7f),
+// or -1 when it holds none.
+int firstControlByte(std::string_view text);
+
+// The message refusing a path given on the command line (a deck, a curve, a
+// table of samples, an output, a folder) that holds a control character, or
+// empty when it holds none: "'tr\x01.csv' holds the control character \x01,
+// which no name given to korva may hold". Other bytes are the path's own
+// (a name in UTF-8 stays allowed).
+std::string controlByteProblem(std::string_view typed);
+
 }  // namespace korva

@@ -291,6 +291,8 @@ TEST(Samples, ReadsColumnsInAnyOrderInEveryExportAndNamesTheBadRow) {
       {"mark, semicolons, CRLF, comments",
        "\xEF\xBB\xBF# plant export\r\nwhere;value;position_m;element;\r\nsurface;0,12;-1,5;Mn;\r\n"
        "# second cut\r\ncentreline;\"0,3\";2;C;\r\n"},
+      {"CRLF, the value last",
+       "where,position_m,element,value\r\nsurface,-1.5,Mn,0.12\r\ncentreline,2,C,0.3\r\n"},
   };
   for (const auto& e : exports) {
     SCOPED_TRACE(e.name);

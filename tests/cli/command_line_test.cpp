@@ -158,6 +158,44 @@ TEST(CommandLine, EachLineGivesItsStatusAndMessages) {
        "",
        "korva fit: give --volume V and --flow Q, or --deck JOB\n"},
       {{"fit", "-C", d, "slb1-tracer.csv", "--deck", "slb12"}, 2, "", "korva fit: --deck 'slb12'"},
+      // A name given with a control character is a usage error, the byte
+      // shown escaped, before anything is looked up.
+      {{"run", "-C", d, "s\x7fl1"},
+       2,
+       "",
+       "JOB: 's\\x7fl1' holds the control character \\x7f, which no name given to korva may "
+       "hold\n"},
+      {{"report", "-C", d, "s\x1fl1.json"}, 2, "", "JOB: 's\\x1fl1.json' holds"},
+      {{"sweep", "-C", d, "x\x01/slb1.inp", "--vary", "rho=7000:7100:2"},
+       2,
+       "",
+       "JOB: 'x\\x01/slb1.inp' holds"},
+      {{"check", "-C", "sub\x1b", "slb1"}, 2, "", "-C: 'sub\\x1b' holds"},
+      {{"fit", "-C", d, "tracer\x7f.csv", "--volume", "1", "--flow", "1"},
+       2,
+       "",
+       "CURVE: 'tracer\\x7f.csv' holds"},
+      {{"fit", "-C", d, "slb1-tracer.csv", "--deck", "slb\x01"}, 2, "", "--deck: 'slb\\x01' holds"},
+      {{"fit", "-C", d, "slb1-tracer.csv", "--deck", "slb1", "-o", "fi\tt.inp"},
+       2,
+       "",
+       "-o: 'fi\\x09t.inp' holds"},
+      {{"calibrate", "-C", d, "slb1", "samples\x1b[2J.csv", "--fit", "boxLen1"},
+       2,
+       "",
+       "SAMPLES: 'samples\\x1b[2J.csv' holds"},
+      {{"calibrate", "-C", d, "slb1", "slb1-samples.csv", "--fit", "boxLen1", "-o", "ca\x7fl.inp"},
+       2,
+       "",
+       "-o: 'ca\\x7fl.inp' holds"},
+      {{"calibrate", "-C", d, "slb1", "slb1-samples.csv", "--fit", "box\x1b[2J"},
+       2,
+       "",
+       "--fit: 'box\\x1b[2J' holds"},
+      {{"sweep", "-C", d, "slb1", "--vary", "rho=7000:7100:2", "--vary", "r\x01=1:2:2"},
+       2,
+       "",
+       "--vary: 'r\\x01=1:2:2' holds"},
       // A deck by its path from -C: the samples are still taken from -C.
       {{"calibrate", "-C", d, "sub/slb1.inp", "slb1-samples.csv", "--fit", "boxLength"},
        1,
@@ -187,6 +225,10 @@ TEST(CommandLine, EachLineGivesItsStatusAndMessages) {
       EXPECT_EQ(r.err, "") << line;
     } else {
       EXPECT_NE(r.err.find(c.err), std::string::npos) << line << "\n" << r.err;
+    }
+    // No message carries a control character raw.
+    for (char ch : r.out + r.err) {
+      EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << line << "\n" << r.err;
     }
     // Every status a command ends with is one its help lists.
     if (!c.args.empty()) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "store/file_names.h"
+
 namespace korva {
 namespace {
 
@@ -38,11 +40,13 @@ TEST(JobArgument, IdentifierOrDeckPath) {
 }
 
 TEST(JobArgument, RefusedWithTheArgumentNamed) {
-  for (const char* arg :
-       {"slb12", "", "abcde.inp", "x/abc.inp", "x/slb1.txt", "cases/", "ab\tc", "slb1.dat"}) {
+  for (const char* arg : {"slb12", "", "abcde.inp", "x/abc.inp", "x/slb1.txt", "cases/", "ab\tc",
+                          "ab\x7fz", "x/a\x01yz.inp", "slb1.dat"}) {
     std::string error;
     EXPECT_FALSE(locateJob(arg, "", &error).has_value()) << arg;
-    EXPECT_NE(error.find(std::string("'") + arg + "'"), std::string::npos) << error;
+    // Named as the messages show typed text: a control character as \xNN.
+    EXPECT_NE(error.find("'" + shownText(arg) + "'"), std::string::npos) << error;
+    EXPECT_EQ(firstControlByte(error), -1) << error;
   }
 }
 

@@ -254,6 +254,23 @@ TEST(CalibrateCommand, AFittedOpenContentScalesEveryContentLineOfTheDeck) {
   EXPECT_EQ(contents, 6);
 }
 
+// The same deck and model-section file saved with CR LF line ends give the
+// same calibrated deck, every line of it ending in CR LF.
+TEST(CalibrateCommand, ADeckSavedWithCrLfGivesTheSameDeckInCrLf) {
+  TempFolder lf, crlf;
+  copyExample(lf.path);
+  copyExample(crlf.path);
+  for (const char* f : {"slb2.inp", "slb2model.dat"}) {
+    writeFile(crlf.path / f, withCrLf(readFile(lf.path / f)));
+  }
+  const std::vector<std::string> args = {"calibrate", "slb2", "slb1-samples.csv", "--fit",
+                                         "boxLen2",   "-o",   "cal3.inp"};
+  ASSERT_EQ(runKorvaCommand(lf.path, args).status, 0);
+  const CommandResult r = runKorvaCommand(crlf.path, args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(crlf.path / "cal3.inp"), withCrLf(readFile(lf.path / "cal3.inp")));
+}
+
 // A value that ends on its bound is marked so, in the text and the JSON:
 // its standard error is that of a free value. (These samples come from a
 // run with other tundish contents, which the box length tries to make up.)

@@ -62,5 +62,39 @@ TEST(RunResult, InMemoryRunWritesTheFilesOfTheDialogueAndNoneToTheFolder) {
   }
 }
 
+// A deck, its model-section file and a stored tundish result saved with
+// CR LF line ends (as editors on Windows save them) are read as the same
+// lines: the run writes the same files, byte for byte, and a stored history
+// with CR LF is reused as the deck's own.
+TEST(Examples, CrLfLineEndsAreReadAsTheSameLines) {
+  TempFolder lf, crlf;
+  for (const char* f : {"slb2.inp", "slb2model.dat"}) {
+    const std::string text = readFile(sourcePath(std::string("examples/") + f));
+    writeFile(lf.path / f, text);
+    writeFile(crlf.path / f, withCrLf(text));
+  }
+  ASSERT_EQ(runKorvaCommand(lf.path, {"run", "-q", "slb2"}).status, 0);
+  const CommandResult r = runKorvaCommand(crlf.path, {"run", "-q", "slb2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::size_t compared = 0;
+  for (const auto& e : fs::directory_iterator(lf.path)) {
+    const std::string name = e.path().filename().string();
+    if (name == "slb2.inp" || name == "slb2model.dat") continue;
+    EXPECT_EQ(readFile(crlf.path / name), readFile(e.path())) << name;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 14u);
+
+  const std::string computes = " -1        tundish stage switch\r\n";
+  std::string model = readFile(crlf.path / "slb2model.dat");
+  ASSERT_NE(model.find(computes), std::string::npos);
+  model.replace(model.find(computes), computes.size(), " 1         tundish stage switch\r\n");
+  writeFile(crlf.path / "slb2model.dat", model);
+  writeFile(crlf.path / "slb2.tun", withCrLf(readFile(crlf.path / "slb2.tun")));
+  const CommandResult reused = runKorvaCommand(crlf.path, {"check", "slb2"});
+  EXPECT_EQ(reused.status, 0) << reused.err;
+  EXPECT_NE(reused.out.find("slb2.inp: runs to its end"), std::string::npos) << reused.out;
+}
+
 }  // namespace
 }  // namespace korva::testing

@@ -281,7 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IdCase{"Dot", "'.a'", ".a"}, IdCase{"Dash", "'-a'", "-a"},
                       IdCase{"Tab", "'a\tb'", "a\\x09b"},
                       IdCase{"Nul", std::string("'a\0b'", 5), "a\\x00b"},
-                      IdCase{"Escape", "'a\x1b'", "a\\x1b"},
+                      IdCase{"Escape", "'a\x1b'", "a\\x1b"}, IdCase{"Start", "'a\x01'", "a\\x01"},
+                      IdCase{"Unit", "'a\x1f'", "a\\x1f"}, IdCase{"Del", "'ab\x7f'", "ab\\x7f"},
                       IdCase{"NonAscii", "'caf\xc3\xa9'", "caf\\xc3\\xa9"},
                       IdCase{"SlashAfterTheFourth", "'abcd/'", "abcd/"}),
     [](const ::testing::TestParamInfo<IdCase>& info) { return std::string(info.param.name); });

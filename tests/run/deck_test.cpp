@@ -173,19 +173,37 @@ TEST(CaseDeck, DataFileRefusesADecimalComma) {
       << m.dst();
 }
 
+// A model-section file that is not there stops the run; so does a name
+// holding a control character, before the folder is looked in, the
+// character shown as \xNN.
 TEST(CaseDeck, MissingDataFileStops) {
-  for (const char* name : {"NO", "No", "'model file.dat'"}) {
-    SCOPED_TRACE(name);
+  const struct {
+    const char* name;
+    const char* refusal;  // null: the file is not found
+  } cases[] = {
+      {"NO", nullptr},
+      {"No", nullptr},
+      {"'model file.dat'", nullptr},
+      {"'mo\x7f.dat'",
+       "the model-section file name 'mo\\x7f.dat' holds the control character \\x7f, which no "
+       "name given to korva may hold"},
+      {"'m\x01.dat'",
+       "the model-section file name 'm\\x01.dat' holds the control character \\x01, "
+       "which no name given to korva may hold"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     TempFolder tmp;
     DeckBuilder d;
-    d.dataFile = name;
+    d.dataFile = c.name;
     MemoryRun m({.deck = d.deck()});
     m.rs.folder = tmp.path;
     EXPECT_THROW(readCaseDeck(*m.store, m.rs), FatalStop);
-    std::string shown = name;
+    std::string shown = c.name;
     if (shown[0] == '\'') shown = shown.substr(1, shown.size() - 2);
-    const std::string line =
-        " Error: Can not find input file " + shown + std::string(20 - shown.size(), ' ') + "\n";
+    const std::string line = c.refusal != nullptr ? " Error: " + std::string(c.refusal) + "\n"
+                                                  : " Error: Can not find input file " + shown +
+                                                        std::string(20 - shown.size(), ' ') + "\n";
     EXPECT_EQ(m.dst(), line);
     EXPECT_EQ(m.out(), line);
     EXPECT_NE(m.console().find(line + "Stop - Program terminated.\n"), std::string::npos);

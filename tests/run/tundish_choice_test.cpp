@@ -157,6 +157,8 @@ TEST(TundishStage, RetypedNameThatIsRefusedOrCannotBeCreatedStops) {
       {" -x\n", "Error: file name '-x' refused"},
       {" a\\b\n", "Error: file name 'a\\b' refused"},
       {" tab\there\n", "Error: file name 'tab\\x09here' refused"},
+      {" del\x7f.tun\n", "Error: file name 'del\\x7f.tun' refused"},
+      {" a\x01z.tun\n", "Error: file name 'a\\x01z.tun' refused"},
       {" caf\xc3\xa9\n", "Error: file name 'caf\\xc3\\xa9' refused"},
       {" ab  .dst\n", "Error: file name 'ab  .dst' refused: it is a file of this job"},
       {" ab  .inp\n", "Error: file name 'ab  .inp' refused: it is a file of this job"},

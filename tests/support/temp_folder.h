@@ -48,6 +48,13 @@ inline void writeFile(const fs::path& p, const std::string& text) {
   out << text;
 }
 
+// The text with CR LF line ends, as an editor on Windows saves it.
+inline std::string withCrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
 #ifdef KORVA_SOURCE_DIR
 // A file of the source tree (examples, docs, the reference set).
 inline fs::path sourcePath(const std::string& relative) {
