@@ -25,8 +25,12 @@ std::optional<JobLocation> locateJob(std::string_view argument,
     if (!arg.empty() && arg.size() < kJobIdLength) job.jobId.resize(kJobIdLength, ' ');
   }
   if (job.jobId.size() != kJobIdLength || firstControlByte(job.jobId) >= 0) {
-    *error = "'" + shownText(arg) + "': the job identifier '" + shownText(job.jobId) +
-             "' must be exactly four characters (printable ones)";
+    std::string text = "'";
+    text.append(shownText(arg))
+        .append("': the job identifier '")
+        .append(shownText(job.jobId))
+        .append("' must be exactly four characters (printable ones)");
+    *error = std::move(text);
     return std::nullopt;
   }
   return job;

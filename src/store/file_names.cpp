@@ -54,9 +54,12 @@ int firstControlByte(std::string_view text) {
 std::string controlByteProblem(std::string_view typed) {
   const int c = firstControlByte(typed);
   if (c < 0) return {};
-  return "'" + shownText(typed) + "' holds the control character " +
-         shownText(std::string(1, static_cast<char>(c))) +
-         ", which no name given to korva may hold";
+  std::string text = "'";
+  text.append(shownText(typed))
+      .append("' holds the control character ")
+      .append(shownText(std::string(1, static_cast<char>(c))))
+      .append(", which no name given to korva may hold");
+  return text;
 }
 
 std::string checkJobId(std::string_view typed) {
