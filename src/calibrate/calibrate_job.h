@@ -21,6 +21,7 @@ struct CalibrateJob {
   std::filesystem::path output;   // -o: the calibrated deck (empty: none)
   bool json = false;              // the report as JSON
   int maxRuns = 400;              // most runs the search may make
+  std::ostream* notes = nullptr;  // where the notes of the job lock go (standard error)
 };
 
 // Runs the calibration. Refuses, before any run, an input it cannot fit

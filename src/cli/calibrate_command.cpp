@@ -41,6 +41,7 @@ int calibrateCommand(const Invocation& call) {
   job.folder = call.job.folder;
   job.jobId = call.job.jobId;
   job.json = call.values.shared.json;
+  job.notes = &call.err;
   const Status done = runCalibrateJob(job, call.out);
   return done.ok() ? kExitComplete : call.refuse(done.error());
 }

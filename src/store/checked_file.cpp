@@ -191,12 +191,28 @@ std::unique_ptr<Replacement> Replacement::begin(const std::filesystem::path& pat
   return nullptr;
 }
 
-bool Replacement::commit(int* errorNumber) {
-  if (done_) return true;
+bool Replacement::seal(int* errorNumber) {
+  if (stream_->closed()) {
+    if (stream_->error() == 0 && !stream_->bad()) return true;
+    if (errorNumber) *errorNumber = stream_->error();
+    return false;
+  }
   if (!stream_->close(true)) {
     if (errorNumber) *errorNumber = stream_->error();
     return false;
   }
+  return true;
+}
+
+void Replacement::keepTemporary() {
+  done_ = true;
+  disarmRemoval(cleanupSlot_);
+  cleanupSlot_ = -1;
+}
+
+bool Replacement::commit(int* errorNumber) {
+  if (done_) return true;
+  if (!seal(errorNumber)) return false;
   if (::rename(temp_.c_str(), final_.c_str()) != 0) {
     if (errorNumber) *errorNumber = errno;
     return false;
