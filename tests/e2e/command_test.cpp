@@ -181,11 +181,12 @@ TEST(Command, RunRefusesToReplaceAnyResultUnlessForced) {
   EXPECT_TRUE(after.contains("slb1.tun"));
 }
 
-// What a stopped run leaves (its .dst and .out holding the error, no
-// JOB.json) is no result: the corrected deck runs without --force. Only
-// files that hold results are named: never a file the run does not write,
-// and after a stop that followed a complete run, its stored tundish result
-// alone.
+// What a stopped run leaves (the dialogue's .dst and .out holding the
+// error, no JOB.json) is no result: the corrected deck runs without --force.
+// Only files that hold results are named: never a file the run does not
+// write, and after a stop that followed a complete run, its stored tundish
+// result alone. korva run itself stops on a broken deck before it touches a
+// file, with --force too: the earlier results stay byte for byte.
 TEST(Command, RunReplacesWhatAStoppedRunLeftWithoutForce) {
   TempFolder dir;
   const std::string deck = readFile(sourcePath("examples/slb1.inp"));
@@ -195,7 +196,11 @@ TEST(Command, RunReplacesWhatAStoppedRunLeftWithoutForce) {
   broken.replace(at, 6, " 0,23 ");
   writeFile(dir.path / "slb1.inp", broken);
   writeFile(dir.path / "slb1.ech", "someone's\n");
-  ASSERT_EQ(runKorvaCommand(dir.path, {"run", "slb1"}).status, 1);
+  const CommandResult first = runKorvaCommand(dir.path, {"run", "slb1"});
+  EXPECT_EQ(first.status, 1);
+  EXPECT_NE(first.err.find("0,23"), std::string::npos) << first.err;
+  EXPECT_FALSE(fs::exists(dir.path / "slb1.dst"));
+  ASSERT_EQ(runKorvaChild(dir.path, "'slb1'\ny\n").status, 1);
   EXPECT_NE(readFile(dir.path / "slb1.dst").find("0,23"), std::string::npos);
 
   writeFile(dir.path / "slb1.inp", deck);
@@ -209,8 +214,17 @@ TEST(Command, RunReplacesWhatAStoppedRunLeftWithoutForce) {
   EXPECT_EQ(refused.err.find("slb1.ech"), std::string::npos) << refused.err;
   EXPECT_NE(refused.err.find("slb1.json"), std::string::npos) << refused.err;
 
+  Files complete = snapshot(dir.path);
   writeFile(dir.path / "slb1.inp", broken);
-  ASSERT_EQ(runKorvaCommand(dir.path, {"run", "--force", "slb1"}).status, 1);
+  const CommandResult forced = runKorvaCommand(dir.path, {"run", "--force", "slb1"});
+  EXPECT_EQ(forced.status, 1);
+  EXPECT_EQ(forced.err, first.err);
+  Files after = snapshot(dir.path);
+  complete.erase("slb1.inp");
+  after.erase("slb1.inp");
+  EXPECT_EQ(after, complete);
+
+  ASSERT_EQ(runKorvaChild(dir.path, "'slb1'\ny\n").status, 1);
   EXPECT_FALSE(fs::exists(dir.path / "slb1.json"));
   writeFile(dir.path / "slb1.inp", deck);
   const CommandResult tunOnly = runKorvaCommand(dir.path, {"run", "slb1"});

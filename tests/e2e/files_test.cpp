@@ -418,5 +418,72 @@ INSTANTIATE_TEST_SUITE_P(
                   "Error: slb1.tun is not a regular file; an input must be a regular file", false}),
     [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------------------
+// korva run checks the case before it touches a file: a deck, a
+// model-section file or a stored tundish result that stops the run leaves
+// every earlier result as it was, with --force too.
+
+struct BrokenCase {
+  const char* name;
+  const char* job;
+  void (*reuseStored)(const fs::path& dir);  // before the earlier run, or null
+  void (*breakIt)(const fs::path& dir);      // after it
+  const char* message;                       // on standard error
+};
+
+std::ostream& operator<<(std::ostream& os, const BrokenCase& c) { return os << c.name; }
+
+void replaceIn(const fs::path& file, const std::string& from, const std::string& to) {
+  std::string text = readFile(file);
+  const std::size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+  writeFile(file, text);
+}
+
+class BrokenInputOfARun : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenInputOfARun, LeavesTheEarlierResultsByteForByte) {
+  const BrokenCase& c = GetParam();
+  TempFolder dir;
+  for (const char* name : {"slb1.inp", "slb2.inp", "slb2model.dat"}) {
+    fs::copy_file(sourcePath(std::string("examples/") + name), dir.path / name);
+  }
+  ChildOptions run;
+  run.args = {"run", "--force", c.job};
+  ASSERT_EQ(KorvaChild(dir.path, run).wait(), 0);
+  if (c.reuseStored) {
+    c.reuseStored(dir.path);
+    ASSERT_EQ(KorvaChild(dir.path, run).wait(), 0);
+  }
+  c.breakIt(dir.path);
+  const auto before = folderState(dir.path);
+
+  KorvaChild broken(dir.path, run);
+  EXPECT_EQ(broken.wait(), 1);
+  EXPECT_NE(broken.errors().find(c.message), std::string::npos) << broken.errors();
+  EXPECT_EQ(folderState(dir.path), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BrokenInputOfARun,
+    ::testing::Values(
+        BrokenCase{"Deck", "slb1", nullptr,
+                   [](const fs::path& dir) { replaceIn(dir / "slb1.inp", " 0.23 ", " 0,23 "); },
+                   "Error: slb1.inp line 32: '0,23' reads as two values"},
+        BrokenCase{"ModelSectionFile", "slb2", nullptr,
+                   [](const fs::path& dir) {
+                     const std::string model = readFile(dir / "slb2model.dat");
+                     writeFile(dir / "slb2model.dat", model.substr(0, model.size() / 2));
+                   },
+                   "slb2model.dat"},
+        BrokenCase{"StoredTundishResult", "slb1",
+                   [](const fs::path& dir) {
+                     replaceIn(dir / "slb1.inp", "\n -1        tundish stage switch\n", "\n  1\n");
+                   },
+                   [](const fs::path& dir) { writeFile(dir / "slb1.tun", "not a history\n"); },
+                   "slb1.tun"}),
+    [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace korva::testing
