@@ -168,6 +168,9 @@ std::unique_ptr<Replacement> Replacement::begin(const std::filesystem::path& pat
   std::minstd_rand pick(static_cast<unsigned>(now) ^ (static_cast<unsigned>(::getpid()) << 12) ^
                         counter++);
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  // A stopping signal waits while the temporary is created and armed for
+  // removal, so that none is left between the two.
+  const StopSignalsHeld held;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string suffix(6, 'x');
     for (char& c : suffix) c = kLetters[pick() % (sizeof kLetters - 1)];

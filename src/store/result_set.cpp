@@ -224,8 +224,11 @@ bool lockJobForResults(const fs::path& lockedFile, std::string lockedName,
     for (const std::string& f : finished) line += " " + f;
     notes->push_back(line);
   }
+  // The job's own temporaries, and the journal's (a journal a kill left
+  // unfinished before it was in place: "..slb1.inp.set.k3x9qa").
   std::vector<std::pair<fs::path, std::string>> places{
-      {lockedFile.parent_path(), lockedFile.stem().string()}};
+      {lockedFile.parent_path(), lockedFile.stem().string()},
+      {journal.parent_path(), journal.filename().string()}};
   for (const fs::path& o : outputs) places.emplace_back(o.parent_path(), o.filename().string());
   for (const auto& [folder, prefix] : places) {
     for (const std::string& name : removeStaleTemporaries(folder, prefix, since)) {
