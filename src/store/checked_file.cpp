@@ -18,9 +18,8 @@ namespace {
 
 constexpr std::size_t kBufferBytes = 64 * 1024;
 
-// Flushes the folder's entry list to disk after a rename, so that the
-// replacement survives a crash of the machine. A folder that cannot be
-// opened or synced (some filesystems refuse) leaves the rename as it is.
+}  // namespace
+
 void syncFolder(const std::filesystem::path& folder) {
   const std::string name = folder.empty() ? std::string(".") : folder.string();
   const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -28,8 +27,6 @@ void syncFolder(const std::filesystem::path& folder) {
   ::fsync(fd);
   ::close(fd);
 }
-
-}  // namespace
 
 std::string reasonOf(int errorNumber) {
   char text[256];

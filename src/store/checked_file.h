@@ -30,6 +30,11 @@ namespace korva {
 // "No space left on device".
 std::string reasonOf(int errorNumber);
 
+// Flushes the folder's entry list to disk after a rename, so that the
+// replacement survives a crash of the machine. A folder that cannot be
+// opened or synced (some filesystems refuse) leaves the rename as it is.
+void syncFolder(const std::filesystem::path& folder);
+
 // The buffer under a CheckedStream.
 class CheckedFileBuf : public std::streambuf {
  public:

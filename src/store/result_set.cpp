@@ -1,6 +1,5 @@
 #include "store/result_set.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,14 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kJournalHead = "korva result set\n";
-
-void syncFolder(const fs::path& folder) {
-  const std::string name = folder.empty() ? std::string(".") : folder.string();
-  const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
 
 // A path in the journal: its length in bytes, a colon, the path and a line
 // end, so that any name (one with a line end in it too) reads back whole.

@@ -542,11 +542,14 @@ std::size_t hiddenCount(const fs::path& dir) {
   return n;
 }
 
-// Two forced sweeps of one job at once: the job lock lets one write its set
-// and refuses the other at once, so the set is one sweep's, whole.
+// Two forced sweeps of one job at once (each long enough for the other to
+// start meanwhile): the job lock lets one write its set and refuses the
+// other at once, so the set is one sweep's, whole.
 TEST(Sweep, TwoForcedSweepsAtOnceLeaveOneWholeSet) {
-  const std::vector<std::string> a = {"sweep", "slb1", "--vary", "rho=7000:7100:3", "--force"};
-  const std::vector<std::string> b = {"sweep", "slb1", "--vary", "rho=7200:7300:4", "--force"};
+  const std::vector<std::string> a = {"sweep", "slb1", "--vary", "rho=7000:7100:30",
+                                      "-j",    "1",    "--force"};
+  const std::vector<std::string> b = {"sweep", "slb1", "--vary", "rho=7200:7300:31",
+                                      "-j",    "1",    "--force"};
   const auto setA = sweepSetOf(a);
   const auto setB = sweepSetOf(b);
   const int tries = kHeavyTests ? 50 : 3;
@@ -561,7 +564,7 @@ TEST(Sweep, TwoForcedSweepsAtOnceLeaveOneWholeSet) {
     KorvaChild two(dir.path, second);
     const int statusOne = one.wait(30);
     const int statusTwo = two.wait(30);
-    EXPECT_TRUE(statusOne == 0 || statusTwo == 0) << one.errors() << two.errors();
+    EXPECT_TRUE((statusOne == 0) != (statusTwo == 0)) << one.errors() << two.errors();
     for (const KorvaChild* c : {&one, &two}) {
       const int status = c == &one ? statusOne : statusTwo;
       if (status != 0) {
