@@ -3,6 +3,7 @@
 // back as a program would.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -231,6 +232,27 @@ TEST(Command, RunReplacesWhatAStoppedRunLeftWithoutForce) {
   EXPECT_EQ(tunOnly.status, 1);
   EXPECT_NE(tunOnly.err.find("already has results in .: slb1.tun\n"), std::string::npos)
       << tunOnly.err;
+}
+
+// A temporary of the job older than the lock was left by a killed command:
+// korva run, holding the lock, removes it and says so; another job's, and a
+// name that is no temporary's, stay.
+TEST(Command, RunRemovesTheJobsStaleTemporariesWithANote) {
+  TempFolder dir;
+  copyInto(dir.path, "examples/slb1.inp");
+  for (const char* name : {".slb1.tun.k3x9qa", ".slb2.tun.k3x9qa", ".slb1.tun.keep"}) {
+    writeFile(dir.path / name, "part of a history\n");
+    fs::last_write_time(dir.path / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
+  const CommandResult r = runKorvaCommand(dir.path, {"run", "-q", "slb1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("korva: note: removed .slb1.tun.k3x9qa, a temporary left by a command of "
+                       "this job that was killed\n"),
+            0u)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir.path / ".slb1.tun.k3x9qa"));
+  EXPECT_TRUE(fs::exists(dir.path / ".slb2.tun.k3x9qa"));
+  EXPECT_TRUE(fs::exists(dir.path / ".slb1.tun.keep"));
 }
 
 TEST(Command, RunReplacesAStoredTundishResultOnlyWhenTheDeckComputesOne) {
