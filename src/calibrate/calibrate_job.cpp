@@ -63,7 +63,7 @@ Status runCalibrateJob(const CalibrateJob& job, std::ostream& out) {
   JobLock lock;
   std::vector<std::string> notes;
   std::string deckText, samplesText, error;
-  const bool held = lockJobForResults(deckPath, deckName, outputs, &lock, &notes, &error);
+  const bool held = lockJobForResults(deckPath, deckName, outputs, false, &lock, &notes, &error);
   if (job.notes) {
     for (const std::string& note : notes) *job.notes << "korva calibrate: " << note << '\n';
   }
@@ -95,7 +95,7 @@ Status runCalibrateJob(const CalibrateJob& job, std::ostream& out) {
   }
   // Every output's temporary before the fit starts: a folder that cannot be
   // written is found now.
-  ResultSet results(resultSetJournal(deckPath));
+  ResultSet results;
   if (!job.output.empty() && !results.add(output, job.output.string(), &error)) {
     return Error::plain(error);
   }

@@ -40,7 +40,8 @@ bool stopsInMemory(const Invocation& call, const DomainExtension& extension, Job
   const std::string deckName = job.jobId + ".inp";
   std::vector<std::string> notes;
   std::string why;
-  const bool locked = lockJobForResults(jobFile(job, ".inp"), deckName, {}, lock, &notes, &why);
+  const bool locked =
+      lockJobForResults(jobFile(job, ".inp"), deckName, {}, false, lock, &notes, &why);
   for (const std::string& note : notes) call.err << call.lead << note << '\n';
   if (!locked && lock->held()) {
     *refused = why;

@@ -63,7 +63,7 @@ Status runFitJob(const FitJob& job, std::ostream& out) {
   JobLock lock;
   std::vector<std::string> notes;
   std::string error;
-  const bool held = lockJobForResults(locked, locked.string(), files, &lock, &notes, &error);
+  const bool held = lockJobForResults(locked, locked.string(), files, false, &lock, &notes, &error);
   if (job.notes) {
     for (const std::string& note : notes) *job.notes << "korva fit: " << note << '\n';
   }
@@ -87,7 +87,7 @@ Status runFitJob(const FitJob& job, std::ostream& out) {
 
   // Every output's temporary before the fit starts: a folder that cannot be
   // written is found now.
-  ResultSet set(resultSetJournal(locked));
+  ResultSet set;
   if (!job.output.empty() && !set.add(files.front(), job.output.string(), &error)) {
     return Error::plain(error);
   }

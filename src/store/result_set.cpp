@@ -74,8 +74,6 @@ bool isTemporaryName(std::string_view name, std::string_view prefix) {
 
 }  // namespace
 
-ResultSet::ResultSet(fs::path journal) : journal_(std::move(journal)) {}
-
 bool ResultSet::add(const fs::path& path, std::string name, std::string* message) {
   if (std::string problem = replaceProblem(path, name); !problem.empty()) {
     *message = std::move(problem);
@@ -117,9 +115,10 @@ bool ResultSet::commit(std::string* message) {
     putPath(&journal, fs::absolute(o.temporary->temporaryPath()));
     putPath(&journal, fs::absolute(o.path));
   }
+  if (outputs_.empty()) return true;
+  const fs::path journalPath = resultSetJournal(outputs_.front().path);
   const StopSignalsHeld held;
-  const std::string journalName = journal_.filename().string();
-  if (!writeWholeFile(journal_, journalName, journal, message)) return false;
+  if (!writeWholeFile(journalPath, journalPath.string(), journal, message)) return false;
   // The journal holds the new set from here: no temporary is removed any
   // more, whatever ends the program.
   for (Output& o : outputs_) {
@@ -129,18 +128,18 @@ bool ResultSet::commit(std::string* message) {
     if (!o.temporary) continue;
     if (::rename(o.temporary->temporaryPath().c_str(), o.path.c_str()) != 0) {
       *message = o.name + ": " + reasonOf(errno) + " (the set is finished by the next command of " +
-                 "this job, from " + journal_.string() + ")";
+                 "this job, from " + journalPath.string() + ")";
       return false;
     }
     syncFolder(o.path.parent_path());
   }
-  ::unlink(journal_.c_str());
-  syncFolder(journal_.parent_path());
+  ::unlink(journalPath.c_str());
+  syncFolder(journalPath.parent_path());
   return true;
 }
 
-fs::path resultSetJournal(const fs::path& lockedFile) {
-  return lockedFile.parent_path() / ("." + lockedFile.filename().string() + ".set");
+fs::path resultSetJournal(const fs::path& firstOutput) {
+  return firstOutput.parent_path() / ("." + firstOutput.filename().string() + ".set");
 }
 
 bool finishResultSet(const fs::path& journal, std::vector<std::string>* finished,
@@ -189,9 +188,9 @@ std::vector<std::string> removeStaleTemporaries(const fs::path& folder, std::str
 }
 
 bool lockJobForResults(const fs::path& lockedFile, std::string lockedName,
-                       const std::vector<fs::path>& outputs, JobLock* lock,
+                       const std::vector<fs::path>& outputs, bool shared, JobLock* lock,
                        std::vector<std::string>* notes, std::string* message) {
-  if (!lockJob(lockedFile, lockedName, lock, message)) {
+  if (!lockJob(lockedFile, lockedName, lock, message, shared)) {
     // A file that is missing or outside the input bounds is for its reader
     // to refuse; only a lock held by another command stops here.
     InputFile probe;
@@ -205,22 +204,43 @@ bool lockJobForResults(const fs::path& lockedFile, std::string lockedName,
     return false;
   }
   const fs::file_time_type since = fs::file_time_type::clock::now();
-  const fs::path journal = resultSetJournal(lockedFile);
-  std::vector<std::string> finished;
-  if (!finishResultSet(journal, &finished, message)) return false;
-  if (!finished.empty()) {
+  // The journals to finish and the temporaries to remove: a shared holder
+  // (a shard) touches only those of its own set, since other shards may be
+  // writing theirs; an exclusive one also every journal and temporary of
+  // the job ("slb1*" beside the deck; a journal's temporary is
+  // "..slb1-sweep.csv.set.k3x9qa").
+  std::vector<fs::path> journals;
+  std::vector<std::pair<fs::path, std::string>> places;
+  if (!outputs.empty()) journals.push_back(resultSetJournal(outputs.front()));
+  for (const fs::path& o : outputs) {
+    places.emplace_back(o.parent_path(), o.filename().string());
+    places.emplace_back(o.parent_path(), "." + o.filename().string() + ".set");
+  }
+  if (!shared) {
+    const fs::path folder = lockedFile.parent_path();
+    const std::string stem = lockedFile.stem().string();
+    places.emplace_back(folder, stem);
+    places.emplace_back(folder, "." + stem);
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end;
+         !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.size() > stem.size() + 5 && name.compare(1, stem.size(), stem) == 0 &&
+          name[0] == '.' && name.ends_with(".set")) {
+        journals.push_back(folder / name);
+      }
+    }
+  }
+  for (const fs::path& journal : journals) {
+    std::vector<std::string> finished;
+    if (!finishResultSet(journal, &finished, message)) return false;
+    if (finished.empty()) continue;
     std::string line =
-        "note: finished putting in place the set of files a stopped command had "
-        "begun to replace:";
+        "note: finished putting in place the set of files a stopped command had begun to "
+        "replace:";
     for (const std::string& f : finished) line += " " + f;
     notes->push_back(line);
   }
-  // The job's own temporaries, and the journal's (a journal a kill left
-  // unfinished before it was in place: "..slb1.inp.set.k3x9qa").
-  std::vector<std::pair<fs::path, std::string>> places{
-      {lockedFile.parent_path(), lockedFile.stem().string()},
-      {journal.parent_path(), journal.filename().string()}};
-  for (const fs::path& o : outputs) places.emplace_back(o.parent_path(), o.filename().string());
   for (const auto& [folder, prefix] : places) {
     for (const std::string& name : removeStaleTemporaries(folder, prefix, since)) {
       notes->push_back("note: removed " + name +

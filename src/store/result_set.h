@@ -9,7 +9,7 @@
 // written to the temporaries at the end; only once every one is complete
 // and on disk does commit put them in place:
 //   1. with the stopping signals held back (signal_cleanup.h), the journal
-//      ".LOCKED.set" beside the locked file is written whole (itself through
+//      ".FIRST.set" beside the first output is written whole (itself through
 //      a temporary): every temporary and its final path, in the order the
 //      outputs were added. From here on the new set is the one that counts.
 //   2. each temporary is renamed over its final path, in that order;
@@ -40,8 +40,8 @@ namespace korva {
 
 class ResultSet {
  public:
-  // A set journalled at `journal` (resultSetJournal of the locked file).
-  explicit ResultSet(std::filesystem::path journal);
+  // A set journalled beside its first output (resultSetJournal).
+  ResultSet() = default;
   ResultSet(const ResultSet&) = delete;
   ResultSet& operator=(const ResultSet&) = delete;
 
@@ -69,13 +69,12 @@ class ResultSet {
     std::unique_ptr<Replacement> temporary;
     bool written = false;
   };
-  std::filesystem::path journal_;
   std::vector<Output> outputs_;
 };
 
-// The journal of the sets written under the lock of `lockedFile`:
-// ".NAME.set" beside it ("examples/.slb1.inp.set").
-std::filesystem::path resultSetJournal(const std::filesystem::path& lockedFile);
+// The journal of the set whose first output is `firstOutput`: ".NAME.set"
+// beside it ("examples/.slb1-sweep.csv.set").
+std::filesystem::path resultSetJournal(const std::filesystem::path& firstOutput);
 
 // Finishes the set a stopped command left half-renamed, if the journal is
 // there: renames each temporary it names that is still there into place, in
@@ -94,15 +93,17 @@ std::vector<std::string> removeStaleTemporaries(const std::filesystem::path& fol
                                                 std::filesystem::file_time_type since);
 
 // What a command that writes a result set does first: takes the job lock on
-// `lockedFile` (lockJob), finishes a half-renamed set of its journal, and
-// removes the stale temporaries of the locked file's stem in its folder and
-// of each output's name in the output's folder. *notes gets one line for
-// each thing done. A locked file that is missing or outside the input bounds
-// is left to its reader: true, with no lock held. False with *message when
-// another command holds the lock ("slb1.inp is in use: ...") or a journal
-// cannot be finished.
+// `lockedFile` (lockJob, shared for a sweep's shard), finishes a set a
+// stopped command left half renamed, and removes stale temporaries: a
+// shared holder only those of its own set (`outputs`, the first naming its
+// journal), an exclusive one also every journal and temporary of the job
+// beside the locked file (".STEM*"). *notes gets one line for each thing
+// done. A locked file that is missing or outside the input bounds is left to
+// its reader: true, with no lock held. False with *message when another
+// command holds the lock ("slb1.inp is in use: ...") or a journal cannot be
+// finished.
 bool lockJobForResults(const std::filesystem::path& lockedFile, std::string lockedName,
-                       const std::vector<std::filesystem::path>& outputs, JobLock* lock,
-                       std::vector<std::string>* notes, std::string* message);
+                       const std::vector<std::filesystem::path>& outputs, bool shared,
+                       JobLock* lock, std::vector<std::string>* notes, std::string* message);
 
 }  // namespace korva

@@ -46,15 +46,16 @@ bool mayWrite(const std::vector<fs::path>& paths, bool force, std::string* error
 
 // The job lock on the deck, held to the end of the sweep or merge, with a
 // half-renamed set finished and stale temporaries removed (their notes on
-// `err`). A merge of a folder without the deck runs unlocked. False, with
-// the message on `err`, when the lock is held elsewhere or a set cannot be
-// finished.
-bool lockSweepJob(const SweepRequest& job, const std::vector<fs::path>& outputs, JobLock* lock,
-                  std::ostream& err) {
+// `err`). The shards of one sweep share it, so that they may run at once,
+// each writing its own set; a whole sweep or a merge holds it alone. A merge
+// of a folder without the deck runs unlocked. False, with the message on
+// `err`, when the lock is held elsewhere or a set cannot be finished.
+bool lockSweepJob(const SweepRequest& job, const std::vector<fs::path>& outputs, bool shard,
+                  JobLock* lock, std::ostream& err) {
   const fs::path deck = inFolder(job.folder, job.jobId + ".inp");
   std::vector<std::string> notes;
   std::string error;
-  const bool locked = lockJobForResults(deck, deck.string(), outputs, lock, &notes, &error);
+  const bool locked = lockJobForResults(deck, deck.string(), outputs, shard, lock, &notes, &error);
   for (const std::string& note : notes) err << "korva sweep: " << note << "\n";
   if (!locked) err << "korva sweep: " << error << "\n";
   return locked;
@@ -162,8 +163,8 @@ int runMerge(const SweepRequest& job, std::ostream& out, std::ostream& err) {
     return 1;
   }
   JobLock lock;
-  if (!lockSweepJob(job, files, &lock, err)) return 1;
-  ResultSet set(resultSetJournal(inFolder(job.folder, job.jobId + ".inp")));
+  if (!lockSweepJob(job, files, false, &lock, err)) return 1;
+  ResultSet set;
   if (!reserveSweepFiles(files, &set, err)) return 1;
   if (!mergeShards(job.folder, job.jobId, &header, &rows, &error)) {
     err << "korva sweep: " << error << "\n";
@@ -214,7 +215,7 @@ int runSweep(const SweepRequest& o, std::ostream& out, std::ostream& err) {
   SweepHeader header{job.jobId, grid.ranges, grid.size(), shard, o.extendDomain};
   const std::vector<fs::path> files = sweepFiles(job, header);
   JobLock lock;
-  if (!lockSweepJob(job, files, &lock, err)) return 1;
+  if (!lockSweepJob(job, files, !shard.whole(), &lock, err)) return 1;
 
   // The deck is read once, here, within the input bounds: one that cannot
   // be read is refused before any variant runs, not given to each as an
@@ -245,7 +246,7 @@ int runSweep(const SweepRequest& o, std::ostream& out, std::ostream& err) {
     err << "korva sweep: " << error << "\n";
     return 1;
   }
-  ResultSet set(resultSetJournal(deck));
+  ResultSet set;
   if (!reserveSweepFiles(files, &set, err)) return 1;
   int workers = o.workers;
   if (workers <= 0) workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));

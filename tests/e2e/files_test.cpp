@@ -536,11 +536,12 @@ TEST_P(ResultSetOf, ASignalLeavesTheOldSetOrTheWholeNewOne) {
         EXPECT_EQ(hiddenEntries(dir.path), std::vector<std::string>{});
         continue;
       }
-      const bool halfRenamed = fs::exists(dir.path / ".slb1.inp.set");
+      const std::string journal = "." + c.outputs.front() + ".set";
+      const bool halfRenamed = fs::exists(dir.path / journal);
       EXPECT_TRUE(halfRenamed || set == old || set == whole);
       // A journal whose every rename was done goes without a word.
       std::vector<std::string> leftovers = hiddenEntries(dir.path);
-      std::erase(leftovers, ".slb1.inp.set");
+      std::erase(leftovers, journal);
       std::string errors;
       EXPECT_EQ(runIn(dir.path, c.args, &errors), 0) << errors;
       EXPECT_EQ(errors.find(": note: ") != std::string::npos, !leftovers.empty()) << errors;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -579,6 +580,28 @@ TEST(Sweep, TwoForcedSweepsAtOnceLeaveOneWholeSet) {
   }
 }
 
+// The shards of one sweep run at once (a job array on one machine): they
+// share the job lock, each writing its own set, and merge into the whole
+// sweep's files.
+TEST(Sweep, ShardsRunAtOnceAndMerge) {
+  const std::vector<std::string> grid = {"sweep", "slb1", "--vary", "rho=7000:7100:24", "-j", "1"};
+  const auto whole = sweepSetOf(grid);
+  TempFolder dir;
+  writeFile(dir.path / "slb1.inp", exampleDeck());
+  std::vector<std::unique_ptr<KorvaChild>> shards;
+  for (const char* k : {"1/3", "2/3", "3/3"}) {
+    ChildOptions options;
+    options.args = grid;
+    options.args.insert(options.args.end(), {"--shard", k});
+    shards.push_back(std::make_unique<KorvaChild>(dir.path, options));
+  }
+  for (const auto& shard : shards) EXPECT_EQ(shard->wait(30), 0) << shard->errors();
+  const CommandResult merged = runChild(dir.path, {"sweep", "slb1", "--merge"});
+  EXPECT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(sweepSet(dir.path).at("slb1-sweep.csv"), whole.at("slb1-sweep.csv"));
+  EXPECT_EQ(hiddenCount(dir.path), 0u);
+}
+
 // A sweep killed between two renames leaves its CSV new, its JSON and page
 // as temporaries and its journal; the next command of the job (here a run)
 // finishes the set, says so, and leaves no temporary.
@@ -601,7 +624,7 @@ TEST(Sweep, AHalfRenamedSetIsFinishedByTheNextCommandOfTheJob) {
     }
     journal += entry(temporary) + entry(dir.path / name);
   }
-  writeFile(dir.path / ".slb1.inp.set", journal);
+  writeFile(dir.path / ".slb1-sweep.csv.set", journal);
 
   const CommandResult next = runChild(dir.path, {"run", "-q", "slb1"});
   EXPECT_EQ(next.status, 0) << next.err;

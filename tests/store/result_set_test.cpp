@@ -34,7 +34,7 @@ TEST(ResultSet, ReplacesTheWholeSetAtCommitAndOnlyThen) {
   writeFile(dir.path / "c.html", "old c\n");
   std::string why;
   {
-    ResultSet set(dir.path / ".j.inp.set");
+    ResultSet set;
     ASSERT_TRUE(set.add(dir.path / "a.csv", "a.csv", &why)) << why;
     ASSERT_TRUE(set.add(dir.path / "b.json", "b.json", &why)) << why;
     ASSERT_TRUE(set.add(dir.path / "c.html", "c.html", &why)) << why;
@@ -52,7 +52,7 @@ TEST(ResultSet, ReplacesTheWholeSetAtCommitAndOnlyThen) {
   // Abandoned before commit, or with an output never written: nothing moves
   // and no temporary stays.
   {
-    ResultSet set(dir.path / ".j.inp.set");
+    ResultSet set;
     ASSERT_TRUE(set.add(dir.path / "a.csv", "a.csv", &why));
     ASSERT_TRUE(set.add(dir.path / "b.json", "b.json", &why));
     ASSERT_TRUE(set.write(0, "newer a\n", &why));
@@ -67,7 +67,7 @@ TEST(ResultSet, ReplacesTheWholeSetAtCommitAndOnlyThen) {
 TEST(ResultSet, RefusesAnOutputItCouldNotReplaceWhenItIsAdded) {
   TempFolder dir;
   fs::create_directory(dir.path / "page.html");
-  ResultSet set(dir.path / ".j.inp.set");
+  ResultSet set;
   std::string why;
   EXPECT_FALSE(set.add(dir.path / "page.html", "page.html", &why));
   EXPECT_EQ(why, "page.html is not a regular file; only a regular file is replaced");
@@ -86,8 +86,8 @@ TEST(ResultSet, AHalfRenamedSetIsFinishedFromItsJournal) {
   const auto entry = [](const fs::path& p) {
     return std::to_string(p.string().size()) + ":" + p.string() + "\n";
   };
-  const fs::path journal = resultSetJournal(dir.path / "j.inp");
-  EXPECT_EQ(journal, dir.path / ".j.inp.set");
+  const fs::path journal = resultSetJournal(dir.path / "a.csv");
+  EXPECT_EQ(journal, dir.path / ".a.csv.set");
   writeFile(journal, "korva result set\n" + entry(dir.path / ".a.csv.p0q1r2") +
                          entry(dir.path / "a.csv") + entry(dir.path / ".b.html.k3x9qa") +
                          entry(dir.path / "b.html"));
