@@ -60,6 +60,15 @@ bool readJournal(std::string_view text, std::vector<JournalEntry>* entries) {
   return true;
 }
 
+// ".NAME" + tail, built in steps (GCC's optimiser warns wrongly of an
+// overlap in "." + name + tail).
+std::string hiddenName(std::string_view name, std::string_view tail = {}) {
+  std::string hidden(1, '.');
+  hidden.append(name);
+  hidden.append(tail);
+  return hidden;
+}
+
 bool isTemporaryName(std::string_view name, std::string_view prefix) {
   constexpr std::size_t kSuffix = 7;  // "." and six letters or digits
   if (name.size() < 1 + prefix.size() + kSuffix || name[0] != '.' ||
@@ -139,7 +148,7 @@ bool ResultSet::commit(std::string* message) {
 }
 
 fs::path resultSetJournal(const fs::path& firstOutput) {
-  return firstOutput.parent_path() / ("." + firstOutput.filename().string() + ".set");
+  return firstOutput.parent_path() / hiddenName(firstOutput.filename().string(), ".set");
 }
 
 bool finishResultSet(const fs::path& journal, std::vector<std::string>* finished,
@@ -214,13 +223,13 @@ bool lockJobForResults(const fs::path& lockedFile, std::string lockedName,
   if (!outputs.empty()) journals.push_back(resultSetJournal(outputs.front()));
   for (const fs::path& o : outputs) {
     places.emplace_back(o.parent_path(), o.filename().string());
-    places.emplace_back(o.parent_path(), "." + o.filename().string() + ".set");
+    places.emplace_back(o.parent_path(), hiddenName(o.filename().string(), ".set"));
   }
   if (!shared) {
     const fs::path folder = lockedFile.parent_path();
     const std::string stem = lockedFile.stem().string();
     places.emplace_back(folder, stem);
-    places.emplace_back(folder, "." + stem);
+    places.emplace_back(folder, hiddenName(stem));
     std::error_code ec;
     for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end;
          !ec && it != end; it.increment(ec)) {
@@ -238,7 +247,10 @@ bool lockJobForResults(const fs::path& lockedFile, std::string lockedName,
     std::string line =
         "note: finished putting in place the set of files a stopped command had begun to "
         "replace:";
-    for (const std::string& f : finished) line += " " + f;
+    for (const std::string& f : finished) {
+      line += ' ';
+      line += f;
+    }
     notes->push_back(line);
   }
   for (const auto& [folder, prefix] : places) {
