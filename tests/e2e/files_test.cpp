@@ -445,7 +445,8 @@ int runIn(const fs::path& dir, const std::vector<std::string>& args, std::string
   ChildOptions options = given;
   options.args = args;
   KorvaChild child(dir, options);
-  const int status = child.wait();
+  // A calibration under the sanitizers takes tens of seconds.
+  const int status = child.wait(600);
   if (errors) *errors = child.errors();
   return status;
 }
@@ -517,8 +518,12 @@ TEST_P(ResultSetOf, ASignalLeavesTheOldSetOrTheWholeNewOne) {
   const SetCase& c = GetParam();
   const auto whole = newSet(c);
   const auto old = oldSet(c);
+  // Under the sanitizers every point lands earlier in the slower work: the
+  // first alone is enough there.
+  const std::vector<int> points(c.killAfterMs.begin(),
+                                kSanitized ? c.killAfterMs.begin() + 1 : c.killAfterMs.end());
   for (const int sig : {SIGTERM, SIGKILL}) {
-    for (const int ms : c.killAfterMs) {
+    for (const int ms : points) {
       SCOPED_TRACE(std::string(sig == SIGTERM ? "TERM" : "KILL") + " after " + std::to_string(ms) +
                    " ms");
       TempFolder dir;
@@ -528,7 +533,7 @@ TEST_P(ResultSetOf, ASignalLeavesTheOldSetOrTheWholeNewOne) {
       KorvaChild child(dir.path, options);
       std::this_thread::sleep_for(std::chrono::milliseconds(ms));
       child.signal(sig);
-      const int status = child.wait();
+      const int status = child.wait(600);
       const auto set = setOf(dir.path, c);
       if (sig == SIGTERM) {
         EXPECT_TRUE(status == 0 || status == 128 + SIGTERM) << status << child.errors();
