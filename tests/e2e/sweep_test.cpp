@@ -530,10 +530,13 @@ std::map<std::string, std::string> sweepSet(const fs::path& dir) {
   return set;
 }
 
+// The set a sweep writes whole (given the time a sanitized sweep takes).
 std::map<std::string, std::string> sweepSetOf(const std::vector<std::string>& args) {
   TempFolder dir;
   writeFile(dir.path / "slb1.inp", exampleDeck());
-  EXPECT_EQ(runChild(dir.path, args).status, 0);
+  ChildOptions options;
+  options.args = args;
+  EXPECT_EQ(KorvaChild(dir.path, options).wait(600), 0);
   return sweepSet(dir.path);
 }
 
@@ -563,8 +566,8 @@ TEST(Sweep, TwoForcedSweepsAtOnceLeaveOneWholeSet) {
     second.args = b;
     KorvaChild one(dir.path, first);
     KorvaChild two(dir.path, second);
-    const int statusOne = one.wait(30);
-    const int statusTwo = two.wait(30);
+    const int statusOne = one.wait(600);
+    const int statusTwo = two.wait(600);
     EXPECT_TRUE((statusOne == 0) != (statusTwo == 0)) << one.errors() << two.errors();
     for (const KorvaChild* c : {&one, &two}) {
       const int status = c == &one ? statusOne : statusTwo;
@@ -595,7 +598,7 @@ TEST(Sweep, ShardsRunAtOnceAndMerge) {
     options.args.insert(options.args.end(), {"--shard", k});
     shards.push_back(std::make_unique<KorvaChild>(dir.path, options));
   }
-  for (const auto& shard : shards) EXPECT_EQ(shard->wait(30), 0) << shard->errors();
+  for (const auto& shard : shards) EXPECT_EQ(shard->wait(600), 0) << shard->errors();
   const CommandResult merged = runChild(dir.path, {"sweep", "slb1", "--merge"});
   EXPECT_EQ(merged.status, 0) << merged.err;
   EXPECT_EQ(sweepSet(dir.path).at("slb1-sweep.csv"), whole.at("slb1-sweep.csv"));
