@@ -8,7 +8,9 @@
 #include "calibrate/calibration.h"
 #include "calibrate/calibration_report.h"
 #include "store/file_names.h"
+#include "store/input_files.h"
 #include "store/job_files.h"
+#include "store/result_set.h"
 #include "store/whole_file.h"
 
 namespace korva {
@@ -50,8 +52,24 @@ Status runCalibrateJob(const CalibrateJob& job, std::ostream& out) {
   const std::string& id = job.jobId;
   const fs::path& folder = job.folder;
   const std::string deckName = id + ".inp";
+  const std::string pageName = id + "-calibration.html";
+  const fs::path output = inFolder(job.base, job.output);
+  // The calibrated deck and the page are one set, replaced together under
+  // the job lock.
+  std::vector<fs::path> outputs;
+  if (!job.output.empty()) outputs.push_back(output);
+  outputs.push_back(inFolder(folder, pageName));
+  const fs::path deckPath = inFolder(folder, deckName);
+  JobLock lock;
+  std::vector<std::string> notes;
   std::string deckText, samplesText, error;
-  if (!readWholeFile(inFolder(folder, deckName), deckName, &deckText, &error)) {
+  const bool held = lockJobForResults(deckPath, deckName, outputs, false, &lock, &notes, &error);
+  if (job.notes) {
+    for (const std::string& note : notes) *job.notes << "korva calibrate: " << note << '\n';
+  }
+  if (!held) return Error::plain(error);
+  if (!(lock.held() ? readLockedText(lock, &deckText, &error)
+                    : readWholeFile(deckPath, deckName, &deckText, &error))) {
     return Error::plain(error);
   }
   if (!readWholeFile(inFolder(job.base, job.samples), job.samples.string(), &samplesText, &error)) {
@@ -76,6 +94,13 @@ Status runCalibrateJob(const CalibrateJob& job, std::ostream& out) {
   if (!job.output.empty()) {
     if (const Status may = mayWriteDeck(job, c.job); !may.ok()) return may;
   }
+  // Every output's temporary before the fit starts: a folder that cannot be
+  // written is found now.
+  ResultSet results;
+  if (!job.output.empty() && !results.add(output, job.output.string(), &error)) {
+    return Error::plain(error);
+  }
+  if (!results.add(outputs.back(), pageName, &error)) return Error::plain(error);
   const Result<CalibrationResult> fitted = calibrate(c);
   if (!fitted.ok()) return fitted.error();
   const CalibrationResult& r = *fitted;
@@ -95,17 +120,18 @@ Status runCalibrateJob(const CalibrateJob& job, std::ostream& out) {
   const std::vector<DeckLineChange> changes = deckChanges(r, s0, files);
 
   // The files first, then the report: a page or a deck that cannot be
-  // written is an error that no report of success precedes.
-  const std::string pageName = id + "-calibration.html";
-  const fs::path output = inFolder(job.base, job.output);
-  if (!writeWholeFile(inFolder(folder, pageName), pageName, reportPage(r, id, *set, s0), &error)) {
-    return Error::plain(error);
-  }
-  if (!job.output.empty() && r.settled) {
-    if (!writeWholeFile(output, job.output.string(), calibratedDeck(deckName, s0, files, changes),
-                        &error)) {
+  // written is an error that no report of success precedes. The deck is put
+  // in place first, the page last; a fit that did not settle writes no deck.
+  const std::size_t pageAt = outputs.size() - 1;
+  if (!job.output.empty()) {
+    if (!r.settled) {
+      results.leaveOut(0);
+    } else if (!results.write(0, calibratedDeck(deckName, s0, files, changes), &error)) {
       return Error::plain(error);
     }
+  }
+  if (!results.write(pageAt, reportPage(r, id, *set, s0), &error) || !results.commit(&error)) {
+    return Error::plain(error);
   }
   if (job.json) {
     out << reportJson(r, id, samplesName, *set, changes);

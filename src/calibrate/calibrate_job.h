@@ -22,6 +22,7 @@ struct CalibrateJob {
   bool json = false;              // the report as JSON
   int maxRuns = 400;              // most runs the search may make
   bool extendDomain = false;      // lengthen a clipped evaluated length (calibration.h)
+  std::ostream* notes = nullptr;  // where the notes of the job lock go (standard error)
 };
 
 // Runs the calibration. Refuses, before any run, an input it cannot fit

@@ -52,6 +52,7 @@ int calibrateCommand(const Invocation& call) {
   job.jobId = call.job.jobId;
   job.json = call.values.shared.json;
   job.extendDomain = call.values.extendDomain;
+  job.notes = &call.err;
   const Status done = runCalibrateJob(job, call.out);
   return done.ok() ? kExitComplete : call.refuse(done.error());
 }

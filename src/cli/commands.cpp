@@ -16,7 +16,9 @@
 #include "run/extend_domain.h"
 #include "run/run_sequence.h"
 #include "store/case_store.h"
+#include "store/input_files.h"
 #include "store/job_files.h"
+#include "store/result_set.h"
 #include "store/run_streams.h"
 #include "store/whole_file.h"
 #include "textio/number_text.h"
@@ -24,6 +26,39 @@
 namespace korva {
 
 namespace {
+
+// Whether the job stops when it runs: the case is run in memory first,
+// touching no file, under the job lock (*lock, held on return when the case
+// stops). A half-renamed result set of the job is finished and its stale
+// temporaries removed first, each with a note on `err`. A deck that cannot
+// be locked or read is left to the run itself, which refuses it before any
+// file is created. False with *refused set when a result set cannot be
+// finished.
+bool stopsInMemory(const Invocation& call, const DomainExtension& extension, JobLock* lock,
+                   std::string* refused) {
+  const JobLocation& job = call.job;
+  const std::string deckName = job.jobId + ".inp";
+  std::vector<std::string> notes;
+  std::string why;
+  const bool locked =
+      lockJobForResults(jobFile(job, ".inp"), deckName, {}, false, lock, &notes, &why);
+  for (const std::string& note : notes) call.err << call.lead << note << '\n';
+  if (!locked && lock->held()) {
+    *refused = why;
+    return false;
+  }
+  CaseInput input{job.jobId, {}, {}, job.folder};
+  if (!lock->held() || !readLockedText(*lock, &input.deckText, &why)) {
+    lock->release();
+    return false;
+  }
+  input.keepOutput = false;
+  input.storedTundishMustFit = !call.values.runForce;
+  if (extension.extended) input.edit = &extension.edit;
+  if (runCaseInMemory(input).status != 0) return true;
+  lock->release();
+  return false;
+}
 
 bool present(const std::filesystem::path& path) {
   std::error_code ec;
@@ -149,6 +184,17 @@ int runCommand(const Invocation& call) {
     }
   }
 
+  // A case that stops leaves the earlier results as they were: it is run
+  // again in memory, with the console and the messages of a run in the
+  // folder, and no file is created, truncated or removed.
+  JobLock lock;
+  std::string refused;
+  const bool stops = stopsInMemory(call, extension, &lock, &refused);
+  if (!refused.empty()) {
+    err << call.lead << refused << '\n';
+    return kExitStopped;
+  }
+
   auto store = newCaseStore();
   std::istringstream noInput;
   RunStreams rs;
@@ -160,6 +206,7 @@ int runCommand(const Invocation& call) {
   rs.diagnostics = call.errCopy();
   rs.standardError = call.errCopy();  // a failed write is reported there too
   rs.folder = job->folder;
+  rs.inMemory = stops;
   rs.storedTundishMustFit = !call.values.runForce;
   RunOptions run;
   run.jobId = job->jobId;

@@ -58,6 +58,7 @@ int fitCommand(const Invocation& call) {
     }
     job.deck = jobFile(*deck, ".inp");
   }
+  job.notes = &call.err;
   const Status done = runFitJob(job, call.out);
   return done.ok() ? kExitComplete : call.refuse(done.error());
 }

@@ -12,6 +12,8 @@
 #include "fit/fraction_fit.h"
 #include "fit/tracer_curve.h"
 #include "store/file_names.h"
+#include "store/input_files.h"
+#include "store/result_set.h"
 #include "store/whole_file.h"
 #include "version/version.h"
 
@@ -47,15 +49,26 @@ Status mayWriteCopy(const FitJob& job, const FitOutcome& outcome) {
   return Status::fine();
 }
 
-Status writeFile(const fs::path& path, const std::string& text) {
-  std::string error;
-  if (!writeWholeFile(path, path.string(), text, &error)) return Error::plain(error);
-  return Status::fine();
-}
-
 }  // namespace
 
 Status runFitJob(const FitJob& job, std::ostream& out) {
+  // The deck copy and the page are one set, replaced together under the
+  // lock of the deck (or, without one, of the curve).
+  const fs::path curvePath = inFolder(job.folder, job.curve);
+  const fs::path page = fitPagePath(curvePath);
+  std::vector<fs::path> files;
+  if (!job.output.empty()) files.push_back(inFolder(job.folder, job.output));
+  files.push_back(page);
+  const fs::path locked = job.deck.empty() ? curvePath : job.deck;
+  JobLock lock;
+  std::vector<std::string> notes;
+  std::string error;
+  const bool held = lockJobForResults(locked, locked.string(), files, false, &lock, &notes, &error);
+  if (job.notes) {
+    for (const std::string& note : notes) *job.notes << "korva fit: " << note << '\n';
+  }
+  if (!held) return Error::plain(error);
+
   FitOutcome outcome;
   outcome.curveName = job.curve.string();
   FitSetup setup;
@@ -72,7 +85,14 @@ Status runFitJob(const FitJob& job, std::ostream& out) {
     if (const Status may = mayWriteCopy(job, outcome); !may.ok()) return may;
   }
 
-  const fs::path curvePath = inFolder(job.folder, job.curve);
+  // Every output's temporary before the fit starts: a folder that cannot be
+  // written is found now.
+  ResultSet set;
+  if (!job.output.empty() && !set.add(files.front(), job.output.string(), &error)) {
+    return Error::plain(error);
+  }
+  if (!set.add(page, page.string(), &error)) return Error::plain(error);
+
   std::string curveText, why;
   if (!readWholeFile(curvePath, job.curve.string(), &curveText, &why)) return Error::plain(why);
   std::istringstream in(curveText);
@@ -90,16 +110,15 @@ Status runFitJob(const FitJob& job, std::ostream& out) {
   if (!job.output.empty()) {
     const Result<std::string> copy = withFittedRow(*outcome.deck, rowText(outcome.fit.row));
     if (!copy.ok()) return copy.error();
-    const fs::path output = inFolder(job.folder, job.output);
-    if (const Status written = writeFile(output, *copy); !written.ok()) return written;
-    outcome.modelSectionCopy = output.string();
+    if (!set.write(0, *copy, &error)) return Error::plain(error);
+    outcome.modelSectionCopy = files.front().string();
   }
 
-  // The page, beside the curve and named after it.
-  const fs::path page = fitPagePath(curvePath);
-  if (const Status written = writeFile(page, renderFitPage(outcome, std::string(programVersion())));
-      !written.ok()) {
-    return written;
+  // The page, beside the curve and named after it; the copy is put in place
+  // first, the page last.
+  if (!set.write(files.size() - 1, renderFitPage(outcome, std::string(programVersion())), &error) ||
+      !set.commit(&error)) {
+    return Error::plain(error);
   }
   outcome.page = page.string();
 

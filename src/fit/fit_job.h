@@ -21,6 +21,7 @@ struct FitJob {
   std::filesystem::path deck;  // the deck JOB.inp giving volume, flow and row layout (empty: none)
   std::filesystem::path output;  // -o FILE: the deck's model section with the fitted row
   bool json = false;             // the report as JSON
+  std::ostream* notes = nullptr;  // where the notes of the job lock go (standard error)
 };
 
 // Runs the fit. The volume and the flow are the job's where given, the

@@ -18,9 +18,8 @@ namespace {
 
 constexpr std::size_t kBufferBytes = 64 * 1024;
 
-// Flushes the folder's entry list to disk after a rename, so that the
-// replacement survives a crash of the machine. A folder that cannot be
-// opened or synced (some filesystems refuse) leaves the rename as it is.
+}  // namespace
+
 void syncFolder(const std::filesystem::path& folder) {
   const std::string name = folder.empty() ? std::string(".") : folder.string();
   const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -28,8 +27,6 @@ void syncFolder(const std::filesystem::path& folder) {
   ::fsync(fd);
   ::close(fd);
 }
-
-}  // namespace
 
 std::string reasonOf(int errorNumber) {
   char text[256];
@@ -168,6 +165,9 @@ std::unique_ptr<Replacement> Replacement::begin(const std::filesystem::path& pat
   std::minstd_rand pick(static_cast<unsigned>(now) ^ (static_cast<unsigned>(::getpid()) << 12) ^
                         counter++);
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  // A stopping signal waits while the temporary is created and armed for
+  // removal, so that none is left between the two.
+  const StopSignalsHeld held;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string suffix(6, 'x');
     for (char& c : suffix) c = kLetters[pick() % (sizeof kLetters - 1)];
@@ -191,12 +191,28 @@ std::unique_ptr<Replacement> Replacement::begin(const std::filesystem::path& pat
   return nullptr;
 }
 
-bool Replacement::commit(int* errorNumber) {
-  if (done_) return true;
+bool Replacement::seal(int* errorNumber) {
+  if (stream_->closed()) {
+    if (stream_->error() == 0 && !stream_->bad()) return true;
+    if (errorNumber) *errorNumber = stream_->error();
+    return false;
+  }
   if (!stream_->close(true)) {
     if (errorNumber) *errorNumber = stream_->error();
     return false;
   }
+  return true;
+}
+
+void Replacement::keepTemporary() {
+  done_ = true;
+  disarmRemoval(cleanupSlot_);
+  cleanupSlot_ = -1;
+}
+
+bool Replacement::commit(int* errorNumber) {
+  if (done_) return true;
+  if (!seal(errorNumber)) return false;
   if (::rename(temp_.c_str(), final_.c_str()) != 0) {
     if (errorNumber) *errorNumber = errno;
     return false;

@@ -30,6 +30,11 @@ namespace korva {
 // "No space left on device".
 std::string reasonOf(int errorNumber);
 
+// Flushes the folder's entry list to disk after a rename, so that the
+// replacement survives a crash of the machine. A folder that cannot be
+// opened or synced (some filesystems refuse) leaves the rename as it is.
+void syncFolder(const std::filesystem::path& folder);
+
 // The buffer under a CheckedStream.
 class CheckedFileBuf : public std::streambuf {
  public:
@@ -119,6 +124,14 @@ class Replacement {
   // final name. False, with *errorNumber set and the temporary removed, when
   // any of it fails; the final file is then untouched.
   bool commit(int* errorNumber);
+  // The first half of commit: flushes, puts on disk and closes the
+  // temporary, without renaming it. False, with *errorNumber set, when any of
+  // it fails; the temporary is then removed when the replacement ends.
+  bool seal(int* errorNumber);
+  // Leaves the sealed temporary to the caller, who renames it: it is no
+  // longer removed, neither on a stopping signal nor when the replacement
+  // ends (a result set whose journal names it, result_set.h).
+  void keepTemporary();
   const std::filesystem::path& temporaryPath() const { return temp_; }
 
  private:

@@ -115,7 +115,7 @@ bool InputFile::readAll(std::string* text, std::string* message) const {
 }
 
 bool lockJob(const std::filesystem::path& deckPath, std::string deckName, JobLock* lock,
-             std::string* message) {
+             std::string* message, bool shared) {
   lock->release();
   message->clear();
   InputFile deck;
@@ -128,7 +128,7 @@ bool lockJob(const std::filesystem::path& deckPath, std::string deckName, JobLoc
     case InputFile::Opened::Ok:
       break;
   }
-  while (::flock(deck.fd_, LOCK_EX | LOCK_NB) != 0) {
+  while (::flock(deck.fd_, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) break;  // a filesystem without locks: the run goes on unlocked
     *message = "Error: " + name +

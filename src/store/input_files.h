@@ -59,7 +59,8 @@ class InputFile {
   void close();
 
  private:
-  friend bool lockJob(const std::filesystem::path&, std::string, class JobLock*, std::string*);
+  friend bool lockJob(const std::filesystem::path&, std::string, class JobLock*, std::string*,
+                      bool);
   int fd_ = -1;
   std::string name_;
 };
@@ -74,7 +75,7 @@ class JobLock {
   void release() { deck_.close(); }
 
  private:
-  friend bool lockJob(const std::filesystem::path&, std::string, JobLock*, std::string*);
+  friend bool lockJob(const std::filesystem::path&, std::string, JobLock*, std::string*, bool);
   InputFile deck_;
 };
 
@@ -83,7 +84,10 @@ class JobLock {
 // missing, is refused by the bounds ("Error: slb1.inp is not a regular
 // file") or is locked by another run ("Error: job slb1.inp is being run ...").
 // A missing deck leaves *message empty: the caller gives its own message.
+// With `shared`, the lock is one that other shared holders may hold at the
+// same time (the shards of one sweep, each writing files of its own), and
+// that an exclusive holder excludes.
 bool lockJob(const std::filesystem::path& deckPath, std::string deckName, JobLock* lock,
-             std::string* message);
+             std::string* message, bool shared = false);
 
 }  // namespace korva

@@ -78,6 +78,15 @@ void disarmRemoval(int slot) {
   gSlots[slot].state.store(kFree, std::memory_order_release);
 }
 
+StopSignalsHeld::StopSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int sig : kSignals) sigaddset(&held, sig);
+  ::pthread_sigmask(SIG_BLOCK, &held, &saved_);
+}
+
+StopSignalsHeld::~StopSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+
 void RemovalList::add(const std::string& path) {
   for (const Entry& e : entries_) {
     if (e.path == path) return;

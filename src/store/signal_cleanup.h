@@ -12,6 +12,8 @@
 // started to ignore stays ignored).
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 #include <vector>
 
@@ -24,6 +26,20 @@ int armRemovalOnSignal(const char* path);
 
 // Disarms a slot returned by armRemovalOnSignal; -1 is ignored.
 void disarmRemoval(int slot);
+
+// Holds the stopping signals back from the calling thread while it lives:
+// one that arrives meanwhile ends the program only once the holder is gone
+// (a result set renames its files into place under one).
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld();
+  ~StopSignalsHeld();
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;  // the thread's earlier signal mask
+};
 
 // A list of paths a run removes unless it reaches them (writes them itself),
 // armed for removal on a stopping signal meanwhile.

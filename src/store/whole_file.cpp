@@ -50,14 +50,17 @@ bool readWholeFile(const std::filesystem::path& path, std::string_view name, std
   return true;
 }
 
+bool readLockedText(const JobLock& lock, std::string* text, std::string* message) {
+  std::string why;
+  if (lock.deck().readAll(text, &why)) return true;
+  *message = withoutLead(why);
+  return false;
+}
+
 bool writeWholeFile(const std::filesystem::path& path, std::string_view name,
                     std::string_view text, std::string* message) {
-  // Only a regular file is replaced: a device, a pipe or a folder of that
-  // name stays what it is (a rename over /dev/null would put a file there).
-  std::error_code ec;
-  const std::filesystem::file_status st = std::filesystem::status(path, ec);
-  if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) {
-    *message = std::string(name) + " is not a regular file; only a regular file is replaced";
+  if (std::string problem = replaceProblem(path, name); !problem.empty()) {
+    *message = std::move(problem);
     return false;
   }
   int err = 0;
@@ -69,6 +72,17 @@ bool writeWholeFile(const std::filesystem::path& path, std::string_view name,
   }
   *message = std::string(name) + ": " + reasonOf(err);
   return false;
+}
+
+std::string replaceProblem(const std::filesystem::path& path, std::string_view name) {
+  // Only a regular file is replaced: a device, a pipe or a folder of that
+  // name stays what it is (a rename over /dev/null would put a file there).
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(path, ec);
+  if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) {
+    return std::string(name) + " is not a regular file; only a regular file is replaced";
+  }
+  return {};
 }
 
 std::filesystem::path inFolder(const std::filesystem::path& folder,

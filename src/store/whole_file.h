@@ -29,12 +29,23 @@ bool readWholeFile(const std::filesystem::path& path, std::string_view name, std
 bool openInputFile(const std::filesystem::path& path, std::string_view name, InputFile* file,
                    std::string* message, bool sizeBounded = true);
 
+class JobLock;
+
+// Reads the deck a job lock holds (input_files.h) whole into *text, as
+// readWholeFile reads a file.
+bool readLockedText(const JobLock& lock, std::string* text, std::string* message);
+
 // Replaces the file at path with text. False, with *message naming the file
 // and the reason ("slb1-sweep.csv: No space left on device"), when any part
 // of the write fails, or when the path names something other than a regular
 // file (a device, a pipe, a folder); the path is then as it was.
 bool writeWholeFile(const std::filesystem::path& path, std::string_view name,
                     std::string_view text, std::string* message);
+
+// Why the path may not be replaced: "NAME is not a regular file; only a
+// regular file is replaced" when it names a device, a pipe or a folder;
+// empty for a regular file or a name not yet taken.
+std::string replaceProblem(const std::filesystem::path& path, std::string_view name);
 
 // A file named on a command line, in the -C folder (name as it is when the
 // folder is empty or the name absolute).

@@ -3,9 +3,10 @@
 #include <chrono>
 #include <ostream>
 #include <system_error>
-#include <thread>
 #include <utility>
 
+#include "store/input_files.h"
+#include "store/result_set.h"
 #include "store/whole_file.h"
 #include "sweep/grid.h"
 #include "sweep/sweep_files.h"
@@ -27,9 +28,8 @@ namespace fs = std::filesystem;
 bool mayWrite(const std::vector<fs::path>& paths, bool force, std::string* error) {
   std::error_code ec;
   for (const fs::path& p : paths) {
-    const fs::file_status st = fs::status(p, ec);
-    if (fs::exists(st) && !fs::is_regular_file(st)) {
-      *error = p.string() + " is not a regular file; only a regular file is replaced";
+    if (std::string problem = replaceProblem(p, p.string()); !problem.empty()) {
+      *error = std::move(problem);
       return false;
     }
   }
@@ -41,6 +41,37 @@ bool mayWrite(const std::vector<fs::path>& paths, bool force, std::string* error
   if (existing.empty()) return true;
   *error = "these files exist already: " + existing + " (--force replaces them)";
   return false;
+}
+
+// The job lock on the deck, held to the end of the sweep or merge, with a
+// half-renamed set finished and stale temporaries removed (their notes on
+// `err`). The shards of one sweep share it, so that they may run at once,
+// each writing its own set; a whole sweep or a merge holds it alone. A merge
+// of a folder without the deck runs unlocked. False, with the message on
+// `err`, when the lock is held elsewhere or a set cannot be finished.
+bool lockSweepJob(const SweepRequest& job, const std::vector<fs::path>& outputs, bool shard,
+                  JobLock* lock, std::ostream& err) {
+  const fs::path deck = inFolder(job.folder, job.jobId + ".inp");
+  std::vector<std::string> notes;
+  std::string error;
+  const bool locked = lockJobForResults(deck, deck.string(), outputs, shard, lock, &notes, &error);
+  for (const std::string& note : notes) err << "korva sweep: " << note << "\n";
+  if (!locked) err << "korva sweep: " << error << "\n";
+  return locked;
+}
+
+// The sweep's files reserved in a result set journalled beside the deck:
+// each temporary created now, so that a folder that cannot be written is
+// found before any variant runs.
+bool reserveSweepFiles(const std::vector<fs::path>& files, ResultSet* set, std::ostream& err) {
+  std::string error;
+  for (const fs::path& f : files) {
+    if (!set->add(f, f.string(), &error)) {
+      err << "korva sweep: " << error << "\n";
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string seconds(double s) { return fixedText(s, s < 10 ? 1 : 0) + " s"; }
@@ -82,21 +113,20 @@ std::vector<fs::path> sweepFiles(const SweepRequest& job, const SweepHeader& hea
   return files;
 }
 
-int writeSweepFiles(const SweepRequest& job, const SweepHeader& header, const std::vector<SweepRow>& rows,
-                    bool force, std::ostream& out, std::ostream& err) {
+int writeSweepFiles(const SweepRequest& job, const SweepHeader& header,
+                    const std::vector<SweepRow>& rows, ResultSet& set, std::ostream& out,
+                    std::ostream& err) {
   const std::vector<fs::path> written = sweepFiles(job, header);
   const fs::path& csv = written[0];
   const fs::path& json = written[1];
   const bool page = written.size() == 3;
   const fs::path html = page ? written[2] : fs::path();
   std::string error;
-  if (!mayWrite(written, force, &error)) {
-    err << "korva sweep: " << error << "\n";
-    return 1;
-  }
-  if (!writeWholeFile(csv, csv.string(), sweepCsv(header, rows), &error) ||
-      !writeWholeFile(json, json.string(), sweepJson(header, rows), &error) ||
-      (page && !writeWholeFile(html, html.string(), sweepPage(header, rows), &error))) {
+  // In the order of the renames: the tables first, the page drawn from them
+  // last.
+  if (!set.write(0, sweepCsv(header, rows), &error) ||
+      !set.write(1, sweepJson(header, rows), &error) ||
+      (page && !set.write(2, sweepPage(header, rows), &error)) || !set.commit(&error)) {
     err << "korva sweep: " << error << "\n";
     return 1;
   }
@@ -126,15 +156,20 @@ int runMerge(const SweepRequest& job, std::ostream& out, std::ostream& err) {
   std::vector<SweepRow> rows;
   std::string error;
   // Refused before the shards are read: the merged sweep is a whole one.
-  if (!mayWrite(sweepFiles(job, SweepHeader{job.jobId, {}, 0, Shard{}}), job.force, &error)) {
+  const std::vector<fs::path> files = sweepFiles(job, SweepHeader{job.jobId, {}, 0, Shard{}});
+  if (!mayWrite(files, job.force, &error)) {
     err << "korva sweep: " << error << "\n";
     return 1;
   }
+  JobLock lock;
+  if (!lockSweepJob(job, files, false, &lock, err)) return 1;
+  ResultSet set;
+  if (!reserveSweepFiles(files, &set, err)) return 1;
   if (!mergeShards(job.folder, job.jobId, &header, &rows, &error)) {
     err << "korva sweep: " << error << "\n";
     return 1;
   }
-  return writeSweepFiles(job, header, rows, job.force, out, err);
+  return writeSweepFiles(job, header, rows, set, out, err);
 }
 
 }  // namespace
@@ -176,12 +211,18 @@ int runSweep(const SweepRequest& o, std::ostream& out, std::ostream& err) {
     return 2;
   }
 
+  SweepHeader header{job.jobId, grid.ranges, grid.size(), shard, o.extendDomain};
+  const std::vector<fs::path> files = sweepFiles(job, header);
+  JobLock lock;
+  if (!lockSweepJob(job, files, !shard.whole(), &lock, err)) return 1;
+
   // The deck is read once, here, within the input bounds: one that cannot
   // be read is refused before any variant runs, not given to each as an
   // empty text.
   const fs::path deck = inFolder(job.folder, job.jobId + ".inp");
   std::string deckText;
-  if (!readWholeFile(deck, deck.string(), &deckText, &error)) {
+  if (!(lock.held() ? readLockedText(lock, &deckText, &error)
+                    : readWholeFile(deck, deck.string(), &deckText, &error))) {
     err << "korva sweep: cannot read the deck: " << error << "\n";
     return 1;
   }
@@ -197,14 +238,16 @@ int runSweep(const SweepRequest& o, std::ostream& out, std::ostream& err) {
     }
   }
 
-  SweepHeader header{job.jobId, grid.ranges, grid.size(), shard, o.extendDomain};
   header.deckFingerprint = caseFingerprint(sweepCase, asWritten.get());
   const std::vector<std::int64_t> variants = shardVariants(grid, shard);
-  // Refused before the sweep runs, not after.
-  if (!mayWrite(sweepFiles(job, header), o.force, &error)) {
+  // Refused before the sweep runs, not after: files that exist already, a
+  // target that is no regular file, a folder that cannot be written.
+  if (!mayWrite(files, o.force, &error)) {
     err << "korva sweep: " << error << "\n";
     return 1;
   }
+  ResultSet set;
+  if (!reserveSweepFiles(files, &set, err)) return 1;
   Progress progress{err, o.progress, static_cast<std::int64_t>(variants.size())};
   const Result<std::vector<SweepRow>> rows =
       runVariants(sweepCase, variants, o.workers, [&](std::int64_t done) { progress.tick(done); });
@@ -213,7 +256,7 @@ int runSweep(const SweepRequest& o, std::ostream& out, std::ostream& err) {
     err << "korva sweep: " << rows.error().message << "\n";
     return 1;
   }
-  return writeSweepFiles(job, header, *rows, o.force, out, err);
+  return writeSweepFiles(job, header, *rows, set, out, err);
 }
 
 }  // namespace korva

@@ -3,6 +3,7 @@
 // back as a program would.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -181,11 +182,12 @@ TEST(Command, RunRefusesToReplaceAnyResultUnlessForced) {
   EXPECT_TRUE(after.contains("slb1.tun"));
 }
 
-// What a stopped run leaves (its .dst and .out holding the error, no
-// JOB.json) is no result: the corrected deck runs without --force. Only
-// files that hold results are named: never a file the run does not write,
-// and after a stop that followed a complete run, its stored tundish result
-// alone.
+// What a stopped run leaves (the dialogue's .dst and .out holding the
+// error, no JOB.json) is no result: the corrected deck runs without --force.
+// Only files that hold results are named: never a file the run does not
+// write, and after a stop that followed a complete run, its stored tundish
+// result alone. korva run itself stops on a broken deck before it touches a
+// file, with --force too: the earlier results stay byte for byte.
 TEST(Command, RunReplacesWhatAStoppedRunLeftWithoutForce) {
   TempFolder dir;
   const std::string deck = readFile(sourcePath("examples/slb1.inp"));
@@ -195,7 +197,11 @@ TEST(Command, RunReplacesWhatAStoppedRunLeftWithoutForce) {
   broken.replace(at, 6, " 0,23 ");
   writeFile(dir.path / "slb1.inp", broken);
   writeFile(dir.path / "slb1.ech", "someone's\n");
-  ASSERT_EQ(runKorvaCommand(dir.path, {"run", "slb1"}).status, 1);
+  const CommandResult first = runKorvaCommand(dir.path, {"run", "slb1"});
+  EXPECT_EQ(first.status, 1);
+  EXPECT_NE(first.err.find("0,23"), std::string::npos) << first.err;
+  EXPECT_FALSE(fs::exists(dir.path / "slb1.dst"));
+  ASSERT_EQ(runKorvaChild(dir.path, "'slb1'\ny\n").status, 1);
   EXPECT_NE(readFile(dir.path / "slb1.dst").find("0,23"), std::string::npos);
 
   writeFile(dir.path / "slb1.inp", deck);
@@ -209,14 +215,44 @@ TEST(Command, RunReplacesWhatAStoppedRunLeftWithoutForce) {
   EXPECT_EQ(refused.err.find("slb1.ech"), std::string::npos) << refused.err;
   EXPECT_NE(refused.err.find("slb1.json"), std::string::npos) << refused.err;
 
+  Files complete = snapshot(dir.path);
   writeFile(dir.path / "slb1.inp", broken);
-  ASSERT_EQ(runKorvaCommand(dir.path, {"run", "--force", "slb1"}).status, 1);
+  const CommandResult forced = runKorvaCommand(dir.path, {"run", "--force", "slb1"});
+  EXPECT_EQ(forced.status, 1);
+  EXPECT_EQ(forced.err, first.err);
+  Files after = snapshot(dir.path);
+  complete.erase("slb1.inp");
+  after.erase("slb1.inp");
+  EXPECT_EQ(after, complete);
+
+  ASSERT_EQ(runKorvaChild(dir.path, "'slb1'\ny\n").status, 1);
   EXPECT_FALSE(fs::exists(dir.path / "slb1.json"));
   writeFile(dir.path / "slb1.inp", deck);
   const CommandResult tunOnly = runKorvaCommand(dir.path, {"run", "slb1"});
   EXPECT_EQ(tunOnly.status, 1);
   EXPECT_NE(tunOnly.err.find("already has results in .: slb1.tun\n"), std::string::npos)
       << tunOnly.err;
+}
+
+// A temporary of the job older than the lock was left by a killed command:
+// korva run, holding the lock, removes it and says so; another job's, and a
+// name that is no temporary's, stay.
+TEST(Command, RunRemovesTheJobsStaleTemporariesWithANote) {
+  TempFolder dir;
+  copyInto(dir.path, "examples/slb1.inp");
+  for (const char* name : {".slb1.tun.k3x9qa", ".slb2.tun.k3x9qa", ".slb1.tun.keep"}) {
+    writeFile(dir.path / name, "part of a history\n");
+    fs::last_write_time(dir.path / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
+  const CommandResult r = runKorvaCommand(dir.path, {"run", "-q", "slb1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("korva: note: removed .slb1.tun.k3x9qa, a temporary left by a command of "
+                       "this job that was killed\n"),
+            0u)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir.path / ".slb1.tun.k3x9qa"));
+  EXPECT_TRUE(fs::exists(dir.path / ".slb2.tun.k3x9qa"));
+  EXPECT_TRUE(fs::exists(dir.path / ".slb1.tun.keep"));
 }
 
 TEST(Command, RunReplacesAStoredTundishResultOnlyWhenTheDeckComputesOne) {

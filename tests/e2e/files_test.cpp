@@ -10,8 +10,10 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/korva_process.h"
@@ -109,6 +111,11 @@ class TightFolder {
     const std::string size = "size=" + std::to_string(used + room);
     EXPECT_EQ(::mount("tmpfs", dir.path.c_str(), "tmpfs", MS_REMOUNT, size.c_str()), 0);
     return options;
+  }
+  // Makes the folder read-only; false where no tmpfs could be mounted.
+  bool makeReadOnly() {
+    return mounted_ &&
+           ::mount("tmpfs", dir.path.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
   }
   // The reason a write that found no room gives.
   std::string reason() const { return mounted_ ? "No space left on device" : "File too large"; }
@@ -418,6 +425,233 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"StoredResultIsAFolder", storedResultIsAFolder, "'slb1'\n",
                   "Error: slb1.tun is not a regular file; an input must be a regular file", false}),
     [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A command's result set (a sweep's, a merge's, a fit's, a calibration's)
+// after a full disk, a read-only folder or a signal amid its work: the old
+// set or the whole new one, never a mix.
+
+struct SetCase {
+  const char* name;
+  std::vector<std::string> args;                      // the command that replaces the set
+  std::vector<std::string> outputs;                   // the set's files
+  std::vector<std::vector<std::string>> before = {};  // commands that make its inputs
+  std::vector<int> killAfterMs = {};                  // points amid its work
+};
+
+std::ostream& operator<<(std::ostream& os, const SetCase& c) { return os << c.name; }
+
+int runIn(const fs::path& dir, const std::vector<std::string>& args, std::string* errors = nullptr,
+          const ChildOptions& given = {}) {
+  ChildOptions options = given;
+  options.args = args;
+  KorvaChild child(dir, options);
+  // A calibration under the sanitizers takes tens of seconds.
+  const int status = child.wait(600);
+  if (errors) *errors = child.errors();
+  return status;
+}
+
+// The inputs in `dir`, the commands before, and each output holding a line
+// of its own: the old set.
+void prepareSet(const fs::path& dir, const SetCase& c) {
+  for (const char* name : {"slb1.inp", "slb1-tracer.csv", "slb1-samples.csv"}) {
+    fs::copy_file(sourcePath(std::string("examples/") + name), dir / name);
+  }
+  for (const auto& args : c.before) ASSERT_EQ(runIn(dir, args), 0);
+  for (const std::string& name : c.outputs) writeFile(dir / name, "old " + name + "\n");
+}
+
+std::map<std::string, std::string> setOf(const fs::path& dir, const SetCase& c) {
+  std::map<std::string, std::string> set;
+  for (const std::string& name : c.outputs) {
+    set[name] = fs::exists(dir / name) ? readFile(dir / name) : "<none>";
+  }
+  return set;
+}
+
+class ResultSetOf : public ::testing::TestWithParam<SetCase> {
+ protected:
+  // The set as the command writes it whole.
+  static std::map<std::string, std::string> newSet(const SetCase& c) {
+    TempFolder dir;
+    prepareSet(dir.path, c);
+    EXPECT_EQ(runIn(dir.path, c.args), 0);
+    return setOf(dir.path, c);
+  }
+  static std::map<std::string, std::string> oldSet(const SetCase& c) {
+    std::map<std::string, std::string> set;
+    for (const std::string& name : c.outputs) set[name] = "old " + name + "\n";
+    return set;
+  }
+};
+
+TEST_P(ResultSetOf, AFullDiskLeavesTheOldSet) {
+  const SetCase& c = GetParam();
+  TightFolder tight;
+  prepareSet(tight.dir.path, c);
+  // Room for the first temporaries, not for the last.
+  const ChildOptions options = tight.leaveRoom(8192, 8192);
+  std::string errors;
+  EXPECT_EQ(runIn(tight.dir.path, c.args, &errors, options), 1);
+  EXPECT_NE(errors.find(": " + tight.reason() + "\n"), std::string::npos) << errors;
+  EXPECT_EQ(setOf(tight.dir.path, c), oldSet(c));
+  EXPECT_EQ(hiddenEntries(tight.dir.path), std::vector<std::string>{});
+}
+
+TEST_P(ResultSetOf, AReadOnlyFolderIsFoundBeforeTheWorkAndChangesNothing) {
+  const SetCase& c = GetParam();
+  TightFolder tight;
+  prepareSet(tight.dir.path, c);
+  if (!tight.makeReadOnly()) GTEST_SKIP() << "no tmpfs to make read-only here";
+  const auto before = folderState(tight.dir.path);
+  std::string errors;
+  EXPECT_EQ(runIn(tight.dir.path, c.args, &errors), 1);
+  EXPECT_NE(errors.find(": Read-only file system\n"), std::string::npos) << errors;
+  EXPECT_EQ(folderState(tight.dir.path), before);
+}
+
+// A TERM amid the work leaves the old set and no temporary (one after the
+// renames began waits for them: the whole new set). A KILL may leave
+// temporaries, or a set half renamed with its journal; the next command of
+// the job removes the first with a note and finishes the second.
+TEST_P(ResultSetOf, ASignalLeavesTheOldSetOrTheWholeNewOne) {
+  const SetCase& c = GetParam();
+  const auto whole = newSet(c);
+  const auto old = oldSet(c);
+  // Under the sanitizers every point lands earlier in the slower work: the
+  // first alone is enough there.
+  const std::vector<int> points(c.killAfterMs.begin(),
+                                kSanitized ? c.killAfterMs.begin() + 1 : c.killAfterMs.end());
+  for (const int sig : {SIGTERM, SIGKILL}) {
+    for (const int ms : points) {
+      SCOPED_TRACE(std::string(sig == SIGTERM ? "TERM" : "KILL") + " after " + std::to_string(ms) +
+                   " ms");
+      TempFolder dir;
+      prepareSet(dir.path, c);
+      ChildOptions options;
+      options.args = c.args;
+      KorvaChild child(dir.path, options);
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      child.signal(sig);
+      const int status = child.wait(600);
+      const auto set = setOf(dir.path, c);
+      if (sig == SIGTERM) {
+        EXPECT_TRUE(status == 0 || status == 128 + SIGTERM) << status << child.errors();
+        EXPECT_TRUE(set == old || set == whole);
+        EXPECT_EQ(hiddenEntries(dir.path), std::vector<std::string>{});
+        continue;
+      }
+      const std::string journal = "." + c.outputs.front() + ".set";
+      const bool halfRenamed = fs::exists(dir.path / journal);
+      EXPECT_TRUE(halfRenamed || set == old || set == whole);
+      // A journal whose every rename was done goes without a word.
+      std::vector<std::string> leftovers = hiddenEntries(dir.path);
+      std::erase(leftovers, journal);
+      std::string errors;
+      EXPECT_EQ(runIn(dir.path, c.args, &errors), 0) << errors;
+      EXPECT_EQ(errors.find(": note: ") != std::string::npos, !leftovers.empty()) << errors;
+      EXPECT_EQ(setOf(dir.path, c), whole);
+      EXPECT_EQ(hiddenEntries(dir.path), std::vector<std::string>{});
+    }
+  }
+}
+
+const std::vector<std::string> kSweepFiles = {"slb1-sweep.csv", "slb1-sweep.json",
+                                              "slb1-sweep.html"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ResultSetOf,
+    ::testing::Values(SetCase{"Sweep",
+                              {"sweep", "slb1", "--vary", "rho=7000:7100:12", "-j", "2", "--force"},
+                              kSweepFiles,
+                              {},
+                              {10, 40, 90}},
+                      SetCase{"Merge",
+                              {"sweep", "slb1", "--merge", "--force"},
+                              kSweepFiles,
+                              {{"sweep", "slb1", "--vary", "rho=7000:7100:12", "--shard", "1/2"},
+                               {"sweep", "slb1", "--vary", "rho=7000:7100:12", "--shard", "2/2"}},
+                              {2, 8}},
+                      SetCase{"Fit",
+                              {"fit", "slb1-tracer.csv", "--deck", "slb1", "-o", "slbf.inp"},
+                              {"slbf.inp", "slb1-tracer-fit.html"},
+                              {},
+                              {20, 100}},
+                      SetCase{"Calibrate",
+                              {"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen2", "-o",
+                               "slbc.inp"},
+                              {"slbc.inp", "slb1-calibration.html"},
+                              {},
+                              {100, 500}}),
+    [](const ::testing::TestParamInfo<SetCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// korva run checks the case before it touches a file: a deck, a
+// model-section file or a stored tundish result that stops the run leaves
+// every earlier result as it was, with --force too.
+
+struct BrokenCase {
+  const char* name;
+  const char* job;
+  void (*reuseStored)(const fs::path& dir);  // before the earlier run, or null
+  void (*breakIt)(const fs::path& dir);      // after it
+  const char* message;                       // on standard error
+};
+
+std::ostream& operator<<(std::ostream& os, const BrokenCase& c) { return os << c.name; }
+
+void replaceIn(const fs::path& file, const std::string& from, const std::string& to) {
+  std::string text = readFile(file);
+  const std::size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+  writeFile(file, text);
+}
+
+class BrokenInputOfARun : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenInputOfARun, LeavesTheEarlierResultsByteForByte) {
+  const BrokenCase& c = GetParam();
+  TempFolder dir;
+  for (const char* name : {"slb1.inp", "slb2.inp", "slb2model.dat"}) {
+    fs::copy_file(sourcePath(std::string("examples/") + name), dir.path / name);
+  }
+  ChildOptions run;
+  run.args = {"run", "--force", c.job};
+  ASSERT_EQ(KorvaChild(dir.path, run).wait(), 0);
+  if (c.reuseStored) {
+    c.reuseStored(dir.path);
+    ASSERT_EQ(KorvaChild(dir.path, run).wait(), 0);
+  }
+  c.breakIt(dir.path);
+  const auto before = folderState(dir.path);
+
+  KorvaChild broken(dir.path, run);
+  EXPECT_EQ(broken.wait(), 1);
+  EXPECT_NE(broken.errors().find(c.message), std::string::npos) << broken.errors();
+  EXPECT_EQ(folderState(dir.path), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BrokenInputOfARun,
+    ::testing::Values(
+        BrokenCase{"Deck", "slb1", nullptr,
+                   [](const fs::path& dir) { replaceIn(dir / "slb1.inp", " 0.23 ", " 0,23 "); },
+                   "Error: slb1.inp line 32: '0,23' reads as two values"},
+        BrokenCase{"ModelSectionFile", "slb2", nullptr,
+                   [](const fs::path& dir) {
+                     const std::string model = readFile(dir / "slb2model.dat");
+                     writeFile(dir / "slb2model.dat", model.substr(0, model.size() / 2));
+                   },
+                   "slb2model.dat"},
+        BrokenCase{"StoredTundishResult", "slb1",
+                   [](const fs::path& dir) {
+                     replaceIn(dir / "slb1.inp", "\n -1        tundish stage switch\n", "\n  1\n");
+                   },
+                   [](const fs::path& dir) { writeFile(dir / "slb1.tun", "not a history\n"); },
+                   "slb1.tun"}),
+    [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korva::testing

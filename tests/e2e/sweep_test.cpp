@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -673,6 +675,124 @@ TEST(Sweep, AnOutputThatIsNotARegularFileIsRefusedBeforeTheSweepRuns) {
                 before + 1);
     }
   }
+}
+
+std::map<std::string, std::string> sweepSet(const fs::path& dir) {
+  std::map<std::string, std::string> set;
+  for (const char* ext : {".csv", ".json", ".html"}) {
+    const fs::path p = dir / (std::string("slb1-sweep") + ext);
+    set[p.filename().string()] = fs::exists(p) ? readFile(p) : "<none>";
+  }
+  return set;
+}
+
+// The set a sweep writes whole (given the time a sanitized sweep takes).
+std::map<std::string, std::string> sweepSetOf(const std::vector<std::string>& args) {
+  TempFolder dir;
+  writeFile(dir.path / "slb1.inp", exampleDeck());
+  ChildOptions options;
+  options.args = args;
+  EXPECT_EQ(KorvaChild(dir.path, options).wait(600), 0);
+  return sweepSet(dir.path);
+}
+
+std::size_t hiddenCount(const fs::path& dir) {
+  std::size_t n = 0;
+  for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename().string()[0] == '.';
+  return n;
+}
+
+// Two forced sweeps of one job at once (each long enough for the other to
+// start meanwhile): the job lock lets one write its set and refuses the
+// other at once, so the set is one sweep's, whole.
+TEST(Sweep, TwoForcedSweepsAtOnceLeaveOneWholeSet) {
+  const std::vector<std::string> a = {"sweep", "slb1", "--vary", "rho=7000:7100:30",
+                                      "-j",    "1",    "--force"};
+  const std::vector<std::string> b = {"sweep", "slb1", "--vary", "rho=7200:7300:31",
+                                      "-j",    "1",    "--force"};
+  const auto setA = sweepSetOf(a);
+  const auto setB = sweepSetOf(b);
+  const int tries = kHeavyTests ? 50 : 3;
+  for (int i = 0; i < tries; ++i) {
+    SCOPED_TRACE("try " + std::to_string(i));
+    TempFolder dir;
+    writeFile(dir.path / "slb1.inp", exampleDeck());
+    ChildOptions first, second;
+    first.args = a;
+    second.args = b;
+    KorvaChild one(dir.path, first);
+    KorvaChild two(dir.path, second);
+    const int statusOne = one.wait(600);
+    const int statusTwo = two.wait(600);
+    EXPECT_TRUE((statusOne == 0) != (statusTwo == 0)) << one.errors() << two.errors();
+    for (const KorvaChild* c : {&one, &two}) {
+      const int status = c == &one ? statusOne : statusTwo;
+      if (status != 0) {
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(c->errors().find("korva sweep: slb1.inp is in use"), std::string::npos)
+            << c->errors();
+      }
+    }
+    const auto set = sweepSet(dir.path);
+    EXPECT_TRUE(set == setA || set == setB);
+    EXPECT_EQ(hiddenCount(dir.path), 0u);
+  }
+}
+
+// The shards of one sweep run at once (a job array on one machine): they
+// share the job lock, each writing its own set, and merge into the whole
+// sweep's files.
+TEST(Sweep, ShardsRunAtOnceAndMerge) {
+  const std::vector<std::string> grid = {"sweep", "slb1", "--vary", "rho=7000:7100:24", "-j", "1"};
+  const auto whole = sweepSetOf(grid);
+  TempFolder dir;
+  writeFile(dir.path / "slb1.inp", exampleDeck());
+  std::vector<std::unique_ptr<KorvaChild>> shards;
+  for (const char* k : {"1/3", "2/3", "3/3"}) {
+    ChildOptions options;
+    options.args = grid;
+    options.args.insert(options.args.end(), {"--shard", k});
+    shards.push_back(std::make_unique<KorvaChild>(dir.path, options));
+  }
+  for (const auto& shard : shards) EXPECT_EQ(shard->wait(600), 0) << shard->errors();
+  const CommandResult merged = runChild(dir.path, {"sweep", "slb1", "--merge"});
+  EXPECT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(sweepSet(dir.path).at("slb1-sweep.csv"), whole.at("slb1-sweep.csv"));
+  EXPECT_EQ(hiddenCount(dir.path), 0u);
+}
+
+// A sweep killed between two renames leaves its CSV new, its JSON and page
+// as temporaries and its journal; the next command of the job (here a run)
+// finishes the set, says so, and leaves no temporary.
+TEST(Sweep, AHalfRenamedSetIsFinishedByTheNextCommandOfTheJob) {
+  const auto newer = sweepSetOf({"sweep", "slb1", "--vary", "rho=7200:7300:4"});
+  TempFolder dir;
+  writeFile(dir.path / "slb1.inp", exampleDeck());
+  ASSERT_EQ(runChild(dir.path, {"sweep", "slb1", "--vary", "rho=7000:7100:3"}).status, 0);
+  const auto entry = [](const fs::path& p) {
+    return std::to_string(p.string().size()) + ":" + p.string() + "\n";
+  };
+  std::string journal = "korva result set\n";
+  for (const char* ext : {".csv", ".json", ".html"}) {
+    const std::string name = std::string("slb1-sweep") + ext;
+    const fs::path temporary = dir.path / ("." + name + ".k3x9qa");
+    if (std::string(ext) == ".csv") {
+      writeFile(dir.path / name, newer.at(name));
+    } else {
+      writeFile(temporary, newer.at(name));
+    }
+    journal += entry(temporary) + entry(dir.path / name);
+  }
+  writeFile(dir.path / ".slb1-sweep.csv.set", journal);
+
+  const CommandResult next = runChild(dir.path, {"run", "-q", "slb1"});
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_NE(next.err.find("korva: note: finished putting in place the set of files a stopped "
+                          "command had begun to replace: slb1-sweep.json slb1-sweep.html\n"),
+            std::string::npos)
+      << next.err;
+  EXPECT_EQ(sweepSet(dir.path), newer);
+  EXPECT_EQ(hiddenCount(dir.path), 0u);
 }
 
 // On a terminal a sweep that takes more than a second shows a progress line
