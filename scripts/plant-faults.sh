@@ -26,6 +26,8 @@
 #   --scratch DIR where the lanes live (default ${TMPDIR:-/tmp}/korva-faults)
 #   --list        print the rows (id, room, file, expected test) and stop
 #   --check       check every row's text against the work tree and stop
+#                 (the lanes plant in the committed HEAD; the list itself is
+#                 read from the work tree)
 # Ends with status 0 when every row not marked equivalent was caught, 1 when
 # one survived or a row is broken, 2 on a usage error or a suite that fails
 # before any fault is planted.
@@ -43,7 +45,7 @@ scratch="${TMPDIR:-/tmp}/korva-faults"
 only=()
 mode=run
 
-usage() { sed -n '22,27p' "$0" >&2; exit 2; }
+usage() { sed -n '/^# Usage:/,/^# before any fault/p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 while [[ $# -gt 0 ]]; do
   case "$1" in
     -j) [[ $# -ge 2 && "$2" =~ ^[1-9][0-9]*$ ]] || usage; lanes="$2"; shift 2 ;;
@@ -59,7 +61,8 @@ done
 
 # The list: blocks of "key: value" lines, one block to a fault, led by its id
 # in brackets; '#' lines are comments. The keys: room, file, find (the exact
-# text, the rest of the line after "find: "), replace, catch (the test meant
+# text, the rest of the line after "find: "; <NL> stands for a line break),
+# replace, catch (the test meant
 # to catch it), equivalent (why no output can change; only on rows that
 # survive by nature).
 ids=() rooms=() files=() finds=() replaces=() catches=() equivs=()
@@ -127,13 +130,15 @@ fi
 
 # How often row i's text occurs in its file under tree $1.
 occurrences() {
-  FIND="${finds[$2]}" perl -0777 -ne '$n = () = /\Q$ENV{FIND}\E/g; print $n' "$1/${files[$2]}" \
+  FIND="${finds[$2]}" perl -0777 -ne '($f = $ENV{FIND}) =~ s/<NL>/\n/g;
+    $n = () = /\Q$f\E/g; print $n' "$1/${files[$2]}" \
     2>/dev/null || echo 0
 }
 # Replaces row i's text in its file under tree $1.
 plant() {
   FIND="${finds[$2]}" REPL="${replaces[$2]}" \
-    perl -0777 -pi -e 's/\Q$ENV{FIND}\E/$ENV{REPL}/' "$1/${files[$2]}"
+    perl -0777 -pi -e '($f = $ENV{FIND}) =~ s/<NL>/\n/g; ($r = $ENV{REPL}) =~ s/<NL>/\n/g;
+      s/\Q$f\E/$r/' "$1/${files[$2]}"
 }
 
 if [[ "$mode" == check ]]; then
