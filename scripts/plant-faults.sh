@@ -20,8 +20,8 @@
 #
 # Usage: plant-faults.sh [-j N] [--only ROOM|ID ...] [--scratch DIR] [--list]
 #                        [--check]
-#   -j N          lanes side by side (default 5); each builds and tests with
-#                 nproc / N jobs
+#   -j N          lanes side by side (default 5); each builds with nproc / N
+#                 jobs and runs twice as many tests at once
 #   --only X      only the rows whose room or id is X (may be repeated)
 #   --scratch DIR where the lanes live (default ${TMPDIR:-/tmp}/korva-faults)
 #   --list        print the rows (id, room, file, expected test) and stop
@@ -158,8 +158,11 @@ if [[ "$mode" == check ]]; then
 fi
 
 rev="$(git -C "$root" rev-parse HEAD)"
+# Builds take the cores shared out; the suite waits on programs and a
+# browser more than it computes, so it runs twice as many tests at once.
 jobs=$(($(nproc) / lanes))
 [[ $jobs -ge 1 ]] || jobs=1
+testJobs=$((2 * jobs > 4 ? 2 * jobs : 4))
 mkdir -p "$scratch"
 results="$scratch/results"
 rm -rf "$results"
@@ -167,13 +170,13 @@ mkdir -p "$results"
 printf '%s\n' "${selected[@]}" >"$results/queue"
 echo 0 >"$results/next"
 echo "planting ${#selected[@]} faults of $(git -C "$root" rev-parse --short HEAD) in $lanes lanes" \
-  "under $scratch ($jobs jobs each)"
+  "under $scratch ($jobs build jobs, $testJobs tests at once each)"
 
 # The suite of a lane: every test of the three programs and the floor check.
 # Prints the failing tests' names, one a line; status 1 when one failed.
 suite() {
   local log="$1/build/plant-suite.log"
-  if ctest --test-dir "$1/build" -j "$jobs" --timeout 300 -L 'unit|e2e|browser' \
+  if ctest --test-dir "$1/build" -j "$testJobs" --timeout 300 -L 'unit|e2e|browser' \
     >"$log" 2>&1; then
     return 0
   fi
