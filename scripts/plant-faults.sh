@@ -243,28 +243,27 @@ run_lane() {
   done
 }
 
+# Each lane takes rows as soon as it is ready; a lane that cannot be made
+# takes none and says why.
 start=$SECONDS
 pids=()
 for lane in $(seq 1 "$lanes"); do
-  prepare_lane "$lane" >"$results/lane$lane.prepare" 2>&1 &
-  pids+=($!)
-done
-ready=1
-for lane in $(seq 1 "$lanes"); do
-  if ! wait "${pids[lane - 1]}"; then
-    cat "$results/lane$lane.prepare"
-    ready=0
-  fi
-done
-[[ $ready -eq 1 ]] || exit 2
-echo "lanes ready after $((SECONDS - start)) s"
-
-pids=()
-for lane in $(seq 1 "$lanes"); do
-  run_lane "$lane" &
+  (
+    if prepare_lane "$lane" >"$results/lane$lane.prepare" 2>&1; then
+      echo "lane $lane ready after $((SECONDS - start)) s"
+      run_lane "$lane"
+    else
+      cat "$results/lane$lane.prepare"
+      touch "$results/lane$lane.failed"
+    fi
+  ) &
   pids+=($!)
 done
 for pid in "${pids[@]}"; do wait "$pid"; done
+if compgen -G "$results/lane*.failed" >/dev/null; then
+  echo "a lane could not be made; no fault result counts"
+  exit 2
+fi
 
 caught=0 survived=0 equivalent=0 broken=0
 for i in "${selected[@]}"; do
