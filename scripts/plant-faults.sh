@@ -167,7 +167,21 @@ mkdir -p "$scratch"
 results="$scratch/results"
 rm -rf "$results"
 mkdir -p "$results"
-printf '%s\n' "${selected[@]}" >"$results/queue"
+# The queue takes one row of each room in turn, so that a run cut short has
+# reached every room.
+order=()
+declare -A taken=()
+while [[ ${#order[@]} -lt ${#selected[@]} ]]; do
+  declare -A seenRoom=()
+  for i in "${selected[@]}"; do
+    [[ -n "${taken[$i]:-}" || -n "${seenRoom[${rooms[i]}]:-}" ]] && continue
+    seenRoom[${rooms[i]}]=1
+    taken[$i]=1
+    order+=("$i")
+  done
+  unset seenRoom
+done
+printf '%s\n' "${order[@]}" >"$results/queue"
 echo 0 >"$results/next"
 echo "planting ${#selected[@]} faults of $(git -C "$root" rev-parse --short HEAD) in $lanes lanes" \
   "under $scratch ($jobs build jobs, $testJobs tests at once each)"
