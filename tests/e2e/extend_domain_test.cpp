@@ -92,5 +92,25 @@ TEST(ExtendDomain, ClippedAnswersHoldAndEqualTheDeckTypedIn) {
   }
 }
 
+// The length grows again while the new cut lies within its margin of the new
+// end (a tenth of the length, 2 m at least), clipped or not: slb1's new cut,
+// 3.29 m, is 0.78 m from the end at 22 m and 2.17 m from it at 23.4 m (a
+// margin of 2.34 m).
+TEST(ExtendDomain, LengthGrowsUntilTheNewCutClearsItsMargin) {
+  const std::string slb1 = readFile(sourcePath("examples/slb1.inp"));
+  const std::pair<std::string, std::string> cases[] = {
+      {"12.0", "evaluated length extended to 34.0 m (lead 5.0 m)"},  // 12, 22, 34
+      {"13.4", "evaluated length extended to 35.4 m (lead 5.0 m)"},  // 13.4, 23.4, 35.4
+  };
+  for (const auto& [typed, said] : cases) {
+    TempFolder dir;
+    writeFile(dir.path / "shrt.inp",
+              edited(slb1, kLength, " " + typed + "      evaluated length of cast product (m)\n"));
+    const CommandResult check = runKorvaCommand(dir.path, {"check", "--extend-domain", "shrt"});
+    EXPECT_EQ(check.status, 0) << typed << "\n" << check.out;
+    EXPECT_NE(check.out.find(said), std::string::npos) << typed << "\n" << check.out;
+  }
+}
+
 }  // namespace
 }  // namespace korva::testing
