@@ -32,11 +32,13 @@
 # one survived or a row is broken, 2 on a usage error or a suite that fails
 # before any fault is planted.
 #
-# Time on the development machine (15 cores, shared with other builds), the
-# whole list with -j 5: about 25 minutes once the lanes are built (a first
-# run builds each lane from nothing first: about 10 more minutes); one row
-# takes about a minute in its lane (the rebuild of one file and the links of
-# the four programs, then the suite).
+# Time, measured on the development machine (15 cores) while seven other
+# builds and suites shared it (load 70 to 110): 150 rows with -j 5 took 51
+# minutes once the lanes were built, about 2 minutes a row in its lane (the
+# rebuild of one file, the links of the four programs, then the suite of
+# about 20 s alone); a first run builds each lane from nothing before (about
+# 12 minutes then). A row costs about 90 s of processor time, so the whole
+# list needs some 25 minutes on the machine alone.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 list="$root/scripts/faults.txt"
