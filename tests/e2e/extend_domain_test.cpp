@@ -92,5 +92,34 @@ TEST(ExtendDomain, ClippedAnswersHoldAndEqualTheDeckTypedIn) {
   }
 }
 
+// The length grows again while the new cut lies within its margin of the new
+// end (a tenth of the length, 2 m at least), clipped or not: slb1's new cut,
+// 3.29 m, is 0.78 m from the end at 22 m and 2.17 m from it at 23.4 m (a
+// margin of 2.34 m). With both ends short the lead takes half of each step.
+TEST(ExtendDomain, LengthGrowsUntilTheCutsClearTheirMargins) {
+  const std::string slb1 = readFile(sourcePath("examples/slb1.inp"));
+  const std::string tundish = " -1        tundish stage switch\n";
+  const std::string noTundish = " 0         tundish stage switch\n";  // clips the old end
+  const struct {
+    const std::string& tundishLine;
+    const char* length;
+    const char* said;
+  } cases[] = {
+      {tundish, "12.0", "evaluated length extended to 34.0 m (lead 5.0 m)"},    // 12, 22, 34
+      {tundish, "13.4", "evaluated length extended to 35.4 m (lead 5.0 m)"},    // 13.4, 23.4, 35.4
+      {noTundish, "8.0", "evaluated length extended to 18.0 m (lead 10.0 m)"},  // both short
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    const std::string lengthLine =
+        " " + std::string(c.length) + "      evaluated length of cast product (m)\n";
+    writeFile(dir.path / "shrt.inp",
+              edited(edited(slb1, kLength, lengthLine), tundish, c.tundishLine));
+    const CommandResult check = runKorvaCommand(dir.path, {"check", "--extend-domain", "shrt"});
+    EXPECT_EQ(check.status, 0) << c.length << "\n" << check.out;
+    EXPECT_NE(check.out.find(c.said), std::string::npos) << c.length << "\n" << check.out;
+  }
+}
+
 }  // namespace
 }  // namespace korva::testing

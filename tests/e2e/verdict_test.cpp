@@ -116,7 +116,10 @@ TEST(Verdict, EachCaseEndsWithItsStatusAndSaysWhy) {
        false,
        4,
        {{{"code", "mixing_past_new_end"}, {"criterion", 3}},
-        {{"code", "mass_balance_not_reliable"}}},
+        {{"code", "mass_balance_not_reliable"},
+         {"text",
+          "the tundish's mass balance of the old grade is off by 30 %, so its outlet history is "
+          "not reliable"}}},
        "korva: the answer does not hold: the mixing runs past the new end",
        "The answer does not hold: the mixing runs past the new end",
        4},

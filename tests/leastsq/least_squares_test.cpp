@@ -133,6 +133,8 @@ TEST(LeastSquares, VarianceAndShift) {
   EXPECT_DOUBLE_EQ(residualVariance(6, 2, 2), 6.0);
   EXPECT_DOUBLE_EQ(standardError(4, -1e-18), 0.0);
   EXPECT_DOUBLE_EQ(standardError(4, 4, 9), 5.0);
+  // A variance below zero counts as zero; the part of the jumps stays whole.
+  EXPECT_DOUBLE_EQ(standardError(4, -0.25, 9), 3.0);
   // Residuals that change by J d move the values by d.
   const Line line;
   const VectorFunction f = [&](const std::vector<double>& v) { return line.residuals(v); };

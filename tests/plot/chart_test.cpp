@@ -195,6 +195,8 @@ TEST(RenderSvg, FixedAxisHoldsLinesAtTheEdgeAndNamesWhatIsOffThePlot) {
   EXPECT_NE(texts.find("level far below (off the plot)"), std::string::npos);
   EXPECT_EQ(texts.find("1e+20"), std::string::npos);
   EXPECT_NE(texts.find("|1.0|"), std::string::npos);
+  // The fixed end 1.1 ends the axis; the round tick beyond it is not drawn.
+  EXPECT_EQ(texts.find("|1.2|"), std::string::npos) << texts;
   // No coordinate outside the drawing.
   EXPECT_EQ(svg.find("e+"), std::string::npos);
 }

@@ -69,5 +69,24 @@ TEST(ColourMap, ContoursRunAcrossTheQuantityTheValueDoesNotFollow) {
   }
 }
 
+// The scale runs from its darkest colour at 0 to its lightest at 1 and grows
+// lighter (in relative luminance) with every step between.
+TEST(ColourMap, ScaleGrowsLighterFromItsDarkEndToItsLightEnd) {
+  EXPECT_EQ(scaleColour(0), "#440154");
+  EXPECT_EQ(scaleColour(1), "#fde725");
+  EXPECT_EQ(scaleColour(-3), scaleColour(0));
+  EXPECT_EQ(scaleColour(7), scaleColour(1));
+  auto luminance = [](const std::string& hex) {
+    const auto channel = [&](int at) { return std::stoi(hex.substr(at, 2), nullptr, 16); };
+    return 0.2126 * channel(1) + 0.7152 * channel(3) + 0.0722 * channel(5);
+  };
+  double before = -1;
+  for (int k = 0; k <= 16; ++k) {
+    const double now = luminance(scaleColour(k / 16.0));
+    EXPECT_GT(now, before) << k;
+    before = now;
+  }
+}
+
 }  // namespace
 }  // namespace korva::plot

@@ -38,6 +38,14 @@ TEST(NiceTicks, RoundStepsCoverTheData) {
   }
 }
 
+// A raw step from 7 up to 10 rounds up to 10, not down to 5: 0 to 40 in
+// five ticks, not nine.
+TEST(NiceTicks, RawStepAboveSevenRoundsUpToTheNextPowerOfTen) {
+  const AxisTicks t = niceTicks(0, 40);
+  EXPECT_DOUBLE_EQ(t.step, 10);
+  EXPECT_EQ(t.values.size(), 5u);
+}
+
 TEST(NiceTicks, StepIsOneTwoOrFiveAndCountStaysReadable) {
   for (double lo : {-1e20, -731.0, -0.004, 0.0, 17.0}) {
     for (double span : {1e-7, 0.03, 1.0, 7.7, 1234.5, 3e21}) {

@@ -61,6 +61,11 @@ TEST(CsvReader, FindsTheSeparatorInTheFirstRowAndKeepsLineNumbers) {
   const Result<CsvTable> open = readCsv("a,b\n1,\"2\n3,4\n", "f.csv");
   ASSERT_FALSE(open.ok());
   EXPECT_EQ(open.error().text(), "f.csv line 2: a quoted field is not closed on its line");
+  // A doubled quote as the line's last two characters is a quote in the
+  // field, not its end.
+  const Result<CsvTable> doubledAtEnd = readCsv("a,b\n1,\"x\"\"\n", "f.csv");
+  ASSERT_FALSE(doubledAtEnd.ok());
+  EXPECT_EQ(doubledAtEnd.error().text(), "f.csv line 2: a quoted field is not closed on its line");
 }
 
 TEST(CsvReader, ACommaIsADecimalCommaOnlyBetweenSemicolons) {
