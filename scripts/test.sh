@@ -39,8 +39,9 @@ cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build "$root/build-asan" -j "$jobs"
 suite "$root/build-asan"
 
-# A bounded fuzz run of each target (skipped when clang++ is missing).
-bash "$root/scripts/fuzz.sh" "${KORVA_FUZZ_SECONDS:-60}"
+# A bounded fuzz run of each target (skipped when clang++ is missing): 45 s
+# each, six targets, so that the whole command stays within a CI run's time.
+bash "$root/scripts/fuzz.sh" "${KORVA_FUZZ_SECONDS:-45}"
 
 # One closing line for both suites (a failure has stopped the script before).
 count() { grep -o 'tests failed out of [0-9]*' "$1" | grep -o '[0-9]*$' || echo 0; }
