@@ -415,15 +415,22 @@ bool mergeShards(const std::filesystem::path& folder, const std::string& jobId, 
   std::map<std::int64_t, fs::path> found;  // K -> file
   std::int64_t count = 0;
   std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder.empty() ? "." : folder, ec)) {
+  // The folder's names in order, so that which shard is met first, and so
+  // what a refusal names, does not hang on the order the file system lists
+  // them in.
+  std::vector<fs::path> entries;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder.empty() ? "." : folder, ec))
+    entries.push_back(e.path());
+  std::sort(entries.begin(), entries.end());
+  for (const fs::path& entry : entries) {
     std::smatch m;
-    const std::string name = e.path().filename().string();
+    const std::string name = entry.filename().string();
     if (!std::regex_match(name, m, shardName) || m[1].str() != jobId) continue;
     // K and N read as --shard K/N reads them.
     std::string why;
     const std::optional<Shard> shard = parseShard(m[2].str() + "/" + m[3].str(), &why);
     if (!shard) {
-      *error = e.path().string() + ": not a shard file name (K of N with 1 <= K <= N <= " +
+      *error = entry.string() + ": not a shard file name (K of N with 1 <= K <= N <= " +
                std::to_string(kMaxVariants) + ")";
       return false;
     }
@@ -437,13 +444,13 @@ bool mergeShards(const std::filesystem::path& folder, const std::string& jobId, 
     count = n;
     // "2-of-4" and "02-of-4" both claim shard 2: neither is taken over the other.
     if (const auto other = found.find(k); other != found.end()) {
-      std::string a = other->second.string(), b = e.path().string();
+      std::string a = other->second.string(), b = entry.string();
       if (b < a) std::swap(a, b);
       *error = a + " and " + b + " both claim shard " + std::to_string(k) + " of " +
                std::to_string(n) + "; keep one";
       return false;
     }
-    found[k] = e.path();
+    found[k] = entry;
   }
   if (ec) {
     *error = "cannot read the folder " + folder.string() + ": " + ec.message();

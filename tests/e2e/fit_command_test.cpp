@@ -143,6 +143,16 @@ TEST(FitCommand, DeckGivesTheTundishAndOIsACopyOfItsModelSectionWithTheRow) {
   EXPECT_EQ(differing, 1);
   const CommandResult check = runKorvaCommand(f.tmp.path, {"check", "fitd"});
   EXPECT_EQ(check.status, 0) << check.out << check.err;
+  // A deck saved with CR LF gives the same copy with CR LF, the row's line too.
+  writeFile(f.tmp.path / "slbw.inp", withCrLf(deck));
+  ASSERT_EQ(f.fit({"slb1-tracer.csv", "--deck", "slbw", "-o", "fitw.inp"}).status, 0);
+  EXPECT_EQ(readFile(f.tmp.path / "fitw.inp"), withCrLf(copy));
+  // A volume given with the deck is the one fitted with; the flow is the deck's.
+  const CommandResult v = f.fit({"slb1-tracer.csv", "--deck", "slb1", "--volume", "10"});
+  ASSERT_EQ(v.status, 0) << v.err;
+  EXPECT_NE(v.out.find("Tundish 10 m3, flow 0.01113 m3/s: nominal residence time 898.3 s"),
+            std::string::npos)
+      << v.out;
 
   // A deck that keeps its model section in a file: the copy is of that file.
   const std::string model = readFile(f.tmp.path / "slb2model.dat");
@@ -279,6 +289,10 @@ TEST(FitCommand, RefusesWhatCannotBeFitted) {
           {{"slb1-tracer.csv", "--deck", "slb1", "-o", "slb1-tracer.csv"},
            1,
            "korva fit: -o slb1-tracer.csv is the curve being fitted; an input is never replaced\n"},
+          {{"slb1-tracer.csv", "--deck", "slb1", "-o", "./slb1-tracer.csv"},
+           1,
+           "korva fit: -o ./slb1-tracer.csv is the curve being fitted; an input is never "
+           "replaced\n"},
           {{"slb1-tracer.csv", "--deck", "slb1", "-o", "slb1-tracer-fit.html"},
            1,
            "korva fit: -o slb1-tracer-fit.html is the fit's page; name another file\n"},

@@ -567,6 +567,8 @@ TEST(Sweep, RefusalsAndUsageErrorsNameTheProblemAndWriteNothing) {
        "korva sweep: cannot read the deck: abcd.inp: No such file or directory\n"},
       {"sweep slb12 --vary rho=7000:7100:2", 2, "exactly four characters"},
       {"sweep slb1 --merge", 1, "no shard files"},
+      {"sweep slb1 --merge --vary rho=7000:7100:2", 2, "it takes no --vary or --shard"},
+      {"sweep slb1 --merge --shard 1/2", 2, "it takes no --vary or --shard"},
   };
   for (const Case& c : cases) {
     TempFolder dir;

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "fit/classic_estimates.h"
 #include "fit_fixture.h"
@@ -78,6 +79,32 @@ TEST(FitReport, TheSmallerMixedFractionAtItsFloorIsNoted) {
     const nlohmann::json j = fitJson(o);
     EXPECT_EQ(j["mixed_at_floor"], atFloor);
     EXPECT_EQ(j["mixed_floor"], 0.005);
+  }
+}
+
+// The note that the curve hardly tells m1 and m2 apart: printed when the
+// error of either mixed fraction is beyond 0.05, with the sum's error.
+TEST(FitReport, EitherMixedFractionsLargeErrorLeavesTheSplitUndetermined) {
+  FitOutcome o;
+  o.curveName = "curve.csv";
+  const auto c =
+      normalised(stepCsv(modelF({0.35f, 0.25f, 0.1f, 0.1f, 0.1f, 0.1f}, 3000), 3000, 200));
+  ASSERT_TRUE(c.ok());
+  o.curve = *c;
+  o.classic = classicEstimates(o.curve);
+  o.fit.m1 = 0.25;
+  o.fit.m2 = 0.2;
+  const std::string note =
+      "The curve hardly tells the two mixed volumes apart: their sum m1 + m2 = 0.4500 +/- 0.0125 "
+      "is what it determines.\n";
+  for (const auto& [m1, m2, noted] :
+       {std::tuple{0.2, 0.01, true}, std::tuple{0.01, 0.2, true}, std::tuple{0.05, 0.05, false},
+        std::tuple{0.01, 0.02, false}}) {
+    SCOPED_TRACE(std::to_string(m1) + " " + std::to_string(m2));
+    o.fit.stdErr = std::array<double, 5>{0.01, m1, m2, 0.01, 0.0125};
+    std::ostringstream report;
+    writeFitReport(o, report);
+    EXPECT_EQ(report.str().find(note) != std::string::npos, noted) << report.str();
   }
 }
 

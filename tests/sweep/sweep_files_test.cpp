@@ -266,6 +266,22 @@ TEST(SweepFiles, TheMergeJoinsOnlyTheShardsOfOneSweep) {
          writeFile(dir / "slb1-sweep-2-of-2.json", sweepJson(h, shardRows(h)));
        },
        "slb1-sweep-2-of-2.json was written by korva 0.0.1 (model 2.3d, float32)"},
+      {"a shard of another range",
+       [](const fs::path& dir) {
+         SweepHeader h = shardHeader(2, 2);
+         h.ranges[0].to = 2.6;
+         writeFile(dir / "slb1-sweep-2-of-2.json", sweepJson(h, shardRows(h)));
+       },
+       "slb1-sweep-2-of-2.json: is of another sweep than DIR/slb1-sweep-1-of-2.json"},
+      {"the last shard missing",
+       [](const fs::path& dir) { fs::remove(dir / "slb1-sweep-2-of-2.json"); },
+       "the sweep of slb1 has 2 shards; missing shard file(s) 2"},
+      {"shards of two splits",
+       [](const fs::path& dir) {
+         fs::remove(dir / "slb1-sweep-2-of-2.json");
+         writeFile(dir / "slb1-sweep-2-of-3.json", shardText(2, 3));
+       },
+       "shard files of slb1 in DIR split the sweep in different ways (of 2 and of 3)"},
       {"two files claiming one shard",
        [](const fs::path& dir) { writeFile(dir / "slb1-sweep-02-of-2.json", shardText(2, 2)); },
        "slb1-sweep-02-of-2.json and DIR/slb1-sweep-2-of-2.json both claim shard 2 of 2"},

@@ -76,6 +76,10 @@ TEST(SweepPage, OneQuantityDrawsLengthAndTonnesOfEveryCriterionTheSelectedStrong
     EXPECT_NE(svg.find("variants that stopped"), std::string::npos);
   }
   EXPECT_NE(page.find("(m)"), std::string::npos);
+  // A row of the table: the selected criterion's cuts, length and tonnes.
+  EXPECT_NE(page.find("<tr><td>1</td><td>1</td><td>Ccs</td><td>-15.50</td><td>15.50</td>"
+                      "<td>31.00</td><td>124.0</td><td class=\"name\">ok</td></tr>"),
+            std::string::npos);
   // Each kind of warning once, with the variants that gave it, in the
   // warnings box; the notes in the quiet list after it.
   EXPECT_EQ(count(page, "Mixing range exceeds simulation domain"), 1);
@@ -92,6 +96,24 @@ TEST(SweepPage, OneQuantityDrawsLengthAndTonnesOfEveryCriterionTheSelectedStrong
             std::string::npos);
   // The stopped variants' messages in the table, escaped.
   EXPECT_EQ(count(page, "metallurgical length! &lt;&amp;&gt;"), 2);
+}
+
+// A criterion is named the selected one only when every variant that ran
+// selected it: one later variant selecting another, before or after it in
+// the list of criteria, leaves every line plain.
+TEST(SweepPage, TheSelectedCriterionIsNamedOnlyWhenEveryVariantSelectsIt) {
+  for (const auto& [other, named] :
+       {std::pair{3, true}, std::pair{4, false}, std::pair{2, false}}) {
+    SCOPED_TRACE(other);
+    Grid g;
+    g.ranges = {{"boxLen2", 1, 30, 7}};
+    std::vector<SweepRow> rows = rowsOf(g, {1});
+    rows[4].selected = other;
+    const auto svgs = svgElements(sweepPage({"slb1", g.ranges, g.size(), {}}, rows));
+    ASSERT_EQ(svgs.size(), 2u);
+    for (const std::string& svg : svgs)
+      EXPECT_EQ(svg.find("(selected)") != std::string::npos, named);
+  }
 }
 
 TEST(SweepPage, TwoQuantitiesDrawAColourMapWithContours) {
