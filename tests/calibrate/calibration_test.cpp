@@ -199,17 +199,26 @@ TEST(Calibration, SamplesAtTheDomainEndsAsPrintedAreInside) {
   EXPECT_TRUE(r.ok()) << r.error().text();
 }
 
+// Equal compositions, zero among them (an element absent from both heats),
+// leave no change to weigh a sample by.
 TEST(Calibration, RefusesAnElementWhoseCompositionDoesNotChange) {
-  CalibrationCase c;
-  c.job = exampleJob();
-  std::string& deck = c.job.deckText;
-  const std::string row = "*  Cr     0.050  0.000  0.300   0.250";
-  deck.replace(deck.find(row), row.size(), "*  Cr     0.050  0.000  0.300   0.050");
-  c.parameters = *parseFitParameters("boxLen1");
-  c.samples = *readSamples("position_m,element,where,value\n2,Cr,surface,0.05\n", "s.csv");
-  EXPECT_NE(calibrate(c).error().text().find(
-                "s.csv line 2: element 'Cr' has the same old and new composition"),
-            std::string::npos);
+  const std::string row = "*  Cr     0.050  0.000  0.300   0.250  0.150  0.350";
+  for (const char* same : {"*  Cr     0.050  0.000  0.300   0.050  0.000  0.350",
+                           "*  Cr     0.000  0.000  0.300   0.000  0.000  0.350"}) {
+    SCOPED_TRACE(same);
+    CalibrationCase c;
+    c.job = exampleJob();
+    std::string& deck = c.job.deckText;
+    deck.replace(deck.find(row), row.size(), same);
+    c.parameters = *parseFitParameters("boxLen1");
+    c.samples = *readSamples("position_m,element,where,value\n2,Cr,surface,0.05\n", "s.csv");
+    const auto r = calibrate(c);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(
+        r.error().text().find("s.csv line 2: element 'Cr' has the same old and new composition"),
+        std::string::npos)
+        << r.error().text();
+  }
 }
 
 // The deck lines a fit changes: a scale every line of its curve, each value

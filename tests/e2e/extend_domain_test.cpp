@@ -44,6 +44,10 @@ TEST(ExtendDomain, ClippedAnswersHoldAndEqualTheDeckTypedIn) {
       // An old heat outside its grade that also clips the old cut: the clip
       // is no reason to extend, since the cut never comes.
       {"oldc", ">  Mn     0.750  0.650  0.900", ">  Mn     0.950  0.650  0.900", 4, false},
+      // A new heat outside its grade that also clips the new cut, which
+      // never comes either.
+      {"newm", ">  Mn     0.750  0.650  0.900   1.450  1.350  1.550",
+       ">  Mn     0.750  0.650  0.900   1.300  1.350  1.550", 4, false},
       // An answer that holds is left as it is.
       {"slb1", kLength, kLength, 0, false},
   };

@@ -1,8 +1,10 @@
 #include "store/checked_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -38,6 +40,23 @@ TEST(CheckedStream, FailedWriteKeepsTheReason) {
   EXPECT_FALSE(*s);
   EXPECT_EQ(s->failure(), "ab.av1: No space left on device");
   EXPECT_FALSE(s->close());
+}
+
+// A sync the system refuses fails the close with its reason (here a
+// descriptor that cannot be synced at all; on a device, No space left or a
+// quota), so that a file never counts as on disk when it is not.
+TEST(CheckedStream, FailedSyncFailsTheClose) {
+  TempFolder dir;
+  writeFile(dir.path / "ab.av1", "a line\n");
+  for (const bool sync : {true, false}) {
+    SCOPED_TRACE(sync);
+    const int fd = ::open((dir.path / "ab.av1").c_str(), O_PATH | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    CheckedFileBuf buf(fd, true, false);
+    EXPECT_EQ(buf.close(sync), !sync);
+    EXPECT_EQ(buf.error(), sync ? EBADF : 0);
+    EXPECT_EQ(buf.fd(), -1);
+  }
 }
 
 TEST(Replacement, TakesThePlaceOnlyWhenCommitted) {
