@@ -57,7 +57,8 @@ TEST(ReportPage, AnswerWarningsAndCriteriaFromTheResult) {
        {"13.83 m", "-1.23 m", "12.60 m", "C / Mn", "58.8 t", "29.4 t per strand",
         "2 strands x 13.83 m x 2.13 t/m", "criterion 3 (Ccs)", "Warnings of the run (2)",
         "tst1.inp line 12: Casting speed &lt; 0.2 m/min &amp; beyond the model&#39;s scope",
-        "Results are not reliable", "Criterion 5 (Cct): centerline only"})
+        "Results are not reliable", "Criterion 5 (Cct): centerline only",
+        "<td class=\"name\">C</td><td>-1.230</td><td>11.600</td><td>12.830</td>"})
     EXPECT_NE(page.find(shown), std::string::npos) << shown;
   // Five tables of the criteria, each with one row per element and the case's row.
   EXPECT_EQ(count(page, "<table class=\"criteria\">"), 5);
@@ -307,6 +308,13 @@ TEST(ReportPage, NotesApartFromWarnings) {
   EXPECT_NE(warningsBox.find("Results are not reliable"), std::string::npos);
   EXPECT_EQ(warningsBox.find("always in spec"), std::string::npos);
 
+  // A message of a kind this korva does not know is never hidden among the notes.
+  nlohmann::json unknown = notesOnly;
+  unknown["warnings"][1]["kind"] = "caution";
+  const std::string shown = pageOf(unknown);
+  EXPECT_NE(shown.find("Warnings of the run (1)"), std::string::npos);
+  EXPECT_NE(shown.find("<h2>Notes of the run (1)</h2>"), std::string::npos);
+
   const std::string old = pageOf(smallResult());
   EXPECT_NE(old.find("Warnings of the run (2)"), std::string::npos);
   EXPECT_EQ(old.find("class=\"notes\""), std::string::npos);
@@ -360,6 +368,8 @@ TEST(ReportPage, ADocumentThatIsNoRunResultIsRefusedWithTheKey) {
   hugeCount["case"]["strands"] = 4294967298ull;
   nlohmann::json shortList = smallResult();
   shortList["profiles"]["elements"][1]["centreline"].erase(4);
+  nlohmann::json longTimes = smallResult();
+  longTimes["curves"]["casting_speed"]["time_s"].push_back(4000.0);
   const Case cases[] = {
       {"{\"job\": ", "tst1.json: not a JSON document"},
       {"{\"job\": 8" + std::string(60, '8') + "}", "tst1.json: not a JSON document"},
@@ -380,6 +390,8 @@ TEST(ReportPage, ADocumentThatIsNoRunResultIsRefusedWithTheKey) {
       {hugeCount.dump(), "tst1.json: case.strands: an integer out of range"},
       {shortList.dump(),
        "tst1.json: profiles.elements[1]: the profiles differ in length from ds_m"},
+      {longTimes.dump(),
+       "tst1.json: curves.casting_speed: the time_s and speed_m_per_min lists differ in length"},
   };
   for (const Case& c : cases) {
     const Result<std::string> page = reportPageFromJson(c.text, "tst1.json");
