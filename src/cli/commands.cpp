@@ -274,6 +274,18 @@ int checkCommand(const Invocation& call) {
 
 int reportCommand(const Invocation& call) {
   const JobLocation& job = call.job;
+  // The page is one of the run's files: drawn under the job lock, so that
+  // it cannot be replaced while a run or another command writes the job.
+  JobLock lock;
+  std::vector<std::string> notes;
+  std::string refused;
+  const bool locked = lockJobForResults(jobFile(job, ".inp"), job.jobId + ".inp", {}, false, &lock,
+                                        &notes, &refused);
+  for (const std::string& note : notes) call.err << call.lead << note << '\n';
+  if (!locked) {
+    call.err << call.lead << refused << '\n';
+    return kExitStopped;
+  }
   const std::string error = report::redrawReport(job.folder, job.jobId);
   if (!error.empty()) {
     call.err << call.lead << folderName(job) << "/" << error << '\n';

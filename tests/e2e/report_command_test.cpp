@@ -165,5 +165,27 @@ TEST(ReportCommand, APageThatCannotBeWrittenWholeLeavesWhatWasThere) {
   }
 }
 
+// While a run holds the job (here the dialogue, waiting at its question
+// before it replaces the results), the page is not drawn again under it.
+TEST(ReportCommand, AJobInUseIsNotRedrawnUnderItsRun) {
+  RunExample ex;
+  const fs::path page = ex.work.path / "slb1.html";
+  writeFile(page, "the earlier page");
+  KorvaChild run(ex.work.path);
+  run.type("'slb1'\n");
+  ASSERT_TRUE(run.waitForConsole("Do you want to overwrite this(these) file(s) (y/n)"))
+      << run.console();
+  const CommandResult r = reportChild(ex.work.path);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err,
+            "korva: slb1.inp is in use: this job is being run by another korva run; try again "
+            "when it has ended\n");
+  EXPECT_EQ(readFile(page), "the earlier page");
+  run.type("n\n");
+  run.wait();
+  EXPECT_EQ(reportChild(ex.work.path).status, 0);
+  EXPECT_EQ(readFile(page), ex.page);
+}
+
 }  // namespace
 }  // namespace korva::testing
