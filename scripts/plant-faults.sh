@@ -193,13 +193,38 @@ echo "planting ${#selected[@]} faults of $(git -C "$root" rev-parse --short HEAD
 suite() {
   local log="$1/build/plant-suite.log"
   if ctest --test-dir "$1/build" -j "$testJobs" --timeout 300 -L 'unit|e2e|browser' \
-    >"$log" 2>&1; then
+    "${@:2}" >"$log" 2>&1; then
     return 0
   fi
   sed -n '/The following tests FAILED:/,$p' "$log" |
     sed -nE 's/^[[:space:]]*[0-9]+ - ([^ ]+) .*/\1/p'
   return 1
 }
+
+# The tests a row names as its catch, as a ctest pattern: a test name, a
+# suite name or a test's prefix, matched from its start.
+catch_pattern() {
+  local name="${catches[$1]}"
+  [[ "$name" =~ ^[A-Za-z0-9_/.]+$ ]] || return 1
+  printf '^%s' "$(printf '%s' "$name" | sed 's/[.]/\\./g')"
+}
+
+# The suite of a planted row: the tests the row names first, since they
+# catch most rows within seconds; only when they all pass (or the row names
+# none) the whole suite, stopping at its first failure. A row survives only
+# when every test passed.
+row_suite() {
+  local pattern
+  if pattern="$(catch_pattern "$2")"; then
+    suite "$1" -R "$pattern" --no-tests=ignore || return 1
+  fi
+  suite "$1" --stop-on-failure
+}
+
+# A row rebuilds one file and links the programs again; the links dominate,
+# so the lanes link with lld where the machine has it.
+linker=()
+command -v ld.lld >/dev/null && linker=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
 
 # Makes lane $1: a clone at HEAD, configured and built, its suite green.
 prepare_lane() {
@@ -211,7 +236,7 @@ prepare_lane() {
   git -C "$dir" checkout -q --force --detach "$rev"
   git -C "$dir" clean -q -fdx -e build
   cmake -S "$dir" -B "$dir/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKORVA_CHECKED=ON -DKORVA_WERROR=ON >"$dir/plant-configure.log" 2>&1 || {
+    -DKORVA_CHECKED=ON -DKORVA_WERROR=ON "${linker[@]}" >"$dir/plant-configure.log" 2>&1 || {
     echo "lane $1: cmake failed (see $dir/plant-configure.log)"; return 1; }
   cmake --build "$dir/build" -j "$jobs" >"$dir/plant-build.log" 2>&1 || {
     echo "lane $1: the clean tree does not build (see $dir/plant-build.log)"; return 1; }
@@ -233,6 +258,7 @@ next_row() {
 run_lane() {
   local dir="$scratch/lane$1" i n failed line
   while i="$(next_row)" && [[ -n "$i" ]]; do
+    local t0=$SECONDS
     n="$(occurrences "$dir" "$i")"
     if [[ "$n" != 1 ]]; then
       line="BROKEN: the text occurs $n times in ${files[i]}"
@@ -241,7 +267,7 @@ run_lane() {
       if ! cmake --build "$dir/build" -j "$jobs" >"$dir/plant-build.log" 2>&1; then
         line="BROKEN: does not compile (${files[i]})"
         cp "$dir/plant-build.log" "$results/${ids[i]}.build.log"
-      elif failed="$(suite "$dir")"; then
+      elif failed="$(row_suite "$dir" "$i")"; then
         if [[ -n "${equivs[i]}" ]]; then
           line="equivalent (${equivs[i]})"
         else
@@ -255,7 +281,7 @@ run_lane() {
       git -C "$dir" checkout -q -- "${files[i]}"
     fi
     echo "$line" >"$results/$i"
-    printf '%-28s %s\n' "${ids[i]}" "$line"
+    printf '%-28s %s  [%d s]\n' "${ids[i]}" "$line" $((SECONDS - t0))
   done
 }
 
