@@ -32,13 +32,13 @@
 # one survived or a row is broken, 2 on a usage error or a suite that fails
 # before any fault is planted.
 #
-# Time, measured on the development machine (15 cores) while seven other
-# builds and suites shared it (load 70 to 110): 150 rows with -j 5 took 51
-# minutes once the lanes were built, about 2 minutes a row in its lane (the
-# rebuild of one file, the links of the four programs, then the suite of
-# about 20 s alone); a first run builds each lane from nothing before (about
-# 12 minutes then). A row costs about 90 s of processor time, so the whole
-# list needs some 25 minutes on the machine alone.
+# Time, measured on the development machine (15 cores) while four other
+# developers built and tested on it (load 30 to 50): the whole list of 162
+# rows with -j 5 took 16 minutes, 4 of them to bring the lanes up to date.
+# A row whose own test catches it costs 5 to 20 s (the rebuild of one file,
+# the links, that test); a row the whole suite must judge (an equivalent
+# one, or one caught elsewhere) about a minute. A first run builds each lane
+# from nothing (some 12 minutes more).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 list="$root/scripts/faults.txt"
