@@ -32,7 +32,12 @@ void addSweepOptions(CLI::App& command, CommandValues& values) {
   command.add_flag("--merge", o.merge,
                    "Join the shard files JOB-sweep-K-of-N.json of the folder into JOB-sweep.csv "
                    "and .json");
-  command.add_flag("--force", o.force, "Replace existing sweep files");
+  command.add_flag("--force", o.force,
+                   "Replace existing sweep files; discard the progress file of a sweep that did "
+                   "not finish");
+  command.add_flag("--resume", o.resume,
+                   "Go on with the sweep a kill stopped: keep the variants of its progress file "
+                   ".JOB-sweep.partial and run the rest");
   addExtendDomain(command, values);
 }
 

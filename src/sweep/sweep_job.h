@@ -19,7 +19,8 @@ struct SweepRequest {
   int workers = 0;                // 0: one per CPU the process may run on
   std::string shard;              // K/N, empty for the whole sweep
   bool merge = false;             // join the shard files instead
-  bool force = false;             // replace existing sweep files
+  bool force = false;             // replace existing sweep files, discard a progress file
+  bool resume = false;            // keep the rows of the progress file, run the rest
   bool progress = false;          // the progress line on `err` (a terminal)
   bool extendDomain = false;      // run clipped variants again on a longer domain
 };

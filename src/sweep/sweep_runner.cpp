@@ -103,58 +103,108 @@ int defaultWorkerCount() {
 
 std::thread startWorkerThread(std::function<void()> work) { return std::thread(std::move(work)); }
 
-Result<std::vector<SweepRow>> runVariants(const SweepCase& c,
-                                          const std::vector<std::int64_t>& variants, int workers,
-                                          const std::function<void(std::int64_t done)>& onTick,
-                                          const WorkerStart& startWorker) {
+Status runVariantsInOrder(const SweepCase& c, const std::vector<std::int64_t>& variants,
+                          int workers, const std::function<Status(SweepRow row)>& onRow,
+                          const std::function<void(std::int64_t done)>& onTick,
+                          const WorkerStart& startWorker) {
   const std::int64_t total = static_cast<std::int64_t>(variants.size());
-  std::vector<SweepRow> rows(variants.size());
+  if (workers <= 0) workers = defaultWorkerCount();
+  const int n =
+      static_cast<int>(std::clamp<std::int64_t>(workers, 1, std::max<std::int64_t>(total, 1)));
+  const std::int64_t capacity = kRowsWaitingPerWorker * n;
+  // Guarded by m: the rows done and not yet handed on, by their place in the
+  // list; the place of the next row to hand on; whether the sweep stopped.
+  std::map<std::int64_t, SweepRow> waiting;
+  std::int64_t handed = 0;
+  bool abandoned = false;
   std::atomic<std::int64_t> next{0};
   std::atomic<std::int64_t> done{0};
-  std::atomic<bool> abandoned{false};
   std::mutex m;
-  std::condition_variable finished;
+  std::condition_variable rowDone;    // a row joined the buffer (the caller waits)
+  std::condition_variable rowHanded;  // the buffer has room again (workers wait)
 
   auto work = [&] {
     for (;;) {
-      if (abandoned.load()) break;
       const std::int64_t i = next.fetch_add(1);
       if (i >= total) break;
-      rows[static_cast<std::size_t>(i)] = runVariant(c, variants[static_cast<std::size_t>(i)]);
-      if (done.fetch_add(1) + 1 == total) {
-        std::lock_guard<std::mutex> lock(m);
-        finished.notify_all();
+      {
+        // The row of place `handed` always has room, so the sweep goes on.
+        std::unique_lock<std::mutex> lock(m);
+        rowHanded.wait(lock, [&] { return abandoned || i < handed + capacity; });
+        if (abandoned) break;
       }
+      SweepRow row = runVariant(c, variants[static_cast<std::size_t>(i)]);
+      done.fetch_add(1);
+      std::lock_guard<std::mutex> lock(m);
+      waiting.emplace(i, std::move(row));
+      rowDone.notify_all();
     }
   };
 
-  if (workers <= 0) workers = defaultWorkerCount();
-  const int n = static_cast<int>(std::clamp<std::int64_t>(workers, 1, std::max<std::int64_t>(total, 1)));
   std::vector<std::thread> pool;
   pool.reserve(static_cast<std::size_t>(n));
+  auto stop = [&] {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      abandoned = true;
+    }
+    rowHanded.notify_all();
+    for (std::thread& t : pool) t.join();
+  };
   for (int k = 0; k < n; ++k) {
     try {
       pool.push_back(startWorker(work));
     } catch (const std::system_error& e) {
-      abandoned = true;
-      for (std::thread& t : pool) t.join();
+      stop();
       return Error::plain("cannot start worker thread " + std::to_string(k + 1) + " of " +
                           std::to_string(n) + " (" + e.what() + "); give a smaller -j");
     }
   }
-  {
-    std::unique_lock<std::mutex> lock(m);
-    while (done.load() < total) {
-      finished.wait_for(lock, std::chrono::milliseconds(100));
-      if (onTick) {
-        lock.unlock();
-        onTick(done.load());
-        lock.lock();
-      }
+  auto lastTick = std::chrono::steady_clock::now();
+  std::unique_lock<std::mutex> lock(m);
+  while (handed < total) {
+    if (onTick && std::chrono::steady_clock::now() - lastTick >= std::chrono::milliseconds(100)) {
+      lastTick = std::chrono::steady_clock::now();
+      lock.unlock();
+      onTick(done.load());
+      lock.lock();
     }
+    const auto found = waiting.find(handed);
+    if (found == waiting.end()) {
+      rowDone.wait_for(lock, std::chrono::milliseconds(100));
+      continue;
+    }
+    SweepRow row = std::move(found->second);
+    waiting.erase(found);
+    ++handed;
+    lock.unlock();
+    rowHanded.notify_all();
+    if (Status s = onRow(std::move(row)); !s.ok()) {
+      stop();
+      return s;
+    }
+    lock.lock();
   }
+  lock.unlock();
   for (std::thread& t : pool) t.join();
   if (onTick) onTick(total);
+  return Status();
+}
+
+Result<std::vector<SweepRow>> runVariants(const SweepCase& c,
+                                          const std::vector<std::int64_t>& variants, int workers,
+                                          const std::function<void(std::int64_t done)>& onTick,
+                                          const WorkerStart& startWorker) {
+  std::vector<SweepRow> rows;
+  rows.reserve(variants.size());
+  const Status s = runVariantsInOrder(
+      c, variants, workers,
+      [&](SweepRow row) {
+        rows.push_back(std::move(row));
+        return Status();
+      },
+      onTick, startWorker);
+  if (!s.ok()) return s.error();
   return rows;
 }
 

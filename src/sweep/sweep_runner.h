@@ -56,6 +56,25 @@ int defaultWorkerCount();
 using WorkerStart = std::function<std::thread(std::function<void()> work)>;
 std::thread startWorkerThread(std::function<void()> work);
 
+// The rows that may wait for their turn per worker thread: a worker that
+// runs ahead of the next row to hand on waits before it starts a variant
+// once the rows done but not yet handed on would be more than this many per
+// worker, so that no more than workers * kRowsWaitingPerWorker rows are held
+// whatever the number of variants.
+inline constexpr std::int64_t kRowsWaitingPerWorker = 4;
+
+// Runs the variants on `workers` threads (at least 1; 0 or less: the default
+// count) and hands each row to `onRow` on the calling thread, in the order
+// of the list, as soon as it and every row before it are done (kept in order
+// by a reorder buffer of kRowsWaitingPerWorker rows per worker). `onRow`
+// returning an error stops the sweep: the workers stop after their variant
+// and that error is returned. `onTick` and a worker that cannot start as
+// for runVariants.
+Status runVariantsInOrder(const SweepCase& sweepCase, const std::vector<std::int64_t>& variants,
+                          int workers, const std::function<Status(SweepRow row)>& onRow,
+                          const std::function<void(std::int64_t done)>& onTick = {},
+                          const WorkerStart& startWorker = startWorkerThread);
+
 // Runs the variants on `workers` threads (at least 1; 0 or less: the default
 // count) and returns their rows in the order of the list. `onTick`, when
 // set, is called on the calling thread about every 100 ms with the number of
