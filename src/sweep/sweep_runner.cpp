@@ -103,6 +103,44 @@ int defaultWorkerCount() {
 
 std::thread startWorkerThread(std::function<void()> work) { return std::thread(std::move(work)); }
 
+bool RowReorder::admit(std::int64_t i) {
+  std::unique_lock<std::mutex> lock(m_);
+  roomMade_.wait(lock, [&] { return stopped_ || i < handed_ + capacity_; });
+  return !stopped_;
+}
+
+void RowReorder::put(std::int64_t i, SweepRow row) {
+  std::lock_guard<std::mutex> lock(m_);
+  rows_.emplace(i, std::move(row));
+  rowDone_.notify_all();
+}
+
+std::optional<SweepRow> RowReorder::next(std::chrono::milliseconds wait) {
+  std::unique_lock<std::mutex> lock(m_);
+  auto found = rows_.find(handed_);
+  if (found == rows_.end()) {
+    rowDone_.wait_for(lock, wait);
+    found = rows_.find(handed_);
+    if (found == rows_.end()) return std::nullopt;
+  }
+  std::optional<SweepRow> row(std::move(found->second));
+  rows_.erase(found);
+  ++handed_;
+  roomMade_.notify_all();
+  return row;
+}
+
+void RowReorder::stop() {
+  std::lock_guard<std::mutex> lock(m_);
+  stopped_ = true;
+  roomMade_.notify_all();
+}
+
+std::size_t RowReorder::waiting() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return rows_.size();
+}
+
 Status runVariantsInOrder(const SweepCase& c, const std::vector<std::int64_t>& variants,
                           int workers, const std::function<Status(SweepRow row)>& onRow,
                           const std::function<void(std::int64_t done)>& onTick,
@@ -111,44 +149,24 @@ Status runVariantsInOrder(const SweepCase& c, const std::vector<std::int64_t>& v
   if (workers <= 0) workers = defaultWorkerCount();
   const int n =
       static_cast<int>(std::clamp<std::int64_t>(workers, 1, std::max<std::int64_t>(total, 1)));
-  const std::int64_t capacity = kRowsWaitingPerWorker * n;
-  // Guarded by m: the rows done and not yet handed on, by their place in the
-  // list; the place of the next row to hand on; whether the sweep stopped.
-  std::map<std::int64_t, SweepRow> waiting;
-  std::int64_t handed = 0;
-  bool abandoned = false;
+  RowReorder reorder(kRowsWaitingPerWorker * n);
   std::atomic<std::int64_t> next{0};
   std::atomic<std::int64_t> done{0};
-  std::mutex m;
-  std::condition_variable rowDone;    // a row joined the buffer (the caller waits)
-  std::condition_variable rowHanded;  // the buffer has room again (workers wait)
 
   auto work = [&] {
     for (;;) {
       const std::int64_t i = next.fetch_add(1);
-      if (i >= total) break;
-      {
-        // The row of place `handed` always has room, so the sweep goes on.
-        std::unique_lock<std::mutex> lock(m);
-        rowHanded.wait(lock, [&] { return abandoned || i < handed + capacity; });
-        if (abandoned) break;
-      }
+      if (i >= total || !reorder.admit(i)) break;
       SweepRow row = runVariant(c, variants[static_cast<std::size_t>(i)]);
       done.fetch_add(1);
-      std::lock_guard<std::mutex> lock(m);
-      waiting.emplace(i, std::move(row));
-      rowDone.notify_all();
+      reorder.put(i, std::move(row));
     }
   };
 
   std::vector<std::thread> pool;
   pool.reserve(static_cast<std::size_t>(n));
   auto stop = [&] {
-    {
-      std::lock_guard<std::mutex> lock(m);
-      abandoned = true;
-    }
-    rowHanded.notify_all();
+    reorder.stop();
     for (std::thread& t : pool) t.join();
   };
   for (int k = 0; k < n; ++k) {
@@ -161,31 +179,19 @@ Status runVariantsInOrder(const SweepCase& c, const std::vector<std::int64_t>& v
     }
   }
   auto lastTick = std::chrono::steady_clock::now();
-  std::unique_lock<std::mutex> lock(m);
-  while (handed < total) {
+  for (std::int64_t handed = 0; handed < total;) {
     if (onTick && std::chrono::steady_clock::now() - lastTick >= std::chrono::milliseconds(100)) {
       lastTick = std::chrono::steady_clock::now();
-      lock.unlock();
       onTick(done.load());
-      lock.lock();
     }
-    const auto found = waiting.find(handed);
-    if (found == waiting.end()) {
-      rowDone.wait_for(lock, std::chrono::milliseconds(100));
-      continue;
-    }
-    SweepRow row = std::move(found->second);
-    waiting.erase(found);
+    std::optional<SweepRow> row = reorder.next(std::chrono::milliseconds(100));
+    if (!row) continue;
     ++handed;
-    lock.unlock();
-    rowHanded.notify_all();
-    if (Status s = onRow(std::move(row)); !s.ok()) {
+    if (Status s = onRow(std::move(*row)); !s.ok()) {
       stop();
       return s;
     }
-    lock.lock();
   }
-  lock.unlock();
   for (std::thread& t : pool) t.join();
   if (onTick) onTick(total);
   return Status();
