@@ -122,7 +122,7 @@ ProgressWriter::~ProgressWriter() {
 Status ProgressWriter::create(const std::filesystem::path& path, const SweepHeader& header) {
   header_ = &header;
   name_ = path.string();
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd_ < 0) return Error::plain(name_ + ": " + reasonOf(errno));
   return put(sweepHeaderLine(header));
 }
@@ -131,7 +131,7 @@ Status ProgressWriter::resume(const std::filesystem::path& path, const SweepHead
                               std::uintmax_t keptBytes) {
   header_ = &header;
   name_ = path.string();
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  fd_ = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd_ < 0 || ::ftruncate(fd_, static_cast<off_t>(keptBytes)) != 0 ||
       ::lseek(fd_, 0, SEEK_END) < 0)
     return Error::plain(name_ + ": " + reasonOf(errno));

@@ -62,7 +62,7 @@ class ProgressWriter {
   ProgressWriter(const ProgressWriter&) = delete;
   ProgressWriter& operator=(const ProgressWriter&) = delete;
 
-  // Creates the file (or truncates it) with the header's line.
+  // Creates the file, which must not exist yet, with the header's line.
   Status create(const std::filesystem::path& path, const SweepHeader& header);
   // Opens the file to go on after its first `keptBytes` bytes (a torn last
   // line beyond them is cut off).
