@@ -180,6 +180,32 @@ INSTANTIATE_TEST_SUITE_P(
                       OtherCase{"Deck", "rho=7000:7100:300", true, "it is of another deck"}),
     [](const ::testing::TestParamInfo<OtherCase>& info) { return std::string(info.param.name); });
 
+// A write of the progress file that fails (each file limited to 24 KiB, as
+// a full disk would stop it) ends the sweep with the reason, keeps the rows
+// written, and --resume goes on from them to the bytes of an unbroken sweep.
+TEST(SweepProgress, AFailedWriteKeepsTheRowsForResume) {
+  TempFolder dir, unbroken;
+  for (const TempFolder* d : {&dir, &unbroken})
+    fs::copy_file(sourcePath("examples/slb1.inp"), d->path / "slb1.inp");
+  const std::vector<std::string> args = sweepArgs("rho=7000:7100:60", {});
+  ASSERT_EQ(runKorvaCommand(unbroken.path, args).status, 0);
+  ChildOptions limited;
+  limited.args = args;
+  limited.fileSizeLimit = 24 * 1024;
+  KorvaChild child(dir.path, limited);
+  EXPECT_EQ(child.wait(), 1);
+  EXPECT_EQ(child.errors(), "korva sweep: .slb1-sweep.partial: File too large\n");
+  const std::size_t kept = linesOf(dir.path / ".slb1-sweep.partial");
+  EXPECT_GT(kept, 2u);
+  EXPECT_LT(kept, 60u);
+  EXPECT_EQ(filesOf(dir.path, kSweepSet), std::vector<std::string>(3, "<none>"));
+  std::vector<std::string> resume = args;
+  resume.push_back("--resume");
+  const CommandResult resumed = runKorvaCommand(dir.path, resume);
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(filesOf(dir.path, kSweepSet), filesOf(unbroken.path, kSweepSet));
+}
+
 // A row of the progress file edited (a digit changed in a complete line) is
 // refused by its line, and the file is left as it is.
 TEST(SweepProgress, AnEditedRowIsRefusedByItsLine) {
