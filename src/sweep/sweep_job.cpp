@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ostream>
+#include <span>
 #include <system_error>
 #include <utility>
 
@@ -355,7 +356,8 @@ int runSweep(const SweepRequest& o, std::ostream& out, std::ostream& err) {
     err << "korva sweep: " << opened.error().message << "\n";
     return 1;
   }
-  const std::vector<std::int64_t> remaining(variants.begin() + kept.rows, variants.end());
+  const std::span<const std::int64_t> remaining =
+      std::span(variants).subspan(static_cast<std::size_t>(kept.rows));
   Progress progress{err, o.progress, static_cast<std::int64_t>(variants.size())};
   Status ran = runVariantsInOrder(
       sweepCase, remaining, o.workers, [&](SweepRow row) { return progressOut.add(row); },

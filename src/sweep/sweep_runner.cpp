@@ -141,8 +141,8 @@ std::size_t RowReorder::waiting() const {
   return rows_.size();
 }
 
-Status runVariantsInOrder(const SweepCase& c, const std::vector<std::int64_t>& variants,
-                          int workers, const std::function<Status(SweepRow row)>& onRow,
+Status runVariantsInOrder(const SweepCase& c, std::span<const std::int64_t> variants, int workers,
+                          const std::function<Status(SweepRow row)>& onRow,
                           const std::function<void(std::int64_t done)>& onTick,
                           const WorkerStart& startWorker) {
   const std::int64_t total = static_cast<std::int64_t>(variants.size());

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,7 +105,7 @@ class RowReorder {
 // returning an error stops the sweep: the workers stop after their variant
 // and that error is returned. `onTick` and a worker that cannot start as
 // for runVariants.
-Status runVariantsInOrder(const SweepCase& sweepCase, const std::vector<std::int64_t>& variants,
+Status runVariantsInOrder(const SweepCase& sweepCase, std::span<const std::int64_t> variants,
                           int workers, const std::function<Status(SweepRow row)>& onRow,
                           const std::function<void(std::int64_t done)>& onTick = {},
                           const WorkerStart& startWorker = startWorkerThread);
