@@ -108,8 +108,9 @@ std::vector<Command> makeTable() {
                     "at least one variant ran to its end (--merge: the files were joined)"},
                    {kExitStopped,
                     "no variant ran to its end, or the sweep was refused (a quantity that cannot\n"
-                    "change this deck's answer, no deck, sweep files exist and no --force), or\n"
-                    "the shard files do not make one whole sweep"},
+                    "change this deck's answer, no deck, sweep files exist and no --force, a\n"
+                    "progress file and neither --resume nor --force), or the shard files do not\n"
+                    "make one whole sweep"},
                    {kExitUsage,
                     "usage error: an unknown option, a malformed or contradictory argument"}},
       .run = sweepCommand,

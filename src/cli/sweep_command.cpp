@@ -7,6 +7,7 @@
 #include "cli/number_option.h"
 #include "run/deck_quantities.h"
 #include "store/checked_file.h"
+#include "sweep/sweep_runner.h"
 
 namespace korva {
 
@@ -32,7 +33,12 @@ void addSweepOptions(CLI::App& command, CommandValues& values) {
   command.add_flag("--merge", o.merge,
                    "Join the shard files JOB-sweep-K-of-N.json of the folder into JOB-sweep.csv "
                    "and .json");
-  command.add_flag("--force", o.force, "Replace existing sweep files");
+  command.add_flag("--force", o.force,
+                   "Replace existing sweep files; discard the progress file of a sweep that did "
+                   "not finish");
+  command.add_flag("--resume", o.resume,
+                   "Go on with the sweep a kill stopped: keep the variants of its progress file "
+                   ".JOB-sweep.partial and run the rest");
   addExtendDomain(command, values);
 }
 
@@ -48,6 +54,10 @@ std::string sweepAbout() {
          "With --extend-domain a clipped variant is run again on a longer evaluated length, as\n"
          "korva run --extend-domain runs its deck, and its row is that run's; two more columns,\n"
          "domain_lead_m and domain_length_m, give the length used (empty when not extended).\n"
+         "Rows go as they finish to the progress file .JOB-sweep.partial, whose rows --resume\n"
+         "keeps after a kill; memory does not grow with the variants (" +
+         std::to_string(kRowsWaitingPerWorker) +
+         " rows per worker wait).\n"
          "A progress line goes to standard error when it is a terminal.";
 }
 

@@ -98,6 +98,17 @@ bool ResultSet::add(const fs::path& path, std::string name, std::string* message
   return true;
 }
 
+bool ResultSet::append(std::size_t i, std::string_view text, std::string* message) {
+  Output& o = outputs_.at(i);
+  CheckedStream& s = o.temporary->stream();
+  s << text;
+  if (!s) {
+    *message = o.name + ": " + reasonOf(s.error());
+    return false;
+  }
+  return true;
+}
+
 bool ResultSet::write(std::size_t i, std::string_view text, std::string* message) {
   Output& o = outputs_.at(i);
   CheckedStream& s = o.temporary->stream();

@@ -53,6 +53,10 @@ class ResultSet {
   // The whole new text of the i-th output added. False, with *message, when
   // the write fails ("slb1-sweep.json: No space left on device").
   bool write(std::size_t i, std::string_view text, std::string* message);
+  // A piece of the i-th output's new text, for an output written a piece at
+  // a time; `write` then gives the last piece (or none) and puts it on disk.
+  // False, with *message, when the write fails.
+  bool append(std::size_t i, std::string_view text, std::string* message);
   // The i-th output is left as it is: its temporary is removed and commit
   // passes it by.
   void leaveOut(std::size_t i);

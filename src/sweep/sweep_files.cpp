@@ -60,11 +60,8 @@ std::string sweepFileStem(const SweepHeader& h) {
   return stem;
 }
 
-namespace {
-
-// The CSV line of one row, which is also what the rows' fingerprint is taken
-// over.
-std::string csvLine(const SweepHeader& h, const SweepRow& row) {
+// The CSV line of one row is also what the rows' fingerprint is taken over.
+std::string sweepCsvLine(const SweepHeader& h, const SweepRow& row) {
   std::vector<std::string> fields = {std::to_string(row.variant)};
   for (double v : row.values) fields.push_back(shortestAsFloat(v));
   if (row.ok) {
@@ -90,9 +87,7 @@ std::string csvLine(const SweepHeader& h, const SweepRow& row) {
   return csvRow(fields);
 }
 
-}  // namespace
-
-std::string sweepCsv(const SweepHeader& h, const std::vector<SweepRow>& rows) {
+std::string sweepCsvHead(const SweepHeader& h) {
   std::vector<std::string> fields = {"variant"};
   for (const VaryRange& r : h.ranges) fields.push_back(r.name);
   for (const char* label : kCriterionLabels) {
@@ -107,12 +102,13 @@ std::string sweepCsv(const SweepHeader& h, const std::vector<SweepRow>& rows) {
     fields.push_back("domain_lead_m");
     fields.push_back("domain_length_m");
   }
-  std::string out = csvRow(fields);
-  for (const SweepRow& row : rows) out += csvLine(h, row);
-  return out;
+  return csvRow(fields);
 }
 
-std::string sweepJson(const SweepHeader& h, const std::vector<SweepRow>& rows) {
+namespace {
+
+// The document's keys before "rows".
+json headJson(const SweepHeader& h) {
   json j;
   j["format"] = kSweepFormat;
   j["job"] = h.jobId;
@@ -128,49 +124,96 @@ std::string sweepJson(const SweepHeader& h, const std::vector<SweepRow>& rows) {
   j["shard"] = {{"index", h.shard.index}, {"count", h.shard.count}};
   j["criteria"] = kCriterionLabels;
   if (h.extendDomain) j["extend_domain"] = true;
-  json& out = j["rows"] = json::array();
-  Fingerprint rowsPrint;
-  for (const SweepRow& row : rows) {
-    rowsPrint.add(csvLine(h, row));
-    json r;
-    r["variant"] = row.variant;
-    r["values"] = json::object();
-    for (std::size_t i = 0; i < h.ranges.size(); ++i)
-      r["values"][h.ranges[i].name] = variedReal(row.values[i]);
-    r["status"] = rowStatus(row);
-    if (row.ok) {
-      auto cuts = [](const SweepCriterion& c) {
-        return json{{"dold", jsonReal(c.dold)},
-                    {"dnew", jsonReal(c.dnew)},
-                    {"dist", jsonReal(c.dist)},
-                    {"tonnes", jsonReal(c.tonnes)}};
-      };
-      r["criteria"] = json::array();
-      for (int k = 0; k < kCriteria; ++k) {
-        json c = cuts(row.criteria[static_cast<std::size_t>(k)]);
-        c["label"] = kCriterionLabels[static_cast<std::size_t>(k)];
-        r["criteria"].push_back(c);
-      }
-      json sel = cuts(row.criteria[static_cast<std::size_t>(row.selected - 1)]);
-      sel["criterion"] = row.selected;
-      r["selected"] = sel;
-      r["heatb"] = jsonReal(row.heatb);
-    }
-    r["warnings"] = row.warnings;
-    r["warning_kinds"] = json::array();
-    for (std::size_t i = 0; i < row.warnings.size(); ++i)
-      r["warning_kinds"].push_back(
-          std::string(messageKindName(row.isNote(i) ? MessageKind::Note : MessageKind::Warning)));
-    r["reasons"] = row.reasons;
-    if (h.extendDomain) {
-      r["domain_lead_m"] = row.extended ? json(variedReal(row.domainLead)) : json(nullptr);
-      r["domain_length_m"] = row.extended ? json(variedReal(row.domainLength)) : json(nullptr);
-    }
-    out.push_back(r);
-  }
-  j["rows_fingerprint"] = rowsPrint.text();
-  return j.dump(1) + "\n";
+  return j;
 }
+
+// One entry of "rows".
+json rowJson(const SweepHeader& h, const SweepRow& row) {
+  json r;
+  r["variant"] = row.variant;
+  r["values"] = json::object();
+  for (std::size_t i = 0; i < h.ranges.size(); ++i)
+    r["values"][h.ranges[i].name] = variedReal(row.values[i]);
+  r["status"] = rowStatus(row);
+  if (row.ok) {
+    auto cuts = [](const SweepCriterion& c) {
+      return json{{"dold", jsonReal(c.dold)},
+                  {"dnew", jsonReal(c.dnew)},
+                  {"dist", jsonReal(c.dist)},
+                  {"tonnes", jsonReal(c.tonnes)}};
+    };
+    r["criteria"] = json::array();
+    for (int k = 0; k < kCriteria; ++k) {
+      json c = cuts(row.criteria[static_cast<std::size_t>(k)]);
+      c["label"] = kCriterionLabels[static_cast<std::size_t>(k)];
+      r["criteria"].push_back(c);
+    }
+    json sel = cuts(row.criteria[static_cast<std::size_t>(row.selected - 1)]);
+    sel["criterion"] = row.selected;
+    r["selected"] = sel;
+    r["heatb"] = jsonReal(row.heatb);
+  }
+  r["warnings"] = row.warnings;
+  r["warning_kinds"] = json::array();
+  for (std::size_t i = 0; i < row.warnings.size(); ++i)
+    r["warning_kinds"].push_back(
+        std::string(messageKindName(row.isNote(i) ? MessageKind::Note : MessageKind::Warning)));
+  r["reasons"] = row.reasons;
+  if (h.extendDomain) {
+    r["domain_lead_m"] = row.extended ? json(variedReal(row.domainLead)) : json(nullptr);
+    r["domain_length_m"] = row.extended ? json(variedReal(row.domainLength)) : json(nullptr);
+  }
+  return r;
+}
+
+}  // namespace
+
+SweepJsonWriter::SweepJsonWriter(const SweepHeader& h) : header_(h) {}
+
+std::string SweepJsonWriter::head() const {
+  // The header as the whole document's dump(1) writes it, open for the rows:
+  // its closing "\n}" gives way to the list.
+  std::string text = headJson(header_).dump(1);
+  text.resize(text.size() - 2);
+  return text + ",\n \"rows\": [";
+}
+
+std::string SweepJsonWriter::row(const SweepRow& r) {
+  rowsPrint_.add(sweepCsvLine(header_, r));
+  // An entry of the list two levels deep: each of its lines indented by two
+  // more (its strings hold no line break: the dump escapes them).
+  std::string entry = rows_ == 0 ? "\n  " : ",\n  ";
+  for (const char c : rowJson(header_, r).dump(1)) {
+    entry += c;
+    if (c == '\n') entry += "  ";
+  }
+  ++rows_;
+  return entry;
+}
+
+std::string SweepJsonWriter::tail() const {
+  return std::string(rows_ == 0 ? "]" : "\n ]") +
+         ",\n \"rows_fingerprint\": " + json(rowsPrint_.text()).dump() + "\n}\n";
+}
+
+std::string sweepCsv(const SweepHeader& h, const std::vector<SweepRow>& rows) {
+  std::string out = sweepCsvHead(h);
+  for (const SweepRow& row : rows) out += sweepCsvLine(h, row);
+  return out;
+}
+
+std::string sweepJson(const SweepHeader& h, const std::vector<SweepRow>& rows) {
+  SweepJsonWriter writer(h);
+  std::string out = writer.head();
+  for (const SweepRow& row : rows) out += writer.row(row);
+  return out + writer.tail();
+}
+
+std::string sweepRowLine(const SweepHeader& h, const SweepRow& row) {
+  return rowJson(h, row).dump();
+}
+
+std::string sweepHeaderLine(const SweepHeader& h) { return headJson(h).dump(); }
 
 namespace {
 
@@ -342,7 +385,7 @@ void readSweep(Input&& input, InputStream* stream, SweepHeader* h, std::vector<S
       const std::int64_t expected =
           h->shard.index + static_cast<std::int64_t>(rows->size()) * h->shard.count;
       rows->push_back(readRow(parsed, *h, grid, expected));
-      rowsPrint.add(csvLine(*h, rows->back()));
+      rowsPrint.add(sweepCsvLine(*h, rows->back()));
       if (stream) stream->mark();
       return false;  // the row is kept as a SweepRow, not in the document
     }
@@ -406,6 +449,27 @@ bool readSweepJsonFile(const std::filesystem::path& path, const std::string& fil
   InputStream in;
   if (!in.open(path, fileName, error)) return false;
   return readSweepAs(in.stream(), &in, fileName, h, rows, error);
+}
+
+bool readSweepHeaderLine(std::string_view text, SweepHeader* h, std::string* error) {
+  try {
+    readHeader(json::parse(text), h);
+  } catch (const std::exception& e) {
+    *error = e.what();
+    return false;
+  }
+  return true;
+}
+
+bool readSweepRowLine(std::string_view text, const SweepHeader& h, std::int64_t variant,
+                      SweepRow* row, std::string* error) {
+  try {
+    *row = readRow(json::parse(text), h, Grid{h.ranges}, variant);
+  } catch (const std::exception& e) {
+    *error = e.what();
+    return false;
+  }
+  return true;
 }
 
 bool mergeShards(const std::filesystem::path& folder, const std::string& jobId, SweepHeader* h,

@@ -53,6 +53,7 @@
 
 #include "sweep/grid.h"
 #include "sweep/sweep_row.h"
+#include "textio/fingerprint.h"
 #include "version/version.h"
 
 namespace korva {
@@ -85,6 +86,38 @@ std::string sweepFileStem(const SweepHeader& header);
 
 std::string sweepCsv(const SweepHeader& header, const std::vector<SweepRow>& rows);
 std::string sweepJson(const SweepHeader& header, const std::vector<SweepRow>& rows);
+
+// The same files written a row at a time, in variant order, so that no more
+// than one row is held: the CSV's header row and the line of each row; the
+// JSON's text before its rows, each row's entry, and the text after them
+// (with the fingerprint of the rows given). Their concatenation is
+// sweepCsv's and sweepJson's text, byte for byte.
+std::string sweepCsvHead(const SweepHeader& header);
+std::string sweepCsvLine(const SweepHeader& header, const SweepRow& row);
+class SweepJsonWriter {
+ public:
+  explicit SweepJsonWriter(const SweepHeader& header);
+  std::string head() const;
+  std::string row(const SweepRow& row);
+  std::string tail() const;
+
+ private:
+  const SweepHeader& header_;
+  Fingerprint rowsPrint_;
+  std::int64_t rows_ = 0;
+};
+
+// The header and a row on one line each, as the sweep's progress file keeps
+// them (sweep_progress.h): the JSON document's keys before "rows", and one
+// entry of "rows", without line breaks. Read back with the checks of
+// readSweepJson: the header's numbers within their ranges, the row the
+// variant `variant` with the grid's values. False, with *error saying why,
+// otherwise.
+std::string sweepHeaderLine(const SweepHeader& header);
+std::string sweepRowLine(const SweepHeader& header, const SweepRow& row);
+bool readSweepHeaderLine(std::string_view text, SweepHeader* header, std::string* error);
+bool readSweepRowLine(std::string_view text, const SweepHeader& header, std::int64_t variant,
+                      SweepRow* row, std::string* error);
 
 // Reads a sweep's JSON file text a row at a time. It must be a file as korva
 // writes it: its header before its rows, each number within its range, the

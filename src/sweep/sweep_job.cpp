@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ostream>
+#include <span>
 #include <system_error>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "sweep/grid.h"
 #include "sweep/sweep_files.h"
 #include "sweep/sweep_page.h"
+#include "sweep/sweep_progress.h"
 #include "sweep/sweep_runner.h"
 #include "sweep/variant_edit.h"
 #include "textio/number_text.h"
@@ -113,43 +115,82 @@ std::vector<fs::path> sweepFiles(const SweepRequest& job, const SweepHeader& hea
   return files;
 }
 
-int writeSweepFiles(const SweepRequest& job, const SweepHeader& header,
-                    const std::vector<SweepRow>& rows, ResultSet& set, std::ostream& out,
-                    std::ostream& err) {
-  const std::vector<fs::path> written = sweepFiles(job, header);
-  const fs::path& csv = written[0];
-  const fs::path& json = written[1];
-  const bool page = written.size() == 3;
-  const fs::path html = page ? written[2] : fs::path();
-  std::string error;
-  // In the order of the renames: the tables first, the page drawn from them
-  // last.
-  if (!set.write(0, sweepCsv(header, rows), &error) ||
-      !set.write(1, sweepJson(header, rows), &error) ||
-      (page && !set.write(2, sweepPage(header, rows), &error)) || !set.commit(&error)) {
-    err << "korva sweep: " << error << "\n";
-    return 1;
+// The set's files written a row at a time, in variant order: the CSV and
+// JSON as each row comes (sweep_files.h), the page (of a whole sweep) drawn
+// at the end from what SweepPageBuilder kept; then the set is put in place
+// and the summary line goes to `out`.
+class SweepSetWriter {
+ public:
+  SweepSetWriter(const SweepRequest& job, const SweepHeader& header, ResultSet& set)
+      : job_(job),
+        header_(header),
+        set_(set),
+        files_(sweepFiles(job, header)),
+        json_(header),
+        page_(header) {}
+
+  bool start(std::string* error) {
+    return set_.append(0, sweepCsvHead(header_), error) && set_.append(1, json_.head(), error);
   }
-  std::int64_t ok = 0, doesNotHold = 0;
-  for (const SweepRow& r : rows) {
-    ok += r.ok ? 1 : 0;
-    doesNotHold += r.ok && !r.holds ? 1 : 0;
+
+  Status add(const SweepRow& row) {
+    std::string error;
+    if (!set_.append(0, sweepCsvLine(header_, row), &error) ||
+        !set_.append(1, json_.row(row), &error))
+      return Error::plain(error);
+    if (files_.size() == 3) page_.add(row);
+    ++rows_;
+    ok_ += row.ok ? 1 : 0;
+    doesNotHold_ += row.ok && !row.holds ? 1 : 0;
+    if (rows_ == 1) first_ = {row.variant, row.error};
+    return Status();
   }
-  // The variants whose answer does not hold are counted among those that ran
-  // to their end, and named apart when there are any.
-  out << job.jobId << ": " << rows.size() << " variant(s), " << ok << " ran to the end"
-      << (doesNotHold > 0 ? " (" + std::to_string(doesNotHold) + " do not hold)" : std::string())
-      << ", " << rows.size() - static_cast<std::size_t>(ok) << " stopped; wrote " << csv.string()
-      << ", " << json.string() << (page ? ", " + html.string() : std::string()) << "\n";
-  if (ok == 0 && !rows.empty()) {
-    // Status 1 says why on standard error too, not only in the rows.
-    err << "korva sweep: no variant ran to its end; variant " << rows.front().variant
-        << " stopped with: " << rows.front().error << "\n";
+
+  // Whether finish put the set in place.
+  bool committed() const { return committed_; }
+
+  int finish(std::ostream& out, std::ostream& err) {
+    const fs::path& csv = files_[0];
+    const fs::path& json = files_[1];
+    const bool page = files_.size() == 3;
+    const fs::path html = page ? files_[2] : fs::path();
+    std::string error;
+    // In the order of the renames: the tables first, the page drawn from
+    // them last.
+    if (!set_.write(0, "", &error) || !set_.write(1, json_.tail(), &error) ||
+        (page && !set_.write(2, page_.page(), &error)) || !set_.commit(&error)) {
+      err << "korva sweep: " << error << "\n";
+      return 1;
+    }
+    committed_ = true;
+    // The variants whose answer does not hold are counted among those that
+    // ran to their end, and named apart when there are any.
+    out << job_.jobId << ": " << rows_ << " variant(s), " << ok_ << " ran to the end"
+        << (doesNotHold_ > 0 ? " (" + std::to_string(doesNotHold_) + " do not hold)"
+                             : std::string())
+        << ", " << rows_ - ok_ << " stopped; wrote " << csv.string() << ", " << json.string()
+        << (page ? ", " + html.string() : std::string()) << "\n";
+    if (ok_ == 0 && rows_ > 0) {
+      // Status 1 says why on standard error too, not only in the rows.
+      err << "korva sweep: no variant ran to its end; variant " << first_.first
+          << " stopped with: " << first_.second << "\n";
+    }
+    // A shard may hold no variant at all (shard 4 of 5 of a 3-variant
+    // grid): nothing stopped, so that is not a failure.
+    return ok_ > 0 || rows_ == 0 ? 0 : 1;
   }
-  // A shard may hold no variant at all (shard 4 of 5 of a 3-variant grid):
-  // nothing stopped, so that is not a failure.
-  return ok > 0 || rows.empty() ? 0 : 1;
-}
+
+ private:
+  const SweepRequest& job_;
+  const SweepHeader& header_;
+  ResultSet& set_;
+  std::vector<fs::path> files_;
+  SweepJsonWriter json_;
+  SweepPageBuilder page_;
+  std::int64_t rows_ = 0, ok_ = 0, doesNotHold_ = 0;
+  std::pair<std::int64_t, std::string> first_;
+  bool committed_ = false;
+};
 
 int runMerge(const SweepRequest& job, std::ostream& out, std::ostream& err) {
   SweepHeader header;
@@ -169,7 +210,20 @@ int runMerge(const SweepRequest& job, std::ostream& out, std::ostream& err) {
     err << "korva sweep: " << error << "\n";
     return 1;
   }
-  return writeSweepFiles(job, header, rows, set, out, err);
+  SweepSetWriter writer(job, header, set);
+  bool written = writer.start(&error);
+  for (const SweepRow& row : rows) {
+    if (!written) break;
+    if (const Status s = writer.add(row); !s.ok()) {
+      error = s.error().message;
+      written = false;
+    }
+  }
+  if (!written) {
+    err << "korva sweep: " << error << "\n";
+    return 1;
+  }
+  return writer.finish(out, err);
 }
 
 }  // namespace
@@ -182,7 +236,16 @@ int runSweep(const SweepRequest& o, std::ostream& out, std::ostream& err) {
       err << "korva sweep: --merge joins existing shard files; it takes no --vary or --shard\n";
       return 2;
     }
+    if (o.resume) {
+      err << "korva sweep: --merge joins finished shard files; resume each shard with "
+             "--shard K/N --resume\n";
+      return 2;
+    }
     return runMerge(job, out, err);
+  }
+  if (o.resume && o.force) {
+    err << "korva sweep: --resume keeps the progress file and --force discards it; give one\n";
+    return 2;
   }
   if (o.vary.empty()) {
     err << "korva sweep: give at least one --vary NAME=FROM:TO:N (or --merge)\n";
@@ -246,17 +309,84 @@ int runSweep(const SweepRequest& o, std::ostream& out, std::ostream& err) {
     err << "korva sweep: " << error << "\n";
     return 1;
   }
+  const fs::path progressFile = progressPath(job.folder, header);
+  ProgressRows kept;
+  if (std::error_code ec; fs::exists(fs::symlink_status(progressFile, ec))) {
+    if (o.force) {
+      if (!fs::remove(progressFile, ec) || ec) {
+        err << "korva sweep: cannot discard " << progressFile.string() << ": " << ec.message()
+            << "\n";
+        return 1;
+      }
+      err << "korva sweep: note: discarded " << progressFile.string()
+          << ", the progress of an earlier sweep that did not finish (--force)\n";
+    } else if (o.resume) {
+      const Result<ProgressRows> read = readProgress(progressFile, header, variants);
+      if (!read.ok()) {
+        err << "korva sweep: cannot resume: " << read.error().message
+            << " (--force discards it and runs every variant)\n";
+        return 1;
+      }
+      kept = *read;
+      err << "korva sweep: note: resuming " << progressFile.string() << ": " << kept.rows << " of "
+          << variants.size() << " variant(s) done"
+          << (kept.torn ? ", a torn last line dropped" : "") << "\n";
+    } else {
+      const std::string other = progressMismatch(progressFile, header);
+      err << "korva sweep: " << progressFile.string() << " holds the progress of a sweep that did "
+          << "not finish" << (other.empty() ? std::string() : " (" + other + ")") << "; "
+          << (other.empty() ? "--resume runs the variants it lacks, " : std::string())
+          << "--force discards it and runs every variant\n";
+      return 1;
+    }
+  } else if (o.resume) {
+    err << "korva sweep: note: no progress file " << progressFile.string()
+        << "; every variant runs\n";
+  }
   ResultSet set;
   if (!reserveSweepFiles(files, &set, err)) return 1;
-  Progress progress{err, o.progress, static_cast<std::int64_t>(variants.size())};
-  const Result<std::vector<SweepRow>> rows =
-      runVariants(sweepCase, variants, o.workers, [&](std::int64_t done) { progress.tick(done); });
-  progress.finish();
-  if (!rows.ok()) {
-    err << "korva sweep: " << rows.error().message << "\n";
+
+  // The rows go to the progress file as they are handed on, in variant
+  // order; the set's files are then written from it.
+  ProgressWriter progressOut;
+  if (const Status opened = kept.keptBytes > 0
+                                ? progressOut.resume(progressFile, header, kept.keptBytes)
+                                : progressOut.create(progressFile, header);
+      !opened.ok()) {
+    err << "korva sweep: " << opened.error().message << "\n";
     return 1;
   }
-  return writeSweepFiles(job, header, *rows, set, out, err);
+  const std::span<const std::int64_t> remaining =
+      std::span(variants).subspan(static_cast<std::size_t>(kept.rows));
+  Progress progress{err, o.progress, static_cast<std::int64_t>(variants.size())};
+  Status ran = runVariantsInOrder(
+      sweepCase, remaining, o.workers, [&](SweepRow row) { return progressOut.add(row); },
+      [&](std::int64_t done) { progress.tick(kept.rows + done); });
+  progress.finish();
+  if (const Status closed = progressOut.close(); ran.ok() && !closed.ok()) ran = closed;
+  if (!ran.ok()) {
+    err << "korva sweep: " << ran.error().message << "\n";
+    return 1;
+  }
+  SweepSetWriter writer(job, header, set);
+  if (!writer.start(&error)) {
+    err << "korva sweep: " << error << "\n";
+    return 1;
+  }
+  const Result<ProgressRows> all = readProgress(
+      progressFile, header, variants, [&](const SweepRow& row) { return writer.add(row); });
+  if (!all.ok() || all->rows != static_cast<std::int64_t>(variants.size()) || all->torn) {
+    err << "korva sweep: "
+        << (all.ok() ? progressFile.string() + ": holds " + std::to_string(all->rows) + " of " +
+                           std::to_string(variants.size()) + " variants"
+                     : all.error().message)
+        << "\n";
+    return 1;
+  }
+  const int status = writer.finish(out, err);
+  // The progress is in the set's files once they are in place.
+  if (std::error_code ec; writer.committed()) fs::remove(progressFile, ec);
+  return status;
 }
 
 }  // namespace korva

@@ -18,8 +18,6 @@ namespace {
 
 using plot::escapeXml;
 
-constexpr std::size_t kMaxTableRows = 500;
-
 // The axis of a varied quantity: its name, and its unit in the deck (none
 // for a factor).
 plot::Axis axisOf(const std::string& name) {
@@ -31,20 +29,10 @@ std::string fixed(double v, int decimals) { return fixedText(v, decimals); }
 
 using report::figure;
 
-// The selected criterion when every variant that ran has the same one, else 0.
-int commonSelected(const std::vector<SweepRow>& rows) {
-  int sel = 0;
-  for (const SweepRow& r : rows) {
-    if (!r.ok) continue;
-    if (sel == 0) sel = r.selected;
-    if (r.selected != sel) return 0;
-  }
-  return sel;
-}
+using Point = SweepPageBuilder::Point;
 
-std::string lineCharts(const SweepHeader& h, const std::vector<SweepRow>& rows) {
+std::string lineCharts(const SweepHeader& h, const std::vector<Point>& rows, int sel) {
   const VaryRange& r = h.ranges[0];
-  const int sel = commonSelected(rows);
   std::string out;
   for (int kind = 0; kind < 2; ++kind) {
     plot::Chart c;
@@ -59,8 +47,8 @@ std::string lineCharts(const SweepHeader& h, const std::vector<SweepRow>& rows) 
                 (k + 1 == sel ? " (selected)" : "");
       s.style = k;
       s.weight = k + 1 == sel ? 2.2 : 1.0;
-      for (const SweepRow& row : rows) {
-        s.x.push_back(row.values[0]);
+      for (const Point& row : rows) {
+        s.x.push_back(row.x);
         const SweepCriterion& cc = row.criteria[static_cast<std::size_t>(k)];
         s.y.push_back(row.ok ? (kind == 0 ? cc.dist : cc.tonnes) : NAN);
       }
@@ -71,10 +59,10 @@ std::string lineCharts(const SweepHeader& h, const std::vector<SweepRow>& rows) 
     plot::Series bound;
     bound.label = "answer does not hold (see its row)";
     bound.dots = bound.open = true;
-    for (const SweepRow& row : rows) {
+    for (const Point& row : rows) {
       if (!row.ok || row.holds) continue;
       const SweepCriterion& cc = row.criteria[static_cast<std::size_t>(row.selected - 1)];
-      bound.x.push_back(row.values[0]);
+      bound.x.push_back(row.x);
       bound.y.push_back(kind == 0 ? cc.dist : cc.tonnes);
       bound.style = sel ? sel - 1 : 0;
     }
@@ -89,7 +77,7 @@ std::string lineCharts(const SweepHeader& h, const std::vector<SweepRow>& rows) 
       }
       std::size_t j = i;
       while (j + 1 < rows.size() && !rows[j + 1].ok) ++j;
-      const double a = rows[i].values[0], b = rows[j].values[0];
+      const double a = rows[i].x, b = rows[j].x;
       c.xBands.push_back({std::min(a, b) - halfStep, std::max(a, b) + halfStep,
                           c.xBands.empty() ? "variants that stopped" : "", 3});
       i = j + 1;
@@ -105,10 +93,10 @@ std::string lineCharts(const SweepHeader& h, const std::vector<SweepRow>& rows) 
   return out;
 }
 
-std::string colourMap(const SweepHeader& h, const std::vector<SweepRow>& rows) {
+std::string colourMap(const SweepHeader& h, const std::vector<float>& cells,
+                      const std::vector<bool>& marked, int sel) {
   const VaryRange &a = h.ranges[0], &b = h.ranges[1];
   plot::ColourMap m;
-  const int sel = commonSelected(rows);
   m.title = "Intermixed length, selected criterion" +
             (sel ? std::string(" (") + kCriterionLabels[static_cast<std::size_t>(sel - 1)] + ")"
                  : std::string());
@@ -119,15 +107,8 @@ std::string colourMap(const SweepHeader& h, const std::vector<SweepRow>& rows) {
   for (int i = 0; i < a.count; ++i) m.xs.push_back(rangeValue(a, i));
   for (int j = 0; j < b.count; ++j) m.ys.push_back(rangeValue(b, j));
   m.markedLabel = "answer does not hold (see its row)";
-  m.values.assign(m.xs.size() * m.ys.size(), NAN);
-  m.marked.assign(m.values.size(), false);
-  for (const SweepRow& r : rows) {
-    const std::size_t at = static_cast<std::size_t>(r.variant - 1);
-    if (r.ok && at < m.values.size()) {
-      m.values[at] = r.criteria[static_cast<std::size_t>(r.selected - 1)].dist;
-      m.marked[at] = !r.holds;
-    }
-  }
+  m.values.assign(cells.begin(), cells.end());
+  m.marked = marked;
   return figure(
       plot::renderSvg(m),
       "Each cell is one variant, coloured by the selected criterion's intermixed length; "
@@ -135,30 +116,18 @@ std::string colourMap(const SweepHeader& h, const std::vector<SweepRow>& rows) {
       "variant whose answer does not hold.");
 }
 
-// The variants' warnings (or their notes) by their first line (what the
-// message is about; the lines after it carry the variant's own numbers), in
-// the order first met, each with the variants that gave it:
-// "... (3 of 9 variants: 1, 2, 5)".
-std::vector<std::string> messagesOfVariants(const std::vector<SweepRow>& rows, bool notes) {
-  std::map<std::string, std::vector<std::int64_t>> given;
-  std::vector<std::string> order;
-  for (const SweepRow& r : rows) {
-    for (std::size_t i = 0; i < r.warnings.size(); ++i) {
-      if (r.isNote(i) != notes) continue;
-      const std::string first = r.warnings[i].substr(0, r.warnings[i].find('\n'));
-      auto& variants = given[first];
-      if (variants.empty()) order.push_back(first);
-      if (variants.empty() || variants.back() != r.variant) variants.push_back(r.variant);
-    }
-  }
+// The variants' warnings (or their notes), each with the variants that gave
+// it: "... (3 of 9 variants: 1, 2, 5)".
+std::vector<std::string> messagesOfVariants(const std::vector<SweepPageBuilder::Message>& given,
+                                            bool notes, std::int64_t variants) {
   std::vector<std::string> items;
-  for (const std::string& m : order) {
-    const std::vector<std::int64_t>& v = given[m];
+  for (const SweepPageBuilder::Message& m : given) {
+    if (m.note != notes) continue;
     std::string which;
-    for (std::size_t i = 0; i < v.size() && i < 12; ++i)
-      which += (i ? ", " : "") + std::to_string(v[i]);
-    if (v.size() > 12) which += ", ...";
-    items.push_back(m + "\n(" + std::to_string(v.size()) + " of " + std::to_string(rows.size()) +
+    for (std::size_t i = 0; i < m.first.size(); ++i)
+      which += (i ? ", " : "") + std::to_string(m.first[i]);
+    if (m.count > static_cast<std::int64_t>(m.first.size())) which += ", ...";
+    items.push_back(m.text + "\n(" + std::to_string(m.count) + " of " + std::to_string(variants) +
                     " variants: " + which + ")");
   }
   return items;
@@ -166,12 +135,63 @@ std::vector<std::string> messagesOfVariants(const std::vector<SweepRow>& rows, b
 
 }  // namespace
 
-std::string sweepPage(const SweepHeader& h, const std::vector<SweepRow>& rows) {
-  std::size_t ok = 0, doesNotHold = 0;
-  for (const SweepRow& r : rows) {
-    ok += r.ok ? 1 : 0;
-    doesNotHold += r.ok && !r.holds ? 1 : 0;
+SweepPageBuilder::SweepPageBuilder(const SweepHeader& header) : h_(header) {
+  if (h_.ranges.size() == 2) {
+    const std::size_t cells =
+        static_cast<std::size_t>(h_.ranges[0].count) * static_cast<std::size_t>(h_.ranges[1].count);
+    cells_.assign(cells, NAN);
+    marked_.assign(cells, false);
   }
+}
+
+void SweepPageBuilder::add(const SweepRow& r) {
+  ++rows_;
+  if (r.ok) {
+    ++ok_;
+    doesNotHold_ += r.holds ? 0 : 1;
+    // The selected criterion when every variant that ran has the same one,
+    // else 0.
+    if (selected_ < 0) selected_ = r.selected;
+    if (r.selected != selected_) selected_ = 0;
+  }
+  // The shortest length among the answers that hold: a clipped one is a
+  // bound; the first of equal ones.
+  if (r.ok && r.holds) {
+    const float d = r.criteria[static_cast<std::size_t>(r.selected - 1)].dist;
+    if (!best_ || d < best_->criteria[static_cast<std::size_t>(best_->selected - 1)].dist)
+      best_ = r;
+  }
+  // The variants' messages by their first line (what the message is about;
+  // the lines after it carry the variant's own numbers), in the order first
+  // met.
+  for (std::size_t i = 0; i < r.warnings.size(); ++i) {
+    const std::string first = r.warnings[i].substr(0, r.warnings[i].find('\n'));
+    const bool note = r.isNote(i);
+    auto [at, added] = messageAt_.try_emplace({first, note}, messages_.size());
+    if (added) messages_.push_back({first, note, 0, {}, 0});
+    Message& m = messages_[at->second];
+    if (m.count > 0 && m.last == r.variant) continue;
+    ++m.count;
+    m.last = r.variant;
+    if (m.first.size() < kListedVariants) m.first.push_back(r.variant);
+  }
+  if (h_.ranges.size() == 1) {
+    points_.push_back(
+        {r.values.empty() ? 0.0 : r.values[0], r.ok, r.holds, r.selected, r.criteria});
+  } else if (h_.ranges.size() == 2) {
+    const std::size_t at = static_cast<std::size_t>(r.variant - 1);
+    if (r.ok && at < cells_.size()) {
+      cells_[at] = r.criteria[static_cast<std::size_t>(r.selected - 1)].dist;
+      marked_[at] = !r.holds;
+    }
+  }
+  if (table_.size() < kMaxTableRows) table_.push_back(r);
+}
+
+std::string SweepPageBuilder::page() const {
+  const SweepHeader& h = h_;
+  const std::int64_t ok = ok_, doesNotHold = doesNotHold_;
+  const int sel = std::max(selected_, 0);
   std::string varied;
   for (const VaryRange& r : h.ranges) {
     if (!varied.empty()) varied += " by ";
@@ -186,18 +206,12 @@ std::string sweepPage(const SweepHeader& h, const std::vector<SweepRow>& rows) {
   s += "<p class=\"deck-title\">" + escapeXml(varied) + "</p>\n</header>\n";
 
   s += "<section class=\"answer\" id=\"answer\">\n";
-  s += report::answerItem("variants", std::to_string(rows.size()));
+  s += report::answerItem("variants", std::to_string(rows_));
   s += report::answerItem("ran to their end", std::to_string(ok));
   if (doesNotHold > 0) s += report::answerItem("answer does not hold", std::to_string(doesNotHold));
-  s += report::answerItem("stopped by an input error", std::to_string(rows.size() - ok));
-  // The shortest length among the answers that hold: a clipped one is a bound.
-  const SweepRow* best = nullptr;
-  for (const SweepRow& r : rows) {
-    if (!r.ok || !r.holds) continue;
-    const float d = r.criteria[static_cast<std::size_t>(r.selected - 1)].dist;
-    if (!best || d < best->criteria[static_cast<std::size_t>(best->selected - 1)].dist) best = &r;
-  }
-  if (best) {
+  s += report::answerItem("stopped by an input error", std::to_string(rows_ - ok));
+  if (best_) {
+    const SweepRow* best = &*best_;
     std::string at;
     for (std::size_t i = 0; i < h.ranges.size(); ++i) {
       at += (i ? ", " : "") + h.ranges[i].name + " = " + shortestAsFloat(best->values[i]);
@@ -210,18 +224,20 @@ std::string sweepPage(const SweepHeader& h, const std::vector<SweepRow>& rows) {
   }
   s += "</section>\n";
 
-  if (const std::vector<std::string> warnings = messagesOfVariants(rows, false); !warnings.empty())
+  if (const std::vector<std::string> warnings = messagesOfVariants(messages_, false, rows_);
+      !warnings.empty())
     s += report::warningsBox("Warnings of the variants", warnings);
   else
     s += "<p class=\"no-warnings\">No variant gave a warning.</p>\n";
-  if (const std::vector<std::string> notes = messagesOfVariants(rows, true); !notes.empty())
+  if (const std::vector<std::string> notes = messagesOfVariants(messages_, true, rows_);
+      !notes.empty())
     s += report::notesList("Notes of the variants", notes);
 
   s += "<h2>How the intermix responds</h2>\n";
   if (h.ranges.size() == 1) {
-    s += lineCharts(h, rows);
+    s += lineCharts(h, points_, sel);
   } else if (h.ranges.size() == 2) {
-    s += colourMap(h, rows);
+    s += colourMap(h, cells_, marked_, sel);
   } else {
     s += "<p>A sweep of more than two quantities is not drawn; its rows are in the table below "
          "and in " + escapeXml(h.jobId) + "-sweep.csv.</p>\n";
@@ -234,8 +250,7 @@ std::string sweepPage(const SweepHeader& h, const std::vector<SweepRow>& rows) {
     columns.push_back({c});
   columns.push_back({"status", true});
   s += "<table class=\"variants\">\n" + report::headerRow(columns);
-  for (std::size_t i = 0; i < rows.size() && i < kMaxTableRows; ++i) {
-    const SweepRow& r = rows[i];
+  for (const SweepRow& r : table_) {
     s += "<tr><td>" + std::to_string(r.variant) + "</td>";
     for (double v : r.values) s += "<td>" + shortestAsFloat(v) + "</td>";
     if (r.ok) {
@@ -253,12 +268,18 @@ std::string sweepPage(const SweepHeader& h, const std::vector<SweepRow>& rows) {
     s += "</tr>\n";
   }
   s += "</table>\n";
-  if (rows.size() > kMaxTableRows) {
-    s += "<p>The first " + std::to_string(kMaxTableRows) + " of " + std::to_string(rows.size()) +
+  if (rows_ > static_cast<std::int64_t>(kMaxTableRows)) {
+    s += "<p>The first " + std::to_string(kMaxTableRows) + " of " + std::to_string(rows_) +
          " variants; all of them are in " + escapeXml(h.jobId) + "-sweep.csv.</p>\n";
   }
   s += report::pageEnd("korva " + versionLine());
   return s;
+}
+
+std::string sweepPage(const SweepHeader& h, const std::vector<SweepRow>& rows) {
+  SweepPageBuilder page(h);
+  for (const SweepRow& r : rows) page.add(r);
+  return page.page();
 }
 
 }  // namespace korva

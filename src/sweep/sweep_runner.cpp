@@ -103,58 +103,114 @@ int defaultWorkerCount() {
 
 std::thread startWorkerThread(std::function<void()> work) { return std::thread(std::move(work)); }
 
-Result<std::vector<SweepRow>> runVariants(const SweepCase& c,
-                                          const std::vector<std::int64_t>& variants, int workers,
-                                          const std::function<void(std::int64_t done)>& onTick,
-                                          const WorkerStart& startWorker) {
+bool RowReorder::admit(std::int64_t i) {
+  std::unique_lock<std::mutex> lock(m_);
+  roomMade_.wait(lock, [&] { return stopped_ || i < handed_ + capacity_; });
+  return !stopped_;
+}
+
+void RowReorder::put(std::int64_t i, SweepRow row) {
+  std::lock_guard<std::mutex> lock(m_);
+  rows_.emplace(i, std::move(row));
+  rowDone_.notify_all();
+}
+
+std::optional<SweepRow> RowReorder::next(std::chrono::milliseconds wait) {
+  std::unique_lock<std::mutex> lock(m_);
+  auto found = rows_.find(handed_);
+  if (found == rows_.end()) {
+    rowDone_.wait_for(lock, wait);
+    found = rows_.find(handed_);
+    if (found == rows_.end()) return std::nullopt;
+  }
+  std::optional<SweepRow> row(std::move(found->second));
+  rows_.erase(found);
+  ++handed_;
+  roomMade_.notify_all();
+  return row;
+}
+
+void RowReorder::stop() {
+  std::lock_guard<std::mutex> lock(m_);
+  stopped_ = true;
+  roomMade_.notify_all();
+}
+
+std::size_t RowReorder::waiting() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return rows_.size();
+}
+
+Status runVariantsInOrder(const SweepCase& c, std::span<const std::int64_t> variants, int workers,
+                          const std::function<Status(SweepRow row)>& onRow,
+                          const std::function<void(std::int64_t done)>& onTick,
+                          const WorkerStart& startWorker) {
   const std::int64_t total = static_cast<std::int64_t>(variants.size());
-  std::vector<SweepRow> rows(variants.size());
+  if (workers <= 0) workers = defaultWorkerCount();
+  const int n =
+      static_cast<int>(std::clamp<std::int64_t>(workers, 1, std::max<std::int64_t>(total, 1)));
+  RowReorder reorder(kRowsWaitingPerWorker * n);
   std::atomic<std::int64_t> next{0};
   std::atomic<std::int64_t> done{0};
-  std::atomic<bool> abandoned{false};
-  std::mutex m;
-  std::condition_variable finished;
 
   auto work = [&] {
     for (;;) {
-      if (abandoned.load()) break;
       const std::int64_t i = next.fetch_add(1);
-      if (i >= total) break;
-      rows[static_cast<std::size_t>(i)] = runVariant(c, variants[static_cast<std::size_t>(i)]);
-      if (done.fetch_add(1) + 1 == total) {
-        std::lock_guard<std::mutex> lock(m);
-        finished.notify_all();
-      }
+      if (i >= total || !reorder.admit(i)) break;
+      SweepRow row = runVariant(c, variants[static_cast<std::size_t>(i)]);
+      done.fetch_add(1);
+      reorder.put(i, std::move(row));
     }
   };
 
-  if (workers <= 0) workers = defaultWorkerCount();
-  const int n = static_cast<int>(std::clamp<std::int64_t>(workers, 1, std::max<std::int64_t>(total, 1)));
   std::vector<std::thread> pool;
   pool.reserve(static_cast<std::size_t>(n));
+  auto stop = [&] {
+    reorder.stop();
+    for (std::thread& t : pool) t.join();
+  };
   for (int k = 0; k < n; ++k) {
     try {
       pool.push_back(startWorker(work));
     } catch (const std::system_error& e) {
-      abandoned = true;
-      for (std::thread& t : pool) t.join();
+      stop();
       return Error::plain("cannot start worker thread " + std::to_string(k + 1) + " of " +
                           std::to_string(n) + " (" + e.what() + "); give a smaller -j");
     }
   }
-  {
-    std::unique_lock<std::mutex> lock(m);
-    while (done.load() < total) {
-      finished.wait_for(lock, std::chrono::milliseconds(100));
-      if (onTick) {
-        lock.unlock();
-        onTick(done.load());
-        lock.lock();
-      }
+  auto lastTick = std::chrono::steady_clock::now();
+  for (std::int64_t handed = 0; handed < total;) {
+    if (onTick && std::chrono::steady_clock::now() - lastTick >= std::chrono::milliseconds(100)) {
+      lastTick = std::chrono::steady_clock::now();
+      onTick(done.load());
+    }
+    std::optional<SweepRow> row = reorder.next(std::chrono::milliseconds(100));
+    if (!row) continue;
+    ++handed;
+    if (Status s = onRow(std::move(*row)); !s.ok()) {
+      stop();
+      return s;
     }
   }
   for (std::thread& t : pool) t.join();
   if (onTick) onTick(total);
+  return Status();
+}
+
+Result<std::vector<SweepRow>> runVariants(const SweepCase& c,
+                                          const std::vector<std::int64_t>& variants, int workers,
+                                          const std::function<void(std::int64_t done)>& onTick,
+                                          const WorkerStart& startWorker) {
+  std::vector<SweepRow> rows;
+  rows.reserve(variants.size());
+  const Status s = runVariantsInOrder(
+      c, variants, workers,
+      [&](SweepRow row) {
+        rows.push_back(std::move(row));
+        return Status();
+      },
+      onTick, startWorker);
+  if (!s.ok()) return s.error();
   return rows;
 }
 

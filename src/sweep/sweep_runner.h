@@ -5,11 +5,16 @@
 // of workers.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +60,55 @@ int defaultWorkerCount();
 // system cannot start another (as std::thread does).
 using WorkerStart = std::function<std::thread(std::function<void()> work)>;
 std::thread startWorkerThread(std::function<void()> work);
+
+// The rows that may wait for their turn per worker thread: a worker that
+// runs ahead of the next row to hand on waits before it starts a variant
+// once the rows done but not yet handed on would be more than this many per
+// worker, so that no more than workers * kRowsWaitingPerWorker rows are held
+// whatever the number of variants.
+inline constexpr std::int64_t kRowsWaitingPerWorker = 4;
+
+// The reorder buffer between the workers and the caller: rows done out of
+// order wait by their place in the list until every row before them has
+// been handed on. A worker is admitted to the row of place i only while
+// i < handed + capacity, so no more than `capacity` rows wait at once; the
+// row of place `handed` is always admitted, so the sweep goes on.
+class RowReorder {
+ public:
+  explicit RowReorder(std::int64_t capacity) : capacity_(capacity) {}
+  // Waits until the row of place i may be computed; false once stopped.
+  bool admit(std::int64_t i);
+  // The row of place i, done.
+  void put(std::int64_t i, SweepRow row);
+  // The row of place `handed`, once it is done (waiting up to `wait` for
+  // it), counted as handed on; nothing when it is not done yet.
+  std::optional<SweepRow> next(std::chrono::milliseconds wait);
+  // Lets every waiting worker go, refused.
+  void stop();
+  // The rows done and not yet handed on.
+  std::size_t waiting() const;
+
+ private:
+  const std::int64_t capacity_;
+  mutable std::mutex m_;
+  std::condition_variable rowDone_;   // a row joined the buffer (the caller waits)
+  std::condition_variable roomMade_;  // the buffer has room again (workers wait)
+  std::map<std::int64_t, SweepRow> rows_;
+  std::int64_t handed_ = 0;
+  bool stopped_ = false;
+};
+
+// Runs the variants on `workers` threads (at least 1; 0 or less: the default
+// count) and hands each row to `onRow` on the calling thread, in the order
+// of the list, as soon as it and every row before it are done (kept in order
+// by a reorder buffer of kRowsWaitingPerWorker rows per worker). `onRow`
+// returning an error stops the sweep: the workers stop after their variant
+// and that error is returned. `onTick` and a worker that cannot start as
+// for runVariants.
+Status runVariantsInOrder(const SweepCase& sweepCase, std::span<const std::int64_t> variants,
+                          int workers, const std::function<Status(SweepRow row)>& onRow,
+                          const std::function<void(std::int64_t done)>& onTick = {},
+                          const WorkerStart& startWorker = startWorkerThread);
 
 // Runs the variants on `workers` threads (at least 1; 0 or less: the default
 // count) and returns their rows in the order of the list. `onTick`, when

@@ -437,7 +437,16 @@ struct SetCase {
   std::vector<std::string> outputs;                   // the set's files
   std::vector<std::vector<std::string>> before = {};  // commands that make its inputs
   std::vector<int> killAfterMs = {};                  // points amid its work
+  const char* keeps = nullptr;  // the file a stopped command keeps to go on from
 };
+
+// The hidden entries a stopped command leaves beside its set but the one it
+// keeps to go on from (a sweep's progress file).
+std::vector<std::string> leftBehind(const fs::path& dir, const SetCase& c) {
+  std::vector<std::string> left = hiddenEntries(dir);
+  if (c.keeps) std::erase(left, std::string(c.keeps));
+  return left;
+}
 
 std::ostream& operator<<(std::ostream& os, const SetCase& c) { return os << c.name; }
 
@@ -496,7 +505,7 @@ TEST_P(ResultSetOf, AFullDiskLeavesTheOldSet) {
   EXPECT_EQ(runIn(tight.dir.path, c.args, &errors, options), 1);
   EXPECT_NE(errors.find(": " + tight.reason() + "\n"), std::string::npos) << errors;
   EXPECT_EQ(setOf(tight.dir.path, c), oldSet(c));
-  EXPECT_EQ(hiddenEntries(tight.dir.path), std::vector<std::string>{});
+  EXPECT_EQ(leftBehind(tight.dir.path, c), std::vector<std::string>{});
 }
 
 TEST_P(ResultSetOf, AReadOnlyFolderIsFoundBeforeTheWorkAndChangesNothing) {
@@ -539,7 +548,7 @@ TEST_P(ResultSetOf, ASignalLeavesTheOldSetOrTheWholeNewOne) {
       if (sig == SIGTERM) {
         EXPECT_TRUE(status == 0 || status == 128 + SIGTERM) << status << child.errors();
         EXPECT_TRUE(set == old || set == whole);
-        EXPECT_EQ(hiddenEntries(dir.path), std::vector<std::string>{});
+        EXPECT_EQ(leftBehind(dir.path, c), std::vector<std::string>{});
         continue;
       }
       const std::string journal = "." + c.outputs.front() + ".set";
@@ -566,7 +575,8 @@ INSTANTIATE_TEST_SUITE_P(
                               {"sweep", "slb1", "--vary", "rho=7000:7100:12", "-j", "2", "--force"},
                               kSweepFiles,
                               {},
-                              {10, 40, 90}},
+                              {10, 40, 90},
+                              ".slb1-sweep.partial"},
                       SetCase{"Merge",
                               {"sweep", "slb1", "--merge", "--force"},
                               kSweepFiles,
