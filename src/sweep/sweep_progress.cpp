@@ -31,7 +31,8 @@ bool jsonOfLine(std::string_view line, std::string_view* json) {
 }  // namespace
 
 std::filesystem::path progressPath(const std::filesystem::path& folder, const SweepHeader& h) {
-  const std::string name = "." + sweepFileStem(h) + ".partial";
+  std::string name = ".";
+  name.append(sweepFileStem(h)).append(".partial");
   return folder.empty() ? std::filesystem::path(name) : folder / name;
 }
 
