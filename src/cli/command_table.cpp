@@ -155,8 +155,9 @@ std::vector<Command> makeTable() {
       .statuses =
           {{kExitComplete, "fitted"},
            {kExitStopped,
-            "the deck, the samples or a parameter cannot be fitted, or the fit did not settle\n"
-            "within --max-runs (the message says why; the report is still printed)"},
+            "the deck, the samples or a parameter cannot be fitted, the fit did not settle\n"
+            "within --max-runs, or a fitted value is not determined by the samples (without\n"
+            "--keep-undetermined) (the message says why; the report is still printed)"},
            {kExitUsage, kUsage}},
       .run = calibrateCommand,
   });

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "calibrate/calibration_report.h"
+#include "support/heavy_tests.h"
 #include "support/memory_streams.h"
 
 namespace korva {
@@ -24,10 +26,12 @@ CaseInput exampleJob() {
 }
 
 // Samples of every element's four profiles at positions spread over the
-// transition (the example evaluates -17.9 m to 7.1 m), taken from a run of the example with `truth` written in and
-// written with five decimals, as a plant's analyses would be. `noise` adds a
-// normal error of that fraction of each element's change (fixed seed).
-std::string samplesOf(const DeckEdit& truth, double noise = 0) {
+// transition (the example evaluates -17.9 m to 7.1 m), taken from a run of the example with `truth`
+// written in and written with five decimals, as a plant's analyses would be. `noise` adds a normal
+// error of that fraction of each element's change (from `seed`); `where` keeps the profiles sampled
+// (empty: all four).
+std::string samplesOf(const DeckEdit& truth, double noise = 0, unsigned seed = 20261222,
+                      std::vector<ProfileKind> where = {}) {
   const CaseOutcome run = runCalibrationCase(exampleJob(), &truth);
   EXPECT_EQ(run.status, 0) << run.stopMessage;
   const CaseStore& s = *run.store;
@@ -35,7 +39,7 @@ std::string samplesOf(const DeckEdit& truth, double noise = 0) {
   // Positions are given from the transition point of the deck as written; a
   // truth that moves the heat boundary is sampled at the shifted place.
   const double shift = runCalibrationCase(exampleJob(), nullptr).store->heatb - v.heatb;
-  std::mt19937 random(20261222);
+  std::mt19937 random(seed);
   std::normal_distribution<double> normal(0.0, 1.0);
   std::string csv = "position_m,element,where,value\n";
   const ProfileKind kinds[] = {ProfileKind::Avg16, ProfileKind::AvgCS, ProfileKind::Centreline,
@@ -43,6 +47,7 @@ std::string samplesOf(const DeckEdit& truth, double noise = 0) {
   for (int e = 1; e <= s.elementCount; ++e) {
     const ElementSpec& el = s.elements(e);
     for (ProfileKind k : kinds) {
+      if (!where.empty() && std::find(where.begin(), where.end(), k) == where.end()) continue;
       for (int i = 0; i <= 12; ++i) {
         const double x = -16.0 + i * (22.0 / 12);  // -16 m to 6 m, within the domain
         const double c = profileAt(v, k, x + shift);
@@ -122,22 +127,99 @@ TEST(Calibration, ResidualsAreScaledByEachElementsChange) {
 //   J = [1 0; 0 1; 1 1; 1 0], J'J = [3 1; 1 2], (J'J)^-1 = [2 -1; -1 3] / 5
 //   residuals 0.1, -0.1, 0.1, -0.1: sum of squares 0.04 over 4 - 2 = 2
 //   degrees of freedom, s^2 = 0.02
-//   off the lines: e1 = (0.1, 0, 0, 0) and e2 = 0; J'e1 = (0.1, 0) moves the
-//   values by (J'J)^-1 (0.1, 0) = (0.04, -0.02), e2 by nothing; the mean
-//   squares of the moves are 0.0016 / 2 = 0.0008 and 0.0004 / 2 = 0.0002
-//   first:  0.02 x 2/5 + 0.0008 = 0.0088
-//   second: 0.02 x 3/5 + 0.0002 = 0.0122
+//   off the lines: e1 = (0.1, 0, 0, 0) and e2 = 0, a mean |e|^2 of
+//   0.01 / 2 = 0.005, the model's own steps
+//   first:  (0.02 + 0.005) x 2/5 = 0.01
+//   second: (0.02 + 0.005) x 3/5 = 0.015
 TEST(Calibration, StandardErrorsOfAHandWorkedCalibration) {
   leastsq::Jacobian jac;
   jac.d = {4, 2, {1, 0, 0, 1, 1, 1, 1, 0}};
   jac.offLine = {{0.1, 0, 0, 0}, {0, 0, 0, 0}};
   const std::vector<double> se = calibrationErrors(jac, {0.1, -0.1, 0.1, -0.1});
   ASSERT_EQ(se.size(), 2u);
-  EXPECT_NEAR(se[0], std::sqrt(0.0088), 1e-12);
-  EXPECT_NEAR(se[1], std::sqrt(0.0122), 1e-12);
+  EXPECT_NEAR(se[0], std::sqrt(0.01), 1e-12);
+  EXPECT_NEAR(se[1], std::sqrt(0.015), 1e-12);
   // Two values the samples cannot tell apart: no finite error.
   jac.d = {4, 2, {1, 1, 0, 0, 2, 2, 1, 1}};
   for (double e : calibrationErrors(jac, {0.1, -0.1, 0.1, -0.1})) EXPECT_TRUE(std::isinf(e));
+}
+
+// Which values four samples determine. Spans of 1: a direction is resolved
+// when its standard error s / sqrt(lambda) (with s^2 = 0.02 as above) stays
+// within half the span.
+//  - a column of zeros: that value is seen by no sample; the other keeps the
+//    error it has alone, s^2 / 3 for a column (1, 0, 1, 1);
+//  - two equal columns: only their sum is seen, so neither is determined;
+//  - a column of 0.01s: moving the value across its span moves the misfit
+//    far less than the samples' noise (its error about 8 spans).
+TEST(Calibration, ValuesTheSamplesCannotPlaceAreNotDetermined) {
+  const std::vector<double> residuals{0.1, -0.1, 0.1, -0.1};
+  std::vector<FitParameter> two(2);
+  two[0].name = "boxLen1";
+  two[1].name = "baseDispersion";
+  for (FitParameter& p : two) p.high = 1;
+  const std::vector<Sample> surface{{2, 1, "C", ProfileKind::Surface, 0.1}};
+  const struct {
+    const char* name;
+    std::vector<double> j;
+    std::vector<std::string> why;
+    double firstError;  // NaN: not determined
+  } cases[] = {
+      {"unseen",
+       {1, 0, 0, 0, 1, 0, 1, 0},
+       {"", "surface samples do not see baseDispersion beyond their scatter"},
+       std::sqrt(0.02 / 3)},
+      {"only the sum seen",
+       {1, 1, 0, 0, 2, 2, 1, 1},
+       {"the samples see only a combination of boxLen1 and baseDispersion",
+        "the samples see only a combination of baseDispersion and boxLen1"},
+       std::nan("")},
+      {"within the noise",
+       {1, 0.01, 0, 0.01, 1, 0, 1, 0.01},
+       {"", "surface samples do not see baseDispersion beyond their scatter"},
+       std::sqrt(0.02 / 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    leastsq::Jacobian jac;
+    jac.d = {4, 2, c.j};
+    const Determination d = calibrationDetermination(jac, residuals, two, surface);
+    EXPECT_EQ(d.notDetermined, c.why);
+    if (std::isnan(c.firstError)) {
+      EXPECT_TRUE(std::isnan(d.standardErrors[0]));
+    } else {
+      EXPECT_NEAR(d.standardErrors[0], c.firstError, 1e-3 * c.firstError);
+    }
+    EXPECT_TRUE(std::isnan(d.standardErrors[1]));
+  }
+  // Both seen: the errors of calibrationErrors, as they were.
+  leastsq::Jacobian jac;
+  jac.d = {4, 2, {1, 0, 0, 1, 1, 1, 1, 0}};
+  jac.offLine = {{0.1, 0, 0, 0}, {0, 0, 0, 0}};
+  const Determination d = calibrationDetermination(jac, residuals, two, surface);
+  EXPECT_EQ(d.notDetermined, (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(d.standardErrors, calibrationErrors(jac, residuals));
+}
+
+// The samples' own noise from neighbours of one element and profile: the
+// residuals 0, 0.1, 0, 0.1, ... differ by 0.1 each time, a noise of
+// 0.1 / sqrt(2), whatever order the file gives them in; a smooth misfit
+// (residuals rising by 0.001 a sample) has almost none.
+TEST(Calibration, TheSamplesOwnNoiseComesFromNeighbours) {
+  std::vector<Sample> samples;
+  std::vector<double> alternating, smooth;
+  for (int i = 0; i < 12; ++i) {
+    const int k = (i * 5) % 12;  // positions out of order
+    samples.push_back({i + 2, static_cast<double>(k), "C", ProfileKind::Surface, 0});
+    alternating.push_back(k % 2 == 0 ? 0 : 0.1);
+    smooth.push_back(0.3 + 0.001 * k);
+  }
+  EXPECT_NEAR(neighbourNoise(samples, alternating), 0.1 / std::sqrt(2.0), 1e-12);
+  EXPECT_NEAR(neighbourNoise(samples, smooth), 0.001 / std::sqrt(2.0), 1e-12);
+  // Fewer than five neighbours: no estimate.
+  samples.resize(5);
+  alternating.resize(5);
+  EXPECT_TRUE(std::isnan(neighbourNoise(samples, alternating)));
 }
 
 TEST(Calibration, FitsABoxLengthAndTheTundishScaleTogether) {
@@ -152,6 +234,65 @@ TEST(Calibration, FitsABoxLengthAndTheTundishScaleTogether) {
   // The standard errors cover what the fit missed.
   EXPECT_LE(std::fabs(r->values[0] - 2.6), 3 * r->standardErrors[0]);
   EXPECT_LE(std::fabs(r->values[1] - 0.85), 3 * r->standardErrors[1]);
+}
+
+// The calibration test table: samples of every profile of the example set
+// to a known truth (tundishScale 0.85, boxLen2 2.6) with a noise of 1.5 % of
+// each element's change, ten seeds. From the deck's start and from a far one
+// alike, both values lie within two of their standard errors of the truth
+// in at least nine seeds of ten, and the two starts end at one optimum. Ten
+// seeds take about 45 s: by default the first alone.
+TEST(CalibrationCoverage, TwoValuesTheSamplesSeeFromANearAndAFarStart) {
+  const unsigned seeds = kHeavyTests ? 10 : 1;
+  DeckEdit truth;
+  truth.tundishScale = 0.85;
+  truth.boxLen2 = 2.6;
+  const double truths[] = {0.85, 2.6};
+  const char* starts[] = {"tundishScale,boxLen2", "tundishScale=0.5:2@1.9,boxLen2=1:4@3.9"};
+  int within[2] = {0, 0};
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::string csv = samplesOf(truth, 0.015, seed);
+    std::vector<double> ends[2];
+    for (int from = 0; from < 2; ++from) {
+      const auto r = fitOf(csv, starts[from]);
+      ASSERT_TRUE(r.ok()) << r.error().text();
+      EXPECT_TRUE(r->settled);
+      EXPECT_EQ(r->notDetermined, (std::vector<std::string>{"", ""}));
+      bool both = true;
+      for (int k = 0; k < 2; ++k)
+        both = both && std::fabs(r->values[k] - truths[k]) <= 2 * r->standardErrors[k];
+      within[from] += both ? 1 : 0;
+      ends[from] = r->values;
+      std::printf("seed %u from %s: tundishScale %.5f +/- %.5f, boxLen2 %.4f +/- %.4f\n", seed,
+                  from == 0 ? "the deck" : "far", r->values[0], r->standardErrors[0], r->values[1],
+                  r->standardErrors[1]);
+    }
+    // One optimum: the two starts end within a small part of a standard
+    // error of each other.
+    EXPECT_NEAR(ends[0][0], ends[1][0], 0.002);
+    EXPECT_NEAR(ends[0][1], ends[1][1], 0.02);
+  }
+  const int needed = static_cast<int>((9 * seeds + 9) / 10);
+  EXPECT_GE(within[0], needed) << "from the deck's start";
+  EXPECT_GE(within[1], needed) << "from the far start";
+}
+
+// Surface samples do not see the dispersion of the liquid core: fitted with
+// a box length they do see, baseDispersion is not determined (no number for
+// its error) while boxLen1 keeps an error of its own.
+TEST(CalibrationCoverage, SurfaceSamplesDoNotSeeTheDispersion) {
+  DeckEdit truth;
+  truth.boxLen1 = 1.3;
+  const auto r =
+      fitOf(samplesOf(truth, 0.015, 7, {ProfileKind::Surface}), "baseDispersion,boxLen1");
+  ASSERT_TRUE(r.ok()) << r.error().text();
+  EXPECT_EQ(r->notDetermined,
+            (std::vector<std::string>{
+                "surface samples do not see baseDispersion beyond their scatter", ""}));
+  EXPECT_TRUE(std::isnan(r->standardErrors[0]));
+  EXPECT_TRUE(std::isfinite(r->standardErrors[1]));
+  EXPECT_LE(std::fabs(r->values[1] - 1.3), 3 * r->standardErrors[1]);
 }
 
 TEST(Calibration, NoisySamplesStillLandNearTheTundishScale) {
