@@ -33,8 +33,9 @@ void addCalibrateOptions(CLI::App& command, CommandValues& values) {
       ->check(nameOption());
   command
       .add_option("--max-runs", o.maxRuns,
-                  "Most runs of the deck the search may make (default 400); the standard errors "
-                  "and the fitted run take a few more")
+                  "Most runs of the deck the search may make, its coarse stage included (default "
+                  "400); the standard errors, the Gauss-Newton steps from the optimum and the "
+                  "fitted run take a few more")
       ->type_name("N")
       ->check(wholeOption())
       ->check(CLI::Range(1, 1000000));
