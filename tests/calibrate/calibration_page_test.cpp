@@ -27,6 +27,14 @@ CalibrationResult boxLengthFitted() {
   return r;
 }
 
+// The example deck as written, run in memory.
+CaseOutcome exampleRun() {
+  CaseInput job;
+  job.jobId = "slb1";
+  job.deckText = testing::fileText(std::string(KORVA_SOURCE_DIR) + "/examples/slb1.inp");
+  return runCalibrationCase(job, nullptr);
+}
+
 TEST(CalibrationPage, StandsInTheSharedShell) {
   const CalibrationResult r = boxLengthFitted();
   const auto asRead = std::make_unique<CaseStore>();
@@ -46,10 +54,7 @@ TEST(CalibrationPage, StandsInTheSharedShell) {
 // with the models before and after and the residual, "not determined"
 // where an error is no number.
 TEST(CalibrationPage, ShowsResidualsGradesCutsAndWhatIsNotDetermined) {
-  CaseInput job;
-  job.jobId = "slb1";
-  job.deckText = testing::fileText(std::string(KORVA_SOURCE_DIR) + "/examples/slb1.inp");
-  const CaseOutcome run = runCalibrationCase(job, nullptr);
+  const CaseOutcome run = exampleRun();
   ASSERT_EQ(run.status, 0) << run.stopMessage;
   CalibrationResult r = boxLengthFitted();
   r.standardErrors = {std::numeric_limits<double>::infinity()};
@@ -89,10 +94,7 @@ TEST(CalibrationPage, ShowsResidualsGradesCutsAndWhatIsNotDetermined) {
 // lowest and the highest, so the scatter's reach stays in sight (whole, the
 // samples would make a page of 63 MB).
 TEST(CalibrationPage, SevenHundredThousandSamplesGiveASmallPage) {
-  CaseInput job;
-  job.jobId = "slb1";
-  job.deckText = testing::fileText(std::string(KORVA_SOURCE_DIR) + "/examples/slb1.inp");
-  const CaseOutcome run = runCalibrationCase(job, nullptr);
+  const CaseOutcome run = exampleRun();
   ASSERT_EQ(run.status, 0) << run.stopMessage;
   CalibrationResult r = boxLengthFitted();
   r.profilesBefore = r.profilesAfter = profileViewOf(*run.store);

@@ -1281,6 +1281,11 @@ TEST(CalibrateReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
       EXPECT_TRUE(samePrinted(item[key].get<double>(), w)) << key << " of " << row[0];
     };
   };
+  auto wordAt = [](const char* key, std::size_t word) {
+    return [key, word](const Json& item, const std::vector<std::string>& row) {
+      EXPECT_EQ(item[key], row.at(word)) << key << " of " << row[0];
+    };
+  };
   const std::string cuts = R"(old cut +(\S+), new cut +(\S+), intermixed +(\S+))";
   std::map<std::string, std::function<void()>> pins = {
       {"format", [&] { EXPECT_EQ(doc["format"], 2); }},
@@ -1343,14 +1348,8 @@ TEST(CalibrateReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
                                     EXPECT_EQ(r["line"], std::stoi(row[0]));
                                   })},
       {"residuals[].position_m", eachOf(sampleRows, residuals, numberAt("position_m", 1))},
-      {"residuals[].element", eachOf(sampleRows, residuals,
-                                     [](const Json& r, const std::vector<std::string>& row) {
-                                       EXPECT_EQ(r["element"], row[2]);
-                                     })},
-      {"residuals[].where", eachOf(sampleRows, residuals,
-                                   [](const Json& r, const std::vector<std::string>& row) {
-                                     EXPECT_EQ(r["where"], row[3]);
-                                   })},
+      {"residuals[].element", eachOf(sampleRows, residuals, wordAt("element", 2))},
+      {"residuals[].where", eachOf(sampleRows, residuals, wordAt("where", 3))},
       {"residuals[].measured", eachOf(sampleRows, residuals, numberAt("measured", 4))},
       {"residuals[].model_before", eachOf(sampleRows, residuals, numberAt("model_before", 5))},
       {"residuals[].model_after", eachOf(sampleRows, residuals, numberAt("model_after", 6))},
