@@ -41,9 +41,9 @@ void addCalibrateOptions(CLI::App& command, CommandValues& values) {
       ->check(CLI::Range(1, 1000000));
   command.add_flag("--keep-undetermined", o.keepUndetermined,
                    "Write FILE and end with status 0 even when a fitted value is not determined by "
-                   "the samples (its change of the misfit across its bounds within the samples' "
-                   "noise, or its direction shared with another value's); without it such a fit "
-                   "writes no FILE and ends with status 1");
+                   "the samples (they place it no better than half its bounds, alone or only "
+                   "together with another value); without it such a fit writes no FILE and ends "
+                   "with status 1");
   addExtendDomain(command, values,
                   "; the starting run is lengthened so, every run of the fit uses that length "
                   "(the samples keep their positions), a fitted answer still clipped is "
