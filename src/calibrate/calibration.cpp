@@ -529,8 +529,9 @@ Result<CalibrationResult> calibrate(const CalibrationCase& c) {
   Determination determined;
   for (int step = 0;; ++step) {
     const std::optional<leastsq::Jacobian> jac = jacobianAt(o, x, after);
-    if (!jac) {
-      determined = {std::vector<double>(n, std::nan("")), std::vector<std::string>(n)};
+    if (!jac) {  // too few of the runs around the optimum complete
+      determined = {std::vector<double>(n, std::nan("")),
+                    std::vector<std::string>(n, "too few runs around the fitted values complete")};
       break;
     }
     determined = calibrationDetermination(*jac, after, settled.parameters, c.samples);
