@@ -467,9 +467,11 @@ std::string reportPage(const CalibrationResult& r, const std::string& job, const
       c.yBands = {{el.oldMin, el.oldMax, "old grade " + g(el.oldMin) + " to " + g(el.oldMax), 0},
                   {el.newMin, el.newMax, "new grade " + g(el.newMin) + " to " + g(el.newMax), 1}};
       const double afterShift = r.profilesBefore.heatb - r.profilesAfter.heatb;
+      // Each cut's two labels in rows of their own, so that the two stay
+      // apart when the cut moved little.
       c.markers = {{r.cutsBefore.dold, "old cut before", 1},
-                   {r.cutsBefore.dnew, "new cut before", 1},
                    {r.cutsAfter.dold - afterShift, "old cut after", 0},
+                   {r.cutsBefore.dnew, "new cut before", 1},
                    {r.cutsAfter.dnew - afterShift, "new cut after", 0}};
       h << report::figure(plot::renderSvg(c));
     }
