@@ -18,10 +18,11 @@
 namespace korva {
 namespace {
 
-CaseInput exampleJob() {
+// The example deck `id` of examples/.
+CaseInput exampleJob(const std::string& id = "slb1") {
   CaseInput job;
-  job.jobId = "slb1";
-  job.deckText = testing::fileText(std::string(KORVA_SOURCE_DIR) + "/examples/slb1.inp");
+  job.jobId = id;
+  job.deckText = testing::fileText(std::string(KORVA_SOURCE_DIR) + "/examples/" + id + ".inp");
   return job;
 }
 
@@ -302,9 +303,7 @@ TEST(CalibrationCoverage, TwoValuesTheSamplesSeeFromANearAndAFarStart) {
 // give the errors: ten seeds fell within two standard errors 9 times from
 // the deck's start and 8 times from the far one, all within three.
 TEST(CalibrationCoverage, TheBloomDispersionFromANearAndAFarStart) {
-  CaseInput bloom;
-  bloom.jobId = "blm1";
-  bloom.deckText = testing::fileText(std::string(KORVA_SOURCE_DIR) + "/examples/blm1.inp");
+  const CaseInput bloom = exampleJob("blm1");
   const CaseOutcome run = runCalibrationCase(bloom, nullptr);
   ASSERT_EQ(run.status, 0) << run.stopMessage;
   const double lo = run.store->DS(1), hi = run.store->DS(kSlabPoints);
