@@ -14,6 +14,7 @@
 #include "calibrate/calibration_report.h"
 #include "support/heavy_tests.h"
 #include "support/memory_streams.h"
+#include "textio/number_text.h"
 
 namespace korva {
 namespace {
@@ -267,6 +268,7 @@ void expectCoverage(const CoverageCase& c) {
       ASSERT_TRUE(r.ok()) << r.error().text();
       EXPECT_TRUE(r->settled);
       EXPECT_EQ(r->notDetermined, std::vector<std::string>(c.truths.size()));
+      EXPECT_FALSE(r->aboveNoise) << r->rmsAfter << " against " << r->sampleNoise;
       bool all = true;
       for (std::size_t k = 0; k < c.truths.size(); ++k)
         all = all && std::fabs(r->values[k] - c.truths[k]) <= c.reach * r->standardErrors[k];
@@ -333,6 +335,24 @@ TEST(CalibrationCoverage, SurfaceSamplesDoNotSeeTheDispersion) {
   EXPECT_TRUE(std::isnan(r->standardErrors[0]));
   EXPECT_TRUE(std::isfinite(r->standardErrors[1]));
   EXPECT_LE(std::fabs(r->values[1] - 1.3), 3 * r->standardErrors[1]);
+}
+
+// Samples of a tundish at 0.85 of the deck's contents fitted with the first
+// box alone: the model cannot follow them, its misfit stays at more than
+// twice the samples' own noise, and the report says so.
+TEST(Calibration, AMisfitWellAboveTheSamplesNoiseIsSaid) {
+  DeckEdit truth;
+  truth.tundishScale = 0.85;
+  const auto r = fitOf(samplesOf(truth, 0.015, 3), "boxLen1");
+  ASSERT_TRUE(r.ok()) << r.error().text();
+  EXPECT_TRUE(r->aboveNoise);
+  EXPECT_GT(r->rmsAfter, kMisfitAboveNoise * r->sampleNoise);
+  const std::string text = reportText(*r, "slb1", "samples.csv", 208, {});
+  EXPECT_NE(text.find("  Note: the misfit after the fit (RMS " + significantText(r->rmsAfter, 6) +
+                      ") is well above the samples' own noise (" +
+                      significantText(r->sampleNoise, 6) + "): the model"),
+            std::string::npos)
+      << text;
 }
 
 TEST(Calibration, NoisySamplesStillLandNearTheTundishScale) {
