@@ -123,8 +123,16 @@ Status runCalibrateJob(const CalibrateJob& job, std::ostream& out) {
   // written is an error that no report of success precedes. The deck is put
   // in place first, the page last; a fit that did not settle writes no deck.
   const std::size_t pageAt = outputs.size() - 1;
+  std::string undetermined;
+  for (std::size_t i = 0; i < r.notDetermined.size(); ++i) {
+    if (r.notDetermined[i].empty()) continue;
+    undetermined += (undetermined.empty() ? "" : "; ") + r.parameters[i].name +
+                    " is not determined by these samples (" + r.notDetermined[i] + ")";
+  }
+  const bool refused = !undetermined.empty() && !job.keepUndetermined;
+  const bool deckWritten = r.settled && !refused;
   if (!job.output.empty()) {
-    if (!r.settled) {
+    if (!deckWritten) {
       results.leaveOut(0);
     } else if (!results.write(0, calibratedDeck(deckName, s0, files, changes), &error)) {
       return Error::plain(error);
@@ -138,13 +146,21 @@ Status runCalibrateJob(const CalibrateJob& job, std::ostream& out) {
   } else {
     out << reportText(r, id, samplesName, set->size(), changes);
     out << "\nPage: " << inFolder(folder, pageName).string() << '\n';
-    if (!job.output.empty() && r.settled) out << "Written: " << output.string() << '\n';
+    if (!job.output.empty() && deckWritten) out << "Written: " << output.string() << '\n';
   }
   if (!r.settled) {
     return Error::plain(
         "the fit reached its limit of " + std::to_string(job.maxRuns) +
         " runs (--max-runs) before it settled; give a larger --max-runs" +
         (job.output.empty() ? std::string() : " (" + job.output.string() + " was not written)"));
+  }
+  if (refused) {
+    return Error::plain(undetermined + "; " +
+                        (job.output.empty()
+                             ? std::string("--keep-undetermined accepts the fitted values")
+                             : job.output.string() +
+                                   " was not written (--keep-undetermined writes it "
+                                   "with the fitted values)"));
   }
   return Status::fine();
 }

@@ -22,6 +22,7 @@ struct CalibrateJob {
   bool json = false;              // the report as JSON
   int maxRuns = 400;              // most runs the search may make
   bool extendDomain = false;      // lengthen a clipped evaluated length (calibration.h)
+  bool keepUndetermined = false;  // write FILE and end well though a value is not determined
   std::ostream* notes = nullptr;  // where the notes of the job lock go (standard error)
 };
 
@@ -30,7 +31,9 @@ struct CalibrateJob {
 // or the page. Writes the page (and FILE) before the report, so that no
 // report of success precedes a file that could not be written. A fit that
 // did not settle within maxRuns is an error after its report is printed,
-// and FILE is then not written.
+// and FILE is then not written; so is a fit of a value the samples do not
+// determine, unless keepUndetermined (the page is written either way, to
+// show why).
 Status runCalibrateJob(const CalibrateJob& job, std::ostream& out);
 
 }  // namespace korva

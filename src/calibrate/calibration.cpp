@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string_view>
+#include <tuple>
 
 #include "leastsq/bounded_minimum.h"
+#include "leastsq/resolved_errors.h"
 #include "leastsq/standard_errors.h"
 #include "result/verdict.h"
 #include "textio/number_text.h"
@@ -164,6 +167,13 @@ std::vector<double> scaledResiduals(const std::vector<Sample>& samples, const Ca
   return r;
 }
 
+double modelSteps(const leastsq::Jacobian& jac) {
+  if (jac.offLine.empty()) return 0;
+  double sum = 0;
+  for (const std::vector<double>& e : jac.offLine) sum += leastsq::sumOfSquares(e);
+  return sum / static_cast<double>(jac.offLine.size());
+}
+
 std::vector<double> calibrationErrors(const leastsq::Jacobian& jac,
                                       const std::vector<double>& residuals) {
   const std::size_t n = jac.d.cols;
@@ -171,16 +181,84 @@ std::vector<double> calibrationErrors(const leastsq::Jacobian& jac,
   if (!inverse) return std::vector<double>(n, std::numeric_limits<double>::infinity());
   const double s2 =
       leastsq::residualVariance(leastsq::sumOfSquares(residuals), residuals.size(), n);
-  std::vector<double> jumpSquare(n, 0.0);
-  for (const std::vector<double>& e : jac.offLine) {
-    const std::vector<double> move = leastsq::shiftOf(jac.d, *inverse, e);
-    for (std::size_t j = 0; j < n; ++j) jumpSquare[j] += move[j] * move[j];
-  }
   std::vector<double> se(n);
   for (std::size_t j = 0; j < n; ++j)
-    se[j] = leastsq::standardError(s2, (*inverse)(j, j),
-                                   jumpSquare[j] / static_cast<double>(jac.offLine.size()));
+    se[j] = leastsq::standardError(s2 + modelSteps(jac), (*inverse)(j, j));
   return se;
+}
+
+namespace {
+
+// "surface samples", "centreline and surface samples": the profiles the
+// samples stand for, in the order the file first names them.
+std::string samplesSeen(const std::vector<Sample>& samples) {
+  std::vector<ProfileKind> kinds;
+  for (const Sample& s : samples)
+    if (std::find(kinds.begin(), kinds.end(), s.where) == kinds.end()) kinds.push_back(s.where);
+  std::string text;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (i > 0) text += i + 1 == kinds.size() ? " and " : ", ";
+    text += profileKindName(kinds[i]);
+  }
+  return text + " samples";
+}
+
+}  // namespace
+
+Determination calibrationDetermination(const leastsq::Jacobian& jac,
+                                       const std::vector<double>& residuals,
+                                       const std::vector<FitParameter>& parameters,
+                                       const std::vector<Sample>& samples) {
+  std::vector<double> spans;
+  for (const FitParameter& p : parameters) spans.push_back(p.high - p.low);
+  const double variance =
+      leastsq::residualVariance(leastsq::sumOfSquares(residuals), residuals.size(), spans.size()) +
+      modelSteps(jac);
+  const leastsq::ResolvedErrors resolved = leastsq::resolvedErrors(jac.d, variance, spans, 0.5);
+  Determination d;
+  d.notDetermined.assign(parameters.size(), {});
+  if (resolved.allResolved) {
+    d.standardErrors = calibrationErrors(jac, residuals);
+    return d;
+  }
+  d.standardErrors = resolved.standardErrors;
+  for (std::size_t p = 0; p < parameters.size(); ++p) {
+    if (resolved.determined[p]) continue;
+    const std::vector<std::size_t>& others = resolved.sharedWith[p];
+    if (others.empty()) {
+      d.notDetermined[p] =
+          samplesSeen(samples) + " do not see " + parameters[p].name + " beyond their scatter";
+      continue;
+    }
+    std::string names = parameters[p].name;
+    for (std::size_t i = 0; i < others.size(); ++i)
+      names += (i + 1 == others.size() ? " and " : ", ") + parameters[others[i]].name;
+    d.notDetermined[p] = "the samples see only a combination of " + names;
+  }
+  return d;
+}
+
+double neighbourNoise(const std::vector<Sample>& samples, const std::vector<double>& residuals) {
+  std::vector<std::size_t> order(samples.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto key = [&](std::size_t i) {
+    return std::make_tuple(samples[i].element, static_cast<int>(samples[i].where),
+                           samples[i].position);
+  };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+  double sum = 0;
+  int pairs = 0;
+  for (std::size_t k = 1; k < order.size(); ++k) {
+    const Sample& a = samples[order[k - 1]];
+    const Sample& b = samples[order[k]];
+    if (a.element != b.element || a.where != b.where) continue;
+    const double d = residuals[order[k]] - residuals[order[k - 1]];
+    sum += d * d;
+    ++pairs;
+  }
+  if (pairs < 5) return std::nan("");
+  return std::sqrt(sum / (2.0 * pairs));
 }
 
 namespace {
@@ -245,20 +323,16 @@ struct Objective {
   }
 };
 
-// Standard errors of the fitted values, from the Jacobian J of the residuals
-// at the optimum. Each column of J is the slope of a straight line through
-// the residuals at the optimum and at four points around it (2 % and 4 % of
-// the value on either side, at least a thousandth of the range). Two parts
-// add up:
-//  - the samples' own scatter: s^2 (J'J)^-1, with s^2 the residual variance
-//    per degree of freedom;
-//  - the model's own steps: its answer moves in small jumps as its time step
-//    and grid follow the parameters, so the residuals scatter about those
-//    lines. Such a jump shifts many residuals at once, so each one is carried
-//    through to the values it would move the fit by, (J'J)^-1 J' e, and the
-//    mean square of those moves is added.
-std::vector<double> standardErrors(Objective& o, const std::vector<double>& unit,
-                                   const std::vector<double>& r0) {
+// The Jacobian J of the residuals at the optimum, for the standard errors of
+// the fitted values and the Gauss-Newton steps that polish them. Each
+// column of J is the slope of a straight line through the residuals at the
+// optimum and at four points around it (2 % and 4 % of the value on either
+// side, at least a thousandth of the range). The model's answer moves in
+// small jumps of its own as its time step and grid follow the parameters, so
+// the residuals scatter about those lines; what lies off them is the
+// model's own steps of calibrationErrors.
+std::optional<leastsq::Jacobian> jacobianAt(Objective& o, const std::vector<double>& unit,
+                                            const std::vector<double>& r0) {
   const std::size_t n = unit.size();
   leastsq::DifferenceRule rule;
   rule.kind = leastsq::Differences::Line;
@@ -270,11 +344,12 @@ std::vector<double> standardErrors(Objective& o, const std::vector<double>& unit
     rule.step.push_back(std::max(0.02 * std::fabs(value) / (p.high - p.low), 1e-3));
     rule.scale.push_back(p.high - p.low);
   }
-  const auto jac = leastsq::jacobianOf(
+  return leastsq::jacobianOf(
       [&](const std::vector<double>& at) { return o.residuals(o.values(at)); }, unit, r0, rule);
-  if (!jac) return std::vector<double>(n, std::nan(""));
-  return calibrationErrors(*jac, r0);
 }
+
+// The most Gauss-Newton steps taken from the optimum of the search.
+constexpr int kPolishSteps = 3;
 
 std::vector<ElementMisfit> elementMisfits(const std::vector<Sample>& samples, const CaseStore& s,
                                           const std::vector<double>& before,
@@ -295,6 +370,44 @@ std::vector<ElementMisfit> elementMisfits(const std::vector<Sample>& samples, co
     out.push_back({std::string(trimmedName(el.name.view())), std::sqrt(b / n), std::sqrt(a / n)});
   }
   return out;
+}
+
+// The coarse stage: the start and four points per parameter (and four more)
+// of a Halton set within the bounds, one run each; x becomes the best of
+// them. Deterministic: the set is the same on every call.
+void coarseStage(Objective& o, std::vector<double>& x, int& remaining) {
+  const std::size_t n = x.size();
+  const int points = static_cast<int>(4 + 4 * n);
+  auto prime = [](std::size_t k) {
+    int found = 0;
+    for (int c = 2;; ++c) {
+      bool isPrime = true;
+      for (int d = 2; d * d <= c; ++d) isPrime = isPrime && c % d != 0;
+      if (isPrime && static_cast<std::size_t>(found++) == k) return c;
+    }
+  };
+  auto halton = [](int index, int base) {
+    double f = 1, r = 0;
+    for (int i = index; i > 0; i /= base) {
+      f /= base;
+      r += f * (i % base);
+    }
+    return r;
+  };
+  const int before = o.runs;
+  std::vector<double> best = x;
+  double bestValue = o.sumOfSquares(x);
+  for (int i = 1; i <= points && o.runs - before < remaining; ++i) {
+    std::vector<double> at(n);
+    for (std::size_t k = 0; k < n; ++k) at[k] = halton(i, prime(k));
+    const double value = o.sumOfSquares(at);
+    if (value < bestValue) {
+      bestValue = value;
+      best = at;
+    }
+  }
+  remaining -= o.runs - before;
+  x = best;
 }
 
 // Subplex from x, then once more from where it ended with a smaller first
@@ -371,6 +484,7 @@ Result<CalibrationResult> calibrate(const CalibrationCase& c) {
   std::vector<double> x = start;
   int remaining = c.maxRuns;
   if (c.extendDomain) o.domain = extensionAt(c.job, settled.parameters, o.values(x), {});
+  coarseStage(o, x, remaining);
   CaseOutcome fitted;
   for (int round = 1;; ++round) {
     if (std::string failed = searchFrom(o, x, remaining, result.settled); !failed.empty())
@@ -404,12 +518,60 @@ Result<CalibrationResult> calibrate(const CalibrationCase& c) {
     beforeRun = onDomain.store.get();
   }
   const std::vector<double> before = scaledResiduals(c.samples, *beforeRun, s0.heatb);
-  const std::vector<double> after = scaledResiduals(c.samples, *fitted.store, s0.heatb);
+  std::vector<double> after = scaledResiduals(c.samples, *fitted.store, s0.heatb);
   if (!std::isfinite(leastsq::sumOfSquares(after)))
     return Error::plain("the misfit of the run with the fitted values is not a finite number");
-  result.standardErrors = standardErrors(o, x, after);
+  // The model's own steps can hold a simplex on a ledge beside the optimum
+  // of the smooth misfit; the lines through the points around it (the
+  // Jacobian of the standard errors) see past the ledge. A Gauss-Newton step
+  // on them that lowers the misfit is taken, and the Jacobian found again
+  // there; only while every value is determined.
+  Determination determined;
+  for (int step = 0;; ++step) {
+    const std::optional<leastsq::Jacobian> jac = jacobianAt(o, x, after);
+    if (!jac) {  // too few of the runs around the optimum complete
+      determined = {std::vector<double>(n, std::nan("")),
+                    std::vector<std::string>(n, "too few runs around the fitted values complete")};
+      break;
+    }
+    determined = calibrationDetermination(*jac, after, settled.parameters, c.samples);
+    const bool all = std::all_of(determined.notDetermined.begin(), determined.notDetermined.end(),
+                                 [](const std::string& why) { return why.empty(); });
+    if (!all || step == kPolishSteps) break;
+    const auto inverse = leastsq::inverseNormalMatrix(jac->d, leastsq::Inversion::Elimination);
+    if (!inverse) break;
+    const std::vector<double> move = leastsq::shiftOf(jac->d, *inverse, after);
+    std::vector<double> to = x;
+    for (std::size_t j = 0; j < n; ++j) {
+      const FitParameter& p = settled.parameters[j];
+      to[j] = std::clamp(x[j] - move[j] / (p.high - p.low), 0.0, 1.0);
+    }
+    if (to == x) break;
+    const DeckEdit edit = editOn(settled.parameters, o.values(to), o.domain);
+    CaseOutcome polished = runCalibrationCase(c.job, &edit);
+    ++o.runs;
+    if (polished.status != 0) break;
+    std::vector<double> r = scaledResiduals(c.samples, *polished.store, s0.heatb);
+    if (!(leastsq::sumOfSquares(r) < leastsq::sumOfSquares(after))) break;
+    x = to;
+    result.values = o.values(x);
+    fitted = std::move(polished);
+    after = std::move(r);
+  }
+  result.standardErrors = std::move(determined.standardErrors);
+  result.notDetermined = std::move(determined.notDetermined);
   result.rmsBefore = rms(before);
   result.rmsAfter = rms(after);
+  result.sampleNoise = neighbourNoise(c.samples, after);
+  result.aboveNoise =
+      std::isfinite(result.sampleNoise) && result.rmsAfter > kMisfitAboveNoise * result.sampleNoise;
+  for (std::size_t i = 0; i < c.samples.size(); ++i) {
+    const Sample& sm = c.samples[i];
+    const ElementSpec& el = s0.elements(elementIndex(s0, sm.element));
+    const double change = static_cast<double>(el.cNew) - static_cast<double>(el.cOld);
+    result.residuals.push_back({sm.line, sm.position, sm.element, sm.where, sm.value,
+                                sm.value - before[i] * change, sm.value - after[i] * change});
+  }
   result.elements = elementMisfits(c.samples, s0, before, after);
   result.runs += o.runs;
   result.cutsBefore = cutsOf(*beforeRun);

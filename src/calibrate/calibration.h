@@ -8,7 +8,15 @@
 // (new minus old) so that every element weighs alike. Every evaluation is a
 // complete in-memory run of the deck with the parameters written in, as a
 // sweep runs its variants. The fit is derivative-free and bounded (NLopt's
-// subplex on the parameters scaled to their bounds).
+// subplex on the parameters scaled to their bounds). A coarse stage comes
+// first: the start and a few points of a Halton set within the bounds, each
+// one run; the local search starts from the best of them, so that a far
+// start and a near one reach the same optimum when the misfit steps with the
+// model's own grid on the way.
+//
+// A value the samples cannot place within its bounds is not determined
+// (calibrationDetermination): its standard error is not a number, the
+// report gives the reason, and the others keep errors of their own.
 //
 // With extendDomain (korva calibrate --extend-domain) the evaluated length
 // is lengthened as korva run --extend-domain lengthens it, and held fixed
@@ -64,11 +72,53 @@ std::vector<double> scaledResiduals(const std::vector<Sample>& samples, const Ca
 // residuals at the optimum (each column the slope of the line through the
 // points around it, what lies off those lines kept) and the residuals there:
 // the samples' scatter s^2 (J'J)^-1, with s^2 the sum of squares over m - n
-// degrees of freedom (m samples, n values), plus the mean square of the
-// moves (J'J)^-1 J' e that the model's own steps e off the lines make.
-// Infinite when J'J is singular.
+// degrees of freedom (m samples, n values), and the model's own steps: the
+// misfit of runs around the optimum scatters by the mean square |e|^2 of
+// what lies off the lines, so every point whose misfit lies within it of the
+// smooth minimum is an optimum the search may stop on, (s^2 + |e|^2)
+// (J'J)^-1 in all. Infinite when J'J is singular.
 std::vector<double> calibrationErrors(const leastsq::Jacobian& jac,
                                       const std::vector<double>& residuals);
+
+// The model's own steps about the lines of a Line Jacobian: the mean of
+// |e|^2 over what lies off them (0 with none).
+double modelSteps(const leastsq::Jacobian& jac);
+
+// Which fitted values the samples determine, from the Jacobian at the
+// optimum (leastsq/resolved_errors.h: a direction placed no better than half
+// the bounds' span is not resolved), with the standard errors of those they
+// do: calibrationErrors when every direction is resolved, the pseudo-inverse
+// over the resolved ones otherwise. `notDetermined` holds, per parameter,
+// the reason ("surface samples do not see baseDispersion beyond their
+// scatter", "the samples see only a combination of boxLen1 and
+// baseDispersion"), empty when determined.
+struct Determination {
+  std::vector<double> standardErrors;  // NaN where not determined
+  std::vector<std::string> notDetermined;
+};
+Determination calibrationDetermination(const leastsq::Jacobian& jac,
+                                       const std::vector<double>& residuals,
+                                       const std::vector<FitParameter>& parameters,
+                                       const std::vector<Sample>& samples);
+
+// The samples' own noise in the scaled unit, from the residuals of
+// neighbouring samples of one element and profile (sorted by position): the
+// root of the mean square of their differences over two, which a smooth
+// misfit of the model hardly enters. NaN with fewer than five such pairs.
+double neighbourNoise(const std::vector<Sample>& samples, const std::vector<double>& residuals);
+
+// A misfit after the fit above this many times the samples' own noise is
+// "well above" it: the model does not follow the samples.
+inline constexpr double kMisfitAboveNoise = 2.0;
+
+// One sample against the profile it stands for, in the element's unit.
+struct SampleResidual {
+  int line = 0;  // of the samples file
+  double position = 0;
+  std::string element;
+  ProfileKind where = ProfileKind::Avg16;
+  double measured = 0, modelBefore = 0, modelAfter = 0;
+};
 
 struct ElementMisfit {
   std::string element;
@@ -86,9 +136,16 @@ struct SelectedCuts {
 struct CalibrationResult {
   std::vector<FitParameter> parameters;
   std::vector<double> values;          // the fitted values
-  std::vector<double> standardErrors;  // approximate, from the curvature at the optimum
+  std::vector<double> standardErrors;  // approximate, from the curvature at the optimum; NaN
+                                       // for a value not determined
+  std::vector<std::string> notDetermined;  // per parameter, as in Determination
   double rmsBefore = 0, rmsAfter = 0;  // scaled misfit
   std::vector<ElementMisfit> elements;
+  // The samples' own noise (neighbourNoise, NaN when too few neighbours) and
+  // whether the misfit after the fit lies well above it.
+  double sampleNoise = 0;
+  bool aboveNoise = false;
+  std::vector<SampleResidual> residuals;  // one per sample, in the file's order
   int runs = 0;  // complete runs of the deck the fit made
   // false when the fit ran out of runs (maxRuns) before its tolerances were
   // met: the values are the best found, not an optimum.

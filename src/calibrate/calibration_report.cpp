@@ -21,6 +21,23 @@ namespace {
 // A number for the reader: six significant digits.
 std::string g(double v) { return significantText(v, 6); }
 
+// A standard error for the reader: a value the samples do not determine has
+// none, never an infinite or absurd number.
+std::string errorText(double se) { return std::isfinite(se) ? g(se) : "not determined"; }
+
+// "NAME is not determined by these samples (REASON)".
+std::string undeterminedText(const CalibrationResult& r, std::size_t i) {
+  return r.parameters[i].name + " is not determined by these samples (" + r.notDetermined[i] + ")";
+}
+
+// The sentence of a misfit well above the samples' own noise.
+std::string aboveNoiseText(const CalibrationResult& r) {
+  return "the misfit after the fit (RMS " + g(r.rmsAfter) +
+         ") is well above the samples' own noise (" + g(r.sampleNoise) +
+         "): the model with these parameters does not follow the samples; fit other parameters or "
+         "check the samples";
+}
+
 // The value of a curve line read as the deck reads it (marker, clock time,
 // value), or nothing when the line alone does not hold the three.
 std::optional<float> curveValueAsRead(const std::string& line) {
@@ -209,7 +226,7 @@ std::string reportText(const CalibrationResult& r, const std::string& job, const
   for (std::size_t i = 0; i < r.parameters.size(); ++i) {
     const FitParameter& p = r.parameters[i];
     o << "  " << padRight(p.name, 18) << ' ' << padLeft(g(p.deckValue), 14) << ' '
-      << padLeft(g(r.values[i]), 14) << ' ' << padLeft(g(r.standardErrors[i]), 12) << "   "
+      << padLeft(g(r.values[i]), 14) << ' ' << padLeft(errorText(r.standardErrors[i]), 12) << "   "
       << g(p.low) << " to " << g(p.high) << (atBound(p, r.values[i]) ? "  AT A BOUND" : "") << '\n';
   }
   for (std::size_t i = 0; i < r.parameters.size(); ++i) {
@@ -217,11 +234,16 @@ std::string reportText(const CalibrationResult& r, const std::string& job, const
     o << "  " << r.parameters[i].name
       << " ended on a bound: the optimum may lie beyond it, and its error is that of a free value.\n";
   }
+  for (std::size_t i = 0; i < r.notDetermined.size(); ++i)
+    if (!r.notDetermined[i].empty()) o << "  " << undeterminedText(r, i) << ".\n";
   o << "\nMisfit (RMS of sample minus profile over each element's change):\n";
   o << "  before " << g(r.rmsBefore) << ", after " << g(r.rmsAfter) << "\n";
   for (const ElementMisfit& e : r.elements)
     o << "  " << e.element << ": before " << g(e.rmsBefore) << ", after " << g(e.rmsAfter)
       << " (in the deck's composition unit)\n";
+  if (std::isfinite(r.sampleNoise))
+    o << "  the samples' own noise " << g(r.sampleNoise) << " (from neighbouring samples)\n";
+  if (r.aboveNoise) o << "  Note: " << aboveNoiseText(r) << ".\n";
   o << "\nCuts of the selected criterion (m from the transition point):\n";
   auto cutsLine = [&](const char* when, const SelectedCuts& c) {
     o << "  " << when << " old cut " << padLeft(fixedText(c.dold, 2), 8) << ", new cut "
@@ -232,6 +254,17 @@ std::string reportText(const CalibrationResult& r, const std::string& job, const
   };
   cutsLine("before:", r.cutsBefore);
   cutsLine("after: ", r.cutsAfter);
+  if (!r.residuals.empty()) {
+    o << "\nResiduals per sample (in the deck's composition unit):\n";
+    o << "  " << padLeft("line", 6) << ' ' << padLeft("position_m", 11) << "  "
+      << padRight("element", 7) << ' ' << padRight("where", 10) << ' ' << padLeft("measured", 13)
+      << ' ' << padLeft("model before", 13) << ' ' << padLeft("model after", 13) << '\n';
+    for (const SampleResidual& s : r.residuals)
+      o << "  " << padLeft(std::to_string(s.line), 6) << ' ' << padLeft(g(s.position), 11) << "  "
+        << padRight(s.element, 7) << ' ' << padRight(profileKindName(s.where), 10) << ' '
+        << padLeft(g(s.measured), 13) << ' ' << padLeft(g(s.modelBefore), 13) << ' '
+        << padLeft(g(s.modelAfter), 13) << '\n';
+  }
   o << "\nDeck lines to change:\n";
   if (changes.empty()) o << "  (none found)\n";
   for (const DeckLineChange& c : changes) {
@@ -258,6 +291,10 @@ std::string reportJson(const CalibrationResult& r, const std::string& job, const
                       {"high", p.high},
                       {"fitted", r.values[i]},
                       {"at_bound", atBound(p, r.values[i])},
+                      {"determined", r.notDetermined.size() <= i || r.notDetermined[i].empty()},
+                      {"not_determined", r.notDetermined.size() <= i || r.notDetermined[i].empty()
+                                             ? json()
+                                             : json(r.notDetermined[i])},
                       {"standard_error",
                        std::isfinite(r.standardErrors[i]) ? json(r.standardErrors[i]) : json()}});
   }
@@ -266,8 +303,21 @@ std::string reportJson(const CalibrationResult& r, const std::string& job, const
   for (const ElementMisfit& e : r.elements)
     elements.push_back(
         {{"element", e.element}, {"rms_before", e.rmsBefore}, {"rms_after", e.rmsAfter}});
-  j["misfit"] = {
-      {"scaled_rms_before", r.rmsBefore}, {"scaled_rms_after", r.rmsAfter}, {"elements", elements}};
+  j["misfit"] = {{"scaled_rms_before", r.rmsBefore},
+                 {"scaled_rms_after", r.rmsAfter},
+                 {"elements", elements},
+                 {"sample_noise", std::isfinite(r.sampleNoise) ? json(r.sampleNoise) : json()},
+                 {"above_noise", r.aboveNoise}};
+  json residuals = json::array();
+  for (const SampleResidual& s : r.residuals)
+    residuals.push_back({{"line", s.line},
+                         {"position_m", s.position},
+                         {"element", s.element},
+                         {"where", profileKindName(s.where)},
+                         {"measured", s.measured},
+                         {"model_before", s.modelBefore},
+                         {"model_after", s.modelAfter}});
+  j["residuals"] = residuals;
   j["runs"] = r.runs;
   j["settled"] = r.settled;
   auto cuts = [](const SelectedCuts& c) {
@@ -293,6 +343,54 @@ std::string reportJson(const CalibrationResult& r, const std::string& job, const
   return j.dump(2) + "\n";
 }
 
+namespace {
+
+// The page's table of the samples against their profiles: every sample up
+// to kPageResiduals, beyond that the kPageResiduals farthest from the fitted
+// profiles (the report and its JSON give every one), in the file's order.
+constexpr std::size_t kPageResiduals = 200;
+
+std::string residualTable(const CalibrationResult& r) {
+  if (r.residuals.empty()) return {};
+  std::vector<std::size_t> shown(r.residuals.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = i;
+  auto off = [&](std::size_t i) {
+    return std::fabs(r.residuals[i].measured - r.residuals[i].modelAfter);
+  };
+  if (shown.size() > kPageResiduals) {
+    std::stable_sort(shown.begin(), shown.end(),
+                     [&](std::size_t a, std::size_t b) { return off(a) > off(b); });
+    shown.resize(kPageResiduals);
+    std::sort(shown.begin(), shown.end());
+  }
+  std::ostringstream h;
+  h << "<h2>Samples and residuals</h2>\n";
+  if (shown.size() < r.residuals.size())
+    h << "<p>The " << shown.size() << " of " << r.residuals.size()
+      << " samples farthest from the fitted profiles; the report and its JSON list every "
+         "one.</p>\n";
+  h << "<table id=\"residuals\">\n"
+    << report::headerRow({{"line"},
+                          {"position (m)"},
+                          {"element", true},
+                          {"where", true},
+                          {"measured"},
+                          {"model before"},
+                          {"model after"},
+                          {"residual after"}});
+  for (std::size_t i : shown) {
+    const SampleResidual& s = r.residuals[i];
+    h << "<tr><td>" << s.line << "</td><td>" << g(s.position) << "</td><td class=\"name\">"
+      << plot::escapeXml(s.element) << "</td><td class=\"name\">" << profileKindName(s.where)
+      << "</td><td>" << g(s.measured) << "</td><td>" << g(s.modelBefore) << "</td><td>"
+      << g(s.modelAfter) << "</td><td>" << g(s.measured - s.modelAfter) << "</td></tr>\n";
+  }
+  h << "</table>\n";
+  return h.str();
+}
+
+}  // namespace
+
 std::string reportPage(const CalibrationResult& r, const std::string& job, const std::vector<Sample>& samples,
                        const CaseStore& asRead) {
   using plot::escapeXml;
@@ -303,13 +401,19 @@ std::string reportPage(const CalibrationResult& r, const std::string& job, const
   h << "<table>\n"
     << report::headerRow({{"parameter", true}, {"deck"}, {"fitted"}, {"std. error"}});
   for (std::size_t i = 0; i < r.parameters.size(); ++i)
-    h << "<tr><td>" << escapeXml(r.parameters[i].name) << "</td><td>" << g(r.parameters[i].deckValue)
-      << "</td><td>" << g(r.values[i]) << "</td><td>" << g(r.standardErrors[i]) << "</td></tr>\n";
+    h << "<tr><td>" << escapeXml(r.parameters[i].name) << "</td><td>"
+      << g(r.parameters[i].deckValue) << "</td><td>" << g(r.values[i]) << "</td><td>"
+      << errorText(r.standardErrors[i]) << "</td></tr>\n";
   h << "</table>\n<p>Misfit (RMS over each element's change): before " << g(r.rmsBefore) << ", after "
     << g(r.rmsAfter) << ". Selected criterion: intermixed " << g(r.cutsBefore.dist) << " m before, "
     << g(r.cutsAfter.dist) << " m after.</p>\n";
   if (r.domain.extended)
     h << "<p id=\"domain\">Every run used the " << escapeXml(extensionText(r.domain)) << ".</p>\n";
+  std::vector<std::string> doubts;
+  for (std::size_t i = 0; i < r.notDetermined.size(); ++i)
+    if (!r.notDetermined[i].empty()) doubts.push_back(undeterminedText(r, i) + ".");
+  if (r.aboveNoise) doubts.push_back("The " + aboveNoiseText(r) + ".");
+  if (!doubts.empty()) h << report::warningsBox("What the samples do not settle", doubts);
 
   const ProfileKind kinds[] = {ProfileKind::Avg16, ProfileKind::AvgCS, ProfileKind::Centreline,
                                ProfileKind::Surface};
@@ -358,9 +462,21 @@ std::string reportPage(const CalibrationResult& r, const std::string& job, const
         points.y.push_back(s.value);
       }
       c.series.push_back(points);
+      // The grade limits, and the cuts of the selected criterion before and
+      // after (the fitted run's at the place the samples give it).
+      c.yBands = {{el.oldMin, el.oldMax, "old grade " + g(el.oldMin) + " to " + g(el.oldMax), 0},
+                  {el.newMin, el.newMax, "new grade " + g(el.newMin) + " to " + g(el.newMax), 1}};
+      const double afterShift = r.profilesBefore.heatb - r.profilesAfter.heatb;
+      // Each cut's two labels in rows of their own, so that the two stay
+      // apart when the cut moved little.
+      c.markers = {{r.cutsBefore.dold, "old cut before", 1},
+                   {r.cutsAfter.dold - afterShift, "old cut after", 0},
+                   {r.cutsBefore.dnew, "new cut before", 1},
+                   {r.cutsAfter.dnew - afterShift, "new cut after", 0}};
       h << report::figure(plot::renderSvg(c));
     }
   }
+  h << residualTable(r);
   h << report::pageEnd();
   return h.str();
 }

@@ -33,11 +33,17 @@ void addCalibrateOptions(CLI::App& command, CommandValues& values) {
       ->check(nameOption());
   command
       .add_option("--max-runs", o.maxRuns,
-                  "Most runs of the deck the search may make (default 400); the standard errors "
-                  "and the fitted run take a few more")
+                  "Most runs of the deck the search may make, its coarse stage included (default "
+                  "400); the standard errors, the Gauss-Newton steps from the optimum and the "
+                  "fitted run take a few more")
       ->type_name("N")
       ->check(wholeOption())
       ->check(CLI::Range(1, 1000000));
+  command.add_flag("--keep-undetermined", o.keepUndetermined,
+                   "Write FILE and end with status 0 even when a fitted value is not determined by "
+                   "the samples (they place it no better than half its bounds, alone or only "
+                   "together with another value); without it such a fit writes no FILE and ends "
+                   "with status 1");
   addExtendDomain(command, values,
                   "; the starting run is lengthened so, every run of the fit uses that length "
                   "(the samples keep their positions), a fitted answer still clipped is "

@@ -152,12 +152,16 @@ std::vector<Command> makeTable() {
           "sweep runs its variants. Samples are weighed by each element's change from the old to\n"
           "the new heat. Writes JOB-calibration.html beside the deck and, with -o, FILE,\n"
           "replacing earlier ones; -o never names an input (the deck, its model-section\n"
-          "file, the samples).",
+          "file, the samples). The search starts from the best of the start and a coarse\n"
+          "Halton set within the bounds; the report gives each sample's residual and says\n"
+          "when the misfit stays well above the samples' own noise (from neighbouring\n"
+          "samples) and which values the samples do not determine.",
       .statuses =
           {{kExitComplete, "fitted"},
            {kExitStopped,
-            "the deck, the samples or a parameter cannot be fitted, or the fit did not settle\n"
-            "within --max-runs (the message says why; the report is still printed)"},
+            "the deck, the samples or a parameter cannot be fitted, the fit did not settle\n"
+            "within --max-runs, or a fitted value is not determined by the samples (without\n"
+            "--keep-undetermined) (the message says why; the report is still printed)"},
            {kExitUsage, kUsage}},
       .run = calibrateCommand,
   });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,14 @@ CalibrationResult boxLengthFitted() {
   return r;
 }
 
+// The example deck as written, run in memory.
+CaseOutcome exampleRun() {
+  CaseInput job;
+  job.jobId = "slb1";
+  job.deckText = testing::fileText(std::string(KORVA_SOURCE_DIR) + "/examples/slb1.inp");
+  return runCalibrationCase(job, nullptr);
+}
+
 TEST(CalibrationPage, StandsInTheSharedShell) {
   const CalibrationResult r = boxLengthFitted();
   const auto asRead = std::make_unique<CaseStore>();
@@ -39,15 +48,53 @@ TEST(CalibrationPage, StandsInTheSharedShell) {
             std::string::npos);
 }
 
+// What the samples do not settle stands in the warnings box; each element's
+// drawing shows its grade limits and the cuts before and after (the fitted
+// run's at the place the samples give it); the table lists every sample
+// with the models before and after and the residual, "not determined"
+// where an error is no number.
+TEST(CalibrationPage, ShowsResidualsGradesCutsAndWhatIsNotDetermined) {
+  const CaseOutcome run = exampleRun();
+  ASSERT_EQ(run.status, 0) << run.stopMessage;
+  CalibrationResult r = boxLengthFitted();
+  r.standardErrors = {std::numeric_limits<double>::infinity()};
+  r.notDetermined = {"surface samples do not see boxLen2 beyond their scatter"};
+  r.rmsAfter = 0.05;
+  r.sampleNoise = 0.01;
+  r.aboveNoise = true;
+  r.profilesBefore = r.profilesAfter = profileViewOf(*run.store);
+  r.profilesAfter.heatb += 0.5;  // the fitted run's transition point half a metre on
+  r.cutsBefore = {-10.5, 3.25, 13.75, true, {}};
+  r.cutsAfter = {-10.0, 4.0, 14.0, true, {}};
+  r.residuals = {{7, -1.5, "C", ProfileKind::Surface, 0.109, 0.1226, 0.1093}};
+  const std::vector<Sample> samples{{7, -1.5, "C", ProfileKind::Surface, 0.109}};
+  const std::string page = reportPage(r, "slb1", samples, *run.store);
+  EXPECT_NE(page.find("<td>boxLen2</td><td>2</td><td>2.5</td><td>not determined</td>"),
+            std::string::npos);
+  const std::string warnings = testing::elementOf(page, "section", "warnings");
+  EXPECT_NE(warnings.find("boxLen2 is not determined by these samples (surface samples do not "
+                          "see boxLen2 beyond their scatter)."),
+            std::string::npos)
+      << warnings;
+  EXPECT_NE(warnings.find("is well above the samples&#39; own noise (0.01)"), std::string::npos)
+      << warnings;
+  const std::vector<std::string> svgs = testing::svgElements(page);
+  ASSERT_EQ(svgs.size(), 1u);
+  for (const char* said :
+       {"old grade 0.16 to 0.2", "new grade 0.04 to 0.08", "old cut before", "new cut after"})
+    EXPECT_NE(svgs[0].find(said), std::string::npos) << said;
+  EXPECT_NE(page.find("<tr><td>7</td><td>-1.5</td><td class=\"name\">C</td><td "
+                      "class=\"name\">surface</td><td>0.109</td><td>0.1226</td><td>0.1093</"
+                      "td><td>-0.0003</td></tr>"),
+            std::string::npos);
+}
+
 // A calibration of 700 000 samples gives a page of a few hundred kilobytes:
 // each drawing takes at most two dots of its samples per pixel column, the
 // lowest and the highest, so the scatter's reach stays in sight (whole, the
 // samples would make a page of 63 MB).
 TEST(CalibrationPage, SevenHundredThousandSamplesGiveASmallPage) {
-  CaseInput job;
-  job.jobId = "slb1";
-  job.deckText = testing::fileText(std::string(KORVA_SOURCE_DIR) + "/examples/slb1.inp");
-  const CaseOutcome run = runCalibrationCase(job, nullptr);
+  const CaseOutcome run = exampleRun();
   ASSERT_EQ(run.status, 0) << run.stopMessage;
   CalibrationResult r = boxLengthFitted();
   r.profilesBefore = r.profilesAfter = profileViewOf(*run.store);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -11,31 +12,37 @@
 #include <string>
 
 #include "calibrate/calibration_report.h"
+#include "support/heavy_tests.h"
 #include "support/memory_streams.h"
+#include "textio/number_text.h"
 
 namespace korva {
 namespace {
 
-CaseInput exampleJob() {
+// The example deck `id` of examples/.
+CaseInput exampleJob(const std::string& id = "slb1") {
   CaseInput job;
-  job.jobId = "slb1";
-  job.deckText = testing::fileText(std::string(KORVA_SOURCE_DIR) + "/examples/slb1.inp");
+  job.jobId = id;
+  job.deckText = testing::fileText(std::string(KORVA_SOURCE_DIR) + "/examples/" + id + ".inp");
   return job;
 }
 
 // Samples of every element's four profiles at positions spread over the
-// transition (the example evaluates -17.9 m to 7.1 m), taken from a run of the example with `truth` written in and
-// written with five decimals, as a plant's analyses would be. `noise` adds a
-// normal error of that fraction of each element's change (fixed seed).
-std::string samplesOf(const DeckEdit& truth, double noise = 0) {
-  const CaseOutcome run = runCalibrationCase(exampleJob(), &truth);
+// transition (the example evaluates -17.9 m to 7.1 m), taken from a run of the example with `truth`
+// written in and written with five decimals, as a plant's analyses would be. `noise` adds a normal
+// error of that fraction of each element's change (from `seed`); `where` keeps the profiles sampled
+// (empty: all four). Another deck is sampled at 13 positions from `from` to `to`.
+std::string samplesOf(const DeckEdit& truth, double noise = 0, unsigned seed = 20261222,
+                      std::vector<ProfileKind> where = {}, const CaseInput& job = exampleJob(),
+                      double from = -16.0, double to = 6.0) {
+  const CaseOutcome run = runCalibrationCase(job, &truth);
   EXPECT_EQ(run.status, 0) << run.stopMessage;
   const CaseStore& s = *run.store;
   const ProfileView v = profileViewOf(s);
   // Positions are given from the transition point of the deck as written; a
   // truth that moves the heat boundary is sampled at the shifted place.
-  const double shift = runCalibrationCase(exampleJob(), nullptr).store->heatb - v.heatb;
-  std::mt19937 random(20261222);
+  const double shift = runCalibrationCase(job, nullptr).store->heatb - v.heatb;
+  std::mt19937 random(seed);
   std::normal_distribution<double> normal(0.0, 1.0);
   std::string csv = "position_m,element,where,value\n";
   const ProfileKind kinds[] = {ProfileKind::Avg16, ProfileKind::AvgCS, ProfileKind::Centreline,
@@ -43,8 +50,9 @@ std::string samplesOf(const DeckEdit& truth, double noise = 0) {
   for (int e = 1; e <= s.elementCount; ++e) {
     const ElementSpec& el = s.elements(e);
     for (ProfileKind k : kinds) {
+      if (!where.empty() && std::find(where.begin(), where.end(), k) == where.end()) continue;
       for (int i = 0; i <= 12; ++i) {
-        const double x = -16.0 + i * (22.0 / 12);  // -16 m to 6 m, within the domain
+        const double x = from + i * ((to - from) / 12);  // within the domain
         const double c = profileAt(v, k, x + shift);
         double value = el.cOld - (static_cast<double>(el.cOld) - el.cNew) * c;
         value += noise * (static_cast<double>(el.cNew) - el.cOld) * normal(random);
@@ -58,9 +66,10 @@ std::string samplesOf(const DeckEdit& truth, double noise = 0) {
   return csv;
 }
 
-Result<CalibrationResult> fitOf(const std::string& csv, const std::string& fit) {
+Result<CalibrationResult> fitOf(const std::string& csv, const std::string& fit,
+                                const CaseInput& job = exampleJob()) {
   CalibrationCase c;
-  c.job = exampleJob();
+  c.job = job;
   const auto list = parseFitParameters(fit);
   EXPECT_TRUE(list.ok()) << list.error().text();
   if (list.ok()) c.parameters = *list;
@@ -122,22 +131,99 @@ TEST(Calibration, ResidualsAreScaledByEachElementsChange) {
 //   J = [1 0; 0 1; 1 1; 1 0], J'J = [3 1; 1 2], (J'J)^-1 = [2 -1; -1 3] / 5
 //   residuals 0.1, -0.1, 0.1, -0.1: sum of squares 0.04 over 4 - 2 = 2
 //   degrees of freedom, s^2 = 0.02
-//   off the lines: e1 = (0.1, 0, 0, 0) and e2 = 0; J'e1 = (0.1, 0) moves the
-//   values by (J'J)^-1 (0.1, 0) = (0.04, -0.02), e2 by nothing; the mean
-//   squares of the moves are 0.0016 / 2 = 0.0008 and 0.0004 / 2 = 0.0002
-//   first:  0.02 x 2/5 + 0.0008 = 0.0088
-//   second: 0.02 x 3/5 + 0.0002 = 0.0122
+//   off the lines: e1 = (0.1, 0, 0, 0) and e2 = 0, a mean |e|^2 of
+//   0.01 / 2 = 0.005, the model's own steps
+//   first:  (0.02 + 0.005) x 2/5 = 0.01
+//   second: (0.02 + 0.005) x 3/5 = 0.015
 TEST(Calibration, StandardErrorsOfAHandWorkedCalibration) {
   leastsq::Jacobian jac;
   jac.d = {4, 2, {1, 0, 0, 1, 1, 1, 1, 0}};
   jac.offLine = {{0.1, 0, 0, 0}, {0, 0, 0, 0}};
   const std::vector<double> se = calibrationErrors(jac, {0.1, -0.1, 0.1, -0.1});
   ASSERT_EQ(se.size(), 2u);
-  EXPECT_NEAR(se[0], std::sqrt(0.0088), 1e-12);
-  EXPECT_NEAR(se[1], std::sqrt(0.0122), 1e-12);
+  EXPECT_NEAR(se[0], std::sqrt(0.01), 1e-12);
+  EXPECT_NEAR(se[1], std::sqrt(0.015), 1e-12);
   // Two values the samples cannot tell apart: no finite error.
   jac.d = {4, 2, {1, 1, 0, 0, 2, 2, 1, 1}};
   for (double e : calibrationErrors(jac, {0.1, -0.1, 0.1, -0.1})) EXPECT_TRUE(std::isinf(e));
+}
+
+// Which values four samples determine. Spans of 1: a direction is resolved
+// when its standard error s / sqrt(lambda) (with s^2 = 0.02 as above) stays
+// within half the span.
+//  - a column of zeros: that value is seen by no sample; the other keeps the
+//    error it has alone, s^2 / 3 for a column (1, 0, 1, 1);
+//  - two equal columns: only their sum is seen, so neither is determined;
+//  - a column of 0.01s: moving the value across its span moves the misfit
+//    far less than the samples' noise (its error about 8 spans).
+TEST(Calibration, ValuesTheSamplesCannotPlaceAreNotDetermined) {
+  const std::vector<double> residuals{0.1, -0.1, 0.1, -0.1};
+  std::vector<FitParameter> two(2);
+  two[0].name = "boxLen1";
+  two[1].name = "baseDispersion";
+  for (FitParameter& p : two) p.high = 1;
+  const std::vector<Sample> surface{{2, 1, "C", ProfileKind::Surface, 0.1}};
+  const struct {
+    const char* name;
+    std::vector<double> j;
+    std::vector<std::string> why;
+    double firstError;  // NaN: not determined
+  } cases[] = {
+      {"unseen",
+       {1, 0, 0, 0, 1, 0, 1, 0},
+       {"", "surface samples do not see baseDispersion beyond their scatter"},
+       std::sqrt(0.02 / 3)},
+      {"only the sum seen",
+       {1, 1, 0, 0, 2, 2, 1, 1},
+       {"the samples see only a combination of boxLen1 and baseDispersion",
+        "the samples see only a combination of baseDispersion and boxLen1"},
+       std::nan("")},
+      {"within the noise",
+       {1, 0.01, 0, 0.01, 1, 0, 1, 0.01},
+       {"", "surface samples do not see baseDispersion beyond their scatter"},
+       std::sqrt(0.02 / 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    leastsq::Jacobian jac;
+    jac.d = {4, 2, c.j};
+    const Determination d = calibrationDetermination(jac, residuals, two, surface);
+    EXPECT_EQ(d.notDetermined, c.why);
+    if (std::isnan(c.firstError)) {
+      EXPECT_TRUE(std::isnan(d.standardErrors[0]));
+    } else {
+      EXPECT_NEAR(d.standardErrors[0], c.firstError, 1e-3 * c.firstError);
+    }
+    EXPECT_TRUE(std::isnan(d.standardErrors[1]));
+  }
+  // Both seen: the errors of calibrationErrors, as they were.
+  leastsq::Jacobian jac;
+  jac.d = {4, 2, {1, 0, 0, 1, 1, 1, 1, 0}};
+  jac.offLine = {{0.1, 0, 0, 0}, {0, 0, 0, 0}};
+  const Determination d = calibrationDetermination(jac, residuals, two, surface);
+  EXPECT_EQ(d.notDetermined, (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(d.standardErrors, calibrationErrors(jac, residuals));
+}
+
+// The samples' own noise from neighbours of one element and profile: the
+// residuals 0, 0.1, 0, 0.1, ... differ by 0.1 each time, a noise of
+// 0.1 / sqrt(2), whatever order the file gives them in; a smooth misfit
+// (residuals rising by 0.001 a sample) has almost none.
+TEST(Calibration, TheSamplesOwnNoiseComesFromNeighbours) {
+  std::vector<Sample> samples;
+  std::vector<double> alternating, smooth;
+  for (int i = 0; i < 12; ++i) {
+    const int k = (i * 5) % 12;  // positions out of order
+    samples.push_back({i + 2, static_cast<double>(k), "C", ProfileKind::Surface, 0});
+    alternating.push_back(k % 2 == 0 ? 0 : 0.1);
+    smooth.push_back(0.3 + 0.001 * k);
+  }
+  EXPECT_NEAR(neighbourNoise(samples, alternating), 0.1 / std::sqrt(2.0), 1e-12);
+  EXPECT_NEAR(neighbourNoise(samples, smooth), 0.001 / std::sqrt(2.0), 1e-12);
+  // Fewer than five neighbours: no estimate.
+  samples.resize(5);
+  alternating.resize(5);
+  EXPECT_TRUE(std::isnan(neighbourNoise(samples, alternating)));
 }
 
 TEST(Calibration, FitsABoxLengthAndTheTundishScaleTogether) {
@@ -152,6 +238,121 @@ TEST(Calibration, FitsABoxLengthAndTheTundishScaleTogether) {
   // The standard errors cover what the fit missed.
   EXPECT_LE(std::fabs(r->values[0] - 2.6), 3 * r->standardErrors[0]);
   EXPECT_LE(std::fabs(r->values[1] - 0.85), 3 * r->standardErrors[1]);
+}
+
+// The calibration test table: samples of every profile of a deck set to a
+// known truth with a noise of 1.5 % of each element's change, ten seeds.
+// From the deck's start and from a far one alike, the values lie within
+// `reach` of their standard errors of the truth (all at once) in at least
+// nine seeds of ten, and the two starts end at one optimum (within a tenth
+// of a standard error). Ten seeds take half a minute or more: by default
+// the first alone.
+struct CoverageCase {
+  CaseInput job;
+  DeckEdit truth;
+  std::vector<double> truths;
+  const char* starts[2];
+  double from, to;  // where the samples lie
+  double reach = 2;
+};
+
+void expectCoverage(const CoverageCase& c) {
+  const unsigned seeds = kHeavyTests ? 10 : 1;
+  int within[2] = {0, 0};
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::string csv = samplesOf(c.truth, 0.015, seed, {}, c.job, c.from, c.to);
+    std::vector<double> ends[2], errors[2];
+    for (int from = 0; from < 2; ++from) {
+      const auto r = fitOf(csv, c.starts[from], c.job);
+      ASSERT_TRUE(r.ok()) << r.error().text();
+      EXPECT_TRUE(r->settled);
+      EXPECT_EQ(r->notDetermined, std::vector<std::string>(c.truths.size()));
+      EXPECT_FALSE(r->aboveNoise) << r->rmsAfter << " against " << r->sampleNoise;
+      bool all = true;
+      for (std::size_t k = 0; k < c.truths.size(); ++k)
+        all = all && std::fabs(r->values[k] - c.truths[k]) <= c.reach * r->standardErrors[k];
+      within[from] += all ? 1 : 0;
+      ends[from] = r->values;
+      errors[from] = r->standardErrors;
+      for (std::size_t k = 0; k < c.truths.size(); ++k)
+        std::printf("%s seed %u from %s: %s %.6g +/- %.3g\n", c.job.jobId.c_str(), seed,
+                    from == 0 ? "the deck" : "far", r->parameters[k].name.c_str(), r->values[k],
+                    r->standardErrors[k]);
+    }
+    for (std::size_t k = 0; k < c.truths.size(); ++k)
+      EXPECT_NEAR(ends[0][k], ends[1][k], 0.1 * errors[0][k]) << k;
+  }
+  const int needed = static_cast<int>((9 * seeds + 9) / 10);
+  EXPECT_GE(within[0], needed) << "from the deck's start";
+  EXPECT_GE(within[1], needed) << "from the far start";
+}
+
+// The example: tundishScale 0.85 and boxLen2 2.6, from the deck's 1 and
+// 2 m and from 1.9 and 3.9 m.
+TEST(CalibrationCoverage, TwoValuesTheSamplesSeeFromANearAndAFarStart) {
+  CoverageCase c{exampleJob(), {},
+                 {0.85, 2.6},  {"tundishScale,boxLen2", "tundishScale=0.5:2@1.9,boxLen2=1:4@3.9"},
+                 -16.0,        6.0};
+  c.truth.tundishScale = 0.85;
+  c.truth.boxLen2 = 2.6;
+  expectCoverage(c);
+}
+
+// The bloom example: baseDispersion 0.0005 (the deck says 0.001), from the
+// deck's value and from 0.008. Its misfit steps by some per cent every 1e-4
+// of it with the model's grid, wider than the runs around the optimum that
+// give the errors: ten seeds fell within two standard errors 9 times from
+// the deck's start and 8 times from the far one, all within three.
+TEST(CalibrationCoverage, TheBloomDispersionFromANearAndAFarStart) {
+  const CaseInput bloom = exampleJob("blm1");
+  const CaseOutcome run = runCalibrationCase(bloom, nullptr);
+  ASSERT_EQ(run.status, 0) << run.stopMessage;
+  const double lo = run.store->DS(1), hi = run.store->DS(kSlabPoints);
+  CoverageCase c{bloom,
+                 {},
+                 {0.0005},
+                 {"baseDispersion=0.0001:0.01", "baseDispersion=0.0001:0.01@0.008"},
+                 lo + 0.05 * (hi - lo),
+                 hi - 0.05 * (hi - lo),
+                 3};
+  c.truth.baseDispersion = 0.0005;
+  expectCoverage(c);
+}
+
+// Surface samples do not see the dispersion of the liquid core: fitted with
+// a box length they do see, baseDispersion is not determined (no number for
+// its error) while boxLen1 keeps an error of its own.
+TEST(CalibrationCoverage, SurfaceSamplesDoNotSeeTheDispersion) {
+  DeckEdit truth;
+  truth.boxLen1 = 1.3;
+  const auto r =
+      fitOf(samplesOf(truth, 0.015, 7, {ProfileKind::Surface}), "baseDispersion,boxLen1");
+  ASSERT_TRUE(r.ok()) << r.error().text();
+  EXPECT_EQ(r->notDetermined,
+            (std::vector<std::string>{
+                "surface samples do not see baseDispersion beyond their scatter", ""}));
+  EXPECT_TRUE(std::isnan(r->standardErrors[0]));
+  EXPECT_TRUE(std::isfinite(r->standardErrors[1]));
+  EXPECT_LE(std::fabs(r->values[1] - 1.3), 3 * r->standardErrors[1]);
+}
+
+// Samples of a tundish at 0.85 of the deck's contents fitted with the first
+// box alone: the model cannot follow them, its misfit stays at more than
+// twice the samples' own noise, and the report says so.
+TEST(Calibration, AMisfitWellAboveTheSamplesNoiseIsSaid) {
+  DeckEdit truth;
+  truth.tundishScale = 0.85;
+  const auto r = fitOf(samplesOf(truth, 0.015, 3), "boxLen1");
+  ASSERT_TRUE(r.ok()) << r.error().text();
+  EXPECT_TRUE(r->aboveNoise);
+  EXPECT_GT(r->rmsAfter, kMisfitAboveNoise * r->sampleNoise);
+  const std::string text = reportText(*r, "slb1", "samples.csv", 208, {});
+  EXPECT_NE(text.find("  Note: the misfit after the fit (RMS " + significantText(r->rmsAfter, 6) +
+                      ") is well above the samples' own noise (" +
+                      significantText(r->sampleNoise, 6) + "): the model"),
+            std::string::npos)
+      << text;
 }
 
 TEST(Calibration, NoisySamplesStillLandNearTheTundishScale) {

@@ -51,11 +51,12 @@ TEST(CalibrateCommand, FitsTheExampleSamplesAndWritesADeckThatRunsAsFitted) {
   const double after = j["misfit"]["scaled_rms_after"].get<double>();
   EXPECT_LT(after, j["misfit"]["scaled_rms_before"].get<double>() / 10);
   EXPECT_EQ(j["deck_lines"].size(), 7u);  // six tundish-content lines and the box length
-  // Their standard errors as the calibration has always given them: the
-  // samples' scatter over m - n degrees of freedom and the model's own steps.
-  EXPECT_NEAR(j["parameters"][0]["standard_error"].get<double>(), 0.00055502436,
-              1e-6 * 0.00055502436);
-  EXPECT_NEAR(j["parameters"][1]["standard_error"].get<double>(), 0.040569988, 1e-6 * 0.040569988);
+  // Their standard errors: the samples' scatter over m - n degrees of
+  // freedom and the model's own steps about the lines through the runs
+  // around the optimum, (s^2 + |e|^2) (J'J)^-1.
+  EXPECT_NEAR(j["parameters"][0]["standard_error"].get<double>(), 0.00066362543,
+              1e-6 * 0.00066362543);
+  EXPECT_NEAR(j["parameters"][1]["standard_error"].get<double>(), 0.04531435, 1e-6 * 0.04531435);
   const std::string page = readFile(dir.path / "slb1-calibration.html");
   EXPECT_NE(page.find("<svg"), std::string::npos);
   for (const char* when : {"before", "after"}) {
@@ -140,8 +141,10 @@ TEST(CalibrateCommand, ExtendDomainFitsOnALongerLengthThatTheDeckOfOCarries) {
     TempFolder dir;
     writeFile(dir.path / "slb1.inp", deck);
     writeFile(dir.path / "s.csv", samples);
-    const CommandResult clipped =
-        runKorvaCommand(dir.path, {"calibrate", "slb1", "s.csv", "--fit", fit, "--json"});
+    // These samples, whose misfit the tundish contents rule, do not place
+    // boxLen2 within its bounds: it is kept, for the lengths alone.
+    const CommandResult clipped = runKorvaCommand(
+        dir.path, {"calibrate", "slb1", "s.csv", "--fit", fit, "--json", "--keep-undetermined"});
     ASSERT_EQ(clipped.status, 0) << clipped.err;
     const nlohmann::json without = nlohmann::json::parse(clipped.out);
     EXPECT_FALSE(without.contains("domain"));
@@ -152,7 +155,7 @@ TEST(CalibrateCommand, ExtendDomainFitsOnALongerLengthThatTheDeckOfOCarries) {
 
     const CommandResult r =
         runKorvaCommand(dir.path, {"calibrate", "slb1", "s.csv", "--fit", fit, "--extend-domain",
-                                   "--json", "-o", "slbc.inp"});
+                                   "--json", "-o", "slbc.inp", "--keep-undetermined"});
     ASSERT_EQ(r.status, 0) << r.err;
     const nlohmann::json j = nlohmann::json::parse(r.out);
     for (const char* when : {"before", "after"})
@@ -188,7 +191,8 @@ TEST(CalibrateCommand, ExtendDomainFitsOnALongerLengthThatTheDeckOfOCarries) {
   writeFile(dir.path / "slb1.inp", deck);
   writeFile(dir.path / "s.csv", samples);
   const CommandResult text = runKorvaCommand(
-      dir.path, {"calibrate", "slb1", "s.csv", "--fit", "boxLen2", "--extend-domain"});
+      dir.path,
+      {"calibrate", "slb1", "s.csv", "--fit", "boxLen2", "--extend-domain", "--keep-undetermined"});
   ASSERT_EQ(text.status, 0) << text.err;
   const std::size_t at = text.out.find("Every run used the evaluated length extended to ");
   ASSERT_NE(at, std::string::npos) << text.out;
@@ -285,6 +289,48 @@ TEST(CalibrateCommand, AValueOnItsBoundIsMarked) {
   EXPECT_NEAR(j["parameters"][1]["fitted"].get<double>(), j["parameters"][1]["low"].get<double>(), 1e-5);
   EXPECT_TRUE(j["parameters"][1]["at_bound"].get<bool>());
   EXPECT_FALSE(j["parameters"][0]["at_bound"].get<bool>());
+}
+
+// Surface samples alone do not see the dispersion of the liquid core: a fit
+// of baseDispersion with boxLen1 says so, gives no number for its error
+// (null in the JSON) while boxLen1 keeps its own, writes no deck and ends
+// with status 1; the page is written, to show why. --keep-undetermined
+// writes the deck with the fitted values and ends with 0.
+TEST(CalibrateCommand, AValueTheSamplesDoNotSeeIsRefusedUnlessKept) {
+  TempFolder dir;
+  copyExample(dir.path);
+  std::istringstream all(readFile(dir.path / "slb1-samples.csv"));
+  std::string surface, line;
+  while (std::getline(all, line))
+    if (surface.empty() || line.find(",surface,") != std::string::npos) surface += line + "\n";
+  writeFile(dir.path / "surface.csv", surface);
+  const std::vector<std::string> args{
+      "calibrate", "slb1", "surface.csv", "--fit", "baseDispersion,boxLen1", "-o", "cal5.inp"};
+  const std::string why =
+      "baseDispersion is not determined by these samples (surface samples do "
+      "not see baseDispersion beyond their scatter)";
+  const CommandResult text = runKorvaCommand(dir.path, args);
+  EXPECT_EQ(text.status, 1);
+  EXPECT_NE(text.out.find("  " + why + ".\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(" not determined   0.0001 to 0.01\n"), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find("Written:"), std::string::npos) << text.out;
+  EXPECT_EQ(text.err, "korva calibrate: " + why +
+                          "; cal5.inp was not written (--keep-undetermined writes it with the "
+                          "fitted values)\n");
+  EXPECT_FALSE(fs::exists(dir.path / "cal5.inp"));
+  EXPECT_NE(readFile(dir.path / "slb1-calibration.html").find(why), std::string::npos);
+
+  std::vector<std::string> kept = args;
+  kept.push_back("--keep-undetermined");
+  kept.push_back("--json");
+  const CommandResult js = runKorvaCommand(dir.path, kept);
+  ASSERT_EQ(js.status, 0) << js.err;
+  const nlohmann::json j = nlohmann::json::parse(js.out);
+  EXPECT_TRUE(j["parameters"][0]["standard_error"].is_null());
+  EXPECT_EQ(j["parameters"][0]["determined"], false);
+  EXPECT_GT(j["parameters"][1]["standard_error"].get<double>(), 0);
+  EXPECT_EQ(j["parameters"][1]["determined"], true);
+  EXPECT_TRUE(fs::exists(dir.path / "cal5.inp"));
 }
 
 // A fit that runs out of runs says so, with status 1, and writes no deck:

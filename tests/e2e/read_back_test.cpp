@@ -1247,10 +1247,17 @@ TEST(CalibrateReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
   const std::string deck = readFile(sourcePath("examples/slb1.inp"));
 
   // The rows of the text's tables.
-  std::vector<std::vector<std::string>> parameters, elements, changes;
+  std::vector<std::vector<std::string>> parameters, elements, changes, residuals;
   const std::vector<std::string> all = lines(t);
+  bool inResiduals = false;
   for (std::size_t i = 0; i < all.size(); ++i) {
     const std::vector<std::string> w = words(all[i]);
+    if (all[i].starts_with("Residuals per sample")) {
+      inResiduals = true;
+      continue;
+    }
+    if (w.empty()) inResiduals = false;
+    if (inResiduals && w.size() == 7 && w[0] != "line") residuals.push_back(w);
     if (w.size() >= 7 && w[5] == "to") parameters.push_back(w);
     if (w.size() >= 5 && w[1] == "before" && w[0].ends_with(":")) elements.push_back(w);
     if (w.size() == 4 && w[1] == "line" && i + 2 < all.size())
@@ -1259,6 +1266,7 @@ TEST(CalibrateReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
   const Json& params = doc["parameters"];
   const Json& misfit = doc["misfit"]["elements"];
   const Json& lineChanges = doc["deck_lines"];
+  const Json& sampleRows = doc["residuals"];
   auto eachOf = [](const Json& items, const std::vector<std::vector<std::string>>& rows,
                    const std::function<void(const Json&, const std::vector<std::string>&)>& pin) {
     return [&items, &rows, pin] {
@@ -1271,6 +1279,11 @@ TEST(CalibrateReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
       std::string w = row.at(word);
       if (w.ends_with(",")) w.pop_back();
       EXPECT_TRUE(samePrinted(item[key].get<double>(), w)) << key << " of " << row[0];
+    };
+  };
+  auto wordAt = [](const char* key, std::size_t word) {
+    return [key, word](const Json& item, const std::vector<std::string>& row) {
+      EXPECT_EQ(item[key], row.at(word)) << key << " of " << row[0];
     };
   };
   const std::string cuts = R"(old cut +(\S+), new cut +(\S+), intermixed +(\S+))";
@@ -1312,6 +1325,34 @@ TEST(CalibrateReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
                                              EXPECT_EQ(e["element"].get<std::string>() + ":",
                                                        row[0]);
                                            })},
+      {"parameters[].determined",
+       eachOf(params, parameters,
+              [](const Json& p, const std::vector<std::string>& row) {
+                EXPECT_EQ(p["determined"], row[3] != "not") << row[0];
+              })},
+      {"parameters[].not_determined",
+       eachOf(params, parameters,
+              [&t](const Json& p, const std::vector<std::string>& row) {
+                const std::string said = row[0] + " is not determined by these samples (";
+                EXPECT_EQ(p["not_determined"].is_null(), t.find(said) == std::string::npos);
+              })},
+      {"misfit.sample_noise",
+       printedPin(doc, "/misfit/sample_noise", t, R"(the samples' own noise (\S+) \(from)")},
+      {"misfit.above_noise",
+       [&] {
+         EXPECT_EQ(doc["misfit"]["above_noise"],
+                   t.find("is well above the samples' own noise") != std::string::npos);
+       }},
+      {"residuals[].line", eachOf(sampleRows, residuals,
+                                  [](const Json& r, const std::vector<std::string>& row) {
+                                    EXPECT_EQ(r["line"], std::stoi(row[0]));
+                                  })},
+      {"residuals[].position_m", eachOf(sampleRows, residuals, numberAt("position_m", 1))},
+      {"residuals[].element", eachOf(sampleRows, residuals, wordAt("element", 2))},
+      {"residuals[].where", eachOf(sampleRows, residuals, wordAt("where", 3))},
+      {"residuals[].measured", eachOf(sampleRows, residuals, numberAt("measured", 4))},
+      {"residuals[].model_before", eachOf(sampleRows, residuals, numberAt("model_before", 5))},
+      {"residuals[].model_after", eachOf(sampleRows, residuals, numberAt("model_after", 6))},
       {"misfit.elements[].rms_before", eachOf(misfit, elements, numberAt("rms_before", 2))},
       {"misfit.elements[].rms_after", eachOf(misfit, elements, numberAt("rms_after", 4))},
       {"deck_lines[].file", eachOf(lineChanges, changes,
@@ -1358,6 +1399,13 @@ TEST(CalibrateReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
   EXPECT_EQ(parameters.size(), 2u);
   EXPECT_EQ(elements.size(), 2u);
   EXPECT_EQ(changes.size(), 7u);
+  EXPECT_EQ(residuals.size(), 36u);
+  // Each measured value is the samples file's own, on its line.
+  const std::vector<std::string> file = lines(readFile(sourcePath("examples/slb1-samples.csv")));
+  for (const std::vector<std::string>& row : residuals) {
+    const std::string& in = file.at(static_cast<std::size_t>(std::stoi(row[0]) - 1));
+    EXPECT_TRUE(samePrinted(std::stod(in.substr(in.rfind(',') + 1)), row[4])) << in;
+  }
 }
 
 void PrintTo(const Case& c, std::ostream* os) { *os << caseName(c); }
