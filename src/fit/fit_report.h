@@ -36,6 +36,13 @@ std::array<double, 6> rowValues(const VolumeFractions& row);
 // decimals each, rounded so that the six written fractions sum to 1.
 std::string rowText(const VolumeFractions& row);
 
+// How the standard errors were obtained, as the report and the JSON say it.
+inline constexpr const char* kErrorsFrom =
+    "the scatter of the residuals carried through the fit, the baseline and the scale";
+
+// The note of a fit whose residuals show a pattern the model cannot follow.
+std::string poorlyDescribedText(const FitOutcome& outcome);
+
 void writeFitReport(const FitOutcome& outcome, std::ostream& out);
 
 // The version of the fit JSON's layout, "format" in the document; raised
