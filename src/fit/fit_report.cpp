@@ -96,7 +96,7 @@ void writeFitReport(const FitOutcome& o, std::ostream& out) {
   out << "RMS residual of " << curveLetter(c) << ": " << significantText(f.rms, 3)
       << " (the curve's noise " << significantText(f.noise, 3) << ", runs test z "
       << fixedText(f.runsScore, 1) << ")\n";
-  out << "Standard errors: " << kErrorsFrom << ".\n";
+  out << "Standard errors " << kErrorsFrom << ".\n";
   if (f.poorlyDescribed) out << poorlyDescribedText(o) << "\n";
   for (const std::string& why : e.unphysical) {
     out << "The classic estimates are unphysical: " << why << ".\n";

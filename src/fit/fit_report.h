@@ -38,7 +38,8 @@ std::string rowText(const VolumeFractions& row);
 
 // How the standard errors were obtained, as the report and the JSON say it.
 inline constexpr const char* kErrorsFrom =
-    "the scatter of the residuals carried through the fit, the baseline and the scale";
+    "from the scatter of the residuals, with the curve's level and height fitted alongside "
+    "the fractions";
 
 // The note of a fit whose residuals show a pattern the model cannot follow.
 std::string poorlyDescribedText(const FitOutcome& outcome);

@@ -14,6 +14,10 @@ namespace {
 
 constexpr double kMinMixedFloor = 0.005;
 
+// The linear values fitted alongside the fractions: the curve's level and
+// height (fittedLevelAndHeight).
+constexpr int kLevelAndHeight = 2;
+
 // A fit the model does not describe: residuals in runs this many standard
 // deviations fewer than independent ones make, or an RMS residual this many
 // times the curve's noise; residuals below this share of the curve's height
@@ -127,7 +131,7 @@ std::optional<std::array<double, 5>> standardErrors(const NormalisedCurve& c,
   // The centre is not used by central differences.
   const auto jac = leastsq::jacobianOf(model, {x.p, x.big, x.small}, std::vector<double>(n), rule);
   if (!jac) return std::nullopt;
-  return fractionErrors(jac->d, ssr, setup.smallerMixedFirst, &c);
+  return fractionErrors(jac->d, ssr, setup.smallerMixedFirst, kLevelAndHeight);
 }
 
 // The runs test on the signs of the residuals: how many standard deviations
@@ -153,43 +157,11 @@ double runsScore(const std::vector<double>& residual) {
 }  // namespace
 
 std::optional<std::array<double, 5>> fractionErrors(const leastsq::Matrix& jacobian, double ssr,
-                                                    bool smallerMixedFirst,
-                                                    const NormalisedCurve* curve) {
+                                                    bool smallerMixedFirst, int alongside) {
   const auto cov = leastsq::inverseNormalMatrix(jacobian, leastsq::Inversion::Cofactors);
   if (!cov) return std::nullopt;
-  const leastsq::Matrix& inv = *cov;
-  const std::size_t n = jacobian.rows;
-  // The curve's level and height are fitted too.
-  const double s2 = leastsq::residualVariance(ssr, n, curve ? 5 : 3);
-  // G = (J'J)^-1 J': how the fitted values move with each measured value.
-  leastsq::Matrix g{3, n, std::vector<double>(3 * n, 0.0)};
-  for (std::size_t k = 0; k < 3; ++k)
-    for (std::size_t j = 0; j < n; ++j)
-      for (std::size_t l = 0; l < 3; ++l) g(k, j) += inv(k, l) * jacobian(j, l);
-  // Each concentration also moves the baseline and the scale, and through
-  // them every measured value: y_i = (c_i - b) / S moves with c_j by
-  // (delta_ij - db/dc_j - y_i dS/dc_j) / S. In units of one point's noise on
-  // y, the fitted values move with c_j by row j of G times that.
-  if (curve) {
-    const std::vector<double>& y = curve->measured();
-    for (std::size_t k = 0; k < 3; ++k) {
-      double sum = 0, weighted = 0;
-      for (std::size_t i = 0; i < n; ++i) {
-        sum += g(k, i);
-        weighted += g(k, i) * y[i];
-      }
-      std::vector<double> row(n);
-      for (std::size_t j = 0; j < n; ++j) {
-        row[j] = g(k, j) - curve->baselineWeight[j] * sum - curve->scaleWeight[j] * weighted;
-      }
-      for (std::size_t j = 0; j < n; ++j) g(k, j) = row[j];
-    }
-  }
-  // The covariance of the fitted values in units of s^2: G G'.
-  leastsq::Matrix v{3, 3, std::vector<double>(9, 0.0)};
-  for (std::size_t a = 0; a < 3; ++a)
-    for (std::size_t b = 0; b < 3; ++b)
-      for (std::size_t j = 0; j < n; ++j) v(a, b) += g(a, j) * g(b, j);
+  const leastsq::Matrix& v = *cov;
+  const double s2 = leastsq::residualVariance(ssr, jacobian.rows, 3 + alongside);
   // d = 1 - p - big - small takes every entry; big + small the lower block.
   double dvar = 0;
   for (size_t a = 0; a < 3; ++a)

@@ -65,10 +65,10 @@ struct FittedFractions {
   // volumes of nearly equal size are told apart only at second order: their
   // split then has a large error while their sum stays well determined.
   std::optional<std::array<double, 5>> stdErr;
-  // The standard errors carry the scatter of the residuals through the fit
-  // and through the baseline and the scale the measured curve was made with
-  // (every point moves both; the first-order propagation of each point's
-  // noise, with the noise from the residuals taken as independent).
+  // The standard errors are those of the residuals' scatter with the level
+  // and the height of the curve fitted alongside: the Jacobian of the fitted
+  // curve is then that of its shape alone, and the baseline's and the
+  // scale's noise does not reach the fractions (to first order).
   double noise = 0;              // the curve's own noise in the fitted curve's units
   double runsScore = 0;          // runs test of the residuals' signs (below 0: long runs)
   bool poorlyDescribed = false;  // a pattern in the residuals the model cannot follow
@@ -94,17 +94,15 @@ std::vector<double> modelResponse(const NormalisedCurve& curve, const VolumeFrac
 // The standard errors of p, m1, m2, d and m1 + m2 at an optimum, from the
 // Jacobian of the model's curve at the n measured points by p, the larger and
 // the smaller mixed fraction (in that order) and the sum of squared residuals
-// there: s^2 G G' with s^2 the sum over n - 3 degrees of freedom and G =
-// (J'J)^-1 J' the move of the fitted values with each measured one; with a
-// curve, G also carries each point's move of the baseline and the scale the
-// curve was made with (without one, s^2 (J'J)^-1). d = 1 - p - m1 - m2 takes
-// every entry of the covariance, m1 + m2 the two variances of the mixed
-// fractions and twice their covariance. m1 and m2 come in the row's order
-// (the smaller first when the setup puts it first). Absent when J'J is flat
-// or an error is not finite.
+// there: s^2 (J'J)^-1 with s^2 the sum over n - 3 - `alongside` degrees of
+// freedom (`alongside` the linear values fitted with the fractions); d = 1 -
+// p - m1 - m2 takes every entry of (J'J)^-1, m1 + m2 the two variances of the
+// mixed fractions and twice their covariance. m1 and m2 come in the row's
+// order (the smaller first when the setup puts it first). Absent when J'J is
+// flat or an error is not finite.
 std::optional<std::array<double, 5>> fractionErrors(const leastsq::Matrix& jacobian,
                                                     double sumOfSquares, bool smallerMixedFirst,
-                                                    const NormalisedCurve* curve = nullptr);
+                                                    int alongside = 0);
 
 Result<FittedFractions> fitFractions(const NormalisedCurve& curve, const ClassicEstimates& start,
                                      const FitSetup& setup);

@@ -257,12 +257,8 @@ Result<NormalisedCurve> normaliseCurve(const TracerCurve& c, TestKind kind, doub
     for (int i = 0; i < points; ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](int a, int b) { return r.conc[a] < r.conc[b]; });
     const int trim = points / 5;
-    r.baselineWeight.assign(n, 0.0);
     r.baseline = 0;
-    for (int k = trim; k < points - trim; ++k) {
-      r.baselineWeight[order[k]] = 1.0 / (points - 2 * trim);
-      r.baseline += r.conc[order[k]];
-    }
+    for (int k = trim; k < points - trim; ++k) r.baseline += r.conc[order[k]];
     r.baseline /= points - 2 * trim;
   };
   level(nb);
@@ -291,7 +287,6 @@ Result<NormalisedCurve> normaliseCurve(const TracerCurve& c, TestKind kind, doub
   }
   r.F.assign(n, 0.0);
   r.E.assign(n, 0.0);
-  r.scaleWeight.assign(n, 0.0);
 
   // The last tenth of the points, and the shape: back at the baseline or
   // level.
@@ -354,8 +349,6 @@ Result<NormalisedCurve> normaliseCurve(const TracerCurve& c, TestKind kind, doub
                        "step); the curve has not levelled off"};
     }
     r.scale = step;
-    for (int i = from; i < n; ++i) r.scaleWeight[i] = 1.0 / tenth;
-    for (int i = 0; i < n; ++i) r.scaleWeight[i] -= r.baselineWeight[i];
     for (int i = 0; i < n; ++i) r.F[i] = rise[i] / step;
     // E as the derivative of F: central differences, one-sided at the ends.
     for (int i = 0; i < n; ++i) {
@@ -367,23 +360,16 @@ Result<NormalisedCurve> normaliseCurve(const TracerCurve& c, TestKind kind, doub
     return r;
   }
 
-  // Pulse: the integral over theta by trapezoids, each point weighing half
-  // of the intervals beside it.
+  // Pulse: the integral over theta by trapezoids.
   double integral = 0;
-  std::vector<double> w(n, 0.0);
   for (int i = 1; i < n; ++i) {
-    const double h = r.theta[i] - r.theta[i - 1];
-    integral += 0.5 * (rise[i - 1] + rise[i]) * h;
-    w[i - 1] += 0.5 * h;
-    w[i] += 0.5 * h;
+    integral += 0.5 * (rise[i - 1] + rise[i]) * (r.theta[i] - r.theta[i - 1]);
   }
   if (!(integral > 0)) {
     return Error{c.name, 0,
                  "no tracer: the pulse does not rise above its baseline " + fmt(r.baseline)};
   }
   r.scale = integral;
-  const double span = r.theta[n - 1] - r.theta[0];
-  for (int i = 0; i < n; ++i) r.scaleWeight[i] = w[i] - r.baselineWeight[i] * span;
   for (int i = 0; i < n; ++i) r.E[i] = rise[i] / integral;
   for (int i = 1; i < n; ++i) {
     r.F[i] = r.F[i - 1] + 0.5 * (r.E[i - 1] + r.E[i]) * (r.theta[i] - r.theta[i - 1]);

@@ -90,9 +90,6 @@ struct NormalisedCurve {
   double baselineNoise = 0;  // their standard deviation about it (0: fewer than 3)
   double noise = 0;          // the curve's noise, concentration units
   double scale = 0;          // the plateau's step, or the pulse's integral over theta
-  // How the baseline and the scale move with each kept concentration (their
-  // derivatives): how the noise of the points reaches the whole curve.
-  std::vector<double> baselineWeight, scaleWeight;
   // The points of the file, kept and flagged, and the times they span.
   std::size_t pointsRead() const { return time.size() + flagged.size(); }
   double firstTime() const {

@@ -99,14 +99,14 @@ TEST(FitCommand, JsonHoldsTheSameFitWithStandardErrors) {
     EXPECT_GT(se, 0) << k;
     EXPECT_LT(se, 0.03) << k;
   }
-  // The example's errors: the residuals' scatter carried through the fit,
-  // the baseline and the scale (s^2 G G' over n - 5 degrees of freedom), d
-  // and m1 + m2 with their covariances.
-  const std::pair<const char*, double> known[] = {{"p", 0.0099538817},
-                                                  {"m1", 0.0082340649},
-                                                  {"m2", 0.0122632853},
-                                                  {"d", 0.0049563223},
-                                                  {"m1_plus_m2", 0.0076146645}};
+  // The example's errors: s^2 (J'J)^-1 over n - 5 degrees of freedom (the
+  // level and the height fitted alongside), d and m1 + m2 with their
+  // covariances.
+  const std::pair<const char*, double> known[] = {{"p", 0.0099433371},
+                                                  {"m1", 0.0082349717},
+                                                  {"m2", 0.0122599611},
+                                                  {"d", 0.0049529498},
+                                                  {"m1_plus_m2", 0.0076098273}};
   for (const auto& [k, se] : known)
     EXPECT_NEAR(j["standard_errors"][k].get<double>(), se, 1e-6 * se) << k;
   EXPECT_GT(j["rms_residual"].get<double>(), 0.01);

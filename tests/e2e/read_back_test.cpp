@@ -1197,7 +1197,7 @@ TEST(FitReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
                    t.find("does not describe this curve well") == std::string::npos);
        }},
       {"standard_errors_from",
-       textPin(doc, "/standard_errors_from", t, R"(\nStandard errors: (.*)\.\n)")},
+       textPin(doc, "/standard_errors_from", t, R"(\nStandard errors (.*)\.\n)")},
       {"baseline.level", printedPin(doc, "/baseline/level", t, R"(\nBaseline (\S+) from the)")},
       {"baseline.points",
        [&] {

@@ -147,8 +147,8 @@ TEST(FitReport, ACurveTheModelCannotFollowIsSaidSo) {
     const std::string t = report.str();
     EXPECT_EQ(t.find(note) != std::string::npos, poor) << t;
     EXPECT_EQ(t.find("hardly tells the two mixed volumes apart"), std::string::npos) << t;
-    EXPECT_NE(t.find("Standard errors: the scatter of the residuals carried through the fit, "
-                     "the baseline and the scale.\n"),
+    EXPECT_NE(t.find("Standard errors from the scatter of the residuals, with the curve's level "
+                     "and height fitted alongside the fractions.\n"),
               std::string::npos);
     const nlohmann::json j = fitJson(o);
     EXPECT_EQ(j["model_describes_curve"], !poor);
