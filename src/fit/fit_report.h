@@ -48,7 +48,7 @@ void writeFitReport(const FitOutcome& outcome, std::ostream& out);
 
 // The version of the fit JSON's layout, "format" in the document; raised
 // when a key changes meaning or goes away.
-inline constexpr int kFitFormat = 1;
+inline constexpr int kFitFormat = 2;
 
 nlohmann::json fitJson(const FitOutcome& outcome);
 

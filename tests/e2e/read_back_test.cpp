@@ -1151,7 +1151,7 @@ TEST(FitReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
   const std::string tundishLine =
       R"(Tundish (\S+) m3, flow (\S+) m3/s: nominal residence time (\S+) s \(from (\S+)\))";
   std::map<std::string, std::function<void()>> pins = {
-      {"format", [&] { EXPECT_EQ(doc["format"], 1); }},
+      {"format", [&] { EXPECT_EQ(doc["format"], 2); }},
       {"curve", textPin(doc, "/curve", t, curveLine, 1)},
       {"test", textPin(doc, "/test", t, curveLine, 2)},
       {"points", [&] { EXPECT_EQ(doc["points"], std::stoi(match(t, curveLine, 3))); }},
