@@ -139,14 +139,13 @@ std::vector<Command> makeTable() {
                "compartment model at steady state, from the classic combined-model\n"
                "estimates, the curve's level and height fitted alongside. Their standard\n"
                "errors come from the scatter of the residuals; residuals in long runs (runs\n"
-               "test) or\n"
-               "well above the curve's noise get a note that the model does not describe the\n"
-               "curve well. The output gives the larger mixed fraction to m1 and splits the\n"
-               "plug and dead fractions equally, unless --deck is given: then the deck's\n"
-               "first row sets the order and split. Writes the page CURVE-fit.html beside\n"
-               "the curve (the measured curve with its baseline and the points kept out, the\n"
-               "measured and fitted F and E curves), replacing an earlier one; -o FILE is\n"
-               "replaced likewise.",
+               "test) or well above the curve's noise get a note that the model does not\n"
+               "describe the curve well. The output gives the larger mixed fraction to m1\n"
+               "and splits the plug and dead fractions equally, unless --deck is given: then\n"
+               "the deck's first row sets the order and split. Writes the page\n"
+               "CURVE-fit.html beside the curve (the measured curve with its baseline and\n"
+               "the points kept out, the measured and fitted F and E curves), replacing an\n"
+               "earlier one; -o FILE is replaced likewise.",
       .statuses = {{kExitComplete, "fitted"},
                    {kExitStopped,
                     "the curve, the deck or a value cannot be fitted (fewer than 10 points,\n"
