@@ -263,10 +263,12 @@ Result<NormalisedCurve> normaliseCurve(const TracerCurve& c, TestKind kind, doub
   };
   level(nb);
   // A gradual rise starts before it stands clear of the noise: the points
-  // above the level after the last one at or below it belong to the rise.
+  // above the level after the last one at or below it belong to the rise
+  // (a point at the level, within its rounding, is at it).
   if (appears < n) {
+    const double atLevel = 1e-9 * std::max(std::fabs(r.baseline), rise0.height);
     int last = nb - 1;
-    while (last > 0 && r.conc[last] > r.baseline) --last;
+    while (last > 0 && r.conc[last] > r.baseline + atLevel) --last;
     if (last + 1 < nb) {
       nb = last + 1;
       level(nb);

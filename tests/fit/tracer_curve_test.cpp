@@ -249,6 +249,18 @@ TEST(TracerCurve, BaselineBeforeTheFirstAppearanceAndAnOutlyingPointFlagged) {
   EXPECT_EQ(s->flagged[1].time, 400);
   EXPECT_EQ(s->time.size(), 299u);
   EXPECT_NEAR(s->baseline, c->baseline, 0.01);
+
+  // A point high in the baseline but within its neighbours' reach is not
+  // flagged; the trimmed mean leaves it out of the level.
+  const std::string level = stepCsv(F, 3000, 301);
+  std::string high = level;
+  const std::size_t at5 = high.find("\n50,") + 1;
+  high.replace(at5, high.find('\n', at5) - at5, "50,0.33");
+  const auto h = normalised(high);
+  ASSERT_TRUE(h.ok()) << h.error().text();
+  EXPECT_TRUE(h->flagged.empty());
+  EXPECT_GE(h->baselinePoints, 10);
+  EXPECT_NEAR(h->baseline, 0.2, 1e-12);
 }
 
 // A curve that returns to its baseline is a pulse, one that levels off a
