@@ -157,7 +157,13 @@ double curveNoise(const std::vector<double>& t, const std::vector<double>& c) {
     // c[i] - onLine has the variance (1 + w^2 + (1 - w)^2) of one point's.
     off.push_back(std::fabs(c[i] - onLine) / std::sqrt(1 + w * w + (1 - w) * (1 - w)));
   }
-  return median(off) / 0.6745;
+  const double typical = median(off) / 0.6745;
+  if (typical > 0 || off.empty()) return typical;
+  // A logger's steps of resolution can leave most points on the line through
+  // their neighbours: the root mean square of what is off it.
+  double ss = 0;
+  for (double v : off) ss += v * v;
+  return std::sqrt(ss / static_cast<double>(off.size()));
 }
 
 // The level of the first three points (the lowest of them: a curve may rise

@@ -16,7 +16,9 @@
 // Normalisation, in this order:
 //  - The noise of the curve: the scatter of each point about the line
 //    through its two neighbours (the median absolute second difference,
-//    scaled to one point's standard deviation).
+//    scaled to one point's standard deviation; their root mean square when
+//    most points lie on that line, as a logger's steps of resolution leave
+//    them).
 //  - An outlying point: one further outside the range of its four nearest
 //    neighbours than five times that noise (and 5 % of the curve's rise) is
 //    flagged with its line and kept out of everything that follows.

@@ -233,6 +233,19 @@ TEST(TracerCurve, BaselineBeforeTheFirstAppearanceAndAnOutlyingPointFlagged) {
   EXPECT_NEAR(c->baselineNoise, 0.06, 0.03);
   EXPECT_NEAR(c->noise, 0.06, 0.01);
   EXPECT_TRUE(c->flagged.empty());
+  // Logged in steps of 0.25, most points lie on the line through their
+  // neighbours; the noise is still found.
+  std::istringstream in(clean);
+  std::string stepped, row;
+  std::getline(in, row);
+  stepped = row + "\n";
+  while (std::getline(in, row)) {
+    const double v = std::stod(row.substr(row.find(',') + 1));
+    stepped += row.substr(0, row.find(',') + 1) + std::to_string(std::round(v * 4) / 4) + "\n";
+  }
+  const auto q = normalised(stepped);
+  ASSERT_TRUE(q.ok()) << q.error().text();
+  EXPECT_GT(q->noise, 0.01);
 
   // The first point spiked, and one in the middle of the rise.
   std::string spiked = clean;
