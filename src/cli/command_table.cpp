@@ -122,20 +122,36 @@ std::vector<Command> makeTable() {
       .fromFolder = "CURVE, the deck of --deck and FILE of -o are taken from there",
       .lead = "korva fit: ",
       .options = addFitOptions,
-      .about = "The baseline is the first point's concentration. A step test is normalised by\n"
-               "its plateau, the mean of the last tenth of the points (the two halves of that\n"
-               "tenth must agree within 2 % of the step); a pulse test by its integral.\n"
+      .about = "Times are seconds from the start of the test, or clock times hh:mm[:ss]\n"
+               "counted from the first point's (a clock that goes back is on the next day).\n"
+               "The baseline is the trimmed mean of the points before the first appearance\n"
+               "(the first of three points in a row more than four times the curve's noise\n"
+               "and 2 % of its rise above the first points). A point further outside the\n"
+               "range of its four neighbours than five times the noise is kept out of the\n"
+               "fit and named. A curve whose last tenth averages less than half its highest\n"
+               "rise is a pulse, any other a step; fitting one as the other is refused. A\n"
+               "step test is normalised by its plateau, the mean of the last tenth of the\n"
+               "points: that tenth is level when the rise of the straight line through its\n"
+               "points is within four of its standard errors (from the larger of their\n"
+               "scatter about the line and the curve's noise) or 0.5 % of the step. A pulse\n"
+               "test is normalised by its integral.\n"
                "Time is made dimensionless as t Q / V. The fractions are fitted by least\n"
-               "squares on the F curve, computed with korva's own compartment model at\n"
-               "steady state, from the classic combined-model estimates. The output gives the\n"
-               "larger mixed fraction to m1 and splits the plug and dead fractions equally,\n"
-               "unless --deck is given: then the deck's first row sets the order and split.\n"
-               "Writes the page CURVE-fit.html beside the curve (the measured and fitted F\n"
-               "and E curves), replacing an earlier one; -o FILE is replaced likewise.",
+               "squares on the F curve (the E curve of a pulse), computed with korva's own\n"
+               "compartment model at steady state, from the classic combined-model\n"
+               "estimates, the curve's level and height fitted alongside. Their standard\n"
+               "errors come from the scatter of the residuals; residuals in long runs (runs\n"
+               "test) or well above the curve's noise get a note that the model does not\n"
+               "describe the curve well. The output gives the larger mixed fraction to m1\n"
+               "and splits the plug and dead fractions equally, unless --deck is given: then\n"
+               "the deck's first row sets the order and split. Writes the page\n"
+               "CURVE-fit.html beside the curve (the measured curve with its baseline and\n"
+               "the points kept out, the measured and fitted F and E curves), replacing an\n"
+               "earlier one; -o FILE is replaced likewise.",
       .statuses = {{kExitComplete, "fitted"},
                    {kExitStopped,
                     "the curve, the deck or a value cannot be fitted (fewer than 10 points,\n"
-                    "times that go back, no plateau, a volume or flow of 0 or below, ...)"},
+                    "times that go back, no plateau, a pulse fitted as a step, a volume or flow\n"
+                    "of 0 or below, ...)"},
                    {kExitUsage, kUsage}},
       .run = fitCommand,
   });

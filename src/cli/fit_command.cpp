@@ -13,8 +13,9 @@ void addFitOptions(CLI::App& command, CommandValues& values) {
   FitJob& o = values.fit;
   command
       .add_option("CURVE", o.curve,
-                  "CSV file of the tracer test: time (s from the start of the test) and outlet "
-                  "concentration (any unit), an optional header row")
+                  "CSV file of the tracer test: time (s from the start of the test, or clock "
+                  "times hh:mm[:ss]) and outlet concentration (any unit), an optional header "
+                  "row")
       ->check(nameOption())
       ->required();
   command.add_option("--volume", o.volume, "Tundish content during the test (m3)")

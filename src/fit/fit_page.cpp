@@ -69,6 +69,33 @@ std::string curveChart(const FitOutcome& o, bool isF) {
   return plot::renderSvg(c);
 }
 
+// The curve as it was measured, against time in s: its points, the
+// baseline and the points before the first appearance it was taken from,
+// and the points kept out of the fit.
+std::string rawChart(const FitOutcome& o) {
+  const NormalisedCurve& c = o.curve;
+  plot::Chart chart;
+  chart.title = "The measured curve";
+  chart.x = {"time from the start of the test", "s", 0.0, c.time.back()};
+  chart.y = {"outlet concentration", "", {}, {}};
+  chart.series = {{"measured", c.time, c.conc, kMeasuredStyle}};
+  if (!c.flagged.empty()) {
+    plot::Series out{"kept out of the fit", {}, {}, kPeakStyle};
+    for (const FlaggedPoint& x : c.flagged) {
+      out.x.push_back(x.time);
+      out.y.push_back(x.conc);
+    }
+    out.dots = true;
+    out.open = true;
+    chart.series.push_back(out);
+  }
+  chart.levels = {{c.baseline, "baseline " + significantText(c.baseline, 4), kFittedStyle}};
+  if (c.baselinePoints > 1) {
+    chart.xBands = {{c.time.front(), c.time[c.baselinePoints - 1], "baseline points", 0}};
+  }
+  return plot::renderSvg(chart);
+}
+
 using report::figure;
 
 // An item of the answer box, as every page draws it.
@@ -110,7 +137,7 @@ std::string renderFitPage(const FitOutcome& o, const std::string& programVersion
   s += report::pageHead("korva fit " + o.curveName, kFitStyle);
   s += "<header>\n<h1>Tundish volume fractions from " + escapeXml(o.curveName) + "</h1>\n";
   s += "<p class=\"subtitle\">" + std::string(c.kind == TestKind::Step ? "Step" : "Pulse") +
-       " test, " + std::to_string(c.time.size()) + " points; tundish " + fixed(c.volume, 3) +
+       " test, " + std::to_string(c.pointsRead()) + " points; tundish " + fixed(c.volume, 3) +
        " m3, flow " + fixed(c.flow, 5) + " m3/s, nominal residence time " + fixed(tau, 1) + " s" +
        (o.deck ? " (from " + escapeXml(o.deck->deck.string()) + ")" : std::string()) +
        ".</p>\n</header>\n";
@@ -120,13 +147,20 @@ std::string renderFitPage(const FitOutcome& o, const std::string& programVersion
   s += item("mixed m1", fixed(f.m1, 4), plusMinus(f, 1));
   s += item("mixed m2", fixed(f.m2, 4), plusMinus(f, 2));
   s += item("dead d = d1 + d2", fixed(f.d, 4), plusMinus(f, 3));
-  s += item("RMS residual of F", fixed(f.rms, 4));
+  s += item(std::string("RMS residual of ") + (c.kind == TestKind::Step ? "F" : "E"),
+            significantText(f.rms, 3), "noise " + significantText(f.noise, 3));
   s += "</section>\n";
   s += "<p>Volume-fraction row (time, vf_m1 vf_m2 vf_p1 vf_p2 vf_d1 vf_d2):</p>\n";
   s += "<div class=\"row\" id=\"row\">" + escapeXml(rowText(f.row)) + "</div>\n";
 
   std::vector<std::string> notes;
   for (const std::string& why : e.unphysical) notes.push_back("The classic estimates are unphysical: " + why + ".");
+  if (f.poorlyDescribed) notes.push_back(poorlyDescribedText(o));
+  for (const FlaggedPoint& x : c.flagged) {
+    notes.push_back("Kept out of the fit: line " + std::to_string(x.line) + " (" +
+                    significantText(x.time) + " s, " + significantText(x.conc) +
+                    "), far outside its neighbours.");
+  }
   if (f.mixedAtFloor)
     notes.push_back("The smaller mixed fraction sits at its lower bound " + fixed(f.mixedFloor, 4) +
                     ": the curve shows one mixed volume.");
@@ -137,6 +171,10 @@ std::string renderFitPage(const FitOutcome& o, const std::string& programVersion
   }
 
   s += "<h2>Measured and fitted curves</h2>\n";
+  s += figure(rawChart(o),
+              "The outlet concentration as logged. The baseline is the trimmed mean of the "
+              "points before the first appearance (shaded); points far outside their "
+              "neighbours are drawn open and kept out of the fit.");
   s += figure(curveChart(o, true),
               "F: the outlet concentration after a step of tracer at the inlet, 0 before it, 1 "
               "once it has washed through. The fitted curve is korva's compartment model at "
@@ -145,7 +183,7 @@ std::string renderFitPage(const FitOutcome& o, const std::string& programVersion
               std::string("E: the outlet's answer to a pulse, dF / dtheta") +
                   (c.kind == TestKind::Step
                        ? " (of the measured step, by differences; the fit is made on F)."
-                       : ".") +
+                       : " (the fit is made on E).") +
                   " Marked: first appearance, peak and mean residence time of the measured curve.");
 
   s += "<h2>Fitted and classic</h2>\n<table>\n";

@@ -3,7 +3,10 @@
 // script, nothing fetched; it reads on a screen and prints on A4).
 //
 // Top to bottom: the fitted fractions with their errors, the RMS residual
-// and the row to paste; the measured and fitted F curves, then the E
+// and the row to paste; the notes (a curve the model does not describe,
+// the points kept out of the fit); the measured curve as logged against
+// time, with its baseline, the points it was taken from and the points kept
+// out; the measured and fitted F curves, then the E
 // curves, against dimensionless time, with the first appearance, the peak
 // and the mean marked; the fitted fractions beside the classic estimates.
 #pragma once

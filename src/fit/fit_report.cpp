@@ -23,8 +23,11 @@ std::string errorColumn(const std::optional<std::array<double, 5>>& se, int i) {
 constexpr double kSplitUndetermined = 0.05;
 
 bool splitUndetermined(const FittedFractions& f) {
-  return f.stdErr && std::max((*f.stdErr)[1], (*f.stdErr)[2]) > kSplitUndetermined;
+  return !f.poorlyDescribed && f.stdErr &&
+         std::max((*f.stdErr)[1], (*f.stdErr)[2]) > kSplitUndetermined;
 }
+
+const char* curveLetter(const NormalisedCurve& c) { return c.kind == TestKind::Step ? "F" : "E"; }
 
 }  // namespace
 
@@ -50,18 +53,37 @@ std::string rowText(const VolumeFractions& row) {
   return s;
 }
 
+std::string poorlyDescribedText(const FitOutcome& o) {
+  const FittedFractions& f = o.fit;
+  return std::string("The compartment model does not describe this curve well: RMS residual of ") +
+         curveLetter(o.curve) + " " + significantText(f.rms, 3) + " against the curve's noise " +
+         significantText(f.noise, 3) + ", runs test z " + fixedText(f.runsScore, 1) +
+         "; its fractions and errors are those of the nearest curve it can make.";
+}
+
 void writeFitReport(const FitOutcome& o, std::ostream& out) {
   const NormalisedCurve& c = o.curve;
   const ClassicEstimates& e = o.classic;
   const FittedFractions& f = o.fit;
   const double tau = c.nominalTime;
   out << "Tracer curve " << o.curveName << ": " << (c.kind == TestKind::Step ? "step" : "pulse")
-      << " test, " << c.time.size() << " points from " << significantText(c.time.front()) << " to "
-      << significantText(c.time.back()) << " s (theta " << fixedText(c.theta.back(), 2) << ")\n";
+      << " test, " << c.pointsRead() << " points from " << significantText(c.firstTime()) << " to "
+      << significantText(c.lastTime()) << " s (theta " << fixedText(c.theta.back(), 2) << ")\n";
   out << "Tundish " << significantText(c.volume, 4) << " m3, flow " << significantText(c.flow, 4)
       << " m3/s: nominal residence time " << fixedText(tau, 1) << " s";
   if (o.deck) out << " (from " << o.deck->deck.string() << ")";
-  out << "\n\n";
+  out << "\n";
+  out << "Baseline " << significantText(c.baseline, 4) << " from the " << c.baselinePoints
+      << (c.baselinePoints == 1 ? " point" : " points") << " before the first appearance";
+  if (c.baselinePoints >= 3) {
+    out << " (noise " << significantText(c.baselineNoise, 3) << ")";
+  }
+  out << "\n";
+  for (const FlaggedPoint& x : c.flagged) {
+    out << "Kept out of the fit: line " << x.line << " (" << significantText(x.time) << " s, "
+        << significantText(x.conc) << "), far outside its neighbours\n";
+  }
+  out << "\n";
 
   out << "Volume fractions    fitted     std. error    classic\n";
   out << "  plug     p        " << fixedText(f.p, 4) << "   " << errorColumn(f.stdErr, 0) << "     "
@@ -71,7 +93,11 @@ void writeFitReport(const FitOutcome& o, std::ostream& out) {
   out << "           m2       " << fixedText(f.m2, 4) << "   " << errorColumn(f.stdErr, 2) << "\n";
   out << "  dead     d        " << fixedText(f.d, 4) << "   " << errorColumn(f.stdErr, 3) << "     "
       << fixedText(e.dead, 3) << "\n";
-  out << "RMS residual of F: " << fixedText(f.rms, 4) << "\n";
+  out << "RMS residual of " << curveLetter(c) << ": " << significantText(f.rms, 3)
+      << " (the curve's noise " << significantText(f.noise, 3) << ", runs test z "
+      << fixedText(f.runsScore, 1) << ")\n";
+  out << "Standard errors " << kErrorsFrom << ".\n";
+  if (f.poorlyDescribed) out << poorlyDescribedText(o) << "\n";
   for (const std::string& why : e.unphysical) {
     out << "The classic estimates are unphysical: " << why << ".\n";
   }
@@ -115,7 +141,7 @@ nlohmann::json fitJson(const FitOutcome& o) {
   j["format"] = kFitFormat;
   j["curve"] = o.curveName;
   j["test"] = c.kind == TestKind::Step ? "step" : "pulse";
-  j["points"] = c.time.size();
+  j["points"] = c.pointsRead();
   j["volume_m3"] = c.volume;
   j["flow_m3_per_s"] = c.flow;
   j["nominal_residence_time_s"] = tau;
@@ -126,7 +152,18 @@ nlohmann::json fitJson(const FitOutcome& o) {
   } else {
     j["standard_errors"] = nullptr;
   }
+  j["standard_errors_from"] = kErrorsFrom;
   j["rms_residual"] = f.rms;
+  j["noise"] = f.noise;
+  j["runs_test_z"] = f.runsScore;
+  j["model_describes_curve"] = !f.poorlyDescribed;
+  j["baseline"] = {{"level", c.baseline},
+                   {"points", c.baselinePoints},
+                   {"noise", c.baselinePoints >= 3 ? json(c.baselineNoise) : json(nullptr)}};
+  j["flagged"] = json::array();
+  for (const FlaggedPoint& x : c.flagged) {
+    j["flagged"].push_back({{"line", x.line}, {"time_s", x.time}, {"concentration", x.conc}});
+  }
   j["mixed_floor"] = f.mixedFloor;
   j["mixed_at_floor"] = f.mixedAtFloor;
   const auto r = rowValues(f.row);

@@ -36,11 +36,19 @@ std::array<double, 6> rowValues(const VolumeFractions& row);
 // decimals each, rounded so that the six written fractions sum to 1.
 std::string rowText(const VolumeFractions& row);
 
+// How the standard errors were obtained, as the report and the JSON say it.
+inline constexpr const char* kErrorsFrom =
+    "from the scatter of the residuals, with the curve's level and height fitted alongside "
+    "the fractions";
+
+// The note of a fit whose residuals show a pattern the model cannot follow.
+std::string poorlyDescribedText(const FitOutcome& outcome);
+
 void writeFitReport(const FitOutcome& outcome, std::ostream& out);
 
 // The version of the fit JSON's layout, "format" in the document; raised
 // when a key changes meaning or goes away.
-inline constexpr int kFitFormat = 1;
+inline constexpr int kFitFormat = 2;
 
 nlohmann::json fitJson(const FitOutcome& outcome);
 

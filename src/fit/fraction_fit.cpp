@@ -14,6 +14,16 @@ namespace {
 
 constexpr double kMinMixedFloor = 0.005;
 
+// The linear values fitted alongside the fractions: the curve's level and
+// height (fittedLevelAndHeight).
+constexpr int kLevelAndHeight = 2;
+
+// A fit the model does not describe: residuals in runs this many standard
+// deviations fewer than independent ones make, or an RMS residual this many
+// times the curve's noise; residuals below this share of the curve's height
+// are a fit whatever their pattern.
+constexpr double kRunsLimit = -4, kNoiseLimit = 1.5, kNegligibleResidual = 0.005;
+
 // The free parameters: total plug, larger and smaller mixed fraction.
 struct Params {
   double p, big, small;
@@ -48,9 +58,10 @@ struct Problem {
 };
 
 double sumOfSquares(const NormalisedCurve& c, const std::vector<double>& model) {
+  const std::vector<double>& y = c.measured();
   double s = 0;
   for (size_t i = 0; i < model.size(); ++i) {
-    const double r = model[i] - c.F[i];
+    const double r = model[i] - y[i];
     s += r * r;
   }
   return s;
@@ -77,8 +88,8 @@ std::vector<double> variablesOf(const Params& x, double floor) {
 
 double objective(Problem* pb, const std::vector<double>& x) {
   ++pb->evaluations;
-  const std::vector<double> model =
-      modelCurve(*pb->curve, rowOf(paramsOf(x, pb->floor), *pb->setup, pb->outletPlug), pb->work);
+  const std::vector<double> model = modelResponse(
+      *pb->curve, rowOf(paramsOf(x, pb->floor), *pb->setup, pb->outletPlug), pb->work);
   const double s = sumOfSquares(*pb->curve, model);
   return std::isfinite(s) ? s : HUGE_VAL;
 }
@@ -97,7 +108,7 @@ struct FixedPlug {
 double fixedPlugObjective(const FixedPlug* f, const std::vector<double>& y) {
   ++f->pb->evaluations;
   const std::vector<double> model =
-      modelCurve(*f->pb->curve, rowOf(f->params(y), *f->pb->setup), f->pb->work);
+      modelResponse(*f->pb->curve, rowOf(f->params(y), *f->pb->setup), f->pb->work);
   const double s = sumOfSquares(*f->pb->curve, model);
   return std::isfinite(s) ? s : HUGE_VAL;
 }
@@ -115,22 +126,42 @@ std::optional<std::array<double, 5>> standardErrors(const NormalisedCurve& c,
   rule.lower = {0.0, floor, floor};
   rule.upper = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
   const auto model = [&](const std::vector<double>& v) {
-    return modelCurve(c, rowOf({v[0], v[1], v[2]}, setup), work);
+    return modelResponse(c, rowOf({v[0], v[1], v[2]}, setup), work);
   };
   // The centre is not used by central differences.
   const auto jac = leastsq::jacobianOf(model, {x.p, x.big, x.small}, std::vector<double>(n), rule);
   if (!jac) return std::nullopt;
-  return fractionErrors(jac->d, ssr, setup.smallerMixedFirst);
+  return fractionErrors(jac->d, ssr, setup.smallerMixedFirst, kLevelAndHeight);
+}
+
+// The runs test on the signs of the residuals: how many standard deviations
+// their number of runs lies above (below: fewer, longer runs) what
+// independent residuals give.
+double runsScore(const std::vector<double>& residual) {
+  double plus = 0, minus = 0, runs = 0;
+  int last = 0;
+  for (double e : residual) {
+    const int sign = e > 0 ? 1 : e < 0 ? -1 : 0;
+    if (sign == 0) continue;
+    (sign > 0 ? plus : minus) += 1;
+    if (sign != last) runs += 1;
+    last = sign;
+  }
+  const double all = plus + minus;
+  if (plus < 1 || minus < 1) return all > 1 ? -HUGE_VAL : 0.0;
+  const double mean = 2 * plus * minus / all + 1;
+  const double var = (mean - 1) * (mean - 2) / (all - 1);
+  return var > 0 ? (runs - mean) / std::sqrt(var) : 0.0;
 }
 
 }  // namespace
 
 std::optional<std::array<double, 5>> fractionErrors(const leastsq::Matrix& jacobian, double ssr,
-                                                    bool smallerMixedFirst) {
+                                                    bool smallerMixedFirst, int alongside) {
   const auto cov = leastsq::inverseNormalMatrix(jacobian, leastsq::Inversion::Cofactors);
   if (!cov) return std::nullopt;
   const leastsq::Matrix& v = *cov;
-  const double s2 = leastsq::residualVariance(ssr, jacobian.rows, 3);
+  const double s2 = leastsq::residualVariance(ssr, jacobian.rows, 3 + alongside);
   // d = 1 - p - big - small takes every entry; big + small the lower block.
   double dvar = 0;
   for (size_t a = 0; a < 3; ++a)
@@ -148,25 +179,139 @@ std::optional<std::array<double, 5>> fractionErrors(const leastsq::Matrix& jacob
   return se;
 }
 
-std::vector<double> modelCurve(const NormalisedCurve& c, const VolumeFractions& row,
-                               SteadyCase& work, OutletHistory* history) {
-  const SteadyTundish tundish{static_cast<float>(c.volume), static_cast<float>(c.flow), row};
-  const OutletHistory h = steadyOutletHistory(work, tundish, static_cast<float>(c.time.back()));
-  std::vector<double> out(c.time.size());
+namespace {
+
+// Values at the times `at`, linear between the given times (the first value
+// before them, the last after them), 0 at and before time 0.
+template <class Times, class Values>
+std::vector<double> interpolated(const std::vector<double>& at, const Times& time,
+                                 const Values& value) {
+  std::vector<double> out(at.size());
   size_t j = 1;
-  for (size_t i = 0; i < c.time.size(); ++i) {
-    const double t = c.time[i];
+  for (size_t i = 0; i < at.size(); ++i) {
+    const double t = at[i];
     if (t <= 0) {
       out[i] = 0;
       continue;
     }
-    while (j < h.time.size() - 1 && h.time[j] < t) ++j;
-    const double t0 = h.time[j - 1], t1 = h.time[j];
-    const double w = t >= t1 ? 1.0 : (t - t0) / (t1 - t0);
-    out[i] = h.conc[j - 1] + w * (h.conc[j] - h.conc[j - 1]);
+    while (j < time.size() - 1 && time[j] < t) ++j;
+    const double t0 = time[j - 1], t1 = time[j];
+    const double w = t >= t1 ? 1.0 : std::max(0.0, (t - t0) / (t1 - t0));
+    out[i] = value[j - 1] + w * (value[j] - value[j - 1]);
   }
-  if (history) *history = h;
   return out;
+}
+
+}  // namespace
+
+std::vector<double> modelCurve(const NormalisedCurve& c, const VolumeFractions& row,
+                               SteadyCase& work, OutletHistory* history) {
+  const SteadyTundish tundish{static_cast<float>(c.volume), static_cast<float>(c.flow), row};
+  const OutletHistory h = steadyOutletHistory(work, tundish, static_cast<float>(c.time.back()));
+  if (history) *history = h;
+  return interpolated(c.time, h.time, h.conc);
+}
+
+namespace {
+
+// E of a history at the times `at` (up to `until`; the rest left as given):
+// the difference between each two rows is E's mean over their interval,
+// less its curvature's share (h^2 / 24 E'') E at the middle of their times;
+// between the middles a cubic through the four nearest, so that the peak is
+// not cut short between the rows.
+void historyE(const OutletHistory& h, double perSecond, const std::vector<double>& at, double until,
+              std::vector<double>& out) {
+  std::vector<double> mid, E;
+  for (std::size_t i = 1; i < h.time.size(); ++i) {
+    const double dt = h.time[i] - h.time[i - 1];
+    if (!(dt > 0)) continue;
+    mid.push_back(0.5 * (h.time[i] + h.time[i - 1]));
+    E.push_back((h.conc[i] - h.conc[i - 1]) / dt * perSecond);
+  }
+  if (mid.size() < 4) return;
+  std::vector<double> point = E;
+  for (std::size_t k = 1; k + 1 < E.size(); ++k) point[k] -= (E[k + 1] - 2 * E[k] + E[k - 1]) / 24;
+  std::size_t k = 1;
+  for (std::size_t i = 0; i < at.size() && at[i] <= until; ++i) {
+    const double t = at[i];
+    if (t <= 0) {
+      out[i] = 0;
+    } else if (t <= mid.front()) {
+      out[i] = point.front();
+    } else if (t >= mid.back()) {
+      out[i] = point.back();
+    } else {
+      while (k + 1 < mid.size() - 1 && mid[k] < t) ++k;
+      // The interval mid[k - 1] .. mid[k]; the cubic through k - 2 .. k + 1,
+      // held within the ends.
+      const std::size_t a = std::clamp<std::size_t>(k, 2, mid.size() - 2) - 2;
+      double v = 0;
+      for (std::size_t m = a; m < a + 4; ++m) {
+        double w = 1;
+        for (std::size_t q = a; q < a + 4; ++q)
+          if (q != m) w *= (t - mid[q]) / (mid[m] - mid[q]);
+        v += w * point[m];
+      }
+      out[i] = v;
+    }
+  }
+}
+
+// The share of a pulse's tracer up to which its E is taken from a run of
+// the model that ends there: its 100 rows then resolve the rise and the peak
+// of the curve, where a run over the whole curve smears them.
+constexpr double kPulseDetail = 0.9;
+
+}  // namespace
+
+namespace {
+
+// The level and the height that fit the model's curve best to the measured
+// one, applied to it: the baseline rests on the few points before the first
+// appearance and a pulse's integral on the noise of every point of the
+// record, the shape of the curve on all of them.
+std::vector<double> fittedLevelAndHeight(const std::vector<double>& y, std::vector<double> m) {
+  const double n = static_cast<double>(m.size());
+  double sm = 0, sy = 0;
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    sm += m[i];
+    sy += y[i];
+  }
+  const double mm0 = sm / n, my0 = sy / n;
+  double smm = 0, smy = 0;
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    smm += (m[i] - mm0) * (m[i] - mm0);
+    smy += (m[i] - mm0) * (y[i] - my0);
+  }
+  if (!(smm > 0)) return m;
+  const double height = smy / smm;
+  const double level = my0 - height * mm0;
+  for (double& v : m) v = level + height * v;
+  return m;
+}
+
+}  // namespace
+
+std::vector<double> modelResponse(const NormalisedCurve& c, const VolumeFractions& row,
+                                  SteadyCase& work, OutletHistory* history) {
+  if (c.kind == TestKind::Step) {
+    return fittedLevelAndHeight(c.measured(), modelCurve(c, row, work, history));
+  }
+  OutletHistory h;
+  modelCurve(c, row, work, &h);
+  if (history) *history = h;
+  const double perSecond = c.volume / c.flow;
+  std::vector<double> out(c.time.size(), 0.0);
+  historyE(h, perSecond, c.time, HUGE_VAL, out);
+  std::size_t detail = 0;
+  while (detail + 1 < c.F.size() && c.F[detail] < kPulseDetail) ++detail;
+  const double until = c.time[detail];
+  if (until < 0.5 * c.time.back()) {
+    const SteadyTundish tundish{static_cast<float>(c.volume), static_cast<float>(c.flow), row};
+    const OutletHistory early = steadyOutletHistory(work, tundish, static_cast<float>(until));
+    historyE(early, perSecond, c.time, until, out);
+  }
+  return fittedLevelAndHeight(c.E, std::move(out));
 }
 
 Result<FittedFractions> fitFractions(const NormalisedCurve& c, const ClassicEstimates& start,
@@ -318,10 +463,27 @@ Result<FittedFractions> fitFractions(const NormalisedCurve& c, const ClassicEsti
       r.modelPeak = 0.5 * (r.history.time[i] + r.history.time[i - 1]) * c.flow / c.volume;
     }
   }
-  const double ssr = sumOfSquares(c, r.modelF);
+  const std::vector<double> fitted = modelResponse(c, r.row, pb.work);
+  const double ssr = sumOfSquares(c, fitted);
   r.rms = std::sqrt(ssr / static_cast<double>(c.F.size()));
   r.evaluations = pb.evaluations;
   r.stdErr = standardErrors(c, setup, x, floor, ssr, pb.work);
+
+  // Whether the model follows the curve: residuals in long runs of one
+  // sign, or well above the curve's own noise, show a shape it cannot take.
+  // Residuals within a small share of the curve's height are a fit however
+  // they run (a curve without noise leaves those of the model's steps).
+  const std::vector<double>& y = c.measured();
+  std::vector<double> residual(y.size());
+  double height = 0;
+  for (std::size_t i = 0; i < y.size(); ++i) {
+    residual[i] = y[i] - fitted[i];
+    height = std::max(height, std::fabs(y[i]));
+  }
+  r.noise = c.noise / c.scale;
+  r.runsScore = runsScore(residual);
+  r.poorlyDescribed = r.rms > kNegligibleResidual * height &&
+                      (r.runsScore < kRunsLimit || r.rms > kNoiseLimit * r.noise);
   return r;
 }
 

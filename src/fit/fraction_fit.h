@@ -1,14 +1,16 @@
-// The least-squares fit of the tundish volume fractions to a measured F
-// curve, with korva's own compartment model as the curve being fitted.
+// The least-squares fit of the tundish volume fractions to a measured
+// residence-time curve, with korva's own compartment model as the curve being fitted.
 //
 // At constant content and flow the model's outlet depends on the total plug
 // fraction p = p1 + p2, the two mixed fractions and the total dead fraction
 // d = 1 - p - m1 - m2. The fit varies p and the two mixed fractions (the
 // larger and the smaller one: two mixed volumes in series commute, so the
 // curve cannot tell which comes first) within 0..1 with their sum at most 1,
-// minimising the sum of squared differences between the model's F curve
+// minimising the sum of squared differences between the model's curve
 // (steadyOutletHistory, run as long as the measured curve, interpolated at
-// the measured times) and the measured one.
+// the measured times) and the measured one: F for a step test, E for a pulse
+// test (what was measured; its running integral would pile the noise of
+// every point onto the later ones), its height fitted with the fractions.
 //
 // The minimisation is NLopt's BOBYQA on variables that map the box 0..1
 // onto rows that sum to 1. It starts from the classic estimates (with an even
@@ -55,15 +57,21 @@ struct FitSetup {
 struct FittedFractions {
   double p = 0, m1 = 0, m2 = 0, d = 0;  // m1 and m2 in the row's order
   VolumeFractions row;                  // the deck's row (time 0 apart)
-  double rms = 0;                       // root-mean-square residual of F
+  double rms = 0;                       // root-mean-square residual of the fitted curve
   double mixedFloor = 0;                // lower bound of each mixed fraction
   bool mixedAtFloor = false;            // the smaller mixed fraction sits on it
-  // Approximate standard errors of p, m1, m2, d and of m1 + m2 from the
-  // curvature of the residual at the optimum (Gauss-Newton: the residual's
-  // variance times the inverse of J'J); absent when it is flat. Two mixed
+  // Standard errors of p, m1, m2, d and of m1 + m2 (fractionErrors); absent
+  // when the residual is flat at the optimum. Two mixed
   // volumes of nearly equal size are told apart only at second order: their
   // split then has a large error while their sum stays well determined.
   std::optional<std::array<double, 5>> stdErr;
+  // The standard errors are those of the residuals' scatter with the level
+  // and the height of the curve fitted alongside: the Jacobian of the fitted
+  // curve is then that of its shape alone, and the baseline's and the
+  // scale's noise does not reach the fractions (to first order).
+  double noise = 0;              // the curve's own noise in the fitted curve's units
+  double runsScore = 0;          // runs test of the residuals' signs (below 0: long runs)
+  bool poorlyDescribed = false;  // a pattern in the residuals the model cannot follow
   std::vector<double> modelF;  // the model's F at the measured times
   OutletHistory history;       // the model's outlet at the optimum
   double modelPeak = 0;        // theta of the largest E of that outlet
@@ -75,16 +83,26 @@ struct FittedFractions {
 std::vector<double> modelCurve(const NormalisedCurve& curve, const VolumeFractions& row,
                                SteadyCase& work, OutletHistory* history = nullptr);
 
+// The model's curve that is fitted to the measured one: F for a step test;
+// for a pulse E, from the differences of the history's rows (up to where the
+// measured F reaches 0.9 from a run of the model that ends there, resolving
+// the rise and the peak), times the height that fits it best to the
+// measured E.
+std::vector<double> modelResponse(const NormalisedCurve& curve, const VolumeFractions& row,
+                                  SteadyCase& work, OutletHistory* history = nullptr);
+
 // The standard errors of p, m1, m2, d and m1 + m2 at an optimum, from the
-// Jacobian of the model's F at the n measured times by p, the larger and the
-// smaller mixed fraction (in that order) and the sum of squared residuals
-// there: s^2 (J'J)^-1 with s^2 the sum over n - 3 degrees of freedom; d = 1 -
+// Jacobian of the model's curve at the n measured points by p, the larger and
+// the smaller mixed fraction (in that order) and the sum of squared residuals
+// there: s^2 (J'J)^-1 with s^2 the sum over n - 3 - `alongside` degrees of
+// freedom (`alongside` the linear values fitted with the fractions); d = 1 -
 // p - m1 - m2 takes every entry of (J'J)^-1, m1 + m2 the two variances of the
 // mixed fractions and twice their covariance. m1 and m2 come in the row's
 // order (the smaller first when the setup puts it first). Absent when J'J is
 // flat or an error is not finite.
 std::optional<std::array<double, 5>> fractionErrors(const leastsq::Matrix& jacobian,
-                                                    double sumOfSquares, bool smallerMixedFirst);
+                                                    double sumOfSquares, bool smallerMixedFirst,
+                                                    int alongside = 0);
 
 Result<FittedFractions> fitFractions(const NormalisedCurve& curve, const ClassicEstimates& start,
                                      const FitSetup& setup);

@@ -22,8 +22,8 @@ TEST(FitInBrowser, PageOfTheExampleCurve) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string dom =
       renderedPage(*chromium, work.path / "slb1-tracer-fit.html", work.path, "1000,1900", 60000);
-  EXPECT_EQ(countOf(dom, "<svg"), 2);
-  EXPECT_GE(countOf(dom, "<polyline"), 3);  // F measured and fitted, E fitted
+  EXPECT_EQ(countOf(dom, "<svg"), 3);
+  EXPECT_GE(countOf(dom, "<polyline"), 4);    // the raw curve, F measured and fitted, E fitted
   EXPECT_GT(countOf(dom, "<circle"), 100);    // E measured: the step's differences
   EXPECT_NE(dom.find("Tundish volume fractions from slb1-tracer.csv"), std::string::npos);
 }

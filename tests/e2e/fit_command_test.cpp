@@ -99,19 +99,61 @@ TEST(FitCommand, JsonHoldsTheSameFitWithStandardErrors) {
     EXPECT_GT(se, 0) << k;
     EXPECT_LT(se, 0.03) << k;
   }
-  // The example's errors as the fit has always given them: s^2 (J'J)^-1 over
-  // n - 3 degrees of freedom, d and m1 + m2 with their covariances.
-  const std::pair<const char*, double> known[] = {{"p", 0.0072406532},
-                                                  {"m1", 0.0066301223},
-                                                  {"m2", 0.0109276312},
-                                                  {"d", 0.0027974748},
-                                                  {"m1_plus_m2", 0.0070240476}};
+  // The example's errors: s^2 (J'J)^-1 over n - 5 degrees of freedom (the
+  // level and the height fitted alongside), d and m1 + m2 with their
+  // covariances.
+  const std::pair<const char*, double> known[] = {{"p", 0.0099433371},
+                                                  {"m1", 0.0082349717},
+                                                  {"m2", 0.0122599611},
+                                                  {"d", 0.0049529498},
+                                                  {"m1_plus_m2", 0.0076098273}};
   for (const auto& [k, se] : known)
     EXPECT_NEAR(j["standard_errors"][k].get<double>(), se, 1e-6 * se) << k;
   EXPECT_GT(j["rms_residual"].get<double>(), 0.01);
   EXPECT_NEAR(j["nominal_residence_time_s"].get<double>(), 7.857142857 / 0.01113, 1e-6);
   EXPECT_TRUE(j["classic"]["unphysical"].empty());
   EXPECT_LT(j["first_appearance_s"].get<double>(), j["peak_s"].get<double>());
+}
+
+// A spiked point of a logged curve, with clock times in place of seconds:
+// named with its line in the report, the JSON and the page, kept out of the
+// fit, which moves by less than 0.01.
+TEST(FitCommand, ClockTimesAndAPointFarOutsideItsNeighbours) {
+  FitFolder f;
+  std::istringstream in(readFile(f.tmp.path / "slb1-tracer.csv"));
+  std::string line, logged;
+  std::getline(in, line);
+  logged = line + "\n";
+  for (int row = 2; std::getline(in, line); ++row) {
+    const int t = std::stoi(line.substr(0, line.find(',')));
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", (23 + (t + 3000) / 3600) % 24,
+                  (t + 3000) / 60 % 60, t % 60);
+    const std::string conc = row == 60 ? "9.5" : line.substr(line.find(',') + 1);
+    logged += std::string(clock) + "," + conc + "\n";
+  }
+  writeFile(f.tmp.path / "logged.csv", logged);
+  const std::vector<std::string> vq = {"--volume", kVolume, "--flow", kFlow};
+  const CommandResult plain = f.fit({"slb1-tracer.csv", "--volume", kVolume, "--flow", kFlow});
+  const CommandResult text = f.fit({"logged.csv", "--volume", kVolume, "--flow", kFlow});
+  const CommandResult json = f.fit({"logged.csv", "--volume", kVolume, "--flow", kFlow, "--json"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(text.out.find("301 points from 0 to 3000 s"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("Kept out of the fit: line 60 (580 s, 9.5), far outside its "
+                          "neighbours\n"),
+            std::string::npos)
+      << text.out;
+  const auto j = nlohmann::json::parse(json.out);
+  EXPECT_EQ(j["flagged"],
+            nlohmann::json::parse(R"([{"line": 60, "time_s": 580.0, "concentration": 9.5}])"));
+  const std::vector<double> a = rowOf(plain.out), b = rowOf(text.out);
+  ASSERT_EQ(a.size(), 7u);
+  ASSERT_EQ(b.size(), 7u);
+  for (std::size_t i = 1; i < 7; ++i) EXPECT_NEAR(a[i], b[i], 0.01) << i;
+  const std::string page = readFile(f.tmp.path / "logged-fit.html");
+  EXPECT_NE(page.find("kept out of the fit"), std::string::npos);
+  EXPECT_NE(page.find("Kept out of the fit: line 60 (580 s, 9.5)"), std::string::npos);
 }
 
 TEST(FitCommand, DeckGivesTheTundishAndOIsACopyOfItsModelSectionWithTheRow) {
@@ -264,9 +306,10 @@ TEST(FitCommand, RefusesWhatCannotBeFitted) {
            "korva fit: back.csv line 14: the time 600 s does not come after 660 s of line 13; "
            "times must increase\n"},
           {with({"rising.csv"}), 1,
-           "korva fit: rising.csv: no plateau: the halves of the last tenth of the points (lines "
-           "38 to 41) average 36.5 and 38.5, more than 2 % of the step 37.5 apart; the curve has "
-           "not levelled off\n"},
+           "korva fit: rising.csv: no plateau: over the last tenth of the points (lines 38 to "
+           "41) the curve rises by 3 (8.0 % of the step 37.5), more than the 0.1875 its noise "
+           "allows (four standard errors of that rise, or 0.5 % of the step); the curve has not "
+           "levelled off\n"},
           {with({"missing.csv"}), 1, "korva fit: missing.csv: No such file or directory\n"},
           {{"long.csv", "--volume", "1", "--flow", "0.1"},
            1,

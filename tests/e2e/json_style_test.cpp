@@ -53,7 +53,7 @@ TEST(JsonDocuments, EveryDocumentHasSnakeCaseKeysAndStatesItsFormat) {
   } documents[] = {
       {"JOB.json", readFile(dir.path / "slb1.json"), 2},
       {"JOB-sweep.json", readFile(dir.path / "slb1-sweep.json"), 3},
-      {"korva fit --json", ran({"fit", "slb1-tracer.csv", "--deck", "slb1", "--json"}), 1},
+      {"korva fit --json", ran({"fit", "slb1-tracer.csv", "--deck", "slb1", "--json"}), 2},
       {"korva calibrate --json",
        ran({"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen2", "--json"}), 2},
   };

@@ -1151,7 +1151,7 @@ TEST(FitReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
   const std::string tundishLine =
       R"(Tundish (\S+) m3, flow (\S+) m3/s: nominal residence time (\S+) s \(from (\S+)\))";
   std::map<std::string, std::function<void()>> pins = {
-      {"format", [&] { EXPECT_EQ(doc["format"], 1); }},
+      {"format", [&] { EXPECT_EQ(doc["format"], 2); }},
       {"curve", textPin(doc, "/curve", t, curveLine, 1)},
       {"test", textPin(doc, "/test", t, curveLine, 2)},
       {"points", [&] { EXPECT_EQ(doc["points"], std::stoi(match(t, curveLine, 3))); }},
@@ -1188,6 +1188,30 @@ TEST(FitReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
          EXPECT_EQ(t.find("unphysical"), std::string::npos);
        }},
       {"rms_residual", printedPin(doc, "/rms_residual", t, R"(RMS residual of F: (\S+))")},
+      {"noise",
+       printedPin(doc, "/noise", t, R"(RMS residual of F: \S+ \(the curve's noise (\S+),)")},
+      {"runs_test_z", printedPin(doc, "/runs_test_z", t, R"(, runs test z (\S+)\)\n)")},
+      {"model_describes_curve",
+       [&] {
+         EXPECT_EQ(doc["model_describes_curve"],
+                   t.find("does not describe this curve well") == std::string::npos);
+       }},
+      {"standard_errors_from",
+       textPin(doc, "/standard_errors_from", t, R"(\nStandard errors (.*)\.\n)")},
+      {"baseline.level", printedPin(doc, "/baseline/level", t, R"(\nBaseline (\S+) from the)")},
+      {"baseline.points",
+       [&] {
+         EXPECT_EQ(doc["baseline"]["points"],
+                   std::stoi(match(t, R"(\nBaseline \S+ from the (\d+) points? before)")));
+       }},
+      {"baseline.noise",
+       printedPin(doc, "/baseline/noise", t, R"(before the first appearance \(noise (\S+)\)\n)")},
+      // The example has no point far outside its neighbours.
+      {"flagged",
+       [&] {
+         EXPECT_EQ(doc["flagged"], Json::array());
+         EXPECT_EQ(t.find("Kept out of the fit"), std::string::npos);
+       }},
       // At least 0.005, and twice a sub-step of 1/2871 of the simulated theta.
       {"mixed_floor",
        [&] {

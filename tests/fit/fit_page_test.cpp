@@ -26,17 +26,21 @@ FitOutcome outcomeOf(const std::string& csv, TestKind kind) {
   return o;
 }
 
-TEST(FitPage, TwoWellFormedDrawingsTheRowAndNothingFetched) {
+TEST(FitPage, ThreeWellFormedDrawingsTheRowAndNothingFetched) {
   const auto F = modelF({0.45f, 0.15f, 0.1f, 0.1f, 0.1f, 0.1f}, 3000);
   const FitOutcome o = outcomeOf(stepCsv(F, 3000, 300, 0.2, 3.0, 0.01, 4), TestKind::Step);
   const std::string page = renderFitPage(o, "9.9.9");
   const auto svgs = svgElements(page);
-  ASSERT_EQ(svgs.size(), 2u);
+  ASSERT_EQ(svgs.size(), 3u);
   for (std::size_t i = 0; i < svgs.size(); ++i) {
     const XmlDoc doc = parseXml(svgs[i]);
     ASSERT_TRUE(doc) << svgs[i].substr(0, 200);
     const xmlNode* root = xmlDocGetRootElement(doc.get());
     if (i == 0) {
+      // The curve as logged, and its baseline.
+      EXPECT_GE(countElements(root, "polyline"), 1);
+      EXPECT_GE(countElements(root, "line"), 1);
+    } else if (i == 1) {
       // F: measured and fitted, each a line.
       EXPECT_GE(countElements(root, "polyline"), 2);
     } else {
@@ -64,7 +68,7 @@ TEST(FitPage, AMillionPointCurveGivesASmallPage) {
   const std::vector<double> theta = c.theta, stepF = c.F;
   constexpr std::size_t kPoints = 1000000;
   c.time.assign(kPoints, 0), c.theta.assign(kPoints, 0), c.F.assign(kPoints, 0);
-  c.E.assign(kPoints, 0);
+  c.E.assign(kPoints, 0), c.conc.assign(kPoints, 0);
   for (std::size_t i = 0; i < kPoints; ++i) {
     const double at = theta.back() * static_cast<double>(i) / (kPoints - 1);
     const std::size_t k = std::min<std::size_t>(
@@ -74,6 +78,7 @@ TEST(FitPage, AMillionPointCurveGivesASmallPage) {
     // The step's measured values with a noise of their own on every point.
     c.F[i] = stepF[k] + 0.01 * std::sin(static_cast<double>(i));
     c.E[i] = i == 0 ? 0 : (c.F[i] - c.F[i - 1]) / (c.theta[i] - c.theta[i - 1]);
+    c.conc[i] = c.baseline + c.scale * c.F[i];
   }
   const std::string page = renderFitPage(o, "9.9.9");
   EXPECT_NE(page.find("1000000 points"), std::string::npos);

@@ -108,5 +108,58 @@ TEST(FitReport, EitherMixedFractionsLargeErrorLeavesTheSplitUndetermined) {
   }
 }
 
+FitOutcome fitOutcomeOf(const std::string& csv) {
+  FitOutcome o;
+  o.curveName = "curve.csv";
+  const auto c = normalised(csv);
+  EXPECT_TRUE(c.ok()) << c.error().text();
+  o.curve = *c;
+  o.classic = classicEstimates(o.curve);
+  const auto f = fitFractions(o.curve, o.classic, FitSetup{});
+  EXPECT_TRUE(f.ok()) << f.error().text();
+  o.fit = *f;
+  return o;
+}
+
+// A mixed zone exchanging slowly with a stagnant one: a fast rise, then a
+// slow tail no plug and two mixed volumes in series can make. The report
+// says so with the RMS residual against the curve's noise (and not that m1
+// and m2 are hard to tell apart); a curve the model can make gets no note.
+// Every report says how its errors were obtained.
+TEST(FitReport, ACurveTheModelCannotFollowIsSaidSo) {
+  auto exchanging = [](double t) {
+    const double th = t * kFlow / kVolume;
+    return 1 - 0.75 * std::exp(-th / 0.25) - 0.25 * std::exp(-th / 2.5);
+  };
+  const std::string note =
+      "The compartment model does not describe this curve well: RMS "
+      "residual of F ";
+  for (const auto& [csv, poor] :
+       {std::pair{stepCsv(exchanging, 8000, 600, 0.2, 3.0, 0.01, 3), true},
+        std::pair{stepCsv(modelF({0.35f, 0.25f, 0.1f, 0.1f, 0.1f, 0.1f}, 3000), 3000, 600, 0.2, 3.0,
+                          0.01, 3),
+                  false}}) {
+    SCOPED_TRACE(poor);
+    const FitOutcome o = fitOutcomeOf(csv);
+    EXPECT_EQ(o.fit.poorlyDescribed, poor);
+    std::ostringstream report;
+    writeFitReport(o, report);
+    const std::string t = report.str();
+    EXPECT_EQ(t.find(note) != std::string::npos, poor) << t;
+    EXPECT_EQ(t.find("hardly tells the two mixed volumes apart"), std::string::npos) << t;
+    EXPECT_NE(t.find("Standard errors from the scatter of the residuals, with the curve's level "
+                     "and height fitted alongside the fractions.\n"),
+              std::string::npos);
+    const nlohmann::json j = fitJson(o);
+    EXPECT_EQ(j["model_describes_curve"], !poor);
+    EXPECT_EQ(j["standard_errors_from"], kErrorsFrom);
+    // The curve's own noise: 1 % of the step.
+    EXPECT_NEAR(j["noise"].get<double>(), 0.01, 0.002);
+    if (poor) {
+      EXPECT_GT(o.fit.rms, 1.5 * o.fit.noise);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korva
