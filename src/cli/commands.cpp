@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/exit_status.h"
+#include "cli/number_option.h"
 #include "report/redraw.h"
 #include "result/verdict.h"
 #include "run/case_in_memory.h"
@@ -54,6 +55,7 @@ bool stopsInMemory(const Invocation& call, const DomainExtension& extension, Job
   }
   input.keepOutput = false;
   input.storedTundishMustFit = !call.values.runForce;
+  input.resolution = call.values.resolution;
   if (extension.extended) input.edit = &extension.edit;
   if (runCaseInMemory(input).status != 0) return true;
   lock->release();
@@ -129,14 +131,33 @@ void addExtendDomain(CLI::App& command, CommandValues& values, std::string_view 
                        fixedText(kMaxDomainLength, 0) + " m" + std::string(more));
 }
 
+void addResolution(CLI::App& command, CommandValues& values) {
+  command
+      .add_option("--resolution", values.resolution,
+                  "Refine the model's grids N times (1, the default, is the specified model; up "
+                  "to " +
+                      std::to_string(kMaxResolution) +
+                      "): the outlet history, the strand's nodes and time step N times finer, "
+                      "its tables and the points along the product finer to match. A refined run "
+                      "writes no stored tundish result and refuses a deck that reuses one; its "
+                      "other files follow the refined grids in their layouts")
+      ->type_name("N")
+      ->check(wholeOption())
+      ->check(CLI::Range(1, kMaxResolution));
+}
+
 void addRunOptions(CLI::App& command, CommandValues& values) {
   command.add_flag("--force", values.runForce,
                    "Replace the job's existing result files and its stored tundish result, and "
                    "reuse a stored tundish result as it stands");
   addExtendDomain(command, values);
+  addResolution(command, values);
 }
 
-void addCheckOptions(CLI::App& command, CommandValues& values) { addExtendDomain(command, values); }
+void addCheckOptions(CLI::App& command, CommandValues& values) {
+  addExtendDomain(command, values);
+  addResolution(command, values);
+}
 
 int runCommand(const Invocation& call) {
   const JobLocation* job = &call.job;
@@ -162,6 +183,7 @@ int runCommand(const Invocation& call) {
     if (present(jobFile(*job, ".tun")) &&
         readWholeFile(jobFile(*job, ".inp"), job->jobId + ".inp", &deck, &unread)) {
       CaseInput input{job->jobId, deck, {}, job->folder};
+      input.resolution = call.values.resolution;
       if (runCaseInMemory(input).files.contains(job->jobId + ".tun")) {
         existing.push_back(job->jobId + ".tun");
       }
@@ -178,6 +200,7 @@ int runCommand(const Invocation& call) {
   DomainExtension extension;
   if (call.values.extendDomain) {
     CaseInput input{job->jobId, {}, {}, job->folder};
+    input.resolution = call.values.resolution;
     std::string unread;
     if (readWholeFile(jobFile(*job, ".inp"), job->jobId + ".inp", &input.deckText, &unread)) {
       extension = extensionFor(call, input);
@@ -195,7 +218,7 @@ int runCommand(const Invocation& call) {
     return kExitStopped;
   }
 
-  auto store = newCaseStore();
+  auto store = newCaseStore(call.values.resolution);
   std::istringstream noInput;
   RunStreams rs;
   rs.consoleIn = &noInput;
@@ -234,6 +257,7 @@ int checkCommand(const Invocation& call) {
   input.jobId = job->jobId;
   input.folder = job->folder;
   input.storedTundishMustFit = true;
+  input.resolution = call.values.resolution;
   std::string why;
   if (!readWholeFile(deckPath, deckPath.string(), &input.deckText, &why)) {
     err << call.lead << "cannot read the deck: " << why << '\n';

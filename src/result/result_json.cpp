@@ -35,6 +35,7 @@ ResultJson resultToJson(const RunResult& r) {
                   {"revision", r.revision},
                   {"model_version", r.modelVersion}};
   j["job"] = r.jobId;
+  j["resolution"] = r.resolution;
   j["title"] = r.title;
 
   ResultJson elements = ResultJson::array();

@@ -179,11 +179,12 @@ struct Case {
   std::vector<std::pair<std::string, std::string>> edits;
   DeckFacts facts;
   bool extendDomain = false;  // korva run --extend-domain
+  int resolution = 1;         // korva run --resolution
 };
 
 struct Written {
   int status = -1;
-  std::string job, deck, console, errors, json, csv, dst, tun;
+  std::string job, deck, console, errors, json, csv, dst, tun, cob;
   std::map<std::string, std::string> profiles;  // extension: text
   std::string version;                          // korva --version
   Json doc;
@@ -206,6 +207,10 @@ Written runCase(const Case& c) {
   writeFile(dir.path / (r.job + ".inp"), r.deck);
   std::vector<std::string> args = {"run", r.job};
   if (c.extendDomain) args.push_back("--extend-domain");
+  if (c.resolution != 1) {
+    args.push_back("--resolution");
+    args.push_back(std::to_string(c.resolution));
+  }
   const CommandResult run = runKorvaCommand(dir.path, args);
   EXPECT_EQ(run.status, c.facts.status) << run.out << run.err;
   r.status = run.status;
@@ -215,6 +220,7 @@ Written runCase(const Case& c) {
   r.csv = readFile(dir.path / (r.job + ".csv"));
   r.dst = readFile(dir.path / (r.job + ".dst"));
   r.tun = readFile(dir.path / (r.job + ".tun"));
+  r.cob = readFile(dir.path / (r.job + ".cob"));
   for (const char* ext : {"rcb", "av1", "av2", "cct", "csf"}) {
     r.profiles[ext] = readFile(dir.path / (r.job + "." + ext));
   }
@@ -313,6 +319,13 @@ const std::map<std::string, Pin>& jsonPins() {
          EXPECT_EQ(r.doc["program"]["model_version"], match(r.version, R"(model (\S+))"));
        }},
       {"job", [](const Written& r) { EXPECT_EQ(r.doc["job"], r.job); }},
+      // The strand's nodes as the .cob's grid line has them: 499 N + 1.
+      {"resolution",
+       [](const Written& r) {
+         const int nodes = std::stoi(match(r.cob, R"(strl,nx,dx,vcmax\s+\S+\s+(\d+))"));
+         EXPECT_EQ(r.doc["resolution"], (nodes - 1) / 499);
+         EXPECT_EQ((nodes - 1) % 499, 0);
+       }},
       {"title",
        [](const Written& r) { EXPECT_EQ(r.doc["title"], r.deck.substr(0, r.deck.find('\n'))); }},
       {"case.elements[].name",
@@ -738,10 +751,13 @@ const Case kCases[] = {
      {},
      {2, {0.23, 1.32}, 1, -1, 7000, -1, "end_time_maybe_short mixing_past_domain", 4},
      true},
+    // A refined run: its files follow the refined grids.
+    {"nt00", "tests/reference/nt00/nt00.inp", {}, {2, {0.23, 1.32}, 5, 0, 7000, 0, ""}, false, 2},
 };
 
 std::string caseName(const Case& c) {
-  return std::string(c.job) + (c.extendDomain ? "Extended" : "");
+  return std::string(c.job) + (c.extendDomain ? "Extended" : "") +
+         (c.resolution != 1 ? "Refined" + std::to_string(c.resolution) : "");
 }
 
 class ReadBack : public ::testing::TestWithParam<Case> {};
