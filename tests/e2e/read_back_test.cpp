@@ -179,7 +179,7 @@ struct Case {
   std::vector<std::pair<std::string, std::string>> edits;
   DeckFacts facts;
   bool extendDomain = false;  // korva run --extend-domain
-  int resolution = 1;         // korva run --resolution
+  int resolution = 1;         // korva run --resolution; 0: converged
 };
 
 struct Written {
@@ -191,6 +191,9 @@ struct Written {
   DeckLines deckLines;
   DeckFacts facts;
   std::vector<DstCriterion> criteria;
+  // With --resolution converged: JOB.json of a run at each level the search
+  // ran, each in a folder of its own.
+  std::vector<Json> levelRuns;
 };
 
 Written runCase(const Case& c) {
@@ -209,7 +212,7 @@ Written runCase(const Case& c) {
   if (c.extendDomain) args.push_back("--extend-domain");
   if (c.resolution != 1) {
     args.push_back("--resolution");
-    args.push_back(std::to_string(c.resolution));
+    args.push_back(c.resolution == 0 ? "converged" : std::to_string(c.resolution));
   }
   const CommandResult run = runKorvaCommand(dir.path, args);
   EXPECT_EQ(run.status, c.facts.status) << run.out << run.err;
@@ -228,6 +231,16 @@ Written runCase(const Case& c) {
   r.doc = Json::parse(r.json);
   r.deckLines = deckLines(r.deck);
   r.criteria = dstCriteria(r.dst);
+  if (r.doc.contains("convergence")) {
+    for (const Json& level : r.doc["convergence"]["levels"]) {
+      TempFolder one;
+      writeFile(one.path / (r.job + ".inp"), r.deck);
+      const std::string n = std::to_string(level["resolution"].get<int>());
+      EXPECT_EQ(runKorvaCommand(one.path, {"run", "-q", r.job, "--resolution", n}).status,
+                c.facts.status);
+      r.levelRuns.push_back(Json::parse(readFile(one.path / (r.job + ".json"))));
+    }
+  }
   return r;
 }
 
@@ -296,6 +309,33 @@ std::set<std::pair<std::string, int>> clippedReasons(const Written& r) {
       out.insert({"mixing_past_new_end", criterion});
   }
   return out;
+}
+
+// The outlet history of a run: the stored .tun's rows (time, concentration),
+// or for a refined run, which stores none, the .cob's echo of the box
+// model's inlet history (row, time, concentration).
+std::vector<std::vector<std::string>> outletRows(const Written& r) {
+  if (!r.tun.empty()) return numberRows(r.tun.substr(r.tun.find("#  t")));
+  const std::string head = "uofil -- tundv(i,1),tundv(i,2)\n";
+  const std::string rest = r.cob.substr(r.cob.find(head) + head.size());
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : lines(rest)) {  // up to the empty record after it
+    if (words(line).empty()) break;
+    rows.push_back(words(line));
+  }
+  return rows;
+}
+std::size_t outletColumn(const Written& r) { return r.tun.empty() ? 1 : 0; }
+
+// A value of each level of the search: the same key of the selected
+// answer (`from`) of a run at that level.
+Pin levelPin(std::string key, std::string from) {
+  return [key, from](const Written& r) {
+    const Json& levels = r.doc["convergence"]["levels"];
+    ASSERT_EQ(levels.size(), r.levelRuns.size());
+    for (std::size_t k = 0; k < levels.size(); ++k)
+      EXPECT_EQ(levels[k][key].get<float>(), r.levelRuns[k][from][key].get<float>()) << k;
+  };
 }
 
 const std::map<std::string, Pin>& jsonPins() {
@@ -578,14 +618,33 @@ const std::map<std::string, Pin>& jsonPins() {
        }},
       {"tundish_outlet.time_s",
        [](const Written& r) {
-         expectColumn(r.doc["tundish_outlet"]["time_s"],
-                      numberRows(r.tun.substr(r.tun.find("#  t"))), 0, "time");
+         expectColumn(r.doc["tundish_outlet"]["time_s"], outletRows(r), outletColumn(r), "time");
        }},
       {"tundish_outlet.concentration",
        [](const Written& r) {
-         expectColumn(r.doc["tundish_outlet"]["concentration"],
-                      numberRows(r.tun.substr(r.tun.find("#  t"))), 1, "concentration");
+         expectColumn(r.doc["tundish_outlet"]["concentration"], outletRows(r), outletColumn(r) + 1,
+                      "concentration");
        }},
+      // The search's levels, each held to a run at that level; whether the
+      // last two agreed to what the run tells on standard error.
+      {"convergence.converged",
+       [](const Written& r) {
+         const std::string said =
+             r.doc["convergence"]["converged"] ? " converged" : " not converged";
+         EXPECT_NE(r.errors.find("resolution " + std::to_string(r.doc["resolution"].get<int>()) +
+                                 said + ": the last doubling moved the cuts by "),
+                   std::string::npos)
+             << r.errors;
+       }},
+      {"convergence.levels[].resolution",
+       [](const Written& r) {
+         const Json& levels = r.doc["convergence"]["levels"];
+         for (std::size_t k = 0; k < levels.size(); ++k) EXPECT_EQ(levels[k]["resolution"], 1 << k);
+         EXPECT_EQ(levels.back()["resolution"], r.doc["resolution"]);
+       }},
+      {"convergence.levels[].dold", levelPin("dold", "selected")},
+      {"convergence.levels[].dnew", levelPin("dnew", "selected")},
+      {"convergence.levels[].tonnes", levelPin("tonnes", "downgraded")},
   };
   return pins;
 }
@@ -753,11 +812,20 @@ const Case kCases[] = {
      true},
     // A refined run: its files follow the refined grids.
     {"nt00", "tests/reference/nt00/nt00.inp", {}, {2, {0.23, 1.32}, 5, 0, 7000, 0, ""}, false, 2},
+    // The converged resolution: a deck that converges at a low level.
+    {"v100",
+     "tests/reference/v100/v100.inp",
+     {},
+     {2, {0.23, 1.32}, 4, -1, 7000, -1, "end_time_maybe_short"},
+     false,
+     0},
 };
 
 std::string caseName(const Case& c) {
   return std::string(c.job) + (c.extendDomain ? "Extended" : "") +
-         (c.resolution != 1 ? "Refined" + std::to_string(c.resolution) : "");
+         (c.resolution == 0   ? "Converged"
+          : c.resolution != 1 ? "Refined" + std::to_string(c.resolution)
+                              : "");
 }
 
 class ReadBack : public ::testing::TestWithParam<Case> {};
@@ -785,12 +853,27 @@ TEST_P(ReadBack, EveryKeyOfTheJsonResultIsPinnedToAnIndependentSource) {
   // Rows that some decks write and others do not: a message about a line of
   // the deck has its place, an outlet history needs a tundish stage, the
   // evaluated length is written only when --extend-domain lengthened it.
-  expectEveryKeyPinned(
-      r.doc, bound,
-      {"warnings", "warnings[].kind", "warnings[].code", "warnings[].text", "warnings[].where",
-       "verdict.reasons", "verdict.reasons[].code", "verdict.reasons[].criterion",
-       "verdict.reasons[].text", "tundish_outlet", "tundish_outlet.time_s",
-       "tundish_outlet.concentration", "domain.extended", "domain.lead_m", "domain.length_m"});
+  expectEveryKeyPinned(r.doc, bound,
+                       {"warnings",
+                        "warnings[].kind",
+                        "warnings[].code",
+                        "warnings[].text",
+                        "warnings[].where",
+                        "verdict.reasons",
+                        "verdict.reasons[].code",
+                        "verdict.reasons[].criterion",
+                        "verdict.reasons[].text",
+                        "tundish_outlet",
+                        "tundish_outlet.time_s",
+                        "tundish_outlet.concentration",
+                        "domain.extended",
+                        "domain.lead_m",
+                        "domain.length_m",
+                        "convergence.converged",
+                        "convergence.levels[].resolution",
+                        "convergence.levels[].dold",
+                        "convergence.levels[].dnew",
+                        "convergence.levels[].tonnes"});
 }
 
 // JOB.csv: one column per profile of the case and per profile of every
