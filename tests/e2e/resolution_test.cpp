@@ -3,10 +3,13 @@
 // value is held to its range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "e2e/korva_process.h"
+#include "heavy_tests.h"
 
 namespace korva {
 namespace {
@@ -82,6 +85,43 @@ TEST(Resolution, RefinedRunRefusesADeckThatReusesTheStoredHistory) {
   EXPECT_NE(check.out.find("holds the outlet history of resolution 1 only"), std::string::npos)
       << check.out;
   EXPECT_EQ(runKorvaCommand(dir.path, {"check", "-q", "slb1"}).status, 0);
+}
+
+// The example's tonnes with its end time tendbm set to `endTime` s, run at
+// `level` ("converged" or N).
+double tonnesAtEndTime(int endTime, const std::string& level) {
+  std::string deck = readFile(sourcePath("examples/slb1.inp"));
+  const std::string line = "\n 3000.0    end time (s)\n";
+  const auto at = deck.find(line);
+  EXPECT_NE(at, std::string::npos);
+  deck.replace(at, line.size(), "\n " + std::to_string(endTime) + ".0    end time (s)\n");
+  TempFolder dir;
+  writeFile(dir.path / "slb1.inp", deck);
+  const CommandResult run = runKorvaCommand(dir.path, {"run", "-q", "slb1", "--resolution", level});
+  EXPECT_EQ(run.status, 0) << run.err;
+  return nlohmann::json::parse(readFile(dir.path / "slb1.json"))["downgraded"]["tonnes"];
+}
+
+// An end time only has to be long enough: at N = 1 the example's tonnes
+// move by 4 t between 1500 and 12000 s (the history's rows and the strand's
+// step stretch with it); refined the spread falls like 1 / N, and at the
+// converged level the four end times agree within 0.1 t.
+TEST(Resolution, TonnesNoLongerDependOnTheEndTimeWhenRefined) {
+  const double spread1 = tonnesAtEndTime(12000, "1") - tonnesAtEndTime(1500, "1");
+  const double spread4 = tonnesAtEndTime(12000, "4") - tonnesAtEndTime(1500, "4");
+  EXPECT_GT(spread1, 3.0);
+  EXPECT_LT(std::fabs(spread4), spread1 / 3);
+}
+
+TEST(Resolution, TonnesAtTheConvergedLevelAgreeForEveryEndTime) {
+  if (!kHeavyTests) GTEST_SKIP() << "a heavy case: -DKORVA_HEAVY_TESTS=ON";
+  double lo = 1e9, hi = -1e9;
+  for (int endTime : {1500, 3000, 6000, 12000}) {
+    const double t = tonnesAtEndTime(endTime, "converged");
+    lo = std::min(lo, t);
+    hi = std::max(hi, t);
+  }
+  EXPECT_LT(hi - lo, 0.1);
 }
 
 TEST(Resolution, ValuesOutsideOneTo64AreUsageErrors) {
