@@ -78,7 +78,7 @@ CaseOutcome runCalibrationCase(const CaseInput& job, const DeckEdit* edit) {
 
 ProfileView profileViewOf(const CaseStore& s) {
   ProfileView v;
-  for (int i = 1; i <= kSlabPoints; ++i) {
+  for (int i = 1; i <= s.grid.slabPoints; ++i) {
     v.positions.push_back(s.DS(i));
     v.avg16.push_back(s.cAVG16(i));
     v.avgcs.push_back(s.cAVGCS(i));
@@ -110,8 +110,8 @@ double profileAt(const ProfileView& v, ProfileKind kind, double x) {
 
 Status checkSamples(const std::vector<Sample>& samples, const CaseStore& asRead,
                     const std::string& fileName, std::size_t parameterCount) {
-  const double lo = std::min<double>(asRead.DS(1), asRead.DS(kSlabPoints));
-  const double hi = std::max<double>(asRead.DS(1), asRead.DS(kSlabPoints));
+  const double lo = std::min<double>(asRead.DS(1), asRead.DS(asRead.grid.slabPoints));
+  const double hi = std::max<double>(asRead.DS(1), asRead.DS(asRead.grid.slabPoints));
   for (const Sample& s : samples) {
     const int e = elementIndex(asRead, s.element);
     if (e == 0)

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "cli/exit_status.h"
+#include "cli/number_option.h"
 #include "report/redraw.h"
 #include "result/verdict.h"
 #include "run/case_in_memory.h"
+#include "run/converged_resolution.h"
 #include "run/extend_domain.h"
 #include "run/run_sequence.h"
 #include "store/case_store.h"
@@ -34,8 +36,8 @@ namespace {
 // be locked or read is left to the run itself, which refuses it before any
 // file is created. False with *refused set when a result set cannot be
 // finished.
-bool stopsInMemory(const Invocation& call, const DomainExtension& extension, JobLock* lock,
-                   std::string* refused) {
+bool stopsInMemory(const Invocation& call, const DomainExtension& extension, int resolution,
+                   JobLock* lock, std::string* refused) {
   const JobLocation& job = call.job;
   const std::string deckName = job.jobId + ".inp";
   std::vector<std::string> notes;
@@ -54,6 +56,7 @@ bool stopsInMemory(const Invocation& call, const DomainExtension& extension, Job
   }
   input.keepOutput = false;
   input.storedTundishMustFit = !call.values.runForce;
+  input.resolution = resolution;
   if (extension.extended) input.edit = &extension.edit;
   if (runCaseInMemory(input).status != 0) return true;
   lock->release();
@@ -115,6 +118,22 @@ DomainExtension extensionFor(const Invocation& call, const CaseInput& input) {
   return extendDomain(input);
 }
 
+// The level a run of the case takes: --resolution N as given; with
+// "converged" the level the search finds for the case (with the domain's
+// edit), *found holding its levels.
+int resolutionFor(const Invocation& call, CaseInput input, const DomainExtension& extension,
+                  ConvergedResolution* found) {
+  if (call.values.resolution != 0) return call.values.resolution;
+  if (extension.extended) input.edit = &extension.edit;
+  *found = findConvergedResolution(input);
+  return found->resolution;
+}
+
+// "korva: resolution 16 converged: the last doubling moved ..."
+void printConvergence(std::ostream* out, std::string_view lead, const ConvergedResolution& found) {
+  if (out && !found.levels.empty()) *out << lead << convergenceText(found) << '\n';
+}
+
 // "korva: evaluated length extended to 60.0 m (lead 20.0 m)"
 void printExtension(std::ostream* out, std::string_view lead, const DomainExtension& extension) {
   if (out && extension.extended) *out << lead << extensionText(extension) << '\n';
@@ -129,19 +148,67 @@ void addExtendDomain(CLI::App& command, CommandValues& values, std::string_view 
                        fixedText(kMaxDomainLength, 0) + " m" + std::string(more));
 }
 
+void addResolution(CLI::App& command, CommandValues& values) {
+  const CLI::Validator level(
+      [](std::string& text) {
+        if (text == "converged") return std::string();
+        const Result<std::int64_t> v = readWhole(text);
+        if (!v.ok()) return v.error().message;
+        if (*v < 1 || *v > kMaxResolution) {
+          return "resolution " + text + " outside 1 to " + std::to_string(kMaxResolution) +
+                 " (or converged)";
+        }
+        return std::string();
+      },
+      "", "resolution");
+  command
+      .add_option_function<std::string>(
+          "--resolution",
+          [&values](const std::string& text) {
+            values.resolution = text == "converged" ? 0 : std::stoi(text);
+          },
+          "Refine the model's grids N times (1, the default, is the specified model; up to " +
+              std::to_string(kMaxResolution) +
+              "): the outlet history, the strand's nodes and time step N times finer, its tables "
+              "and the points along the product finer to match; converged doubles N until the "
+              "selected criterion's cuts move by less than 0.01 m and its tonnes by less than "
+              "0.1 %, and runs at the finer of the two levels. A refined run writes no stored "
+              "tundish result and refuses a deck that reuses one; its other files follow the "
+              "refined grids in their layouts")
+      ->type_name("N|converged")
+      ->check(level);
+}
+
 void addRunOptions(CLI::App& command, CommandValues& values) {
   command.add_flag("--force", values.runForce,
                    "Replace the job's existing result files and its stored tundish result, and "
                    "reuse a stored tundish result as it stands");
   addExtendDomain(command, values);
+  addResolution(command, values);
 }
 
-void addCheckOptions(CLI::App& command, CommandValues& values) { addExtendDomain(command, values); }
+void addCheckOptions(CLI::App& command, CommandValues& values) {
+  addExtendDomain(command, values);
+  addResolution(command, values);
+}
 
 int runCommand(const Invocation& call) {
   const JobLocation* job = &call.job;
   std::ostream& out = call.out;
   std::ostream& err = call.err;
+  // The domain's extension (found at resolution 1) and the level of the run.
+  DomainExtension extension;
+  ConvergedResolution found;
+  int resolution = call.values.resolution;
+  if (call.values.extendDomain || resolution == 0) {
+    CaseInput input{job->jobId, {}, {}, job->folder};
+    std::string unread;
+    if (readWholeFile(jobFile(*job, ".inp"), job->jobId + ".inp", &input.deckText, &unread)) {
+      extension = extensionFor(call, input);
+      resolution = resolutionFor(call, input, extension, &found);
+    }
+  }
+  resolution = std::max(resolution, 1);
   if (!call.values.runForce) {
     std::vector<std::string> existing;
     // The results of an earlier complete run are not replaced; what a run
@@ -162,6 +229,7 @@ int runCommand(const Invocation& call) {
     if (present(jobFile(*job, ".tun")) &&
         readWholeFile(jobFile(*job, ".inp"), job->jobId + ".inp", &deck, &unread)) {
       CaseInput input{job->jobId, deck, {}, job->folder};
+      input.resolution = resolution;
       if (runCaseInMemory(input).files.contains(job->jobId + ".tun")) {
         existing.push_back(job->jobId + ".tun");
       }
@@ -175,27 +243,18 @@ int runCommand(const Invocation& call) {
     }
   }
 
-  DomainExtension extension;
-  if (call.values.extendDomain) {
-    CaseInput input{job->jobId, {}, {}, job->folder};
-    std::string unread;
-    if (readWholeFile(jobFile(*job, ".inp"), job->jobId + ".inp", &input.deckText, &unread)) {
-      extension = extensionFor(call, input);
-    }
-  }
-
   // A case that stops leaves the earlier results as they were: it is run
   // again in memory, with the console and the messages of a run in the
   // folder, and no file is created, truncated or removed.
   JobLock lock;
   std::string refused;
-  const bool stops = stopsInMemory(call, extension, &lock, &refused);
+  const bool stops = stopsInMemory(call, extension, resolution, &lock, &refused);
   if (!refused.empty()) {
     err << call.lead << refused << '\n';
     return kExitStopped;
   }
 
-  auto store = newCaseStore();
+  auto store = newCaseStore(resolution);
   std::istringstream noInput;
   RunStreams rs;
   rs.consoleIn = &noInput;
@@ -216,11 +275,14 @@ int runCommand(const Invocation& call) {
     run.domainLine = extensionText(extension);
     run.domainExtended = true;
   }
+  run.convergence = found.levels;
+  run.converged = found.converged;
   const int status = runJob(*store, rs, run);
   out.flush();
   if (status != 0) return kExitStopped;
   const Verdict verdict = decideVerdict(*store);
   printExtension(call.errCopy(), call.lead, extension);
+  printConvergence(&err, call.lead, found);
   if (std::ostream* errCopy = call.errCopy()) printDoesNotHold(*errCopy, call.lead, verdict);
   return completeStatus(call, verdict, rs.warnings);
 }
@@ -240,6 +302,8 @@ int checkCommand(const Invocation& call) {
     return kExitStopped;
   }
   const DomainExtension extension = extensionFor(call, input);
+  ConvergedResolution found;
+  input.resolution = resolutionFor(call, input, extension, &found);
   if (extension.extended) input.edit = &extension.edit;
   const CaseOutcome outcome = runCaseInMemory(input);
 
@@ -265,6 +329,8 @@ int checkCommand(const Invocation& call) {
   const Verdict& verdict = outcome.result->verdict;
   printExtension(&out, "", extension);
   printExtension(errCopy, call.lead, extension);
+  printConvergence(&out, "", found);
+  printConvergence(errCopy, call.lead, found);
   printDoesNotHold(out, "", verdict);
   if (errCopy) printDoesNotHold(*errCopy, call.lead, verdict);
   out << deckName << ": runs to its end, with " << said

@@ -15,6 +15,10 @@ namespace korva {
 // help with what the command does with the length (empty: nothing more).
 void addExtendDomain(CLI::App& command, CommandValues& values, std::string_view more = {});
 
+// --resolution N, of korva run and check: the resolution of the model's
+// grids, 1 (the specified model) to kMaxResolution, or "converged" (0).
+void addResolution(CLI::App& command, CommandValues& values);
+
 // korva run's own option, --force.
 void addRunOptions(CLI::App& command, CommandValues& values);
 void addCheckOptions(CLI::App& command, CommandValues& values);

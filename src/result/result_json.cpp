@@ -35,6 +35,7 @@ ResultJson resultToJson(const RunResult& r) {
                   {"revision", r.revision},
                   {"model_version", r.modelVersion}};
   j["job"] = r.jobId;
+  j["resolution"] = r.resolution;
   j["title"] = r.title;
 
   ResultJson elements = ResultJson::array();
@@ -91,6 +92,14 @@ ResultJson resultToJson(const RunResult& r) {
     reasons.push_back(one);
   }
   j["verdict"] = {{"holds", r.verdict.holds}, {"reasons", reasons}};
+  if (!r.convergence.empty()) {
+    ResultJson levels = ResultJson::array();
+    for (const ResolutionLevel& l : r.convergence) {
+      levels.push_back(
+          {{"resolution", l.resolution}, {"dold", l.dold}, {"dnew", l.dnew}, {"tonnes", l.tonnes}});
+    }
+    j["convergence"] = {{"converged", r.converged}, {"levels", levels}};
+  }
   if (r.domainExtended) {
     j["domain"] = {
         {"extended", true}, {"lead_m", r.domainLeadLength}, {"length_m", r.domainLength}};

@@ -16,12 +16,7 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
 }
 
-std::vector<float> points(const Vec<float, kSlabPoints>& v) {
-  std::vector<float> out;
-  out.reserve(kSlabPoints);
-  for (int i = 1; i <= kSlabPoints; ++i) out.push_back(v(i));
-  return out;
-}
+std::vector<float> points(const RunVec<float>& v) { return v.v; }
 
 struct CriterionName {
   const char* label;
@@ -38,6 +33,7 @@ RunResult makeRunResult(const CaseStore& s, const std::vector<RunWarning>& warni
   r.programVersion = std::string(programVersion());
   r.revision = std::string(buildRevision());
   r.modelVersion = std::string(kModelVersion);
+  r.resolution = s.grid.resolution;
   r.jobId = trimmed(s.jobId.view());
   r.title = std::move(title);
 
@@ -117,13 +113,13 @@ RunResult makeRunResult(const CaseStore& s, const std::vector<RunWarning>& warni
     const ElementSpec& el = s.elements(e);
     ElementProfiles p;
     p.name = trimmed(el.name.view());
-    const std::pair<const Vec<float, kSlabPoints>*, std::vector<float>*> profiles[] = {
+    const std::pair<const RunVec<float>*, std::vector<float>*> profiles[] = {
         {&s.cAVG16, &p.avg16},
         {&s.cAVGCS, &p.avgcs},
         {&s.cCenterline, &p.centreline},
         {&s.cSurface, &p.surface}};
     for (const auto& [from, to] : profiles) {
-      for (int i = 1; i <= kSlabPoints; ++i) {
+      for (int i = 1; i <= s.grid.slabPoints; ++i) {
         const float c = (*from)(i);
         to->push_back(el.cOld - (el.cOld - el.cNew) * c);  // as the profile files do
       }

@@ -65,11 +65,19 @@ struct ElementProfiles {
   std::vector<float> avg16, avgcs, centreline, surface;
 };
 
+// One level of a search for the converged resolution: the selected
+// criterion's cuts and tonnes at that resolution.
+struct ResolutionLevel {
+  int resolution = 1;
+  float dold = 0, dnew = 0, tonnes = 0;
+};
+
 struct RunResult {
   // ---- Program and job ----------------------------------------------------
   std::string programVersion;  // "0.3.0"
   std::string revision;        // git revision of the build, may be empty
   std::string modelVersion;    // "2.3d"
+  int resolution = 1;          // of the model's grids; 1 the specified model
   std::string jobId;           // trimmed identifier, "slb1"
   std::string title;           // the deck's first line
 
@@ -121,6 +129,10 @@ struct RunResult {
 
   // ---- The evaluated length, when --extend-domain lengthened it ------------
   bool domainExtended = false;
+  // With --resolution converged: every level the search ran, coarsest
+  // first, and whether the last two agreed; empty otherwise.
+  std::vector<ResolutionLevel> convergence;
+  bool converged = false;
   float domainLeadLength = 0, domainLength = 0;  // m
 };
 

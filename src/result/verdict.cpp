@@ -35,7 +35,7 @@ void addClipped(const CaseStore& s, const Cuts& cuts, int k, bool ofAnswer,
   }
   if (ends.newEnd) {
     out.push_back(
-        {VerdictCode::MixingPastNewEnd, pastEnd("new", s.DS(kSlabPoints)), k, {}, ofAnswer});
+        {VerdictCode::MixingPastNewEnd, pastEnd("new", s.DS(s.grid.slabPoints)), k, {}, ofAnswer});
   }
 }
 

@@ -15,7 +15,7 @@ namespace korva {
 
 enum class VerdictCode {
   MixingPastOldEnd,        // the old cut at or before DS(1): a bound, not a cut
-  MixingPastNewEnd,        // the new cut at or beyond DS(kSlabPoints)
+  MixingPastNewEnd,        // the new cut at or beyond the last point of DS
   OldHeatOutsideGrade,     // an element of the old heat outside the old grade
   NewHeatOutsideGrade,     // an element of the new heat outside the new grade
   MassBalanceNotReliable,  // the tundish's mass balance of the old grade is off

@@ -11,7 +11,7 @@
 namespace korva {
 
 CaseOutcome runCaseInMemory(const CaseInput& input) {
-  auto store = newCaseStore();
+  auto store = newCaseStore(input.resolution);
   std::istringstream noAnswers;
   std::ostringstream console;
   RunStreams rs;

@@ -54,6 +54,9 @@ struct CaseInput {
   // true: a stored tundish result reused must be the deck's own history
   // (RunStreams::storedTundishMustFit), as korva check asks.
   bool storedTundishMustFit = false;
+  // The resolution of the model's grids (store/case_store.h, RunGrid): 1 is
+  // the specified model.
+  int resolution = 1;
 };
 
 struct CaseOutcome {

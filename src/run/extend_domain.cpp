@@ -14,7 +14,7 @@ namespace {
 
 struct Ends {
   bool oldShort = false;  // the old cut lies within the margin of DS(1)
-  bool newShort = false;  // the new cut lies within the margin of DS(kSlabPoints)
+  bool newShort = false;  // the new cut lies within the margin of the last point of DS
 };
 
 // Which side of the evaluated length the answer's cuts need more of.
@@ -29,8 +29,9 @@ Ends shortEnds(const CaseStore& s, const Verdict& verdict) {
   }
   ends.oldShort =
       ends.oldShort || static_cast<double>(s.dold) - static_cast<double>(s.DS(1)) < margin;
-  ends.newShort = ends.newShort ||
-                  static_cast<double>(s.DS(kSlabPoints)) - static_cast<double>(s.dnew) < margin;
+  ends.newShort =
+      ends.newShort ||
+      static_cast<double>(s.DS(s.grid.slabPoints)) - static_cast<double>(s.dnew) < margin;
   return ends;
 }
 

@@ -39,9 +39,11 @@ void writeFinalSummary(const CaseStore& store, RunStreams& rs) {
 // JOB.json and JOB.csv, the result of the complete run for programs, and
 // JOB.html, the report page drawn from the JSON value written to JOB.json, as
 // `korva report` draws it again later from the file.
-void writeResultFiles(const CaseStore& store, RunStreams& rs, bool domainExtended) {
+void writeResultFiles(const CaseStore& store, RunStreams& rs, const RunOptions& options) {
   RunResult result = makeRunResult(store, rs.warnings, store.deckTitle);
-  result.domainExtended = domainExtended;
+  result.domainExtended = options.domainExtended;
+  result.convergence = options.convergence;
+  result.converged = options.converged;
   createJobFile(store, rs, Dest::Json);
   const ResultJson json = resultToJson(result);
   writeText(rs, {Dest::Json}, resultJsonText(json));
@@ -105,7 +107,7 @@ void runSteps(CaseStore& store, RunStreams& rs, const RunOptions& options) {
   // programs, which say the run was complete. Those are then written, closed
   // and checked in turn.
   finishFiles(rs);
-  if (options.writeFiles) writeResultFiles(store, rs, options.domainExtended);
+  if (options.writeFiles) writeResultFiles(store, rs, options);
   finishFiles(rs);
   writeFinalSummary(store, rs);
   if (options.downgradedLine) {

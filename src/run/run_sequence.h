@@ -7,7 +7,9 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "result/run_result.h"
 #include "result/verdict.h"
 #include "run/deck_edit.h"
 #include "store/case_store.h"
@@ -33,6 +35,10 @@ struct RunOptions {
   // The evaluated length was lengthened (--extend-domain): JOB.json tells
   // the lengths the run used in "domain".
   bool domainExtended = false;
+  // --resolution converged: the levels the search ran and whether they
+  // agreed, for JOB.json's "convergence" (empty: no search).
+  std::vector<ResolutionLevel> convergence;
+  bool converged = false;
   // Values written into the case in place of the deck's as it is read
   // (run/deck_edit.h); null: the deck as written.
   const DeckEdit* edit = nullptr;

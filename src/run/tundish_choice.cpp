@@ -108,6 +108,13 @@ void runTundishStage(CaseStore& s, RunStreams& rs) {
           "Input error: the tundish model needs at least one volume-fraction row; vfRowCount= " +
               std::to_string(s.vfRowCount));
     }
+    // A refined history has more rows than the stored result holds: it is
+    // computed for this run alone, and no file is written or replaced.
+    if (s.grid.resolution > 1) {
+      runTundishModel(s, rs, s.nstrand, s.sectionDim1, s.sectionDim2, s.lastContentTonnes);
+      s.ntds = s.ntendtds;
+      return;
+    }
     const std::string fileName = tundishFileChoice(s, rs);
     // The history is written to the file only once it is complete, so that a
     // run stopped inside the model leaves an earlier stored result intact.
@@ -128,6 +135,12 @@ void runTundishStage(CaseStore& s, RunStreams& rs) {
   } else if (s.tundishMode > 0) {
     s.tundishFlag = 1;
     const std::string name = tundishFileName(s);
+    if (s.grid.resolution > 1) {
+      inputError(rs, "Error: the deck reuses the stored tundish result " + name + " (tundishMode " +
+                         std::to_string(s.tundishMode) +
+                         "), which holds the outlet history of resolution 1 only; run it at "
+                         "resolution 1, or compute the history (tundishMode -1)");
+    }
     std::error_code ec;
     const bool present =
         rs.givenFiles.contains(name) || std::filesystem::exists(jobPath(rs, name), ec);

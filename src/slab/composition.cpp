@@ -25,8 +25,9 @@ void evaluateSlabComposition(CaseStore& store, RunStreams& rs, float xbend) {
   }
 
   const float boxLimit = xbend - 0.005f;
-  const float ds = store.domainLength / (59 + 1e-20f);
-  for (int i = 1; i <= kSlabPoints; ++i) {
+  const int points = store.grid.slabPoints;
+  const float ds = store.domainLength / (static_cast<float>(points - 1) + 1e-20f);
+  for (int i = 1; i <= points; ++i) {
     const float offset = static_cast<float>(i - 1) * ds;
     store.DS(i) = offset;
     // Distance of the product point from the meniscus at ladle open:
@@ -44,12 +45,12 @@ void evaluateSlabComposition(CaseStore& store, RunStreams& rs, float xbend) {
     store.cSurface(i) = store.slabConc(i, kThickPoints);
   }
 
-  for (int i = 1; i <= kSlabPoints; ++i) {
+  for (int i = 1; i <= points; ++i) {
     store.DS(i) = store.DS(i) - store.domainLeadLength - store.heatb;
   }
 
   writeRecord(rs, {Dest::Rcb}, kRcbHeader);
-  for (int i = 1; i <= kSlabPoints; ++i) {
+  for (int i = 1; i <= points; ++i) {
     float sum = 0;
     for (int j = 1; j <= kThickPoints; ++j) sum += store.slabConc(i, j);
     store.cAVG16(i) = sum / (16 + 1e-30f);

@@ -17,14 +17,13 @@ int firstReached(int n, float level, Profile c) {
 // Position of the crossing found at point i: the line through points i - 1
 // and i (forced into 1..n) of the curve, in concentration.
 template <class Profile>
-float crossingPosition(int n, int i, float level, const Vec<float, kSlabPoints>& x, Profile c) {
+float crossingPosition(int n, int i, float level, const RunVec<float>& x, Profile c) {
   const int lo = std::clamp(i - 1, 1, n);
   const int hi = std::clamp(i, 1, n);
   return interpolateLinear(level, c(lo), c(hi), x(lo), x(hi));
 }
 
-float firstCrossing(int n, float level, const Vec<float, kSlabPoints>& x,
-                    const Vec<float, kSlabPoints>& c) {
+float firstCrossing(int n, float level, const RunVec<float>& x, const RunVec<float>& c) {
   auto curve = [&](int i) { return c(i); };
   return crossingPosition(n, firstReached(n, level, curve), level, x, curve);
 }
@@ -36,8 +35,8 @@ float positiveDistance(float pNew, float pOld) {
 
 }  // namespace
 
-Cuts cutPositions(int n, float levelNew, float levelOld, const Vec<float, kSlabPoints>& x,
-                  const Vec<float, kSlabPoints>& c) {
+Cuts cutPositions(int n, float levelNew, float levelOld, const RunVec<float>& x,
+                  const RunVec<float>& c) {
   Cuts cuts{};
   cuts.pNew = firstCrossing(n, levelNew, x, c);
   cuts.pOld = firstCrossing(n, levelOld, x, c);
@@ -45,39 +44,40 @@ Cuts cutPositions(int n, float levelNew, float levelOld, const Vec<float, kSlabP
   return cuts;
 }
 
-Cuts bothSurfaceAndCenterlineCuts(float levelNew, float levelOld, const Vec<float, kSlabPoints>& x,
-                                  const Vec<float, kSlabPoints>& surface,
-                                  const Vec<float, kSlabPoints>& centerline) {
+Cuts bothSurfaceAndCenterlineCuts(float levelNew, float levelOld, const RunVec<float>& x,
+                                  const RunVec<float>& surface, const RunVec<float>& centerline) {
   Cuts cuts{};
-  const int i = firstReached(kSlabPoints, levelNew,
-                             [&](int k) { return std::min(surface(k), centerline(k)); });
-  const int at = std::min(i, kSlabPoints);
-  const Vec<float, kSlabPoints>& lower = surface(at) > centerline(at) ? centerline : surface;
-  cuts.pNew = crossingPosition(kSlabPoints, at, levelNew, x, [&](int k) { return lower(k); });
+  const int n = x.size();
+  const int i =
+      firstReached(n, levelNew, [&](int k) { return std::min(surface(k), centerline(k)); });
+  const int at = std::min(i, n);
+  const RunVec<float>& lower = surface(at) > centerline(at) ? centerline : surface;
+  cuts.pNew = crossingPosition(n, at, levelNew, x, [&](int k) { return lower(k); });
   // A level that the two curves never reach together puts the cut at the
   // end of the domain, as for every other criterion. The line through the
   // last two points of the lower curve would meet the level inside the
   // domain on a flat or falling end, where it was never met, and hundreds of
   // metres beyond it on a nearly flat rising one.
-  if (i > kSlabPoints) cuts.pNew = x(kSlabPoints);
-  cuts.pOld = firstCrossing(kSlabPoints, levelOld, x, centerline);
+  if (i > n) cuts.pNew = x(n);
+  cuts.pOld = firstCrossing(n, levelOld, x, centerline);
   cuts.dist = positiveDistance(cuts.pNew, cuts.pOld);
   return cuts;
 }
 
 Cuts criterionCuts(const CaseStore& store, int k, float levelNew, float levelOld) {
+  const int n = store.grid.slabPoints;
   switch (k) {
     case 1:
-      return cutPositions(kSlabPoints, levelNew, levelOld, store.DS, store.cAVG16);
+      return cutPositions(n, levelNew, levelOld, store.DS, store.cAVG16);
     case 2:
-      return cutPositions(kSlabPoints, levelNew, levelOld, store.DS, store.cAVGCS);
+      return cutPositions(n, levelNew, levelOld, store.DS, store.cAVGCS);
     case 3:
       return bothSurfaceAndCenterlineCuts(levelNew, levelOld, store.DS, store.cSurface,
                                           store.cCenterline);
     case 4:
-      return cutPositions(kSlabPoints, levelNew, levelOld, store.DS, store.cSurface);
+      return cutPositions(n, levelNew, levelOld, store.DS, store.cSurface);
     default:
-      return cutPositions(kSlabPoints, levelNew, levelOld, store.DS, store.cCenterline);
+      return cutPositions(n, levelNew, levelOld, store.DS, store.cCenterline);
   }
 }
 
@@ -88,7 +88,7 @@ FixedText<6> problemTag(const CaseStore& store, int e) {
 }
 
 ClippedEnds clippedEnds(const CaseStore& store, const Cuts& cuts) {
-  return {store.DS(1) >= cuts.pOld, store.DS(kSlabPoints) <= cuts.pNew};
+  return {store.DS(1) >= cuts.pOld, store.DS(store.grid.slabPoints) <= cuts.pNew};
 }
 
 }  // namespace korva

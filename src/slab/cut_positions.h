@@ -26,28 +26,27 @@ struct Cuts {
 // reaches levelNew and levelOld, scanning from the old end: the first point
 // i with c(i) >= level, interpolated linearly in concentration between
 // points i - 1 and i (both forced into 1..n). A level reached at point 1
-// gives x(1); a level never reached gives x(n). Requires 1 <= n <= 60.
-Cuts cutPositions(int n, float levelNew, float levelOld, const Vec<float, kSlabPoints>& x,
-                  const Vec<float, kSlabPoints>& c);
+// gives x(1); a level never reached gives x(n). Requires 1 <= n <= x.size().
+Cuts cutPositions(int n, float levelNew, float levelOld, const RunVec<float>& x,
+                  const RunVec<float>& c);
 
 // Criterion 3. New cut: the first point at which the lower of surface and
 // centreline has reached levelNew, interpolated on the curve that is lower
 // there (the surface on a tie) between that point and the one before, so
 // that the line extends backwards past the point before when that curve had
 // already passed the level there. A level never reached by both gives
-// x(60), as in cutPositions.
+// the last point of x, as in cutPositions.
 // Old cut: the first crossing of levelOld by the centreline alone, as in
 // cutPositions.
-Cuts bothSurfaceAndCenterlineCuts(float levelNew, float levelOld, const Vec<float, kSlabPoints>& x,
-                                  const Vec<float, kSlabPoints>& surface,
-                                  const Vec<float, kSlabPoints>& centerline);
+Cuts bothSurfaceAndCenterlineCuts(float levelNew, float levelOld, const RunVec<float>& x,
+                                  const RunVec<float>& surface, const RunVec<float>& centerline);
 
 // The cuts of criterion k (1..5) with the given levels, on the profiles and
 // DS in the store.
 Cuts criterionCuts(const CaseStore& store, int k, float levelNew, float levelOld);
 
 // Which ends of the evaluated length a criterion's cuts reach: the old cut
-// at or before DS(1), the new cut at or beyond DS(kSlabPoints). The mixing
+// at or before DS(1), the new cut at or beyond the last point of DS. The mixing
 // runs on past such an end, so the cut there is a bound, not a cut.
 struct ClippedEnds {
   bool oldEnd = false;

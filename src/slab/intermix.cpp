@@ -75,7 +75,7 @@ void intermixReport(CaseStore& store, RunStreams& rs) {
 
   if (clippedEnds(store, overall[chosen - 1]).any()) {
     warnRecord(rs, MessageCode::MixingPastDomain, {Dest::Out, Dest::Console, Dest::Dst},
-               kDomainWarning, {store.DS(1), store.DS(kSlabPoints), dold, dnew});
+               kDomainWarning, {store.DS(1), store.DS(store.grid.slabPoints), dold, dnew});
   }
 
   const FixedText<24> label(store.heatb == 0 ? "(meniscus at ladle open)" : "(heat boundary)");

@@ -39,8 +39,8 @@ void writeProfileFiles(const CaseStore& store, RunStreams& rs) {
   static const Layout kRow = parseLayout(R"((10F10.5))");
 
   const Dest files[kFiles] = {Dest::Av1, Dest::Av2, Dest::Cct, Dest::Csf};
-  const Vec<float, kSlabPoints>* const profiles[kFiles] = {&store.cAVG16, &store.cAVGCS,
-                                                           &store.cCenterline, &store.cSurface};
+  const RunVec<float>* const profiles[kFiles] = {&store.cAVG16, &store.cAVGCS, &store.cCenterline,
+                                                 &store.cSurface};
   const int n = std::min(store.elementCount, kMaxElements);
 
   RecordValues values = blankValues(std::make_index_sequence<kMaxElements + 1>());
@@ -51,7 +51,7 @@ void writeProfileFiles(const CaseStore& store, RunStreams& rs) {
     writeRecord(rs, {files[f]}, kColumns, std::span<const Value>(values.data(), n));
   }
 
-  for (int i = 1; i <= kSlabPoints; ++i) {
+  for (int i = 1; i <= store.grid.slabPoints; ++i) {
     for (int f = 0; f < kFiles; ++f) {
       const float c = (*profiles[f])(i);
       values[0] = Value(store.DS(i));

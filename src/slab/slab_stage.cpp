@@ -45,7 +45,7 @@ void runSlabAndIntermix(CaseStore& store, RunStreams& rs) {
     // The inlet history of the box model: the rows of the outlet history
     // that exist (ntds of them), so that the last computed or stored row
     // stays the last one the box model sees.
-    const int rows = std::clamp(store.ntds, 0, kHistoryRows);
+    const int rows = std::clamp(store.ntds, 0, store.grid.historyRows);
     writeLine(rs, {Dest::Cob});
     writeLine(rs, {Dest::Cob}, {"uofil -- tundv(i,1),tundv(i,2)"});
     for (int i = 1; i <= rows; ++i) {
@@ -63,7 +63,7 @@ void runSlabAndIntermix(CaseStore& store, RunStreams& rs) {
 }
 
 void checkProfilesAreNumbers(const CaseStore& store, RunStreams& rs) {
-  for (int i = 1; i <= kSlabPoints; ++i) {
+  for (int i = 1; i <= store.grid.slabPoints; ++i) {
     const float values[] = {store.DS(i), store.cAVG16(i), store.cAVGCS(i), store.cCenterline(i),
                             store.cSurface(i)};
     for (float v : values) {

@@ -21,7 +21,7 @@ float bilinearLookup(int nd, int nt, DepthKey D, TimeKey T, Table C, float depth
 
 float boxTableLookup(const CaseStore& store, float depth, float time) {
   return bilinearLookup(
-      kBoxDepths, kBoxTimes, [&](int i) { return store.xbm(i); },
+      store.grid.boxDepths, store.grid.boxTimes, [&](int i) { return store.xbm(i); },
       [&](int w) { return store.boxTime(w); }, [&](int i, int w) { return store.boxConc(i, w); },
       depth, time);
 }
@@ -29,9 +29,9 @@ float boxTableLookup(const CaseStore& store, float depth, float time) {
 float strandTableLookup(const CaseStore& store, float depth, float time) {
   // The table holds at least two columns after a run; a store the strand
   // model has not filled reads its first column.
-  const int nt = std::clamp(store.strandTimeCount, 1, kStrandTimes);
+  const int nt = std::clamp(store.strandTimeCount, 1, store.grid.strandTimes);
   return bilinearLookup(
-      kStrandDepths, nt, [&](int j) { return store.strandDepth(j); },
+      store.grid.strandDepths, nt, [&](int j) { return store.strandDepth(j); },
       [&](int k) { return store.strandTime(k); },
       [&](int j, int k) { return store.strandConc(j, k); }, depth, time);
 }

@@ -2,15 +2,16 @@
 // the frozen composition of the cast product.
 //
 // One CaseStore is created per run (on the heap: the strand tables alone take
-// about a megabyte) and passed by reference to the plain functions of every
-// stage. Each stage reads what earlier stages wrote and writes its own block;
-// nothing is freed and no stage runs twice. All reals are single precision.
+// about a megabyte at resolution 1) and passed by reference to the plain
+// functions of every stage. Each stage reads what earlier stages wrote and
+// writes its own block; nothing is freed and no stage runs twice. All reals are single precision.
 // Times are seconds from ladle open once the deck has been set up; lengths m,
 // speeds m/s, volumes m3, flows m3/s; concentrations dimensionless (0 = old
 // heat, 1 = new heat).
 #pragma once
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,9 @@
 
 namespace korva {
 
-// The sizes of the store's tables.
+// The sizes of the store's tables. The deck's own (curve and fraction rows)
+// and the slab's cross-section are fixed; the grids of the stages are
+// capacities of the run (RunGrid below), these their values at resolution 1.
 constexpr int kCurveRows = 100;     // rows of a time curve and of the volume-fraction table
 constexpr int kHistoryRows = 100;   // rows of the tundish outlet history
 constexpr int kPlugPoints = 3100;   // points of one plug-entry integration
@@ -34,6 +37,55 @@ constexpr int kSlabPoints = 60;     // points along the product
 constexpr int kWidthPoints = 34;    // slab grid across the width
 constexpr int kThickPoints = 16;    // slab grid across the thickness
 
+// The highest resolution a run takes.
+constexpr int kMaxResolution = 64;
+
+// The grids of one run at resolution N (1 .. kMaxResolution): N = 1 is the
+// specified model. The time-stepping grids, whose leading errors are of the
+// first order in their steps (the outlet history's steps, the strand's
+// nodes and time step), have N times the intervals; the tables read by
+// linear interpolation and the plug integration's trapezoids, whose errors
+// are of the second order, have r times the intervals, r the smallest whole
+// number with r x r >= N, so that every leading error falls like 1 / N.
+struct RunGrid {
+  int resolution = 1;   // N
+  int tableFactor = 1;  // r
+  int historyRows = kHistoryRows;
+  int plugPoints = kPlugPoints;
+  int boxDepths = kBoxDepths;
+  int boxTimes = kBoxTimes;
+  int strandDepths = kStrandDepths;
+  int strandTimes = kStrandTimes;
+  int strandNodes = kStrandNodes;
+  int slabPoints = kSlabPoints;
+};
+
+inline RunGrid runGridFor(int resolution) {
+  RunGrid g;
+  int r = 1;
+  while (r * r < resolution) ++r;
+  g.resolution = resolution;
+  g.tableFactor = r;
+  g.historyRows = (kHistoryRows - 1) * resolution + 1;
+  g.plugPoints = (kPlugPoints - 1) * r + 1;
+  g.boxDepths = (kBoxDepths - 1) * r + 1;
+  g.boxTimes = (kBoxTimes - 1) * r + 1;
+  g.strandDepths = (kStrandDepths - 1) * r + 1;
+  g.strandTimes = (kStrandTimes - 1) * r + 1;
+  g.strandNodes = (kStrandNodes - 1) * resolution + 1;
+  g.slabPoints = (kSlabPoints - 1) * r + 1;
+  return g;
+}
+
+// The tundish outlet history: rows of (time, concentration), as many as the
+// run's grid has; row(i, 1) the time, row(i, 2) the value.
+struct HistoryCurve {
+  RunMat<float> row;
+  int count = 0;
+  float& operator()(int i, int j) { return row(i, j); }
+  float operator()(int i, int j) const { return row(i, j); }
+};
+
 // A table of (time, value) rows with the count of rows in use; times do not
 // decrease. row(i, 1) is the time, row(i, 2) the value.
 struct TimeCurve {
@@ -45,7 +97,14 @@ struct TimeCurve {
 
 // Every member has its initialiser, so that a store built without the zero
 // pass of value-initialisation (newCaseStore) starts as one built with it.
+// The tables of the stages' grids are allocated once, by the constructor,
+// at the sizes of the run's resolution.
 struct CaseStore {
+  explicit CaseStore(int resolution = 1);
+
+  // ---- Grids of the run -------------------------------------------------
+  RunGrid grid;
+
   // ---- Job (job set-up) -------------------------------------------------
   FixedText<4> jobId;
   FixedText<5> runTag;  // "KORVA", written into the header lines
@@ -118,7 +177,7 @@ struct CaseStore {
 
   // ---- Run sequence -----------------------------------------------------
   int tundishFlag = 0;
-  TimeCurve ctund0;  // tundish outlet history; ctund0.count unused, see ntds
+  HistoryCurve ctund0;  // tundish outlet history (grid.historyRows rows), see ntds
   int ntds = 0;      // rows in use in ctund0 and tundv
   // (out - in) / in of the old grade through the tundish stage just
   // computed; 0 when the stage was reused or skipped.
@@ -133,7 +192,7 @@ struct CaseStore {
   float strandArea = 0;
   float dtbm = 0;
   float tundT = 0, tundC1 = 0, tundC2 = 0;  // model time and mixed volumes
-  Vec<float, kHistoryRows> mixedHistory;
+  RunVec<float> mixedHistory;
   int inletLatch = 0;
   Mat<float, kCurveRows, 3> tundCoef;    // (a, b, c) per tundVolume row
   Mat<float, kCurveRows, 6> compVolume;  // W(l, k)
@@ -145,31 +204,31 @@ struct CaseStore {
   // ---- Backmixing box model ---------------------------------------------
   Vec<float, 2> xbox, boxInitLength, xb, tbox;
   float xbend = 0;
-  Mat<float, 2, kBoxTimes> boxC;  // C(nb, w)
-  Vec<float, kBoxDepths> xbm;
-  Vec<float, kBoxTimes> boxTime;
-  Mat<float, kBoxDepths, kBoxTimes> boxConc;
+  RunMat<float> boxC;     // C(nb, w), 2 x boxTimes
+  RunVec<float> xbm;      // boxDepths
+  RunVec<float> boxTime;  // boxTimes
+  RunMat<float> boxConc;  // boxDepths x boxTimes
   float secondBoxFillConc = 0;
-  Vec<float, kBoxTimes> metLengthHistory, growingBoxLength;
+  RunVec<float> metLengthHistory, growingBoxLength;  // boxTimes
   float boxEndTime = 0;  // T_end of the strand stages
 
   // ---- One-dimensional strand model -------------------------------------
-  Vec<float, kStrandDepths> strandDepth;
-  Vec<float, kStrandTimes> strandTime;
+  RunVec<float> strandDepth;  // strandDepths
+  RunVec<float> strandTime;   // strandTimes
   int strandTimeCount = 0;
-  Mat<float, kStrandDepths, kStrandTimes> strandConc;
+  RunMat<float> strandConc;  // strandDepths x strandTimes
   int ioutgt = 0;
   float dtmx = 0;
   float velocityFactorHigh = 0, velocityFactorLow = 0;
-  // Node arrays of the strand grid.
-  Vec<float, kStrandNodes> nodeX, nodeC, nodeCOld, nodeGamma, nodeAW, nodeAE, nodeAP, nodeB, nodeP,
-      nodeQ, nodeDX, nodeRDX, nodeDen;  // nodeDen: the pivots of the last elimination
+  // Node arrays of the strand grid (strandNodes).
+  RunVec<float> nodeX, nodeC, nodeCOld, nodeGamma, nodeAW, nodeAE, nodeAP, nodeB, nodeP, nodeQ,
+      nodeDX, nodeRDX, nodeDen;  // nodeDen: the pivots of the last elimination
   // Per depth of strandDepth, the nodes its profile value lies between and
   // the line through them: held at the lower node's value when the nodes
   // are less than 1e-6 apart, else over x(hi) - x(lo) + 1e-20 at depth - x(lo).
-  Vec<int, kStrandDepths> depthNodeLo, depthNodeHi;
-  Vec<unsigned char, kStrandDepths> depthHeld;
-  Vec<float, kStrandDepths> depthSpan, depthOffset;
+  RunVec<int> depthNodeLo, depthNodeHi;
+  RunVec<unsigned char> depthHeld;
+  RunVec<float> depthSpan, depthOffset;
 
   // ---- Slab grid and solidification law ---------------------------------
   float halfThick = 0, shellBreak = 0, shellOffsetA = 0, shellCoefB = 0;
@@ -178,10 +237,10 @@ struct CaseStore {
   Vec<float, kThickPoints> thickGrid;
 
   // ---- Slab composition field -------------------------------------------
-  TimeCurve tundv;  // the box model's copy of ctund0 (ntds rows)
-  Vec<float, kSlabPoints> DS;
-  Mat<float, kSlabPoints, kThickPoints> slabConc;
-  Vec<float, kSlabPoints> cAVG16, cAVGCS, cCenterline, cSurface;
+  HistoryCurve tundv;      // the box model's copy of ctund0 (ntds rows)
+  RunVec<float> DS;        // slabPoints
+  RunMat<float> slabConc;  // slabPoints x kThickPoints
+  RunVec<float> cAVG16, cAVGCS, cCenterline, cSurface;
 };
 
 // Whether the tundish stage's mass balance of the old grade is off by more
@@ -190,8 +249,38 @@ inline bool massBalanceNotReliable(const CaseStore& s) {
   return std::fabs(s.massBalanceError) > 0.2f;
 }
 
-// A new store on the heap, built once: std::make_unique<CaseStore>() would
-// first clear its megabyte and then initialise every member again.
-inline std::unique_ptr<CaseStore> newCaseStore() { return std::unique_ptr<CaseStore>(new CaseStore); }
+inline CaseStore::CaseStore(int resolution) : grid(runGridFor(resolution)) {
+  const RunGrid& g = grid;
+  ctund0.row.resize(g.historyRows, 2);
+  tundv.row.resize(g.historyRows, 2);
+  mixedHistory.resize(g.historyRows);
+  boxC.resize(2, g.boxTimes);
+  xbm.resize(g.boxDepths);
+  boxTime.resize(g.boxTimes);
+  boxConc.resize(g.boxDepths, g.boxTimes);
+  metLengthHistory.resize(g.boxTimes);
+  growingBoxLength.resize(g.boxTimes);
+  strandDepth.resize(g.strandDepths);
+  strandTime.resize(g.strandTimes);
+  strandConc.resize(g.strandDepths, g.strandTimes);
+  for (RunVec<float>* v : {&nodeX, &nodeC, &nodeCOld, &nodeGamma, &nodeAW, &nodeAE, &nodeAP, &nodeB,
+                           &nodeP, &nodeQ, &nodeDX, &nodeRDX, &nodeDen}) {
+    v->resize(g.strandNodes);
+  }
+  depthNodeLo.resize(g.strandDepths);
+  depthNodeHi.resize(g.strandDepths);
+  depthHeld.resize(g.strandDepths);
+  depthSpan.resize(g.strandDepths);
+  depthOffset.resize(g.strandDepths);
+  DS.resize(g.slabPoints);
+  slabConc.resize(g.slabPoints, kThickPoints);
+  for (RunVec<float>* v : {&cAVG16, &cAVGCS, &cCenterline, &cSurface}) v->resize(g.slabPoints);
+}
+
+// A new store on the heap, built once, with the tables of the given
+// resolution (1: the specified grids).
+inline std::unique_ptr<CaseStore> newCaseStore(int resolution = 1) {
+  return std::unique_ptr<CaseStore>(new CaseStore(resolution));
+}
 
 }  // namespace korva

@@ -17,25 +17,38 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "store/tables.h"
 
 namespace korva {
 
+// N rows at most; N = 0 for a table whose rows are a capacity of the run
+// (the outlet history), the cursor then sized by index().
 template <int N>
 struct RowCursor {
+  template <class T, int M>
+  using Rows = std::conditional_t<N == 0, RunVec<T>, Vec<T, M>>;
   int n = 0;  // rows of the table in use
   int j = 1;  // first row whose running maximum exceeds the last argument
-  Vec<float, N> reach;  // running maximum of the keys of rows 1..i
+  Rows<float, N> reach;  // running maximum of the keys of rows 1..i
   // The straight line of each bracket, by its upper row j (1 .. n + 1), as
   // interpolateLinear draws it: y(lo) + slope * (x - x(lo)), or y(lo) alone
   // where the two keys are less than 1e-6 apart. Set by indexLines.
-  Vec<float, N + 1> slope;
-  Vec<unsigned char, N + 1> level;
+  Rows<float, N + 1> slope;
+  Rows<unsigned char, N + 1> level;
 
-  // Rows 1..rows with key(i) the key of row i. Requires 1 <= rows <= N.
+  // Rows 1..rows with key(i) the key of row i. Requires 1 <= rows <= N
+  // (any rows >= 1 when N is 0).
   template <class KeyFn>
   void index(int rows, KeyFn key) {
+    if constexpr (N == 0) {
+      if (reach.size() != rows) {
+        reach.resize(rows);
+        slope.resize(rows + 1);
+        level.resize(rows + 1);
+      }
+    }
     n = rows;
     j = 1;
     float m = -std::numeric_limits<float>::infinity();

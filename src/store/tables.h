@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "textio/fixed_text.h"
 
@@ -80,6 +81,71 @@ struct Mat {
 #if KORVA_CHECKED
     if (i < RLo || i > rowHi) tableIndexFault(i, RLo, rowHi);
     if (j < CLo || j > colHi) tableIndexFault(j, CLo, colHi);
+#endif
+  }
+};
+
+// Vector of n entries indexed 1 .. n, its size one of the capacities of a
+// run (set once, when the run's grids are known), checked like Vec.
+template <class T>
+struct RunVec {
+  std::vector<T> v;
+
+  void resize(int n) { v.assign(static_cast<std::size_t>(n), T{}); }
+  int size() const { return static_cast<int>(v.size()); }
+  T& operator()(int i) {
+    check(i);
+    return v[static_cast<std::size_t>(i - 1)];
+  }
+  const T& operator()(int i) const {
+    check(i);
+    return v[static_cast<std::size_t>(i - 1)];
+  }
+  void fill(const T& x) { std::fill(v.begin(), v.end(), x); }
+  T* at(int i) {
+    check(i);
+    return v.data() + (i - 1);
+  }
+
+ private:
+  void check([[maybe_unused]] int i) const {
+#if KORVA_CHECKED
+    if (i < 1 || i > size()) tableIndexFault(i, 1, size());
+#endif
+  }
+};
+
+// Matrix of rows x cols entries indexed (1 .. rows, 1 .. cols), sized once
+// per run like RunVec and stored column by column like Mat.
+template <class T>
+struct RunMat {
+  std::vector<T> v;
+  int rows = 0, cols = 0;
+
+  void resize(int r, int c) {
+    rows = r;
+    cols = c;
+    v.assign(static_cast<std::size_t>(r) * static_cast<std::size_t>(c), T{});
+  }
+  T& operator()(int i, int j) {
+    check(i, j);
+    return v[index(i, j)];
+  }
+  const T& operator()(int i, int j) const {
+    check(i, j);
+    return v[index(i, j)];
+  }
+  void fill(const T& x) { std::fill(v.begin(), v.end(), x); }
+
+ private:
+  std::size_t index(int i, int j) const {
+    return static_cast<std::size_t>(i - 1) +
+           static_cast<std::size_t>(rows) * static_cast<std::size_t>(j - 1);
+  }
+  void check([[maybe_unused]] int i, [[maybe_unused]] int j) const {
+#if KORVA_CHECKED
+    if (i < 1 || i > rows) tableIndexFault(i, 1, rows);
+    if (j < 1 || j > cols) tableIndexFault(j, 1, cols);
 #endif
   }
 };

@@ -13,7 +13,7 @@ namespace korva {
 namespace {
 
 constexpr int kSubSteps = 19;
-constexpr int kProbeRow = 60;  // second probe depth of the box record
+constexpr int kProbeRow = 60;  // second probe depth of the box record, on the specified grid
 
 // Records of the geometry: the table depths, then the fill times, lengths
 // and bottoms of the boxes.
@@ -23,8 +23,9 @@ void writeGeometryRecords(const CaseStore& s, RunStreams& rs) {
   // One write statement of 501 values: five to a line, the layout reused
   // from its start for every line, so each group of five is one line.
   std::array<Value, 5> row = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-  for (int i = 1; i <= kBoxDepths; i += 5) {
-    const int n = std::min(5, kBoxDepths - i + 1);
+  const int depths = s.grid.boxDepths;
+  for (int i = 1; i <= depths; i += 5) {
+    const int n = std::min(5, depths - i + 1);
     for (int k = 0; k < n; ++k) row[static_cast<std::size_t>(k)] = Value(s.xbm(i + k));
     writeRecord(rs, {Dest::Cob}, kDepths,
                 std::span<const Value>(row.data(), static_cast<std::size_t>(n)));
@@ -56,6 +57,7 @@ void writeHeaderRecords(RunStreams& rs) {
 // fills, the filled depths take their box's value and deeper ones keep the
 // previous column's.
 void fillDepthProfile(CaseStore& s, int w, float c1, float c2, float G) {
+  const int depths = s.grid.boxDepths;
   float* col = &s.boxConc(1, w);
   const float* prev = &s.boxConc(1, w - 1);
   const float* depth = s.xbm.at(1);
@@ -63,11 +65,11 @@ void fillDepthProfile(CaseStore& s, int w, float c1, float c2, float G) {
   const float xb2 = s.xb(2);
   if (G >= xb2) {
     const float slope = (c2 - c1) / (xb2 + 1e-20f);
-    for (int i = 0; i < kBoxDepths; ++i) col[i] = c1 + slope * depth[i];
+    for (int i = 0; i < depths; ++i) col[i] = c1 + slope * depth[i];
   } else if (G < xb1) {
-    for (int i = 0; i < kBoxDepths; ++i) col[i] = depth[i] < G ? c1 : prev[i];
+    for (int i = 0; i < depths; ++i) col[i] = depth[i] < G ? c1 : prev[i];
   } else {
-    for (int i = 0; i < kBoxDepths; ++i) {
+    for (int i = 0; i < depths; ++i) {
       if (depth[i] < xb1) {
         col[i] = c1;
       } else if (depth[i] < G) {
@@ -164,12 +166,13 @@ float timeAtCastLengthExact(const CaseStore& s, float L) {
 
 float boxExitConcAt(const CaseStore& s, float t) {
   auto key = [&](int i) { return s.boxTime(i); };
-  // A positive end time gives a rising time axis over all 210 columns;
+  // A positive end time gives a rising time axis over all the columns;
   // otherwise only column 2 was filled and the axis is scanned as it stands.
-  const Bracket b =
-      s.boxEndTime > 0.0f ? bracketSorted(kBoxTimes, t, key) : bracketScan(kBoxTimes, t, key);
-  return interpolateLinear(t, s.boxTime(b.lo), s.boxTime(b.hi), s.boxConc(kBoxDepths, b.lo),
-                           s.boxConc(kBoxDepths, b.hi));
+  const int times = s.grid.boxTimes;
+  const int bottom = s.grid.boxDepths;
+  const Bracket b = s.boxEndTime > 0.0f ? bracketSorted(times, t, key) : bracketScan(times, t, key);
+  return interpolateLinear(t, s.boxTime(b.lo), s.boxTime(b.hi), s.boxConc(bottom, b.lo),
+                           s.boxConc(bottom, b.hi));
 }
 
 float runBoxModel(CaseStore& s, RunStreams& rs, float initialFillLength) {
@@ -178,7 +181,9 @@ float runBoxModel(CaseStore& s, RunStreams& rs, float initialFillLength) {
 
   const float tEnd = mixingEndTime(s);
   s.boxEndTime = tEnd;
-  const float delta = tEnd / 209.0f;
+  const int times = s.grid.boxTimes;
+  const int depths = s.grid.boxDepths;
+  const float delta = tEnd / static_cast<float>(times - 1);
 
   // Boxes and fill times.
   s.xbox(1) = s.boxLen1;
@@ -194,9 +199,9 @@ float runBoxModel(CaseStore& s, RunStreams& rs, float initialFillLength) {
   s.xb(2) = s.xb(1) + s.xbox(2);
   s.xbend = s.xb(2);
 
-  const float depthStep = 0.999f * s.boxRegionEnd / 500.0f;
+  const float depthStep = 0.999f * s.boxRegionEnd / static_cast<float>(depths - 1);
   s.xbm(1) = 0.0f;
-  for (int i = 2; i <= kBoxDepths; ++i) s.xbm(i) = s.xbm(i - 1) + depthStep;
+  for (int i = 2; i <= depths; ++i) s.xbm(i) = s.xbm(i - 1) + depthStep;
 
   s.tbox(1) = timeAtCastLengthExact(s, s.xbox(1) - s.boxInitLength(1));
   s.tbox(2) =
@@ -211,11 +216,12 @@ float runBoxModel(CaseStore& s, RunStreams& rs, float initialFillLength) {
   int w = 2;
   s.boxC(1, 1) = 0.0f;
   s.boxC(2, 1) = 0.0f;
-  for (int i = 1; i <= kBoxDepths; ++i) s.boxConc(i, 1) = 0.0f;
+  for (int i = 1; i <= depths; ++i) s.boxConc(i, 1) = 0.0f;
   s.boxTime(1) = 0.0f;
   s.secondBoxFillConc = 0.0f;
   bool secondBoxWaiting = true;
   BoxInflowWalk walk(s);
+  const int probeRow = (kProbeRow - 1) * s.grid.tableFactor + 1;
 
   for (;;) {
     s.metLengthHistory(w) = castLengthBetween(v, v + s.tSolidFull, s.speed);
@@ -283,10 +289,10 @@ float runBoxModel(CaseStore& s, RunStreams& rs, float initialFillLength) {
     if (u <= s.tbox(2) && s.tbox(2) <= v) s.secondBoxFillConc = s.boxC(2, w);
 
     writeRecord(rs, {Dest::Cob}, kBoxRecord,
-                {w, v, s.boxConc(1, w), s.boxConc(kProbeRow, w), s.metLengthHistory(w),
+                {w, v, s.boxConc(1, w), s.boxConc(probeRow, w), s.metLengthHistory(w),
                  s.growingBoxLength(w)});
 
-    if (!(tEnd > v && w < kBoxTimes)) break;
+    if (!(tEnd > v && w < times)) break;
     u = v;
     w = w + 1;
     v = v + delta;

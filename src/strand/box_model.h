@@ -60,7 +60,8 @@ class BoxInflowWalk {
  private:
   const CaseStore& s_;
   bool history_;
-  RowCursor<kCurveRows> speedRows_, historyRows_;
+  RowCursor<kCurveRows> speedRows_;
+  RowCursor<0> historyRows_;  // the outlet history's rows, a capacity of the run
 };
 
 // Time (s) at which the length cast since ladle open reaches L (m), inverting

@@ -15,8 +15,6 @@ namespace korva {
 
 namespace {
 
-constexpr int nx = kStrandNodes;
-
 inline bool sameBits(float a, float b) {
   return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
@@ -24,6 +22,7 @@ inline bool sameBits(float a, float b) {
 // Step set-up at time t: the new level becomes the old one, the velocity and
 // the dispersion of the step, the inlet value from the box region.
 float setUpStep(CaseStore& s, float t) {
+  const int nx = s.grid.strandNodes;
   for (int i = 1; i <= nx; ++i) s.nodeCOld(i) = s.nodeC(i);
   const float u = strandVelocity(s, t);
   const float qv = s.sectionDim2 * u * s.sectionDim1;
@@ -38,6 +37,7 @@ float setUpStep(CaseStore& s, float t) {
 // left the full box region, and the empty part disperses at the base rate
 // only. Returns xf; coefficients() freezes the nodes below it.
 float adjustForGrowingBox(CaseStore& s, float t, float initialFillLength) {
+  const int nx = s.grid.strandNodes;
   const float xf =
       std::max(castLengthBetween(0.0f, t, s.speed) + initialFillLength - s.boxRegionEnd, 0.0f);
   const float cf = s.secondBoxFillConc;
@@ -67,6 +67,7 @@ float adjustForGrowingBox(CaseStore& s, float t, float initialFillLength) {
 // Upwind coefficients of the step with velocity u and length dt; nodes
 // deeper than frozenBelow keep their old value (old-time weight 1e10).
 void coefficients(CaseStore& s, float u, float dt, float dx, float frozenBelow) {
+  const int nx = s.grid.strandNodes;
   const float flux = u * s.rho;
   const float upFlux = std::max(flux, 0.0f);
   s.nodeAW(2) = std::max(s.nodeGamma(2) * s.nodeRDX(2) + flux, 0.0f);
@@ -87,11 +88,13 @@ void coefficients(CaseStore& s, float u, float dt, float dx, float frozenBelow) 
 // The right-hand side of coefficients() alone, for a step with no node
 // frozen.
 void rightHandSide(CaseStore& s, float dt, float dx) {
+  const int nx = s.grid.strandNodes;
   const float a0 = s.rho * dx / (dt + 1e-10f);
   for (int i = 2; i <= nx - 1; ++i) s.nodeB(i) = a0 * s.nodeCOld(i);
 }
 
 void backSubstitute(CaseStore& s) {
+  const int nx = s.grid.strandNodes;
   // c(nx) still holds the previous step's value here.
   s.nodeC(nx - 1) = s.nodeC(nx) * s.nodeP(nx - 1) + s.nodeQ(nx - 1);
   for (int i = nx - 2; i >= 2; --i) s.nodeC(i) = s.nodeC(i + 1) * s.nodeP(i) + s.nodeQ(i);
@@ -102,6 +105,7 @@ void backSubstitute(CaseStore& s) {
 // tiny right-hand sides 0; the 1e-30 terms keep P and Q off exact zero.
 // Keeps each pivot in nodeDen for solveKeptStep.
 void solveStep(CaseStore& s) {
+  const int nx = s.grid.strandNodes;
   s.nodeP(1) = 0.0f;
   s.nodeQ(1) = s.nodeC(1);
   for (int i = 2; i <= nx - 1; ++i) {
@@ -119,6 +123,7 @@ void solveStep(CaseStore& s) {
 // solveStep for a step whose AW, AE and AP are those of the step before:
 // its pivots and P are too, so only Q is eliminated again.
 void solveKeptStep(CaseStore& s) {
+  const int nx = s.grid.strandNodes;
   s.nodeQ(1) = s.nodeC(1);
   for (int i = 2; i <= nx - 1; ++i) {
     float q = s.nodeQ(i - 1) * s.nodeAW(i) + s.nodeB(i) + 1e-30f;
@@ -128,12 +133,46 @@ void solveKeptStep(CaseStore& s) {
   backSubstitute(s);
 }
 
+// The step of a refined grid solved for the change of each node over the
+// step rather than for its new value: the same equations, with the
+// right-hand side AW (c(i-1) - c(i)) + AE (c(i+1) - c(i)) of the old levels
+// (node 1 at its new inlet value), so that the rounding of single precision
+// falls on the small change and not on the level itself. With many nodes
+// and short steps the old-time weight is small against the conductances,
+// and the level form's rounding, amplified by their ratio, would build up
+// over the steps. With `kept` the pivots and P of the step before are used.
+void solveIncrementStep(CaseStore& s, bool kept) {
+  const int nx = s.grid.strandNodes;
+  float* c = s.nodeCOld.at(1);
+  const float inlet = s.nodeC(1);
+  s.nodeP(1) = 0.0f;
+  s.nodeQ(1) = 0.0f;
+  for (int i = 2; i <= nx - 1; ++i) {
+    const float west = i == 2 ? inlet : c[i - 2];
+    const float r = s.nodeAW(i) * (west - c[i - 1]) + s.nodeAE(i) * (c[i] - c[i - 1]);
+    if (!kept) {
+      float den = s.nodeAP(i) - s.nodeP(i - 1) * s.nodeAW(i);
+      if (std::fabs(den) <= 1e-10f) den = 1e-10f;
+      s.nodeDen(i) = den;
+      s.nodeP(i) = s.nodeAE(i) / den;
+    }
+    s.nodeQ(i) = (s.nodeQ(i - 1) * s.nodeAW(i) + r) / s.nodeDen(i);
+  }
+  float change = s.nodeQ(nx - 1);
+  s.nodeC(nx - 1) = c[nx - 2] + change;
+  for (int i = nx - 2; i >= 2; --i) {
+    change = change * s.nodeP(i) + s.nodeQ(i);
+    s.nodeC(i) = c[i - 1] + change;
+  }
+  s.nodeC(nx) = s.nodeC(nx - 1);
+}
+
 [[noreturn]] void capacityStop(CaseStore& s, RunStreams& rs) {
   for (int n = 0; n < 2; ++n) {
     errorLine(rs, {Dest::Out}, {"**** ioutgt exceeds array dimension nta1d"});
   }
-  errorLine(rs, {Dest::Dst}, {"ioutgt= ", s.ioutgt, "nta1d= ", kStrandTimes});
-  stopWith(rs, {Dest::Dst}, {"ioutgt= ", s.ioutgt, "nta1d= ", kStrandTimes});
+  errorLine(rs, {Dest::Dst}, {"ioutgt= ", s.ioutgt, "nta1d= ", s.grid.strandTimes});
+  stopWith(rs, {Dest::Dst}, {"ioutgt= ", s.ioutgt, "nta1d= ", s.grid.strandTimes});
 }
 
 }  // namespace
@@ -141,8 +180,9 @@ void solveKeptStep(CaseStore& s) {
 // Both the table depths and the node positions rise, so one walk over the
 // nodes brackets every depth.
 void indexStrandDepths(CaseStore& s) {
+  const int nx = s.grid.strandNodes;
   int m = 1;  // first node deeper than the table depth
-  for (int j = 1; j <= kStrandDepths; ++j) {
+  for (int j = 1; j <= s.grid.strandDepths; ++j) {
     const float depth = s.strandDepth(j);
     while (m <= nx && !(s.nodeX(m) > depth)) ++m;
     const int i1 = std::clamp(m - 1, 1, nx);
@@ -157,14 +197,14 @@ void indexStrandDepths(CaseStore& s) {
 }
 
 void storeStrandProfile(CaseStore& s, RunStreams& rs, float t) {
-  if (s.ioutgt > kStrandTimes) capacityStop(s, rs);
+  if (s.ioutgt > s.grid.strandTimes) capacityStop(s, rs);
   const int k = s.ioutgt;
   s.strandTime(k) = t;
   s.strandTimeCount = k;
   s.ioutgt = k + 1;
   // interpolateLinear between the depth's two nodes, its key differences
   // kept from indexStrandDepths.
-  for (int j = 1; j <= kStrandDepths; ++j) {
+  for (int j = 1; j <= s.grid.strandDepths; ++j) {
     const float c1 = s.nodeC(s.depthNodeLo(j));
     s.strandConc(j, k) =
         s.depthHeld(j) ? c1 : c1 + (s.nodeC(s.depthNodeHi(j)) - c1) / s.depthSpan(j) * s.depthOffset(j);
@@ -223,6 +263,7 @@ void checkStrandStepCount(RunStreams& rs, float tEnd, float dtmx) {
 
 void runStrand1d(CaseStore& s, RunStreams& rs, float tSwitch1, float tSwitch2,
                  float initialFillLength) {
+  const int nx = s.grid.strandNodes;
   // Grid. The control volume of node 2 reaches up to the inlet.
   const float dx = s.strl / (static_cast<float>(nx - 1) + 1e-20f);
   s.nodeX(1) = 0.0f;
@@ -235,25 +276,30 @@ void runStrand1d(CaseStore& s, RunStreams& rs, float tSwitch1, float tSwitch2,
   const bool emptyRegion = !(dx > 0.0f);
   for (int i = 2; i <= nx - 1; ++i) s.nodeRDX(i) = emptyRegion ? 0.0f : 1.0f / s.nodeDX(i);
 
-  // Parameters.
+  // Parameters. A refined grid divides the time step by its resolution; the
+  // step count is held to the specified grid's limit.
   float dtmx = 2.5f;
   if (s.tundishFlag != 0) dtmx = std::max(2.5f, s.tendbm * 0.1f / 99.0f);
-  s.dtmx = dtmx;
+  const int refine = s.grid.resolution;
+  const float perStep = static_cast<float>(refine);
   setStrandVelocityFactors(s);
   const float tEnd = mixingEndTime(s);
-  const float dOut = tEnd / 499.0f;
+  const float dOut = tEnd / static_cast<float>(s.grid.strandTimes - 1);
   checkStrandStepCount(rs, tEnd, dtmx);
+  if (refine > 1) dtmx = dtmx / perStep;
+  s.dtmx = dtmx;
 
-  const float depthStep = s.strl / 301.0f;
+  const int depths = s.grid.strandDepths;
+  const float depthStep = s.strl / static_cast<float>(depths - 1);
   s.strandDepth(1) = 0.0f;
-  for (int j = 2; j <= kStrandDepths; ++j) s.strandDepth(j) = s.strandDepth(j - 1) + depthStep;
+  for (int j = 2; j <= depths; ++j) s.strandDepth(j) = s.strandDepth(j - 1) + depthStep;
   indexStrandDepths(s);
 
   for (int i = 1; i <= nx; ++i) {
     s.nodeC(i) = 0.0f;
     s.nodeCOld(i) = 0.0f;
   }
-  for (int j = 1; j <= kStrandDepths; ++j) s.strandConc(j, 1) = 0.0f;
+  for (int j = 1; j <= depths; ++j) s.strandConc(j, 1) = 0.0f;
   s.strandTime(1) = 0.0f;
   s.strandTimeCount = 1;
   s.ioutgt = 2;
@@ -266,7 +312,7 @@ void runStrand1d(CaseStore& s, RunStreams& rs, float tSwitch1, float tSwitch2,
   bool keptValid = false;  // AW, AE, AP, P and nodeDen hold those of keptU, keptDt, keptGamma
   float keptU = 0, keptDt = 0, keptGamma = 0;
   float u = setUpStep(s, 0.0f);
-  float dt = 1.0f;
+  float dt = refine > 1 ? 1.0f / perStep : 1.0f;
   float t = dt;
   for (;;) {
     float frozenBelow = kNoFront;
@@ -286,11 +332,19 @@ void runStrand1d(CaseStore& s, RunStreams& rs, float tSwitch1, float tSwitch2,
       // the coefficients depend on u, dt and that dispersion alone: the same
       // three give the same coefficients and pivots as the step before, bit
       // for bit.
-      rightHandSide(s, dt, dx);
-      solveKeptStep(s);
+      if (refine > 1) {
+        solveIncrementStep(s, true);
+      } else {
+        rightHandSide(s, dt, dx);
+        solveKeptStep(s);
+      }
     } else {
       coefficients(s, u, dt, dx, frozenBelow);
-      solveStep(s);
+      if (refine > 1) {
+        solveIncrementStep(s, false);
+      } else {
+        solveStep(s);
+      }
       keptValid = uniform;
       keptU = u;
       keptDt = dt;

@@ -8,6 +8,12 @@
 // step is 1.0 s, the later ones 2 * dtmx. A profile is stored whenever at
 // least T_end / 499 has passed since the last stored one.
 //
+// These are the grids of resolution 1. At resolution N (store.grid) the
+// nodes are 499 N + 1, the steps 1.0 / N s and then 2 * dtmx with dtmx
+// divided by N, and the table r times finer in depth and time; each step is
+// then solved for the change of the nodes (solveIncrementStep), so that the
+// rounding of single precision does not build up over the many short steps.
+//
 // Records written to .cob before the time loop: "strl,nx,dx,vcmax", the four
 // values, and "dtmxgt=" with dtmx.
 #pragma once
@@ -29,9 +35,9 @@ void runStrand1d(CaseStore& store, RunStreams& rs, float tSwitch1, float tSwitch
 
 // Stores the node profile (nodeX, nodeC) at time t into column ioutgt of
 // strandConc, interpolated onto strandDepth, and advances ioutgt. When
-// ioutgt already exceeds 500, writes "**** ioutgt exceeds array dimension
-// nta1d" twice to .out and the "ioutgt= " record twice to .dst, then stops the
-// run. Requires indexStrandDepths run on the current strandDepth and nodeX.
+// ioutgt already exceeds the table's times (grid.strandTimes), writes "**** ioutgt exceeds array
+// dimension nta1d" twice to .out and the "ioutgt= " record twice to .dst, then stops the run.
+// Requires indexStrandDepths run on the current strandDepth and nodeX.
 void storeStrandProfile(CaseStore& store, RunStreams& rs, float t);
 
 // Finds, once per run, the two nodes each depth of strandDepth is

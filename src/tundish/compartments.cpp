@@ -234,14 +234,15 @@ class InflowWalk {
 // residence time it took, whatever the rest of the walk would give.
 float plugInletTime(CaseStore& s, float t, int k, float vp, bool untilOld, bool* old) {
   InflowWalk inflow(s, k);
-  const float delta = (t - s.speed(1, 1)) / (static_cast<float>(kPlugPoints - 1) + 1e-20f);
+  const int points = s.grid.plugPoints;
+  const float delta = (t - s.speed(1, 1)) / (static_cast<float>(points - 1) + 1e-20f);
   const bool stopWhenOld = untilOld && delta > 0.0f;
   float x = t;
   float f = inflow.at(t);
   float acc = 0.0f;
   float xPrev = x, accPrev = acc;
   int i = 2;
-  for (; i <= kPlugPoints; ++i) {
+  for (; i <= points; ++i) {
     xPrev = x;
     accPrev = acc;
     const float fPrev = f;
@@ -254,7 +255,7 @@ float plugInletTime(CaseStore& s, float t, int k, float vp, bool untilOld, bool*
       return x;
     }
   }
-  if (i > kPlugPoints) {  // the sum never exceeded vp: the last point with itself
+  if (i > points) {  // the sum never exceeded vp: the last point with itself
     xPrev = x;
     accPrev = acc;
   }

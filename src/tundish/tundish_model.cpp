@@ -139,30 +139,30 @@ float advanceMixedVolumes(CaseStore& s, float t) {
 }
 
 void computeOutletHistory(CaseStore& s) {
-  constexpr int kRows = kHistoryRows;
-  s.ntendtds = kRows;
+  const int rows = s.grid.historyRows;
+  s.ntendtds = rows;
   s.tundT = 0.0f;
   s.tundC1 = 0.0f;
   s.tundC2 = 0.0f;
-  s.dtbm = s.tendbm / 99.0f;
+  s.dtbm = s.tendbm / static_cast<float>(rows - 1);
   s.ctund0(1, 1) = 0.0f;
   s.mixedHistory(1) = 0.0f;
   s.inletLatch = 0;
 
-  // Rows 2..100 by count; the time advances by repeated addition of dtbm.
+  // Rows 2..historyRows by count; the time advances by repeated addition of dtbm.
   float t = s.dtbm;
-  for (int row = 2; row <= kRows; ++row) {
+  for (int row = 2; row <= rows; ++row) {
     s.mixedHistory(row) = advanceMixedVolumes(s, t);
     s.ctund0(row, 1) = t;
     t = t + s.dtbm;
   }
 
   // Outlet delay through the outlet plug.
-  for (int row = 1; row <= kRows; ++row) {
+  for (int row = 1; row <= rows; ++row) {
     const float te = plugEntryTime(s, s.ctund0(row, 1), s.posP2).te;
-    const int j = firstRowAtOrAfter(s, kRows, te);
-    const int i1 = std::clamp(j - 1, 1, kRows);
-    const int i2 = std::clamp(j, 1, kRows);
+    const int j = firstRowAtOrAfter(s, rows, te);
+    const int i1 = std::clamp(j - 1, 1, rows);
+    const int i2 = std::clamp(j, 1, rows);
     s.ctund0(row, 2) = interpolateLinear(te, s.ctund0(i1, 1), s.ctund0(i2, 1), s.mixedHistory(i1),
                                          s.mixedHistory(i2));
   }
@@ -228,8 +228,8 @@ std::string storedHistoryMisfit(const CaseStore& stored, CaseStore& deck, int ns
 
 void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim1,
                      float sectionDim2, float lastContent) {
-  constexpr int kRows = kHistoryRows;
-  s.ntendtds = kRows;
+  const int rows = s.grid.historyRows;
+  s.ntendtds = rows;
   const float rnstrand = static_cast<float>(nstrand);
 
   s.tendbm = tundishEndTime(s, nstrand, sectionDim1, sectionDim2, lastContent);
@@ -245,12 +245,12 @@ void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim
   const float residence = tundishVolumeAt(s, s.tendbm) / outflowRateAt(s, s.tendbm);
   writeRecord(rs, {Dest::Console}, steadyLayout(), {residence, plugTime});
 
-  s.dtbm = s.tendbm / 99.0f;
+  s.dtbm = s.tendbm / static_cast<float>(rows - 1);
   writeLine(rs, {Dest::Console}, {"tundmix1 --- dtbm=", s.dtbm});
   // The step times of the history, by repeated addition of dtbm, checked
   // against the start of the speed curve (one check beyond the last row).
   float t = s.dtbm;
-  for (int row = 2; row <= kRows + 1; ++row) {
+  for (int row = 2; row <= rows + 1; ++row) {
     if (s.speed(1, 1) > t)
       warnRecord(rs, MessageCode::SpeedCurveStartsLate, {Dest::Console}, lateStartLayout(), {});
     t = t + s.dtbm;
@@ -258,8 +258,8 @@ void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim
 
   computeOutletHistory(s);
 
-  if (s.ctund0(kRows, 2) < 0.98f) {
-    writeLine(rs, {Dest::Console}, {"ctund0(ntds)", s.ctund0(kRows, 2)});
+  if (s.ctund0(rows, 2) < 0.98f) {
+    writeLine(rs, {Dest::Console}, {"ctund0(ntds)", s.ctund0(rows, 2)});
     warnRecord(rs, MessageCode::EndTimeMaybeShort, {Dest::Out}, endTimeLayout(), {s.tendbm});
   }
 
@@ -272,7 +272,7 @@ void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim
   const float vOld = tundishVolumeAt(s, 0.0f) * (fp2 + fm1 + fm2 + fp1);
   float vOut = 0.0f;
   float qPrev = outflowRateAt(s, s.ctund0(1, 1));
-  for (int row = 2; row <= kRows; ++row) {
+  for (int row = 2; row <= rows; ++row) {
     const float q = outflowRateAt(s, s.ctund0(row, 1));
     vOut += 0.5f * (s.ctund0(row, 1) - s.ctund0(row - 1, 1)) *
             (qPrev * (1.0f - s.ctund0(row - 1, 2)) + q * (1.0f - s.ctund0(row, 2)));
@@ -290,7 +290,7 @@ void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim
   // An end time or a content far outside what the model was made for
   // (tendbm of 1e30 s, say) gives rows that are not numbers; such a history
   // would pass silently through the strand stages into the cuts.
-  for (int row = 1; row <= kRows; ++row) {
+  for (int row = 1; row <= rows; ++row) {
     if (std::isfinite(s.ctund0(row, 1)) && std::isfinite(s.ctund0(row, 2))) continue;
     const std::initializer_list<Dest> to = {Dest::Console, Dest::Dst, Dest::Out};
     errorLine(rs, to,
@@ -304,7 +304,7 @@ void runTundishModel(CaseStore& s, RunStreams& rs, int nstrand, float sectionDim
   // show comes from tundish contents that change faster than the model's
   // steps follow (a deep dip within a few minutes); its cuts would mean
   // nothing, and a later run could not reuse it.
-  for (int row = 1; row <= kRows; ++row) {
+  for (int row = 1; row <= rows; ++row) {
     const float c = s.ctund0(row, 2);
     if (c >= -0.01f && c <= 1.01f) continue;
     const std::initializer_list<Dest> to = {Dest::Console, Dest::Dst, Dest::Out};

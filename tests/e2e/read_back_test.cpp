@@ -179,17 +179,21 @@ struct Case {
   std::vector<std::pair<std::string, std::string>> edits;
   DeckFacts facts;
   bool extendDomain = false;  // korva run --extend-domain
+  int resolution = 1;         // korva run --resolution; 0: converged
 };
 
 struct Written {
   int status = -1;
-  std::string job, deck, console, errors, json, csv, dst, tun;
+  std::string job, deck, console, errors, json, csv, dst, tun, cob;
   std::map<std::string, std::string> profiles;  // extension: text
   std::string version;                          // korva --version
   Json doc;
   DeckLines deckLines;
   DeckFacts facts;
   std::vector<DstCriterion> criteria;
+  // With --resolution converged: JOB.json of a run at each level the search
+  // ran, each in a folder of its own.
+  std::vector<Json> levelRuns;
 };
 
 Written runCase(const Case& c) {
@@ -206,6 +210,10 @@ Written runCase(const Case& c) {
   writeFile(dir.path / (r.job + ".inp"), r.deck);
   std::vector<std::string> args = {"run", r.job};
   if (c.extendDomain) args.push_back("--extend-domain");
+  if (c.resolution != 1) {
+    args.push_back("--resolution");
+    args.push_back(c.resolution == 0 ? "converged" : std::to_string(c.resolution));
+  }
   const CommandResult run = runKorvaCommand(dir.path, args);
   EXPECT_EQ(run.status, c.facts.status) << run.out << run.err;
   r.status = run.status;
@@ -215,6 +223,7 @@ Written runCase(const Case& c) {
   r.csv = readFile(dir.path / (r.job + ".csv"));
   r.dst = readFile(dir.path / (r.job + ".dst"));
   r.tun = readFile(dir.path / (r.job + ".tun"));
+  r.cob = readFile(dir.path / (r.job + ".cob"));
   for (const char* ext : {"rcb", "av1", "av2", "cct", "csf"}) {
     r.profiles[ext] = readFile(dir.path / (r.job + "." + ext));
   }
@@ -222,6 +231,16 @@ Written runCase(const Case& c) {
   r.doc = Json::parse(r.json);
   r.deckLines = deckLines(r.deck);
   r.criteria = dstCriteria(r.dst);
+  if (r.doc.contains("convergence")) {
+    for (const Json& level : r.doc["convergence"]["levels"]) {
+      TempFolder one;
+      writeFile(one.path / (r.job + ".inp"), r.deck);
+      const std::string n = std::to_string(level["resolution"].get<int>());
+      EXPECT_EQ(runKorvaCommand(one.path, {"run", "-q", r.job, "--resolution", n}).status,
+                c.facts.status);
+      r.levelRuns.push_back(Json::parse(readFile(one.path / (r.job + ".json"))));
+    }
+  }
   return r;
 }
 
@@ -292,6 +311,33 @@ std::set<std::pair<std::string, int>> clippedReasons(const Written& r) {
   return out;
 }
 
+// The outlet history of a run: the stored .tun's rows (time, concentration),
+// or for a refined run, which stores none, the .cob's echo of the box
+// model's inlet history (row, time, concentration).
+std::vector<std::vector<std::string>> outletRows(const Written& r) {
+  if (!r.tun.empty()) return numberRows(r.tun.substr(r.tun.find("#  t")));
+  const std::string head = "uofil -- tundv(i,1),tundv(i,2)\n";
+  const std::string rest = r.cob.substr(r.cob.find(head) + head.size());
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : lines(rest)) {  // up to the empty record after it
+    if (words(line).empty()) break;
+    rows.push_back(words(line));
+  }
+  return rows;
+}
+std::size_t outletColumn(const Written& r) { return r.tun.empty() ? 1 : 0; }
+
+// A value of each level of the search: the same key of the selected
+// answer (`from`) of a run at that level.
+Pin levelPin(std::string key, std::string from) {
+  return [key, from](const Written& r) {
+    const Json& levels = r.doc["convergence"]["levels"];
+    ASSERT_EQ(levels.size(), r.levelRuns.size());
+    for (std::size_t k = 0; k < levels.size(); ++k)
+      EXPECT_EQ(levels[k][key].get<float>(), r.levelRuns[k][from][key].get<float>()) << k;
+  };
+}
+
 const std::map<std::string, Pin>& jsonPins() {
   static const std::map<std::string, Pin> pins = {
       {"format", [](const Written& r) { EXPECT_EQ(r.doc["format"], 2); }},
@@ -313,6 +359,13 @@ const std::map<std::string, Pin>& jsonPins() {
          EXPECT_EQ(r.doc["program"]["model_version"], match(r.version, R"(model (\S+))"));
        }},
       {"job", [](const Written& r) { EXPECT_EQ(r.doc["job"], r.job); }},
+      // The strand's nodes as the .cob's grid line has them: 499 N + 1.
+      {"resolution",
+       [](const Written& r) {
+         const int nodes = std::stoi(match(r.cob, R"(strl,nx,dx,vcmax\s+\S+\s+(\d+))"));
+         EXPECT_EQ(r.doc["resolution"], (nodes - 1) / 499);
+         EXPECT_EQ((nodes - 1) % 499, 0);
+       }},
       {"title",
        [](const Written& r) { EXPECT_EQ(r.doc["title"], r.deck.substr(0, r.deck.find('\n'))); }},
       {"case.elements[].name",
@@ -565,14 +618,33 @@ const std::map<std::string, Pin>& jsonPins() {
        }},
       {"tundish_outlet.time_s",
        [](const Written& r) {
-         expectColumn(r.doc["tundish_outlet"]["time_s"],
-                      numberRows(r.tun.substr(r.tun.find("#  t"))), 0, "time");
+         expectColumn(r.doc["tundish_outlet"]["time_s"], outletRows(r), outletColumn(r), "time");
        }},
       {"tundish_outlet.concentration",
        [](const Written& r) {
-         expectColumn(r.doc["tundish_outlet"]["concentration"],
-                      numberRows(r.tun.substr(r.tun.find("#  t"))), 1, "concentration");
+         expectColumn(r.doc["tundish_outlet"]["concentration"], outletRows(r), outletColumn(r) + 1,
+                      "concentration");
        }},
+      // The search's levels, each held to a run at that level; whether the
+      // last two agreed to what the run tells on standard error.
+      {"convergence.converged",
+       [](const Written& r) {
+         const std::string said =
+             r.doc["convergence"]["converged"] ? " converged" : " not converged";
+         EXPECT_NE(r.errors.find("resolution " + std::to_string(r.doc["resolution"].get<int>()) +
+                                 said + ": the last doubling moved the cuts by "),
+                   std::string::npos)
+             << r.errors;
+       }},
+      {"convergence.levels[].resolution",
+       [](const Written& r) {
+         const Json& levels = r.doc["convergence"]["levels"];
+         for (std::size_t k = 0; k < levels.size(); ++k) EXPECT_EQ(levels[k]["resolution"], 1 << k);
+         EXPECT_EQ(levels.back()["resolution"], r.doc["resolution"]);
+       }},
+      {"convergence.levels[].dold", levelPin("dold", "selected")},
+      {"convergence.levels[].dnew", levelPin("dnew", "selected")},
+      {"convergence.levels[].tonnes", levelPin("tonnes", "downgraded")},
   };
   return pins;
 }
@@ -738,10 +810,22 @@ const Case kCases[] = {
      {},
      {2, {0.23, 1.32}, 1, -1, 7000, -1, "end_time_maybe_short mixing_past_domain", 4},
      true},
+    // A refined run: its files follow the refined grids.
+    {"nt00", "tests/reference/nt00/nt00.inp", {}, {2, {0.23, 1.32}, 5, 0, 7000, 0, ""}, false, 2},
+    // The converged resolution: a deck that converges at a low level.
+    {"v100",
+     "tests/reference/v100/v100.inp",
+     {},
+     {2, {0.23, 1.32}, 4, -1, 7000, -1, "end_time_maybe_short"},
+     false,
+     0},
 };
 
 std::string caseName(const Case& c) {
-  return std::string(c.job) + (c.extendDomain ? "Extended" : "");
+  return std::string(c.job) + (c.extendDomain ? "Extended" : "") +
+         (c.resolution == 0   ? "Converged"
+          : c.resolution != 1 ? "Refined" + std::to_string(c.resolution)
+                              : "");
 }
 
 class ReadBack : public ::testing::TestWithParam<Case> {};
@@ -769,12 +853,27 @@ TEST_P(ReadBack, EveryKeyOfTheJsonResultIsPinnedToAnIndependentSource) {
   // Rows that some decks write and others do not: a message about a line of
   // the deck has its place, an outlet history needs a tundish stage, the
   // evaluated length is written only when --extend-domain lengthened it.
-  expectEveryKeyPinned(
-      r.doc, bound,
-      {"warnings", "warnings[].kind", "warnings[].code", "warnings[].text", "warnings[].where",
-       "verdict.reasons", "verdict.reasons[].code", "verdict.reasons[].criterion",
-       "verdict.reasons[].text", "tundish_outlet", "tundish_outlet.time_s",
-       "tundish_outlet.concentration", "domain.extended", "domain.lead_m", "domain.length_m"});
+  expectEveryKeyPinned(r.doc, bound,
+                       {"warnings",
+                        "warnings[].kind",
+                        "warnings[].code",
+                        "warnings[].text",
+                        "warnings[].where",
+                        "verdict.reasons",
+                        "verdict.reasons[].code",
+                        "verdict.reasons[].criterion",
+                        "verdict.reasons[].text",
+                        "tundish_outlet",
+                        "tundish_outlet.time_s",
+                        "tundish_outlet.concentration",
+                        "domain.extended",
+                        "domain.lead_m",
+                        "domain.length_m",
+                        "convergence.converged",
+                        "convergence.levels[].resolution",
+                        "convergence.levels[].dold",
+                        "convergence.levels[].dnew",
+                        "convergence.levels[].tonnes"});
 }
 
 // JOB.csv: one column per profile of the case and per profile of every

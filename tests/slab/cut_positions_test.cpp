@@ -8,17 +8,19 @@
 namespace korva {
 namespace {
 
-using Profile = Vec<float, 60>;
+using Profile = RunVec<float>;
 
 // Positions -10, -9.5, ... in steps of 0.5 m.
 Profile positions() {
   Profile x;
+  x.resize(60);
   for (int i = 1; i <= 60; ++i) x(i) = -10.0f + 0.5f * static_cast<float>(i - 1);
   return x;
 }
 
 Profile profileOf(const std::function<float(int)>& f) {
   Profile c;
+  c.resize(60);
   for (int i = 1; i <= 60; ++i) c(i) = f(i);
   return c;
 }

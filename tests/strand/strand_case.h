@@ -13,7 +13,8 @@ namespace korva::testing {
 
 // A case store with its run streams over memory buffers.
 struct StrandCase : MemoryStreams {
-  std::unique_ptr<CaseStore> store = newCaseStore();
+  explicit StrandCase(int resolution = 1) : store(newCaseStore(resolution)) {}
+  std::unique_ptr<CaseStore> store;
   CaseStore& s() { return *store; }
 };
 

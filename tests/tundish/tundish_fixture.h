@@ -60,9 +60,10 @@ constexpr float kMin = 1.0f / 60.0f;  // m/min in m/s
 
 // A two-strand slab caster, 0.23 m x 1.32 m, about 1.0 to 1.1 m/min around
 // the ladle change, tundish 55 t at ladle open dipping to 35 t and refilled,
-// steel 7000 kg/m3; flow order p1, m1, d1, m2, d2, p2.
-inline std::unique_ptr<CaseStore> exampleStore() {
-  auto s = newCaseStore();
+// steel 7000 kg/m3; flow order p1, m1, d1, m2, d2, p2; grids of the given
+// resolution.
+inline std::unique_ptr<CaseStore> exampleStore(int resolution = 1) {
+  auto s = newCaseStore(resolution);
   s->jobId.set("ab");
   s->nstrand = 2;
   s->rnstrand = 2;
@@ -90,8 +91,9 @@ inline std::unique_ptr<CaseStore> exampleStore() {
 }
 
 // Constant speed v and constant tundish volume vol, the given fractions.
-inline std::unique_ptr<CaseStore> steadyStore(float v, float vol, Fractions f, float tendbm) {
-  auto s = exampleStore();
+inline std::unique_ptr<CaseStore> steadyStore(float v, float vol, Fractions f, float tendbm,
+                                              int resolution = 1) {
+  auto s = exampleStore(resolution);
   setCurve(s->speed, {{-2000, v}, {0, v}, {20000, v}});
   buildCastLengthTable(*s);
   setCurve(s->tundVolume, {{0, vol}, {20000, vol}});
