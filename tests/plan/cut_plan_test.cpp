@@ -153,6 +153,22 @@ TEST(CutPlan, IsTheBestOfEveryPlanOnSmallGrids) {
   }
 }
 
+// A piece meets a grade only if the profile stays within it inside the
+// piece too: a spike at a position between its ends rules it out.
+TEST(CutPlan, APositionInsideAPieceCountsAsMuchAsItsEnds) {
+  PlanProduct p;
+  PlanElement e{"Y", {{0, 0, 2, 0, 0}}};
+  p.positions = {0, 4, 5, 6, 10};
+  p.elements.push_back(e);
+  const Grade g = grade("low", -0.5, 0.5);
+  const struct {
+    double a, b;
+    bool meets;
+  } cases[] = {{0, 4, true},    {4, 6, false}, {4.5, 4.5, false}, {4, 4.2, true},
+               {5.8, 10, true}, {6, 20, true}, {-3, 0, true},     {0, 10, false}};
+  for (const auto& c : cases) EXPECT_EQ(meetsGrade(p, g, c.a, c.b), c.meets) << c.a << " " << c.b;
+}
+
 TEST(CutPlan, RefusesAFirstCutInTheNewGradeAndAProductThatNeverReachesIt) {
   const PlanProduct p = fallingProduct();
   PlanGrades g;
