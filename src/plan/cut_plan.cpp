@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "textio/number_parse.h"
@@ -12,8 +13,9 @@ namespace korva {
 
 namespace {
 
-// The most grid cuts a plan is searched over.
-constexpr long kMostCuts = 10000000;
+// The most grid cuts a plan is searched over (2^21 - 1: 20 km at a step of
+// 0.01 m).
+constexpr long kMostCuts = (1L << 21) - 1;
 
 // A grid position: the first cut and k steps.
 double gridAt(double firstCut, double step, long k) {
@@ -95,15 +97,20 @@ std::vector<long> lastEnds(const PlanProduct& product, const Grade& grade, doubl
   return last;
 }
 
-// The cost of a plan up to a cut, compared in the plan's order.
-struct Cost {
-  long downgraded = 0, orders = 0, pieces = 0;
-  bool operator<(const Cost& o) const {
-    if (downgraded != o.downgraded) return downgraded < o.downgraded;
-    if (orders != o.orders) return orders < o.orders;
-    return pieces < o.pieces;
-  }
-};
+// The cost of a plan up to a cut, in one word that compares in the plan's
+// order: the downgraded steps in the high bits, the steps in order grades
+// in the middle ones, the pieces in the low ones, kCountBits each (kMostCuts
+// keeps every count below 2^kCountBits, so that no field overflows).
+using Cost = std::uint64_t;
+constexpr int kCountBits = 21;
+constexpr Cost kUnreached = ~Cost{0};
+constexpr Cost kDowngradedStep = Cost{1} << (2 * kCountBits);
+constexpr Cost kOrderStep = Cost{1} << kCountBits;
+constexpr Cost kPiece = 1;
+
+long countIn(Cost c, Cost unit) {
+  return static_cast<long>((c / unit) & ((Cost{1} << kCountBits) - 1));
+}
 
 // Whether n steps are a whole number of pieces MIN to MAX steps long.
 bool wholePieces(const PlanLengths& lengths, long n) {
@@ -212,39 +219,38 @@ Result<CutPlan> planCuts(const PlanProduct& product, const PlanGrades& grades,
   }
 
   const std::size_t cuts = static_cast<std::size_t>(horizon) + 1;
-  std::vector<Cost> best(cuts);
-  std::vector<bool> reachedBy(cuts, false);
+  std::vector<Cost> best(cuts, kUnreached);
   std::vector<long> from(cuts, -1);
-  reachedBy[0] = true;
+  best[0] = 0;
   for (long a = 0; a < horizon; ++a) {
     const std::size_t ia = static_cast<std::size_t>(a);
-    if (!reachedBy[ia]) continue;
-    const long sold = std::max(oldEnd[ia], newEnd[ia]);
-    const long ordered = orderEnd[ia];
-    const long last = std::min(horizon, a + lengths.maxSteps);
-    for (long b = a + lengths.minSteps; b <= last; ++b) {
-      const long n = b - a;
-      Cost c = best[ia];
-      ++c.pieces;
-      if (b > sold) {
-        if (b <= ordered) {
-          c.orders += n;
-        } else {
-          c.downgraded += n;
+    if (best[ia] == kUnreached) continue;
+    const Cost base = best[ia] + kPiece;
+    // The pieces from a: sold as old or new up to `sold`, as an order grade
+    // up to `ordered`, downgraded beyond; each stretch costs its steps.
+    auto relax = [&](long b0, long b1, Cost perStep) {
+      for (long b = b0; b <= b1; ++b) {
+        const Cost c = base + perStep * static_cast<Cost>(b - a);
+        const std::size_t ib = static_cast<std::size_t>(b);
+        if (c < best[ib]) {
+          best[ib] = c;
+          from[ib] = a;
         }
       }
-      const std::size_t ib = static_cast<std::size_t>(b);
-      if (!reachedBy[ib] || c < best[ib]) {
-        best[ib] = c;
-        reachedBy[ib] = true;
-        from[ib] = a;
-      }
-    }
+    };
+    const long lo = a + lengths.minSteps;
+    const long hi = std::min(horizon, a + lengths.maxSteps);
+    const long sold = std::max(oldEnd[ia], newEnd[ia]);
+    const long ordered = std::max(sold, orderEnd[ia]);
+    relax(lo, std::min(hi, sold), 0);
+    relax(std::max(lo, sold + 1), std::min(hi, ordered), kOrderStep);
+    relax(std::max(lo, ordered + 1), hi, kDowngradedStep);
   }
   long lastCut = -1;
   for (long k = reached; k <= horizon; ++k) {
     const std::size_t ik = static_cast<std::size_t>(k);
-    if (reachedBy[ik] && (lastCut < 0 || best[ik] < best[static_cast<std::size_t>(lastCut)]))
+    if (best[ik] != kUnreached &&
+        (lastCut < 0 || best[ik] < best[static_cast<std::size_t>(lastCut)]))
       lastCut = k;
   }
   if (lastCut < 0) {
@@ -253,9 +259,9 @@ Result<CutPlan> planCuts(const PlanProduct& product, const PlanGrades& grades,
   }
 
   CutPlan plan;
-  const Cost& total = best[static_cast<std::size_t>(lastCut)];
-  plan.downgradedSteps = total.downgraded;
-  plan.orderSteps = total.orders;
+  const Cost total = best[static_cast<std::size_t>(lastCut)];
+  plan.downgradedSteps = countIn(total, kDowngradedStep);
+  plan.orderSteps = countIn(total, kOrderStep);
   for (long b = lastCut; b > 0; b = from[static_cast<std::size_t>(b)]) {
     const long a = from[static_cast<std::size_t>(b)];
     PlanPiece p;
