@@ -173,8 +173,8 @@ std::vector<Command> makeTable() {
       .statuses = {{kExitComplete, "planned"},
                    {kExitStopped,
                     "the deck or the orders file cannot be planned on (the case stops, an\n"
-                    "unknown element, a min above its max, ...), or the table exists and no\n"
-                    "--force"},
+                    "unknown element, a min above its max, ...), or the table or the page\n"
+                    "exists and no --force"},
                    {kExitUsage,
                     "usage error: an unknown option, a malformed or contradictory argument\n"
                     "(lengths, a first cut outside the product or past the new grade)"}},

@@ -41,7 +41,7 @@ void addPlanOptions(CLI::App& command, CommandValues& values) {
                   "Write the plan's table to FILE (in DIR with -C) in place of JOB-plan.csv")
       ->type_name("FILE")
       ->check(nameOption());
-  command.add_flag("--force", o.force, "Replace an existing table of the plan");
+  command.add_flag("--force", o.force, "Replace an existing table and page of the plan");
 }
 
 std::string planAbout() {
@@ -55,7 +55,8 @@ std::string planAbout() {
          "the most tonnes in the old or the new grade, then the fewest pieces. Beside it the\n"
          "hand plan: cuts at dold and dnew rounded outward to whole pieces on the same grid.\n"
          "Tonnes are length x the strand weight per metre x the strand count. Writes\n"
-         "JOB-plan.csv beside the deck (or FILE of -o); an existing one only with --force.";
+         "JOB-plan.csv beside the deck (or FILE of -o) and the page JOB-plan.html, the pieces\n"
+         "coloured by grade over the deciding profiles; existing ones only with --force.";
 }
 
 int planCommand(const Invocation& call) {

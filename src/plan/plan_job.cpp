@@ -6,6 +6,7 @@
 
 #include "plan/cut_plan.h"
 #include "plan/orders.h"
+#include "plan/plan_page.h"
 #include "plan/plan_report.h"
 #include "run/case_in_memory.h"
 #include "store/input_files.h"
@@ -76,11 +77,14 @@ Status runPlanJob(const PlanJob& job, std::ostream& out, bool* commandLine) {
   const std::string tableName = job.output.empty() ? id + "-plan.csv" : job.output.string();
   const fs::path table =
       job.output.empty() ? inFolder(job.folder, tableName) : inFolder(job.base, job.output);
+  const std::string pageName = id + "-plan.html";
+  const fs::path page = inFolder(job.folder, pageName);
 
   JobLock lock;
   std::vector<std::string> notes;
   std::string deckText, ordersText, error;
-  const bool held = lockJobForResults(deckPath, deckName, {table}, false, &lock, &notes, &error);
+  const bool held =
+      lockJobForResults(deckPath, deckName, {table, page}, false, &lock, &notes, &error);
   if (job.notes) {
     for (const std::string& note : notes) *job.notes << "korva plan: " << note << '\n';
   }
@@ -93,6 +97,10 @@ Status runPlanJob(const PlanJob& job, std::ostream& out, bool* commandLine) {
   if (!job.orders.empty() && !readWholeFile(ordersPath, job.orders.string(), &ordersText, &error)) {
     return Error::plain(error);
   }
+  if (fs::absolute(table).lexically_normal() == fs::absolute(page).lexically_normal()) {
+    *commandLine = true;
+    return Error::plain("-o " + tableName + " is the plan's page; name another file");
+  }
   for (const fs::path& input : {deckPath, ordersPath}) {
     if ((input == ordersPath && job.orders.empty()) || !sameFile(table, input)) continue;
     *commandLine = true;
@@ -100,12 +108,18 @@ Status runPlanJob(const PlanJob& job, std::ostream& out, bool* commandLine) {
                         input.filename().string() + "); an input is never replaced");
   }
   std::error_code ec;
-  if (!job.force && fs::exists(table, ec)) {
-    return Error::plain("the plan's table exists already: " + table.string() +
-                        " (--force replaces it)");
+  std::string existing;
+  for (const fs::path& p : {table, page}) {
+    if (fs::exists(p, ec)) existing += (existing.empty() ? "" : ", ") + p.string();
   }
+  if (!job.force && !existing.empty()) {
+    return Error::plain("the plan's files exist already: " + existing + " (--force replaces them)");
+  }
+  // The table and the page are one set, replaced together.
   ResultSet results;
-  if (!results.add(table, tableName, &error)) return Error::plain(error);
+  if (!results.add(table, tableName, &error) || !results.add(page, pageName, &error)) {
+    return Error::plain(error);
+  }
 
   CaseInput in;
   in.jobId = id;
@@ -173,7 +187,8 @@ Status runPlanJob(const PlanJob& job, std::ostream& out, bool* commandLine) {
   report.plan = *plan;
   report.hand = handPlan(*lengths, first, c.dold, c.dnew);
 
-  if (!results.write(0, planCsv(report), &error) || !results.commit(&error)) {
+  if (!results.write(0, planCsv(report), &error) ||
+      !results.write(1, planPage(report, product, grades), &error) || !results.commit(&error)) {
     return Error::plain(error);
   }
   if (job.notes && !r.verdict.holds) {
@@ -184,7 +199,9 @@ Status runPlanJob(const PlanJob& job, std::ostream& out, bool* commandLine) {
       }
     }
   }
-  out << (job.json ? planJson(report) : planText(report) + "\nTable: " + table.string() + '\n');
+  out << (job.json ? planJson(report)
+                   : planText(report) + "\nTable: " + table.string() + "\nPage: " + page.string() +
+                         '\n');
   return Status::fine();
 }
 

@@ -282,7 +282,7 @@ TEST(PlanFiles, TheTableIsReplacedOnlyWithForceAndNeverOverAnInput) {
 
   const CommandResult again = runKorvaCommand(dir.path, {"plan", "slb1", "--length", "5:12"});
   EXPECT_EQ(again.status, 1);
-  EXPECT_NE(again.err.find("--force replaces it"), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find("--force replaces them"), std::string::npos) << again.err;
   EXPECT_EQ(readFile(dir.path / "slb1-plan.csv"), table);
   const CommandResult forced =
       runKorvaCommand(dir.path, {"plan", "slb1", "--length", "5:12", "--force"});
