@@ -41,6 +41,11 @@ void addPlanOptions(CLI::App& command, CommandValues& values) {
                   "Write the plan's table to FILE (in DIR with -C) in place of JOB-plan.csv")
       ->type_name("FILE")
       ->check(nameOption());
+  command
+      .add_option("--value", o.values,
+                  "Values per tonne of the old grade, the new grade and downgraded product; with "
+                  "them (and value_per_t for each order grade) the plan maximises the value")
+      ->type_name("old=V,new=V,downgraded=V");
   command.add_flag("--force", o.force, "Replace an existing table and page of the plan");
 }
 
@@ -52,7 +57,9 @@ std::string planAbout() {
          "lies within its limits over the whole piece in the criterion's profile(s): the old\n"
          "and the new grade from the deck's limits, the order grades from ORDERS.csv. The\n"
          "plan is exact on the step grid: fewest tonnes that meet no grade (downgraded), then\n"
-         "the most tonnes in the old or the new grade, then the fewest pieces. Beside it the\n"
+         "the most tonnes in the old or the new grade, then the fewest pieces; with --value\n"
+         "(and a value_per_t column of ORDERS.csv, one value per grade) the most value, the\n"
+         "product after the last cut counted as new grade, then the fewest pieces. Beside it the\n"
          "hand plan: cuts at dold and dnew rounded outward to whole pieces on the same grid.\n"
          "Tonnes are length x the strand weight per metre x the strand count. Writes\n"
          "JOB-plan.csv beside the deck (or FILE of -o) and the page JOB-plan.html, the pieces\n"

@@ -108,15 +108,100 @@ constexpr Cost kDowngradedStep = Cost{1} << (2 * kCountBits);
 constexpr Cost kOrderStep = Cost{1} << kCountBits;
 constexpr Cost kPiece = 1;
 
-long countIn(Cost c, Cost unit) {
-  return static_cast<long>((c / unit) & ((Cost{1} << kCountBits) - 1));
-}
-
 // Whether n steps are a whole number of pieces MIN to MAX steps long.
 bool wholePieces(const PlanLengths& lengths, long n) {
   if (n == 0) return true;
   const long count = (n + lengths.maxSteps - 1) / lengths.maxSteps;
   return count * lengths.minSteps <= n;
+}
+
+// The plan of fewest downgraded steps, then fewest in order grades, then
+// fewest pieces: the last cut, with from[b] the cut before b; -1 when no
+// cut at or after `reached` is reached.
+long fewestDowngradedPlan(const PlanLengths& lengths, const std::vector<long>& oldEnd,
+                          const std::vector<long>& newEnd, const std::vector<long>& orderEnd,
+                          long reached, long horizon, std::vector<long>& from) {
+  std::vector<Cost> best(from.size(), kUnreached);
+  best[0] = 0;
+  for (long a = 0; a < horizon; ++a) {
+    const std::size_t ia = static_cast<std::size_t>(a);
+    if (best[ia] == kUnreached) continue;
+    const Cost base = best[ia] + kPiece;
+    // The pieces from a: sold as old or new up to `sold`, as an order grade
+    // up to `ordered`, downgraded beyond; each stretch costs its steps.
+    auto relax = [&](long b0, long b1, Cost perStep) {
+      for (long b = b0; b <= b1; ++b) {
+        const Cost c = base + perStep * static_cast<Cost>(b - a);
+        const std::size_t ib = static_cast<std::size_t>(b);
+        if (c < best[ib]) {
+          best[ib] = c;
+          from[ib] = a;
+        }
+      }
+    };
+    const long lo = a + lengths.minSteps;
+    const long hi = std::min(horizon, a + lengths.maxSteps);
+    const long sold = std::max(oldEnd[ia], newEnd[ia]);
+    const long ordered = std::max(sold, orderEnd[ia]);
+    relax(lo, std::min(hi, sold), 0);
+    relax(std::max(lo, sold + 1), std::min(hi, ordered), kOrderStep);
+    relax(std::max(lo, ordered + 1), hi, kDowngradedStep);
+  }
+  long lastCut = -1;
+  for (long k = reached; k <= horizon; ++k) {
+    const std::size_t ik = static_cast<std::size_t>(k);
+    if (best[ik] != kUnreached &&
+        (lastCut < 0 || best[ik] < best[static_cast<std::size_t>(lastCut)]))
+      lastCut = k;
+  }
+  return lastCut;
+}
+
+// The value per step of grade g: old, new, then the order grades.
+double valueOf(const PlanValues& v, std::size_t g) {
+  return g == 0 ? v.oldValue : g == 1 ? v.newValue : v.orders[g - 2];
+}
+
+// The plan of the most value, then the fewest pieces; the product after
+// the last cut is counted as new grade up to the horizon, so that plans
+// that end at different cuts compare over the same product.
+long mostValuedPlan(const PlanValues& values, const PlanLengths& lengths,
+                    const std::vector<std::vector<long>>& ends, long reached, long horizon,
+                    std::vector<long>& from) {
+  const double none = -std::numeric_limits<double>::infinity();
+  std::vector<double> best(from.size(), none);
+  std::vector<long> pieces(from.size(), 0);
+  best[0] = 0;
+  for (long a = 0; a < horizon; ++a) {
+    const std::size_t ia = static_cast<std::size_t>(a);
+    if (best[ia] == none) continue;
+    const long hi = std::min(horizon, a + lengths.maxSteps);
+    for (long b = a + lengths.minSteps; b <= hi; ++b) {
+      double perStep = values.downgradedValue;
+      for (std::size_t g = 0; g < ends.size(); ++g)
+        if (b <= ends[g][ia]) perStep = std::max(perStep, valueOf(values, g));
+      const double v = best[ia] + perStep * static_cast<double>(b - a);
+      const std::size_t ib = static_cast<std::size_t>(b);
+      if (v > best[ib] || (v == best[ib] && pieces[ia] + 1 < pieces[ib])) {
+        best[ib] = v;
+        pieces[ib] = pieces[ia] + 1;
+        from[ib] = a;
+      }
+    }
+  }
+  long lastCut = -1;
+  double most = none;
+  for (long k = reached; k <= horizon; ++k) {
+    const std::size_t ik = static_cast<std::size_t>(k);
+    if (best[ik] == none) continue;
+    const double v = best[ik] + values.newValue * static_cast<double>(horizon - k);
+    if (lastCut < 0 || v > most ||
+        (v == most && pieces[ik] < pieces[static_cast<std::size_t>(lastCut)])) {
+      lastCut = k;
+      most = v;
+    }
+  }
+  return lastCut;
 }
 
 }  // namespace
@@ -169,12 +254,43 @@ Result<PlanLengths> parsePlanLengths(std::string_view text) {
   return l;
 }
 
+Result<PlanValues> parsePlanValues(std::string_view text) {
+  const std::string typed(text);
+  const std::string expected = "expected old=V,new=V,downgraded=V (values per tonne)";
+  PlanValues v;
+  double* slots[3] = {&v.oldValue, &v.newValue, &v.downgradedValue};
+  const char* names[3] = {"old", "new", "downgraded"};
+  bool given[3] = {false, false, false};
+  for (std::size_t at = 0; at <= text.size();) {
+    std::size_t comma = text.find(',', at);
+    if (comma == std::string_view::npos) comma = text.size();
+    const std::string_view item = text.substr(at, comma - at);
+    at = comma + 1;
+    const std::size_t eq = item.find('=');
+    int k = -1;
+    for (int i = 0; i < 3 && eq != std::string_view::npos; ++i)
+      if (item.substr(0, eq) == names[i]) k = i;
+    if (k < 0)
+      return Error::plain("--value " + typed + ": '" + std::string(item) + "': " + expected);
+    if (given[k]) return Error::plain("--value " + typed + ": " + names[k] + " is given twice");
+    const Result<double> r = readDecimal(item.substr(eq + 1));
+    if (!r.ok())
+      return Error::plain("--value " + typed + ": " + names[k] + " " + r.error().message);
+    *slots[k] = *r;
+    given[k] = true;
+  }
+  for (int i = 0; i < 3; ++i)
+    if (!given[i])
+      return Error::plain("--value " + typed + ": no value of " + names[i] + "; " + expected);
+  return v;
+}
+
 bool meetsGrade(const PlanProduct& product, const Grade& grade, double a, double b) {
   return !ruledOutBy(product, grade, a, b, nullptr);
 }
 
 Result<CutPlan> planCuts(const PlanProduct& product, const PlanGrades& grades,
-                         const PlanLengths& lengths, double firstCut) {
+                         const PlanLengths& lengths, double firstCut, const PlanValues* values) {
   const double step = lengths.step;
   const double end = product.positions.back();
   if (!meetsGrade(product, grades.newGrade, end, end)) {
@@ -210,48 +326,27 @@ Result<CutPlan> planCuts(const PlanProduct& product, const PlanGrades& grades,
                         " cuts; give a longer step");
   }
 
-  const std::vector<long> oldEnd = lastEnds(product, grades.oldGrade, firstCut, step, horizon);
-  const std::vector<long> newEnd = lastEnds(product, grades.newGrade, firstCut, step, horizon);
+  // The last end of a piece from each cut in each grade: old, new, then the
+  // order grades.
+  std::vector<const Grade*> all{&grades.oldGrade, &grades.newGrade};
+  for (const Grade& g : grades.orders) all.push_back(&g);
+  std::vector<std::vector<long>> ends;
+  for (const Grade* g : all) ends.push_back(lastEnds(product, *g, firstCut, step, horizon));
+  const std::vector<long>& oldEnd = ends[0];
+  const std::vector<long>& newEnd = ends[1];
   std::vector<long> orderEnd(static_cast<std::size_t>(horizon) + 1, -1);
-  for (const Grade& g : grades.orders) {
-    const std::vector<long> e = lastEnds(product, g, firstCut, step, horizon);
-    for (std::size_t k = 0; k < e.size(); ++k) orderEnd[k] = std::max(orderEnd[k], e[k]);
+  for (std::size_t g = 2; g < ends.size(); ++g) {
+    for (std::size_t k = 0; k < orderEnd.size(); ++k)
+      orderEnd[k] = std::max(orderEnd[k], ends[g][k]);
   }
 
   const std::size_t cuts = static_cast<std::size_t>(horizon) + 1;
-  std::vector<Cost> best(cuts, kUnreached);
   std::vector<long> from(cuts, -1);
-  best[0] = 0;
-  for (long a = 0; a < horizon; ++a) {
-    const std::size_t ia = static_cast<std::size_t>(a);
-    if (best[ia] == kUnreached) continue;
-    const Cost base = best[ia] + kPiece;
-    // The pieces from a: sold as old or new up to `sold`, as an order grade
-    // up to `ordered`, downgraded beyond; each stretch costs its steps.
-    auto relax = [&](long b0, long b1, Cost perStep) {
-      for (long b = b0; b <= b1; ++b) {
-        const Cost c = base + perStep * static_cast<Cost>(b - a);
-        const std::size_t ib = static_cast<std::size_t>(b);
-        if (c < best[ib]) {
-          best[ib] = c;
-          from[ib] = a;
-        }
-      }
-    };
-    const long lo = a + lengths.minSteps;
-    const long hi = std::min(horizon, a + lengths.maxSteps);
-    const long sold = std::max(oldEnd[ia], newEnd[ia]);
-    const long ordered = std::max(sold, orderEnd[ia]);
-    relax(lo, std::min(hi, sold), 0);
-    relax(std::max(lo, sold + 1), std::min(hi, ordered), kOrderStep);
-    relax(std::max(lo, ordered + 1), hi, kDowngradedStep);
-  }
   long lastCut = -1;
-  for (long k = reached; k <= horizon; ++k) {
-    const std::size_t ik = static_cast<std::size_t>(k);
-    if (best[ik] != kUnreached &&
-        (lastCut < 0 || best[ik] < best[static_cast<std::size_t>(lastCut)]))
-      lastCut = k;
+  if (values) {
+    lastCut = mostValuedPlan(*values, lengths, ends, reached, horizon, from);
+  } else {
+    lastCut = fewestDowngradedPlan(lengths, oldEnd, newEnd, orderEnd, reached, horizon, from);
   }
   if (lastCut < 0) {
     return Error::plain("no plan of pieces " + fixedText(lengths.minSteps * step, 2) + " to " +
@@ -259,9 +354,6 @@ Result<CutPlan> planCuts(const PlanProduct& product, const PlanGrades& grades,
   }
 
   CutPlan plan;
-  const Cost total = best[static_cast<std::size_t>(lastCut)];
-  plan.downgradedSteps = countIn(total, kDowngradedStep);
-  plan.orderSteps = countIn(total, kOrderStep);
   for (long b = lastCut; b > 0; b = from[static_cast<std::size_t>(b)]) {
     const long a = from[static_cast<std::size_t>(b)];
     PlanPiece p;
@@ -269,21 +361,35 @@ Result<CutPlan> planCuts(const PlanProduct& product, const PlanGrades& grades,
     p.to = gridAt(firstCut, step, b);
     p.steps = b - a;
     const std::size_t ia = static_cast<std::size_t>(a);
-    if (b <= oldEnd[ia]) {
-      p.grade = grades.oldGrade.name;
-    } else if (b <= newEnd[ia]) {
-      p.grade = grades.newGrade.name;
-    } else if (b <= orderEnd[ia]) {
-      for (const Grade& g : grades.orders) {
-        if (meetsGrade(product, g, p.from, p.to)) {
-          p.grade = g.name;
-          break;
-        }
+    // The grade it is sold as: the first it meets (old, new, the orders in
+    // their order), or with values the first of the highest value, unless
+    // downgrading is worth more.
+    int sold = -1;
+    for (std::size_t g = 0; g < all.size(); ++g) {
+      if (b > ends[g][ia]) continue;
+      if (!values) {
+        sold = static_cast<int>(g);
+        break;
       }
+      if (sold < 0 || valueOf(*values, g) > valueOf(*values, static_cast<std::size_t>(sold)))
+        sold = static_cast<int>(g);
+    }
+    if (sold >= 0 && values &&
+        values->downgradedValue > valueOf(*values, static_cast<std::size_t>(sold)))
+      sold = -1;
+    if (sold >= 0) {
+      p.grade = all[static_cast<std::size_t>(sold)]->name;
+      if (sold >= 2) plan.orderSteps += p.steps;
     } else {
       p.grade = "downgraded";
+      plan.downgradedSteps += p.steps;
       ruledOutBy(product, grades.oldGrade, p.from, p.to, &p.outOfOld);
       ruledOutBy(product, grades.newGrade, p.from, p.to, &p.outOfNew);
+    }
+    if (values) {
+      plan.value +=
+          static_cast<double>(p.steps) *
+          (sold >= 0 ? valueOf(*values, static_cast<std::size_t>(sold)) : values->downgradedValue);
     }
     plan.pieces.push_back(p);
   }

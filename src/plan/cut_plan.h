@@ -77,9 +77,18 @@ struct PlanPiece {
   RuledOut outOfOld, outOfNew;  // set for a downgraded piece
 };
 
+// What a step of product is worth in each grade, for a plan that maximises
+// value: the old and the new grade, downgraded (scrap), and each order grade
+// in the order of PlanGrades::orders.
+struct PlanValues {
+  double oldValue = 0, newValue = 0, downgradedValue = 0;
+  std::vector<double> orders;
+};
+
 struct CutPlan {
   std::vector<PlanPiece> pieces;
   long downgradedSteps = 0, orderSteps = 0;
+  double value = 0;  // with values: the steps of each piece x its grade's value
   // The last cut lies beyond the evaluated length: the product there is
   // taken as it is at its end.
   bool beyondEvaluated = false;
@@ -99,15 +108,23 @@ struct HandPlan {
 // number of steps, each message quoting the value.
 Result<PlanLengths> parsePlanLengths(std::string_view text);
 
+// The values of --value "old=V,new=V,downgraded=V" (each once, all three),
+// per tonne; the order grades' values are the orders file's.
+Result<PlanValues> parsePlanValues(std::string_view text);
+
 // Whether the piece [a, b] meets the grade (a <= b).
 bool meetsGrade(const PlanProduct& product, const Grade& grade, double a, double b);
 
-// The optimal plan from the cut at `firstCut`. Refuses a first cut from
+// The optimal plan from the cut at `firstCut`; with `values`, the plan of
+// the most value (counting the product after the last cut as new grade),
+// then the fewest pieces, each piece sold as the grade of the highest value
+// it meets or downgraded when that is worth more. Refuses a first cut from
 // which the product meets the new grade already, a product that does not
 // meet the new grade at the end of the evaluated length, and lengths that
 // reach no such cut.
 Result<CutPlan> planCuts(const PlanProduct& product, const PlanGrades& grades,
-                         const PlanLengths& lengths, double firstCut);
+                         const PlanLengths& lengths, double firstCut,
+                         const PlanValues* values = nullptr);
 
 // The hand plan on the same grid.
 HandPlan handPlan(const PlanLengths& lengths, double firstCut, double dold, double dnew);

@@ -71,6 +71,15 @@ Status runPlanJob(const PlanJob& job, std::ostream& out, bool* commandLine) {
     *commandLine = true;
     return lengths.error();
   }
+  std::optional<PlanValues> values;
+  if (!job.values.empty()) {
+    const Result<PlanValues> v = parsePlanValues(job.values);
+    if (!v.ok()) {
+      *commandLine = true;
+      return v.error();
+    }
+    values = *v;
+  }
   const std::string& id = job.jobId;
   const std::string deckName = id + ".inp";
   const fs::path deckPath = inFolder(job.folder, deckName);
@@ -144,14 +153,23 @@ Status runPlanJob(const PlanJob& job, std::ostream& out, bool* commandLine) {
     const std::string ordersName = job.orders.filename().string();
     const Result<std::vector<OrderGrade>> orders = readOrders(ordersText, ordersName, names);
     if (!orders.ok()) return orders.error();
+    bool valued = false;
+    for (const OrderGrade& o : *orders) valued = valued || o.hasValue;
+    if (valued && !values) {
+      *commandLine = true;
+      return Error::plain(ordersName +
+                          " gives values per tonne (value_per_t): give --value "
+                          "old=V,new=V,downgraded=V for the heats' grades and scrap");
+    }
     for (const OrderGrade& o : *orders) {
-      if (o.hasValue) {
+      if (values && !o.hasValue) {
         return Error::inFile(ordersName, "the grade '" + o.grade.name +
-                                             "' has a value_per_t, and this plan does not "
-                                             "weigh values; remove the column");
+                                             "' has no value_per_t; with --value every order "
+                                             "grade needs one");
       }
       grades.orders.push_back(o.grade);
       report.orders.push_back(o.grade.name);
+      if (values) values->orders.push_back(o.valuePerTonne);
     }
   }
 
@@ -169,7 +187,8 @@ Status runPlanJob(const PlanJob& job, std::ostream& out, bool* commandLine) {
                         " lies where the product already meets the new grade to the end of the "
                         "evaluated length; the first cut is one made on product before it");
   }
-  const Result<CutPlan> plan = planCuts(product, grades, *lengths, first);
+  const Result<CutPlan> plan =
+      planCuts(product, grades, *lengths, first, values ? &*values : nullptr);
   if (!plan.ok()) return Error::inFile(deckName, plan.error().message);
 
   const CriterionResult& c = r.criteria[static_cast<std::size_t>(k - 1)];
@@ -185,6 +204,7 @@ Status runPlanJob(const PlanJob& job, std::ostream& out, bool* commandLine) {
   report.dold = c.dold;
   report.dnew = c.dnew;
   report.plan = *plan;
+  report.values = values;
   report.hand = handPlan(*lengths, first, c.dold, c.dnew);
 
   if (!results.write(0, planCsv(report), &error) ||

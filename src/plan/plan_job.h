@@ -23,6 +23,7 @@ struct PlanJob {
   std::optional<double> firstCut;  // --first-cut POS (m from the transition point)
   int criterion = 0;               // --criterion 1..5 (0: the deck's criterionChoice)
   std::filesystem::path output;    // -o: the plan's table in place of JOB-plan.csv
+  std::string values;              // --value old=V,new=V,downgraded=V (empty: none)
   bool force = false;              // replace an existing table
   bool json = false;               // the report as JSON
   std::ostream* notes = nullptr;   // where the notes go (standard error)

@@ -57,6 +57,10 @@ std::string ruledOutText(const RuledOut& why) {
   return why.element + " at " + fixedText(why.position, 2) + " m";
 }
 
+// The value of the plan's pieces: the value of each step x the tonnes of a
+// step.
+double planValue(const PlanReport& r) { return r.plan.value * casterTonnes(r, 1); }
+
 }  // namespace
 
 double tonnesPerStrand(const PlanReport& r, long steps) {
@@ -107,6 +111,14 @@ std::string planText(const PlanReport& r) {
        " m rounded outward to whole pieces), downgraded " +
        t(casterTonnes(r, r.hand.downgradedSteps)) + " t\n";
   s += "Saved: " + t(savedTonnes(r)) + " t of downgraded product\n";
+  if (r.values) {
+    s += "Value: " + t(planValue(r)) + " (chosen for the most value; per t: old " +
+         shortestText(r.values->oldValue) + ", new " + shortestText(r.values->newValue) +
+         ", downgraded " + shortestText(r.values->downgradedValue);
+    for (std::size_t i = 0; i < r.orders.size(); ++i)
+      s += ", " + r.orders[i] + " " + shortestText(r.values->orders[i]);
+    s += ")\n";
+  }
   if (r.plan.beyondEvaluated) {
     s += "The last cut lies beyond the evaluated length (" + m(r.evaluatedEnd) +
          " m): the product there is taken as it is at its end.\n";
@@ -160,6 +172,7 @@ std::string planJson(const PlanReport& r) {
                     {"downgraded_t", tidy(casterTonnes(r, r.hand.downgradedSteps))}};
   j["saved_t"] = tidy(savedTonnes(r));
   j["beyond_evaluated_length"] = r.plan.beyondEvaluated;
+  if (r.values) j["value"] = tidy(planValue(r));
   return j.dump(2) + "\n";
 }
 

@@ -3,6 +3,7 @@
 // for a reader, as JSON (docs/plan.md) and as the table JOB-plan.csv.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct PlanReport {
   std::vector<std::string> orders;  // the order grades' names
   CutPlan plan;
   HandPlan hand;
+  std::optional<PlanValues> values;  // the plan was chosen for the most value
 };
 
 // Tonnes of `steps` steps of product for one strand and for the caster.

@@ -268,6 +268,51 @@ TEST(PlanRefusals, EachEndsWithItsStatusAndSaysWhy) {
   }
 }
 
+// With values the plan's value is its pieces' tonnes at their grades'
+// values, at least the value of the plan of fewest downgraded tonnes.
+TEST(PlanValues, TheValueIsThePiecesTonnesAtTheirGradesValues) {
+  TempFolder dir;
+  fs::copy_file(sourcePath("examples/slb1.inp"), dir.path / "slb1.inp");
+  writeFile(dir.path / "valued.csv",
+            "grade,element,min,max,value_per_t\n"
+            "c-mn,C,0.10,0.19,560\nc-mn,Mn,0.70,1.20\nc-mn,Si,0.00,0.30\n"
+            "mn-low-c,C,0.05,0.12,580\nmn-low-c,Mn,1.10,1.60\nmn-low-c,Si,0.00,0.15\n");
+  const std::map<std::string, double> perTonne{
+      {"old", 600}, {"new", 620}, {"downgraded", 250}, {"c-mn", 560}, {"mn-low-c", 580}};
+  const CommandResult r =
+      runKorvaCommand(dir.path, {"plan", "slb1", "--length", "4:12", "--orders", "valued.csv",
+                                 "--value", "old=600,new=620,downgraded=250", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Json plan = Json::parse(r.out);
+  double value = 0;
+  for (const Json& p : plan["pieces"]) value += p["tonnes"].get<double>() * perTonne.at(p["grade"]);
+  EXPECT_NEAR(plan["value"].get<double>(), value, 0.05);
+  EXPECT_NE(plan["pieces"].back()["grade"], "downgraded");
+
+  const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+      {{"--orders", "valued.csv"}, "valued.csv gives values per tonne (value_per_t): give --value"},
+      {{"--value", "old=600,new=620"}, "--value old=600,new=620: no value of downgraded"},
+      {{"--value", "old=1,old=2,new=3,downgraded=0"}, "old is given twice"},
+      {{"--value", "old=1,new=x,downgraded=0"}, "--value old=1,new=x,downgraded=0: new 'x'"},
+  };
+  for (const auto& [args, message] : refused) {
+    std::vector<std::string> line{"plan", "slb1", "--length", "4:12", "--force"};
+    line.insert(line.end(), args.begin(), args.end());
+    const CommandResult no = runKorvaCommand(dir.path, line);
+    EXPECT_EQ(no.status, 2) << message;
+    EXPECT_NE(no.err.find(message), std::string::npos) << no.err;
+  }
+  // With --value an order grade without a value is refused by its file.
+  writeFile(dir.path / "unvalued.csv", "grade,element,min,max\nmid,C,0,1\n");
+  const CommandResult unvalued =
+      runKorvaCommand(dir.path, {"plan", "slb1", "--length", "4:12", "--orders", "unvalued.csv",
+                                 "--value", "old=1,new=1,downgraded=0", "--force"});
+  EXPECT_EQ(unvalued.status, 1);
+  EXPECT_NE(unvalued.err.find("unvalued.csv: the grade 'mid' has no value_per_t"),
+            std::string::npos)
+      << unvalued.err;
+}
+
 TEST(PlanFiles, TheTableIsReplacedOnlyWithForceAndNeverOverAnInput) {
   TempFolder dir;
   fs::copy_file(sourcePath("examples/slb1.inp"), dir.path / "slb1.inp");

@@ -153,6 +153,66 @@ TEST(CutPlan, IsTheBestOfEveryPlanOnSmallGrids) {
   }
 }
 
+// With values every plan of the grid is tried too: the most value (the
+// product after the last cut counted as new grade up to a common end), then
+// the fewest pieces.
+TEST(CutPlan, WithValuesIsTheMostValuedOfEveryPlan) {
+  const PlanProduct p = fallingProduct();
+  PlanGrades g;
+  g.oldGrade = grade("old", 0.9, 1.1);
+  g.newGrade = grade("new", -0.1, 0.1);
+  g.orders = {grade("mid", 0, 1), grade("hi", 0.4, 1)};
+  struct ValueCase {
+    const char* what;
+    long minSteps, maxSteps;
+    PlanValues values;
+    std::vector<std::string> grades;  // of the pieces, in order
+  };
+  const std::vector<ValueCase> cases = {
+      {"orders worth less than the heats", 1, 3, {10, 10, 1, {5, 6}}, {"old", "old", "hi", "mid"}},
+      {"an order worth more than the old grade takes old product",
+       2,
+       6,
+       {10, 10, 1, {12, 6}},
+       {"mid", "mid"}},
+      {"scrap worth more than an order", 2, 2, {10, 10, 8, {5, 6}}, {"old", "old", "downgraded"}},
+      {"scrap worth more than an order: fewest pieces",
+       1,
+       3,
+       {10, 10, 8, {0, 6}},
+       {"old", "old", "downgraded"}},
+  };
+  for (const ValueCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PlanLengths l{1, c.minSteps, c.maxSteps};
+    const Result<CutPlan> plan = planCuts(p, g, l, 0, &c.values);
+    ASSERT_TRUE(plan.ok()) << plan.error().text();
+    std::vector<std::string> got;
+    for (const PlanPiece& piece : plan->pieces) got.push_back(piece.grade);
+    EXPECT_EQ(got, c.grades);
+    // Every plan, one by one, to the common end `reached + MAX`.
+    const long reached = 6, horizon = reached + c.maxSteps;
+    const std::vector<const Grade*> all{&g.oldGrade, &g.newGrade, &g.orders[0], &g.orders[1]};
+    const std::vector<double> per{c.values.oldValue, c.values.newValue, c.values.orders[0],
+                                  c.values.orders[1]};
+    std::pair<double, long> best{-1e300, 0};  // value, minus the pieces
+    std::function<void(long, double, long)> extend = [&](long k, double v, long n) {
+      if (k >= reached) best = std::max(best, {v + c.values.newValue * (horizon - k), -n});
+      if (k >= horizon) return;
+      for (long s = c.minSteps; s <= c.maxSteps && k + s <= horizon; ++s) {
+        double worth = c.values.downgradedValue;
+        for (std::size_t i = 0; i < all.size(); ++i)
+          if (inGrade(p, *all[i], k, k + s)) worth = std::max(worth, per[i]);
+        extend(k + s, v + worth * s, n + 1);
+      }
+    };
+    extend(0, 0, 0);
+    const long last = std::lround(plan->pieces.back().to);
+    EXPECT_DOUBLE_EQ(plan->value + c.values.newValue * (horizon - last), best.first);
+    EXPECT_EQ(-static_cast<long>(plan->pieces.size()), best.second);
+  }
+}
+
 // A piece meets a grade only if the profile stays within it inside the
 // piece too: a spike at a position between its ends rules it out.
 TEST(CutPlan, APositionInsideAPieceCountsAsMuchAsItsEnds) {
