@@ -152,7 +152,13 @@ INSTANTIATE_TEST_SUITE_P(
         // A shard of a sweep is read as a stream, each of its pieces held to
         // the bound (SweepFiles.AShardOverTheInputBoundIsMergedAndAPartOverItIsRefused),
         // not the whole file.
-        BoundInput{"ReportJson", runExample, {"report", "-q", "slb1"}, "slb1.json"}),
+        BoundInput{"ReportJson", runExample, {"report", "-q", "slb1"}, "slb1.json"},
+        BoundInput{"PlanOrders",
+                   [](const fs::path& dir) {
+                     fs::copy_file(sourcePath("examples/slb1-orders.csv"), dir / "slb1-orders.csv");
+                   },
+                   {"plan", "slb1", "--length", "4:12", "--orders", "slb1-orders.csv", "--force"},
+                   "slb1-orders.csv"}),
     [](const ::testing::TestParamInfo<BoundInput>& info) { return std::string(info.param.name); });
 
 }  // namespace
