@@ -7,6 +7,8 @@
 #   bash bench/instructions.sh              counts of the build in build-release
 #   bash bench/instructions.sh --stages     also the inclusive count of each stage
 #   bash bench/instructions.sh --binary K   counts of the korva binary K (no build)
+# Last, the cut plan of the example (pieces 4 to 12 m at a step of 0.01 m):
+# its count beyond the same run in memory (korva check), held under 50 M.
 # Instruction counts are repeatable on a busy machine, unlike times: judge a
 # change of speed by them.
 set -euo pipefail
@@ -78,3 +80,21 @@ for deck in "$root"/bench/decks/*.inp; do
   cp "$deck" "$src"/
   count "$job" "$src" "$job"
 done
+
+# The cut plan beyond its run in memory: korva plan less korva check.
+commandCount() {  # folder, arguments...
+  local dir="$1"
+  shift
+  (cd "$dir" && valgrind --tool=callgrind --callgrind-out-file="$dir/plan.out" "$binary" "$@" \
+    >/dev/null 2>"$dir/valgrind.txt") || true
+  sed -n 's/^summary: *//p' "$dir/plan.out"
+}
+pl="$work/plan"
+mkdir -p "$pl"
+cp "$root"/examples/* "$pl"/
+checked="$(commandCount "$pl" check slb1)"
+planned="$(commandCount "$pl" plan slb1 --length 4:12:0.01 --force)"
+beyond=$((planned - checked))
+printf '%-14s %14s instructions (%5.1f M) beyond korva check, at most 50 M\n' "plan slb1" \
+  "$beyond" "$(echo "$beyond / 1000000" | bc -l)"
+[ "$beyond" -le 50000000 ] || { echo "the cut plan takes more than 50 M instructions" >&2; exit 1; }

@@ -8,6 +8,7 @@
 #include "cli/exit_status.h"
 #include "cli/fit_command.h"
 #include "cli/name_option.h"
+#include "cli/plan_command.h"
 #include "cli/sweep_command.h"
 
 namespace korva {
@@ -180,6 +181,25 @@ std::vector<Command> makeTable() {
             "--keep-undetermined) (the message says why; the report is still printed)"},
            {kExitUsage, kUsage}},
       .run = calibrateCommand,
+  });
+  t.push_back(Command{
+      .name = "plan",
+      .summary = "Cut a job's product into slabs, each sold as a grade it meets, at the fewest "
+                 "downgraded tonnes",
+      .shared = kTakesJob | kTakesFolder | kTakesJson,
+      .fromFolder = "JOB, ORDERS and FILE are taken from there",
+      .lead = "korva plan: ",
+      .options = addPlanOptions,
+      .about = planAbout(),
+      .statuses = {{kExitComplete, "planned"},
+                   {kExitStopped,
+                    "the deck or the orders file cannot be planned on (the case stops, an\n"
+                    "unknown element, a min above its max, ...), or the table or the page\n"
+                    "exists and no --force"},
+                   {kExitUsage,
+                    "usage error: an unknown option, a malformed or contradictory argument\n"
+                    "(lengths, a first cut outside the product or past the new grade)"}},
+      .run = planCommand,
   });
   return t;
 }

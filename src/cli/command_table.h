@@ -16,6 +16,7 @@
 #include "calibrate/calibrate_job.h"
 #include "cli/job_argument.h"
 #include "fit/fit_job.h"
+#include "plan/plan_job.h"
 #include "sweep/sweep_job.h"
 #include "textio/error.h"
 
@@ -54,6 +55,7 @@ struct CommandValues {
   FitJob fit;                 // korva fit's own options
   std::string fitDeck;        // korva fit --deck JOB, as typed
   CalibrateJob calibrate;     // korva calibrate's own options
+  PlanJob plan;               // korva plan's own options
 };
 
 // What a command's run function is handed: the values, the job located

@@ -56,6 +56,7 @@ TEST(JsonDocuments, EveryDocumentHasSnakeCaseKeysAndStatesItsFormat) {
       {"korva fit --json", ran({"fit", "slb1-tracer.csv", "--deck", "slb1", "--json"}), 2},
       {"korva calibrate --json",
        ran({"calibrate", "slb1", "slb1-samples.csv", "--fit", "boxLen2", "--json"}), 2},
+      {"korva plan --json", ran({"plan", "slb1", "--length", "4:12", "--json"}), 1},
   };
   for (const auto& d : documents) {
     SCOPED_TRACE(d.what);

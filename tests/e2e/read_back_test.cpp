@@ -1531,6 +1531,109 @@ TEST(CalibrateReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
   }
 }
 
+// korva plan's JSON against its own report text of the same plan.
+TEST(PlanReadBack, EveryKeyIsTheReportTextOfTheSamePlan) {
+  const Report report =
+      reportTwice({"slb1.inp", "slb1-orders.csv"},
+                  {"plan", "slb1", "--length", "4:12", "--orders", "slb1-orders.csv", "--force"});
+  const Json& doc = report.doc;
+  const std::string& t = report.text;
+  const std::string head =
+      R"(Cut plan of job '(\S+)': criterion (\d) \((\S+)\), pieces (\S+) to (\S+) m in steps of )"
+      R"((\S+) m\nFirst cut (\S+) m from the transition point; (\d+) strands of (\S+) t/m\n)"
+      R"(.*ladle open \((\S+) m more\))";
+  const std::string totals =
+      R"(Totals \(t, caster\): old (\S+), new (\S+), orders (\S+), downgraded (\S+)\n)";
+  const std::string hand = R"(Hand plan: old cut (\S+) m, new cut (\S+) m .*, downgraded (\S+) t)";
+  // The rows of the table of pieces: number, from, to (from the transition
+  // point and from the meniscus), length, tonnes per strand and for the
+  // caster, grade, and what rules a downgraded piece out.
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : lines(t)) {
+    const std::vector<std::string> w = words(line);
+    if (w.size() >= 9 && std::isdigit(static_cast<unsigned char>(w[0][0]))) rows.push_back(w);
+  }
+  const Json& pieces = doc["pieces"];
+  auto eachPiece =
+      [&pieces,
+       &rows](const std::function<void(const Json&, const std::vector<std::string>&)>& pin) {
+        return [&pieces, &rows, pin] {
+          ASSERT_EQ(pieces.size(), rows.size());
+          for (std::size_t i = 0; i < rows.size(); ++i) pin(pieces[i], rows[i]);
+        };
+      };
+  auto numberAt = [](const char* key, std::size_t word) {
+    return [key, word](const Json& item, const std::vector<std::string>& row) {
+      EXPECT_TRUE(samePrinted(item[key].get<double>(), row.at(word))) << key << " of " << row[0];
+    };
+  };
+  // "(old: C at -1.31 m; new: C at -5.31 m)" after the grade.
+  auto ruledOut = [](const char* grade, bool element) {
+    return [grade, element](const Json& item, const std::vector<std::string>& row) {
+      if (!item.contains("ruled_out")) return;
+      ASSERT_EQ(row.size(), 19u) << row[0];
+      const std::size_t at = std::string(grade) == "old" ? 9 : 14;
+      EXPECT_EQ(row[at], (at == 9 ? "(" : "") + std::string(grade) + ":");
+      const Json& why = item["ruled_out"][grade];
+      if (element) {
+        EXPECT_EQ(why["element"], row[at + 1]);
+      } else {
+        EXPECT_TRUE(samePrinted(why["position_m"].get<double>(), row[at + 3]));
+      }
+    };
+  };
+  std::map<std::string, std::function<void()>> pins = {
+      {"format", [&] { EXPECT_EQ(doc["format"], 1); }},
+      {"job", textPin(doc, "/job", t, head, 1)},
+      {"criterion.number",
+       [&] { EXPECT_EQ(doc["criterion"]["number"], std::stoi(match(t, head, 2))); }},
+      {"criterion.label", textPin(doc, "/criterion/label", t, head, 3)},
+      {"lengths.min_m", printedPin(doc, "/lengths/min_m", t, head, 4)},
+      {"lengths.max_m", printedPin(doc, "/lengths/max_m", t, head, 5)},
+      {"lengths.step_m", printedPin(doc, "/lengths/step_m", t, head, 6)},
+      {"first_cut_m", printedPin(doc, "/first_cut_m", t, head, 7)},
+      {"strands", [&] { EXPECT_EQ(doc["strands"], std::stoi(match(t, head, 8))); }},
+      {"strand_weight_t_per_m", printedPin(doc, "/strand_weight_t_per_m", t, head, 9)},
+      {"heat_boundary_m", printedPin(doc, "/heat_boundary_m", t, head, 10)},
+      {"pieces[].number", eachPiece([](const Json& p, const std::vector<std::string>& row) {
+         EXPECT_EQ(p["number"], std::stoi(row[0]));
+       })},
+      {"pieces[].from_m", eachPiece(numberAt("from_m", 1))},
+      {"pieces[].to_m", eachPiece(numberAt("to_m", 2))},
+      {"pieces[].from_meniscus_m", eachPiece(numberAt("from_meniscus_m", 3))},
+      {"pieces[].to_meniscus_m", eachPiece(numberAt("to_meniscus_m", 4))},
+      {"pieces[].length_m", eachPiece(numberAt("length_m", 5))},
+      {"pieces[].tonnes_per_strand", eachPiece(numberAt("tonnes_per_strand", 6))},
+      {"pieces[].tonnes", eachPiece(numberAt("tonnes", 7))},
+      {"pieces[].grade", eachPiece([](const Json& p, const std::vector<std::string>& row) {
+         EXPECT_EQ(p["grade"], row[8]);
+       })},
+      {"pieces[].ruled_out.old.element", eachPiece(ruledOut("old", true))},
+      {"pieces[].ruled_out.old.position_m", eachPiece(ruledOut("old", false))},
+      {"pieces[].ruled_out.new.element", eachPiece(ruledOut("new", true))},
+      {"pieces[].ruled_out.new.position_m", eachPiece(ruledOut("new", false))},
+      {"totals.old_t", printedPin(doc, "/totals/old_t", t, totals, 1)},
+      {"totals.new_t", printedPin(doc, "/totals/new_t", t, totals, 2)},
+      {"totals.orders_t", printedPin(doc, "/totals/orders_t", t, totals, 3)},
+      {"totals.downgraded_t", printedPin(doc, "/totals/downgraded_t", t, totals, 4)},
+      {"totals.by_order_t.c-mn",
+       printedPin(doc, "/totals/by_order_t/c-mn", t, R"(\n  order c-mn: (\S+) t)")},
+      {"totals.by_order_t.mn-low-c",
+       printedPin(doc, "/totals/by_order_t/mn-low-c", t, R"(\n  order mn-low-c: (\S+) t)")},
+      {"hand_plan.old_cut_m", printedPin(doc, "/hand_plan/old_cut_m", t, hand, 1)},
+      {"hand_plan.new_cut_m", printedPin(doc, "/hand_plan/new_cut_m", t, hand, 2)},
+      {"hand_plan.downgraded_t", printedPin(doc, "/hand_plan/downgraded_t", t, hand, 3)},
+      {"saved_t", printedPin(doc, "/saved_t", t, R"(\nSaved: (\S+) t)")},
+      {"beyond_evaluated_length",
+       [&] {
+         EXPECT_EQ(doc["beyond_evaluated_length"],
+                   t.find("beyond the evaluated length") != std::string::npos);
+       }},
+  };
+  expectEveryKeyPinned(doc, pins);
+  EXPECT_EQ(rows.size(), 4u);
+}
+
 void PrintTo(const Case& c, std::ostream* os) { *os << caseName(c); }
 
 INSTANTIATE_TEST_SUITE_P(Decks, ReadBack, ::testing::ValuesIn(kCases),

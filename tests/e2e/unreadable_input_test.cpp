@@ -38,7 +38,7 @@ class UnreadableInput : public ::testing::TestWithParam<CommandInput> {};
 TEST_P(UnreadableInput, IsRefusedByNameAndLeavesTheFolderAsItWas) {
   const CommandInput& c = GetParam();
   TempFolder dir;
-  for (const char* f : {"slb1.inp", "slb1-tracer.csv", "slb1-samples.csv"}) {
+  for (const char* f : {"slb1.inp", "slb1-tracer.csv", "slb1-samples.csv", "slb1-orders.csv"}) {
     fs::copy_file(sourcePath(std::string("examples/") + f), dir.path / f);
   }
   forEachUnreadableInput(dir.path / c.input, c.input, [&](const std::string& refusal) {
@@ -52,19 +52,22 @@ TEST_P(UnreadableInput, IsRefusedByNameAndLeavesTheFolderAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, UnreadableInput,
-    ::testing::Values(CommandInput{"RunDeck", {"run", "slb1"}, "slb1.inp"},
-                      CommandInput{"CheckDeck", {"check", "slb1"}, "slb1.inp"},
-                      CommandInput{"FitCurve",
-                                   {"fit", "slb1-tracer.csv", "--volume", "30", "--flow", "1"},
-                                   "slb1-tracer.csv"},
-                      CommandInput{
-                          "FitDeck", {"fit", "slb1-tracer.csv", "--deck", "slb1"}, "slb1.inp"},
-                      CommandInput{"CalibrateSamples",
-                                   {"calibrate", "slb1", "slb1-samples.csv", "--fit", "rho"},
-                                   "slb1-samples.csv"},
-                      CommandInput{"CalibrateDeck",
-                                   {"calibrate", "slb1", "slb1-samples.csv", "--fit", "rho"},
-                                   "slb1.inp"}),
+    ::testing::Values(
+        CommandInput{"RunDeck", {"run", "slb1"}, "slb1.inp"},
+        CommandInput{"CheckDeck", {"check", "slb1"}, "slb1.inp"},
+        CommandInput{"FitCurve",
+                     {"fit", "slb1-tracer.csv", "--volume", "30", "--flow", "1"},
+                     "slb1-tracer.csv"},
+        CommandInput{"FitDeck", {"fit", "slb1-tracer.csv", "--deck", "slb1"}, "slb1.inp"},
+        CommandInput{"CalibrateSamples",
+                     {"calibrate", "slb1", "slb1-samples.csv", "--fit", "rho"},
+                     "slb1-samples.csv"},
+        CommandInput{
+            "CalibrateDeck", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "rho"}, "slb1.inp"},
+        CommandInput{"PlanDeck", {"plan", "slb1", "--length", "4:12"}, "slb1.inp"},
+        CommandInput{"PlanOrders",
+                     {"plan", "slb1", "--length", "4:12", "--orders", "slb1-orders.csv"},
+                     "slb1-orders.csv"}),
     [](const ::testing::TestParamInfo<CommandInput>& info) {
       return std::string(info.param.name);
     });
@@ -149,7 +152,13 @@ INSTANTIATE_TEST_SUITE_P(
         // A shard of a sweep is read as a stream, each of its pieces held to
         // the bound (SweepFiles.AShardOverTheInputBoundIsMergedAndAPartOverItIsRefused),
         // not the whole file.
-        BoundInput{"ReportJson", runExample, {"report", "-q", "slb1"}, "slb1.json"}),
+        BoundInput{"ReportJson", runExample, {"report", "-q", "slb1"}, "slb1.json"},
+        BoundInput{"PlanOrders",
+                   [](const fs::path& dir) {
+                     fs::copy_file(sourcePath("examples/slb1-orders.csv"), dir / "slb1-orders.csv");
+                   },
+                   {"plan", "slb1", "--length", "4:12", "--orders", "slb1-orders.csv", "--force"},
+                   "slb1-orders.csv"}),
     [](const ::testing::TestParamInfo<BoundInput>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,39 @@
+// The report of a cut plan: the table of pieces with their tonnes, the
+// totals per grade and the plan a plant makes by hand beside it, as text
+// for a reader, as JSON (docs/plan.md) and as the table JOB-plan.csv.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plan/cut_plan.h"
+
+namespace korva {
+
+struct PlanReport {
+  std::string jobId;
+  int criterion = 0;           // 1..5
+  std::string criterionLabel;  // "Ccs"
+  PlanLengths lengths;
+  double firstCut = 0;      // m from the transition point
+  double heatBoundary = 0;  // m from the transition point to the meniscus at ladle open
+  int strands = 0;
+  double strandWeight = 0;          // t per m of one strand
+  double evaluatedEnd = 0;          // m from the transition point
+  double dold = 0, dnew = 0;        // the criterion's cuts
+  std::vector<std::string> orders;  // the order grades' names
+  CutPlan plan;
+  HandPlan hand;
+  std::optional<PlanValues> values;  // the plan was chosen for the most value
+};
+
+// Tonnes of `steps` steps of product for one strand and for the caster.
+double tonnesPerStrand(const PlanReport& r, long steps);
+double casterTonnes(const PlanReport& r, long steps);
+
+std::string planText(const PlanReport& r);
+std::string planJson(const PlanReport& r);
+std::string planCsv(const PlanReport& r);
+
+}  // namespace korva

@@ -1,0 +1,47 @@
+// The page of korva plan, JOB-plan.html: in the shared shell, fetching
+// nothing, its answer box the plan's tonnes, and loaded in headless
+// Chromium with one drawing per element of the deck, the pieces coloured by
+// grade, and no error.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/browser.h"
+#include "report/page_checks.h"
+#include "support/text_count.h"
+
+namespace korva::testing {
+namespace {
+
+TEST(PlanInBrowser, PageOfTheExampleWithItsOrderBook) {
+  TempFolder work;
+  for (const char* f : {"slb1.inp", "slb1-orders.csv"})
+    fs::copy_file(sourcePath(std::string("examples/") + f), work.path / f);
+  const CommandResult r = runKorvaCommand(
+      work.path, {"plan", "slb1", "--length", "4:12", "--orders", "slb1-orders.csv", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string page = readFile(work.path / "slb1-plan.html");
+  EXPECT_EQ(shellProblem(page, "korva plan slb1"), "");
+  EXPECT_TRUE(fetchesIn(page).empty());
+  const std::vector<AnswerItem> items = answerItems(page);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].key, "downgraded");
+  EXPECT_EQ(items[0].value, "17.00 t");
+  EXPECT_EQ(items[1].value, "58.83 t");
+  EXPECT_EQ(items[2].value, "41.82 t");
+  // One row per piece, each with its grade.
+  const std::string table = elementOf(page, "table", "id=\"pieces\"");
+  EXPECT_EQ(countOf(table, "<tr>"), 5);  // the header and four pieces
+  for (const char* grade : {"old", "c-mn", "downgraded", "mn-low-c"})
+    EXPECT_NE(table.find("<td>" + std::string(grade) + "</td>"), std::string::npos) << grade;
+
+  const std::optional<fs::path> chromium = findChromium();
+  if (!chromium) GTEST_SKIP() << "chromium not found on the PATH (nor $KORVA_CHROMIUM)";
+  const std::string dom =
+      renderedPage(*chromium, work.path / "slb1-plan.html", work.path, "1000,2400", 60000);
+  EXPECT_EQ(countOf(dom, "<svg"), 4);       // one per element of the deck
+  EXPECT_GE(countOf(dom, "<polyline"), 8);  // the centreline and the surface of each
+}
+
+}  // namespace
+}  // namespace korva::testing
