@@ -16,6 +16,7 @@
 #include "calibrate/calibrate_job.h"
 #include "cli/job_argument.h"
 #include "fit/fit_job.h"
+#include "history/history_job.h"
 #include "sweep/sweep_job.h"
 #include "textio/error.h"
 
@@ -53,6 +54,8 @@ struct CommandValues {
   FitJob fit;                 // korva fit's own options
   std::string fitDeck;        // korva fit --deck JOB, as typed
   CalibrateJob calibrate;     // korva calibrate's own options
+  HistoryJob history;         // korva history's own options
+  std::string historyJob;     // korva history's JOB, as typed
 };
 
 // What a command's run function is handed: the values, the job located
