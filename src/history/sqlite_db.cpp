@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -145,7 +146,14 @@ Error SqliteDb::lastError(std::string_view doing) const {
     return Error::inFile(name_, "not a korva history (not an SQLite database); left as it is");
   }
   std::string why = sqlite3_errmsg(db_);
-  if (code == SQLITE_FULL) why = "No space left on device";
+  // A failed read or write of the file says why as the system does
+  // ("File too large", "No space left on device").
+  const int system = sqlite3_system_errno(db_);
+  if ((code == SQLITE_IOERR || code == SQLITE_FULL || code == SQLITE_CANTOPEN) && system != 0) {
+    why = std::system_category().message(system);
+  } else if (code == SQLITE_FULL) {
+    why = "No space left on device";
+  }
   if (code == SQLITE_BUSY) why = "locked by another program; try again";
   return Error::inFile(name_, std::string(doing) + ": " + why);
 }
