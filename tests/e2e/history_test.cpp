@@ -86,6 +86,31 @@ TEST(History, RecordsARunWithItsSamplesListsShowsAndRemovesIt) {
   EXPECT_EQ(shown["tag"], "");
   EXPECT_EQ(shown["korva_version"], result["program"]["version"]);
 
+  // The optional columns, in any order, kept with each sample; attaching
+  // replaces the earlier samples.
+  writeFile(h.dir.path / "more.csv",
+            "method,element,position_m,slab,where,value,time\n"
+            "spark-OES,C,-14.0,S12,centreline,0.171,08:10\n"
+            "LIBS,Mn,2.5,S13,surface,1.41,\n");
+  ASSERT_EQ(h.korva({"samples", "slb1", "more.csv"}).status, 0);
+  {
+    Result<std::unique_ptr<SqliteDb>> db = SqliteDb::open(h.dir.path / "h.db", "h.db", false);
+    ASSERT_TRUE(db.ok());
+    Result<SqliteStatement> q = (*db)->prepare(
+        "SELECT element, position_m, profile, value, slab, time, method, source, line "
+        "FROM samples WHERE job = 'slb1' ORDER BY id");
+    ASSERT_TRUE(q.ok());
+    std::vector<std::string> rows;
+    while (*q->step()) {
+      std::string row;
+      for (int c = 0; c < 9; ++c) row += (c ? "|" : "") + (q->isNull(c) ? "-" : q->text(c));
+      rows.push_back(row);
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "C|-14.0|centreline|0.171|S12|08:10|spark-OES|more.csv|2",
+                        "Mn|2.5|surface|1.41|S13|-|LIBS|more.csv|3"}));
+  }
+
   r = h.korva({"remove", "slb1"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(h.listed().empty());
