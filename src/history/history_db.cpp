@@ -166,7 +166,11 @@ Result<HistoryDb> HistoryDb::open(const fs::path& path, const std::string& name,
   if (!opened.ok()) return opened.error();
   SqliteDb& db = **opened;
   // Read before anything is written: a file of another kind stays as it is.
+  // One read transaction, so that the id and the tables are of one moment
+  // while another korva makes the schema.
+  if (const Status s = db.exec("BEGIN"); !s.ok()) return s.error();
   const Result<int> v = versionOf(db);
+  db.exec("COMMIT");
   if (!v.ok()) return v.error();
   if (const Status refused = refuseVersion(db, *v); !refused.ok()) return refused.error();
   if (*v == 0 && !create) return Error::inFile(name, "an empty file, not a korva history");
