@@ -222,31 +222,26 @@ Status HistoryDb::add(const HistoryRun& r) {
 Result<std::optional<HistoryRun>> HistoryDb::run(const std::string& job) {
   Result<SqliteStatement> q = db_->prepare(
       "SELECT job, caster, at, tag, deck_name, deck_text, model_name, model_text, result_json,\n"
-      "  korva_version, model_version, resolution, holds, reasons, dold_m, dnew_m, added_at\n"
+      "  korva_version, model_version, resolution, reasons, added_at, holds, dold_m, dnew_m\n"
       "FROM transitions WHERE job = ?");
   if (!q.ok()) return q.error();
   q->bind(1, job);
   const Result<bool> row = q->step();
   if (!row.ok()) return row.error();
   if (!*row) return std::optional<HistoryRun>();
+  // The text columns, in the order of the query.
+  static constexpr std::string HistoryRun::*kTexts[] = {
+      &HistoryRun::job,          &HistoryRun::caster,       &HistoryRun::at,
+      &HistoryRun::tag,          &HistoryRun::deckName,     &HistoryRun::deckText,
+      &HistoryRun::modelName,    &HistoryRun::modelText,    &HistoryRun::resultJson,
+      &HistoryRun::korvaVersion, &HistoryRun::modelVersion, &HistoryRun::resolution,
+      &HistoryRun::reasons,      &HistoryRun::addedAt};
   HistoryRun r;
-  r.job = q->text(0);
-  r.caster = q->text(1);
-  r.at = q->text(2);
-  r.tag = q->text(3);
-  r.deckName = q->text(4);
-  r.deckText = q->text(5);
-  r.modelName = q->text(6);
-  r.modelText = q->text(7);
-  r.resultJson = q->text(8);
-  r.korvaVersion = q->text(9);
-  r.modelVersion = q->text(10);
-  r.resolution = q->text(11);
-  r.holds = q->whole(12) != 0;
-  r.reasons = q->text(13);
-  if (!q->isNull(14)) r.dold = q->real(14);
-  if (!q->isNull(15)) r.dnew = q->real(15);
-  r.addedAt = q->text(16);
+  int column = 0;
+  for (std::string HistoryRun::*text : kTexts) r.*text = q->text(column++);
+  r.holds = q->whole(column) != 0;
+  if (!q->isNull(column + 1)) r.dold = q->real(column + 1);
+  if (!q->isNull(column + 2)) r.dnew = q->real(column + 2);
   return std::optional<HistoryRun>(std::move(r));
 }
 
