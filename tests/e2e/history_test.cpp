@@ -119,6 +119,31 @@ TEST(History, RecordsARunWithItsSamplesListsShowsAndRemovesIt) {
   EXPECT_EQ(r.err, "korva history: h.db: records no job 'slb1'\n");
 }
 
+TEST(History, ARunWhoseAnswerDoesNotHoldIsKeptWithItsReasons) {
+  HistoryFolder h;
+  h.copyJob("clip");
+  json j = json::parse(readFile(h.dir.path / "clip.json"));
+  j["verdict"] = {
+      {"holds", false},
+      {"reasons",
+       {{{"code", "clipped_old_cut"}, {"criterion", 3}}, {{"code", "mass_balance_off"}}}}};
+  j["selected"]["dold"] = nullptr;
+  writeFile(h.dir.path / "clip.json", j.dump());
+  CommandResult r = h.korva({"add", "clip", "--caster", "CC2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("the answer does not hold (clipped_old_cut,mass_balance_off)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(h.listed()[0]["holds"], false);
+  r = h.korva({"show", "clip", "--json"});
+  const json shown = json::parse(r.out);
+  EXPECT_EQ(shown["reasons"], json::array({"clipped_old_cut", "mass_balance_off"}));
+  EXPECT_TRUE(shown["predicted"]["dold"].is_null());
+  EXPECT_EQ(shown["predicted"]["dnew"], j["selected"]["dnew"]);
+  r = h.korva({"show", "clip"});
+  EXPECT_NE(r.out.find("predicted dold none\n"), std::string::npos) << r.out;
+}
+
 TEST(History, RefusalsNameTheirCauseAndChangeNothing) {
   HistoryFolder h;
   ASSERT_EQ(h.korva({"add", "slb1", "--at", "2026-12-01"}).status, 0);
