@@ -106,9 +106,9 @@ TEST(History, RecordsARunWithItsSamplesListsShowsAndRemovesIt) {
       for (int c = 0; c < 9; ++c) row += (c ? "|" : "") + (q->isNull(c) ? "-" : q->text(c));
       rows.push_back(row);
     }
-    EXPECT_EQ(rows, (std::vector<std::string>{
-                        "C|-14.0|centreline|0.171|S12|08:10|spark-OES|more.csv|2",
-                        "Mn|2.5|surface|1.41|S13|-|LIBS|more.csv|3"}));
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"C|-14.0|centreline|0.171|S12|08:10|spark-OES|more.csv|2",
+                                        "Mn|2.5|surface|1.41|S13|-|LIBS|more.csv|3"}));
   }
 
   r = h.korva({"remove", "slb1"});
