@@ -6,7 +6,8 @@
 #   not across:     rooms on one floor do not include each other;
 #   standard only:  plot/, textio/ and version/ include nothing of the project
 #                   outside their own room and no header but the C++ standard
-#                   library's.
+#                   library's;
+#   one door:       only history/ includes <sqlite3.h>.
 # Prints each include that breaks a rule as "FILE line N: ..." (FILE relative
 # to the source folder) and ends with status 1 if there is one.
 #
@@ -20,7 +21,7 @@ src="$(cd "$src" && pwd)"
 # docs/architecture.md.
 declare -A floor=(
   [textio]=1 [version]=1 [store]=2 [leastsq]=2 [kinematics]=3 [tundish]=4 [strand]=5 [slab]=6
-  [result]=7 [plot]=7 [report]=8 [run]=9 [sweep]=10 [fit]=10 [plan]=10 [calibrate]=11 [cli]=12 [main.cpp]=13
+  [result]=7 [plot]=7 [report]=8 [run]=9 [sweep]=10 [fit]=10 [plan]=10 [calibrate]=11 [history]=12 [cli]=13 [main.cpp]=14
 )
 # Rooms that stand on the standard library alone.
 declare -A standardOnly=([textio]=1 [version]=1 [plot]=1)
@@ -45,6 +46,9 @@ while IFS= read -r -d '' file; do
       elif ((floor[$target] == floor[$room])); then
         say "$n" "includes \"$inc\": $target/ is on $room/'s floor (rooms on one floor do not include each other)"
       fi
+    elif [[ "$room" != history &&
+            "$directive" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<sqlite3\.h\> ]]; then
+      say "$n" "includes <sqlite3.h>: only history/ sees SQLite"
     elif [[ -n "${standardOnly[$room]:-}" &&
             "$directive" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]*)\> ]]; then
       inc="${BASH_REMATCH[1]}"

@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/fit_command.h"
+#include "cli/history_command.h"
 #include "cli/name_option.h"
 #include "cli/plan_command.h"
 #include "cli/sweep_command.h"
@@ -200,6 +201,22 @@ std::vector<Command> makeTable() {
                     "usage error: an unknown option, a malformed or contradictory argument\n"
                     "(lengths, a first cut outside the product or past the new grade)"}},
       .run = planCommand,
+  });
+  t.push_back(Command{
+      .name = "history",
+      .summary = "Keep the runs of many transitions and their plant samples in one database",
+      .shared = kTakesFolder | kTakesJson,
+      .fromFolder = "DB, TRANSITION and SAMPLES are taken from there",
+      .lead = "korva history: ",
+      .options = addHistoryOptions,
+      .about = historyAbout(),
+      .statuses = {{kExitComplete, "done"},
+                   {kExitStopped,
+                    "refused (the message says why): a job without JOB.json, samples that\n"
+                    "cannot be read, a job not recorded, a file that is no korva history or\n"
+                    "of a newer schema, a database that cannot be written"},
+                   {kExitUsage, kUsage}},
+      .run = historyCommand,
   });
   return t;
 }

@@ -17,6 +17,7 @@
 #include "cli/job_argument.h"
 #include "fit/fit_job.h"
 #include "plan/plan_job.h"
+#include "history/history_job.h"
 #include "sweep/sweep_job.h"
 #include "textio/error.h"
 
@@ -56,6 +57,8 @@ struct CommandValues {
   std::string fitDeck;        // korva fit --deck JOB, as typed
   CalibrateJob calibrate;     // korva calibrate's own options
   PlanJob plan;               // korva plan's own options
+  HistoryJob history;         // korva history's own options
+  std::string historyJob;     // korva history's JOB, as typed
 };
 
 // What a command's run function is handed: the values, the job located

@@ -2,10 +2,10 @@
 // to a source that does not share its writer: the .dst report, the console's
 // summary, the profile files, the stored .tun history, the deck's own lines
 // and values typed by hand, a run of a varied deck typed by hand, a command's
-// own report text. JOB.json, the sweep's, the fit's and the calibration's
-// JSON are walked key by key, JOB.csv and JOB-sweep.csv column by column; a
-// key or a column that no row of the tables below pins fails the test, so a
-// new field arrives with its pin.
+// own report text. JOB.json, the sweep's, the fit's, the calibration's and
+// the history's JSON are walked key by key, JOB.csv and JOB-sweep.csv column
+// by column; a key or a column that no row of the tables below pins fails the
+// test, so a new field arrives with its pin.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1632,6 +1632,109 @@ TEST(PlanReadBack, EveryKeyIsTheReportTextOfTheSamePlan) {
   };
   expectEveryKeyPinned(doc, pins);
   EXPECT_EQ(rows.size(), 4u);
+
+// korva history's JSON against its own report text of the same history and
+// the run's JOB.json.
+TEST(HistoryReadBack, EveryKeyIsTheReportTextOfTheSameHistory) {
+  TempFolder dir;
+  for (const char* name : {"slb1.inp", "slb1-samples.csv"})
+    fs::copy_file(sourcePath(std::string("examples/") + name), dir.path / name);
+  ASSERT_EQ(runKorvaCommand(dir.path, {"run", "-q", "slb1"}).status, 0);
+  const Json result = Json::parse(readFile(dir.path / "slb1.json"));
+  auto history = [&](std::vector<std::string> args, bool json) {
+    args.insert(args.begin(), {"history", "h.db"});
+    if (json) args.push_back("--json");
+    const CommandResult r = runKorvaCommand(dir.path, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  };
+  const std::string addText = history({"add", "slb1", "--caster", "CC2", "--tag", "t"}, false);
+  const Json added = Json::parse(history({"add", "slb1", "--caster", "CC2", "--tag", "t"}, true));
+  const std::string samplesText = history({"samples", "slb1", "slb1-samples.csv"}, false);
+  const Json samples = Json::parse(history({"samples", "slb1", "slb1-samples.csv"}, true));
+  const std::string listText = history({"list"}, false);
+  const Json list = Json::parse(history({"list"}, true));
+  const std::string showText = history({"show", "slb1"}, false);
+  const Json shown = Json::parse(history({"show", "slb1"}, true));
+  auto line = [&](const std::string& key) { return match(showText, "\n?" + key + " +(.*)\n"); };
+
+  // add and list: {job, caster, at, holds, samples}, the add's text line and
+  // the list's table row.
+  const std::vector<std::string> row = words(lines(listText).at(1));
+  for (const Json* entry : {&added, &list.at(0)}) {
+    const bool isAdd = entry == &added;
+    const std::string& t = isAdd ? addText : listText;
+    std::map<std::string, std::function<void()>> pins;
+    pins["job"] = [&] { EXPECT_EQ((*entry)["job"], row.at(0)); };
+    pins["at"] = [&] {
+      EXPECT_EQ((*entry)["at"], row.at(1));
+      EXPECT_NE(t.find(row.at(1)), std::string::npos);
+    };
+    pins["holds"] = [&] {
+      EXPECT_EQ((*entry)["holds"], result["verdict"]["holds"]);
+      EXPECT_EQ(row.at(2), "yes");
+    };
+    pins["samples"] = [&] {
+      EXPECT_EQ((*entry)["samples"].get<int>(), isAdd ? 0 : std::stoi(row.at(3)));
+    };
+    pins["caster"] = [&] {
+      EXPECT_EQ((*entry)["caster"], row.at(4));
+      EXPECT_NE(t.find("CC2"), std::string::npos);
+    };
+    expectEveryKeyPinned(*entry, pins);
+  }
+  std::map<std::string, std::function<void()>> samplePins;
+  samplePins["job"] = [&] { EXPECT_EQ(samples["job"], "slb1"); };
+  samplePins["samples"] = [&] {
+    EXPECT_EQ(samples["samples"].get<int>(),
+              std::stoi(match(samplesText, R"(attached (\d+) samples)")));
+  };
+  expectEveryKeyPinned(samples, samplePins);
+
+  std::map<std::string, std::function<void()>> pins;
+  for (const char* key : {"job", "caster", "at", "deck"}) {
+    pins[key] = [&, key = std::string(key)] { EXPECT_EQ(shown[key], line(key)); };
+  }
+  pins["tag"] = [&] { EXPECT_EQ(shown["tag"], line("tag")); };
+  pins["model_section"] = [&] {
+    EXPECT_TRUE(shown["model_section"].is_null());
+    EXPECT_EQ(line("model section"), "none");
+  };
+  pins["korva_version"] = [&] {
+    EXPECT_EQ(shown["korva_version"], result["program"]["version"]);
+    EXPECT_EQ(line("korva").rfind(shown["korva_version"].get<std::string>(), 0), 0u);
+  };
+  pins["model_version"] = [&] {
+    EXPECT_EQ(shown["model_version"], result["program"]["model_version"]);
+    EXPECT_EQ(match(line("korva"), R"(\(model (\S+),)"), shown["model_version"]);
+  };
+  pins["resolution"] = [&] {
+    EXPECT_EQ(match(line("korva"), R"(, (\S+)\)$)"), shown["resolution"]);
+  };
+  pins["holds"] = [&] {
+    EXPECT_EQ(shown["holds"], result["verdict"]["holds"]);
+    EXPECT_EQ(line("verdict"), "the answer holds");
+  };
+  pins["reasons"] = [&] { EXPECT_EQ(shown["reasons"], Json::array()); };
+  for (const char* cut : {"dold", "dnew"}) {
+    pins["predicted." + std::string(cut)] = [&, cut] {
+      EXPECT_EQ(shown["predicted"][cut], result["selected"][cut]);
+      EXPECT_TRUE(samePrinted(shown["predicted"][cut].get<double>(),
+                              match(line("predicted " + std::string(cut)), R"((\S+) m)")));
+    };
+  }
+  pins["samples"] = [&] { EXPECT_EQ(shown["samples"].get<int>(), std::stoi(line("samples"))); };
+  pins["added_at"] = [&] { EXPECT_EQ(shown["added_at"], line("added")); };
+  expectEveryKeyPinned(shown, pins);
+
+  const Json removed = Json::parse(history({"remove", "slb1"}, true));
+  std::map<std::string, std::function<void()>> removePins;
+  removePins["job"] = [&] { EXPECT_EQ(removed["job"], "slb1"); };
+  removePins["removed"] = [&] {
+    EXPECT_EQ(removed["removed"], true);
+    EXPECT_EQ(history({"list"}, true), "[]\n");
+  };
+  expectEveryKeyPinned(removed, removePins);
 }
 
 void PrintTo(const Case& c, std::ostream* os) { *os << caseName(c); }

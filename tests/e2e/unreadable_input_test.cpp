@@ -68,6 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandInput{"PlanOrders",
                      {"plan", "slb1", "--length", "4:12", "--orders", "slb1-orders.csv"},
                      "slb1-orders.csv"}),
+
+        CommandInput{"HistoryDeck", {"history", "h.db", "add", "slb1"}, "slb1.inp"},
+        CommandInput{"HistorySamples",
+                     {"history", "h.db", "samples", "slb1", "slb1-samples.csv"},
+                     "slb1-samples.csv"}),
     [](const ::testing::TestParamInfo<CommandInput>& info) {
       return std::string(info.param.name);
     });

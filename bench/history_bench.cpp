@@ -1,0 +1,60 @@
+// The transition history: a run recorded in a history of 1000 transitions
+// (one transaction, synced to disk), and the list of all of them.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "history/history_db.h"
+#include "temp_folder.h"
+
+namespace korva {
+namespace {
+
+HistoryRun benchRun(int i) {
+  HistoryRun r;
+  r.job = std::to_string(10000 + i);  // "10000".."10999": four characters kept
+  r.job[0] = 'b';
+  r.job.erase(1, 1);
+  r.caster = "CC2";
+  r.at = "2026-12-01T08:00Z";
+  r.deckName = r.job + ".inp";
+  r.deckText = testing::readFile(KORVA_SOURCE_DIR "/examples/slb1.inp");
+  r.resultJson = std::string(120000, ' ');  // about the size of slb1.json
+  r.korvaVersion = "0.3.0";
+  r.modelVersion = "2.3d";
+  r.resolution = "float32";
+  r.dold = -10.5;
+  r.dnew = 3.25;
+  return r;
+}
+
+// A history of n transitions in a folder of its own.
+struct BenchHistory {
+  explicit BenchHistory(int n) {
+    Result<HistoryDb> h = HistoryDb::open(tmp.path / "h.db", "h.db", true);
+    for (int i = 0; i < n; ++i) (void)h->add(benchRun(i));
+  }
+  testing::TempFolder tmp;
+};
+
+void BM_HistoryAdd(benchmark::State& state) {
+  BenchHistory history(static_cast<int>(state.range(0)));
+  Result<HistoryDb> h = HistoryDb::open(history.tmp.path / "h.db", "h.db", false);
+  if (!h.ok()) state.SkipWithError("no history");
+  int i = 0;
+  for (auto _ : state) {
+    if (!h->add(benchRun(i++ % 999)).ok()) state.SkipWithError("add failed");
+  }
+}
+BENCHMARK(BM_HistoryAdd)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_HistoryList(benchmark::State& state) {
+  BenchHistory history(static_cast<int>(state.range(0)));
+  Result<HistoryDb> h = HistoryDb::open(history.tmp.path / "h.db", "h.db", false);
+  if (!h.ok()) state.SkipWithError("no history");
+  for (auto _ : state) benchmark::DoNotOptimize(h->list()->size());
+}
+BENCHMARK(BM_HistoryList)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace korva
