@@ -1632,6 +1632,7 @@ TEST(PlanReadBack, EveryKeyIsTheReportTextOfTheSamePlan) {
   };
   expectEveryKeyPinned(doc, pins);
   EXPECT_EQ(rows.size(), 4u);
+}
 
 // korva history's JSON against its own report text of the same history and
 // the run's JOB.json.

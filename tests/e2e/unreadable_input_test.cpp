@@ -67,8 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandInput{"PlanDeck", {"plan", "slb1", "--length", "4:12"}, "slb1.inp"},
         CommandInput{"PlanOrders",
                      {"plan", "slb1", "--length", "4:12", "--orders", "slb1-orders.csv"},
-                     "slb1-orders.csv"}),
-
+                     "slb1-orders.csv"},
         CommandInput{"HistoryDeck", {"history", "h.db", "add", "slb1"}, "slb1.inp"},
         CommandInput{"HistorySamples",
                      {"history", "h.db", "samples", "slb1", "slb1-samples.csv"},
