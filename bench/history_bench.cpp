@@ -22,7 +22,7 @@ HistoryRun benchRun(int i) {
   r.resultJson = std::string(120000, ' ');  // about the size of slb1.json
   r.korvaVersion = "0.3.0";
   r.modelVersion = "2.3d";
-  r.resolution = "float32";
+  r.resolution = 2;
   r.dold = -10.5;
   r.dnew = 3.25;
   return r;

@@ -36,7 +36,7 @@ constexpr std::array<std::string_view, kHistorySchemaVersion> kMigrations = {
     "  result_json TEXT NOT NULL,\n"
     "  korva_version TEXT NOT NULL,\n"
     "  model_version TEXT NOT NULL,\n"
-    "  resolution TEXT NOT NULL,\n"
+    "  resolution INTEGER NOT NULL,\n"
     "  holds INTEGER NOT NULL,\n"
     "  reasons TEXT NOT NULL,\n"
     "  dold_m REAL,\n"
@@ -204,7 +204,8 @@ Status HistoryDb::add(const HistoryRun& r) {
       q->bind(7, r.modelName).bind(8, r.modelText);
     }
     q->bind(9, r.resultJson).bind(10, r.korvaVersion).bind(11, r.modelVersion);
-    q->bind(12, r.resolution).bind(13, static_cast<std::int64_t>(r.holds ? 1 : 0));
+    q->bind(12, static_cast<std::int64_t>(r.resolution))
+        .bind(13, static_cast<std::int64_t>(r.holds ? 1 : 0));
     q->bind(14, r.reasons);
     if (r.dold)
       q->bind(15, *r.dold);
@@ -222,7 +223,7 @@ Status HistoryDb::add(const HistoryRun& r) {
 Result<std::optional<HistoryRun>> HistoryDb::run(const std::string& job) {
   Result<SqliteStatement> q = db_->prepare(
       "SELECT job, caster, at, tag, deck_name, deck_text, model_name, model_text, result_json,\n"
-      "  korva_version, model_version, resolution, reasons, added_at, holds, dold_m, dnew_m\n"
+      "  korva_version, model_version, reasons, added_at, holds, dold_m, dnew_m, resolution\n"
       "FROM transitions WHERE job = ?");
   if (!q.ok()) return q.error();
   q->bind(1, job);
@@ -234,14 +235,15 @@ Result<std::optional<HistoryRun>> HistoryDb::run(const std::string& job) {
       &HistoryRun::job,          &HistoryRun::caster,       &HistoryRun::at,
       &HistoryRun::tag,          &HistoryRun::deckName,     &HistoryRun::deckText,
       &HistoryRun::modelName,    &HistoryRun::modelText,    &HistoryRun::resultJson,
-      &HistoryRun::korvaVersion, &HistoryRun::modelVersion, &HistoryRun::resolution,
-      &HistoryRun::reasons,      &HistoryRun::addedAt};
+      &HistoryRun::korvaVersion, &HistoryRun::modelVersion, &HistoryRun::reasons,
+      &HistoryRun::addedAt};
   HistoryRun r;
   int column = 0;
   for (std::string HistoryRun::*text : kTexts) r.*text = q->text(column++);
   r.holds = q->whole(column) != 0;
   if (!q->isNull(column + 1)) r.dold = q->real(column + 1);
   if (!q->isNull(column + 2)) r.dnew = q->real(column + 2);
+  r.resolution = static_cast<int>(q->whole(column + 3));
   return std::optional<HistoryRun>(std::move(r));
 }
 

@@ -40,7 +40,7 @@ struct HistoryRun {
   std::string resultJson;  // JOB.json as written by the run
   std::string korvaVersion;
   std::string modelVersion;
-  std::string resolution;
+  int resolution = 1;  // the run's grid resolution, as JOB.json gives it
   bool holds = true;
   std::string reasons;               // the verdict's reason codes, comma-separated
   std::optional<double> dold, dnew;  // the selected criterion's cuts, m

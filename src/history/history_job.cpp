@@ -11,7 +11,6 @@
 #include "run/case_in_memory.h"
 #include "store/job_files.h"
 #include "store/whole_file.h"
-#include "sweep/sweep_files.h"
 #include "textio/csv.h"
 #include "textio/number_text.h"
 #include "version/version.h"
@@ -130,6 +129,8 @@ Result<HistoryRun> recordedRun(const HistoryJob& job) {
     r.korvaVersion = j.at("program").at("version").get<std::string>();
     r.modelVersion = j.at("program").at("model_version").get<std::string>();
     r.holds = j.at("verdict").at("holds").get<bool>();
+    // Results written before runs could be refined carry no resolution.
+    r.resolution = j.contains("resolution") ? j.at("resolution").get<int>() : 1;
     for (const json& reason : j.at("verdict").at("reasons")) {
       const std::string code =
           reason.is_string() ? reason.get<std::string>() : reason.at("code").get<std::string>();
@@ -141,7 +142,6 @@ Result<HistoryRun> recordedRun(const HistoryJob& job) {
   } catch (const json::exception& e) {
     return Error::inFile(jsonName, std::string("not a result korva wrote: ") + e.what());
   }
-  r.resolution = std::string(kSweepResolution);
   r.caster = job.caster.empty() ? casterOfTitle(read->deckTitle) : job.caster;
   if (r.caster.empty()) {
     return Error::inFile(r.deckName, "its title names no caster; give one with --caster NAME");
@@ -363,7 +363,7 @@ Status runHistoryJob(const HistoryJob& job, std::ostream& out) {
   out << "job            " << r->job << "\ncaster         " << r->caster << "\nat             "
       << r->at << "\ntag            " << r->tag << "\ndeck           " << r->deckName
       << "\nmodel section  " << (r->modelName.empty() ? "none" : r->modelName)
-      << "\nkorva          " << r->korvaVersion << " (model " << r->modelVersion << ", "
+      << "\nkorva          " << r->korvaVersion << " (model " << r->modelVersion << ", resolution "
       << r->resolution << ")\nverdict        " << holdsText(r->holds, r->reasons)
       << "\npredicted dold " << cutText(r->dold) << "\npredicted dnew " << cutText(r->dnew)
       << "\nsamples        " << set->size() << "\nadded          " << r->addedAt << '\n';

@@ -144,6 +144,18 @@ TEST(History, ARunWhoseAnswerDoesNotHoldIsKeptWithItsReasons) {
   EXPECT_NE(r.out.find("predicted dold none\n"), std::string::npos) << r.out;
 }
 
+// A refined run is kept with its resolution, as its JOB.json gives it.
+TEST(History, ARefinedRunKeepsItsResolution) {
+  HistoryFolder h;
+  h.copyJob("fine");
+  ASSERT_EQ(
+      runKorvaCommand(h.dir.path, {"run", "-q", "--force", "--resolution", "2", "fine"}).status, 0);
+  ASSERT_EQ(h.korva({"add", "fine", "--caster", "CC2"}).status, 0);
+  const json shown = json::parse(h.korva({"show", "fine", "--json"}).out);
+  EXPECT_EQ(shown["resolution"], 2);
+  EXPECT_NE(h.korva({"show", "fine"}).out.find(", resolution 2)\n"), std::string::npos);
+}
+
 TEST(History, RefusalsNameTheirCauseAndChangeNothing) {
   HistoryFolder h;
   ASSERT_EQ(h.korva({"add", "slb1", "--at", "2026-12-01"}).status, 0);

@@ -1710,7 +1710,9 @@ TEST(HistoryReadBack, EveryKeyIsTheReportTextOfTheSameHistory) {
     EXPECT_EQ(match(line("korva"), R"(\(model (\S+),)"), shown["model_version"]);
   };
   pins["resolution"] = [&] {
-    EXPECT_EQ(match(line("korva"), R"(, (\S+)\)$)"), shown["resolution"]);
+    EXPECT_EQ(shown["resolution"], result["resolution"]);
+    EXPECT_EQ(match(line("korva"), R"(, resolution (\S+)\)$)"),
+              std::to_string(shown["resolution"].get<int>()));
   };
   pins["holds"] = [&] {
     EXPECT_EQ(shown["holds"], result["verdict"]["holds"]);

@@ -22,7 +22,7 @@ HistoryRun runOf(const std::string& job, const std::string& at) {
   r.resultJson = "{}";
   r.korvaVersion = "0.3.0";
   r.modelVersion = "2.3d";
-  r.resolution = "float32";
+  r.resolution = 2;
   r.dold = -10.5;
   r.dnew = 3.25;
   return r;
