@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "band/band_job.h"
 #include "calibrate/calibrate_job.h"
 #include "cli/job_argument.h"
 #include "fit/fit_job.h"
@@ -53,6 +54,7 @@ struct CommandValues {
   FitJob fit;                 // korva fit's own options
   std::string fitDeck;        // korva fit --deck JOB, as typed
   CalibrateJob calibrate;     // korva calibrate's own options
+  BandJob band;               // korva band's own options
 };
 
 // What a command's run function is handed: the values, the job located
