@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
 #include "e2e/korva_process.h"
@@ -111,6 +112,35 @@ TEST(Band, SamplingErrorOfTheRiskCutFallsWithTheSamples) {
   // Sixteen times the samples: a quarter of the error, within the error's
   // own scatter.
   EXPECT_GT(e64 / e1024, 2.5);
+}
+
+// A sample whose answer does not hold (its evaluated length clips the
+// cuts) is counted and kept out of the statistics, its row in the CSV.
+TEST(Band, SamplesThatDoNotHoldAreCountedAndLeftOut) {
+  TempFolder dir;
+  fs::copy_file(sourcePath("examples/slb1.inp"), dir.path / "slb1.inp");
+  const Json band = bandOf(dir.path, {"--vary", "domainLength=uniform:8:25", "--samples", "40"});
+  ASSERT_FALSE(band.empty());
+  const std::string csv = readFile(dir.path / "slb1-band.csv");
+  int notHolding = 0, holding = 0;
+  double sum = 0;
+  std::istringstream in(csv);
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    const std::size_t status = line.find(',', line.find(',') + 1) + 1;
+    if (line.compare(status, 3, "ok,") == 0) {
+      ++holding;
+      sum += std::stod(line.substr(status + 3));
+    } else {
+      ++notHolding;
+      EXPECT_EQ(line.compare(status, 13, "does not hold"), 0) << line;
+    }
+  }
+  EXPECT_GT(notHolding, 0);
+  EXPECT_GT(holding, 0);
+  EXPECT_EQ(band["not_holding"], notHolding);
+  EXPECT_NEAR(band["selected"]["dold"]["mean"].get<double>(), sum / holding, 1e-5);
 }
 
 TEST(Band, RefusalsNameTheOptionAndLeaveNoFiles) {
