@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/name_option.h"
 #include "cli/number_option.h"
@@ -42,11 +43,7 @@ void addBandOptions(CLI::App& command, CommandValues& values) {
                   "the risk it carries")
       ->type_name("M")
       ->check(decimalOption());
-  command
-      .add_option("-j,--jobs", o.workers, "Worker threads (default: one per CPU korva may run on)")
-      ->type_name("N")
-      ->check(wholeOption())
-      ->check(CLI::Range(1, 1000000));
+  addWorkersOption(command, o.workers);
   command.add_flag("--force", o.force, "Replace existing band files");
 }
 

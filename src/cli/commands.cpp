@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/exit_status.h"
+#include "cli/number_option.h"
 #include "report/redraw.h"
 #include "result/verdict.h"
 #include "run/case_in_memory.h"
@@ -127,6 +128,14 @@ void addExtendDomain(CLI::App& command, CommandValues& values, std::string_view 
                    "When the answer's cuts are clipped by the evaluated length, lengthen it on "
                    "the clipped side (domainLeadLength, domainLength) and run again, up to " +
                        fixedText(kMaxDomainLength, 0) + " m" + std::string(more));
+}
+
+void addWorkersOption(CLI::App& command, int& workers) {
+  command
+      .add_option("-j,--jobs", workers, "Worker threads (default: one per CPU korva may run on)")
+      ->type_name("N")
+      ->check(wholeOption())
+      ->check(CLI::Range(1, 1000000));
 }
 
 void addRunOptions(CLI::App& command, CommandValues& values) {

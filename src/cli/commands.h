@@ -15,6 +15,9 @@ namespace korva {
 // help with what the command does with the length (empty: nothing more).
 void addExtendDomain(CLI::App& command, CommandValues& values, std::string_view more = {});
 
+// -j, --jobs N, the worker threads of korva sweep and band.
+void addWorkersOption(CLI::App& command, int& workers);
+
 // korva run's own option, --force.
 void addRunOptions(CLI::App& command, CommandValues& values);
 void addCheckOptions(CLI::App& command, CommandValues& values);
