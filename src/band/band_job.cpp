@@ -1,5 +1,6 @@
 #include "band/band_job.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -95,9 +96,38 @@ std::string distributionText(const InputDistribution& in) {
   return in.text.substr(in.text.find('=') + 1);
 }
 
+// How much each input drives the selected criterion's cuts: the rank
+// correlation of its values with the old and the new cut over the samples
+// that hold.
+struct Driver {
+  double dold = 0, doldError = 0, dnew = 0, dnewError = 0;
+};
+
+std::vector<Driver> driversOf(const std::vector<SweepRow>& rows, std::size_t inputs, int selected) {
+  std::vector<std::vector<double>> values(inputs);
+  std::vector<double> dold, dnew;
+  for (const SweepRow& r : rows) {
+    if (!r.ok || !r.holds) continue;
+    for (std::size_t d = 0; d < inputs; ++d) values[d].push_back(r.values[d]);
+    const SweepCriterion& c = r.criteria[static_cast<std::size_t>(selected - 1)];
+    dold.push_back(c.dold);
+    dnew.push_back(c.dnew);
+  }
+  std::vector<Driver> drivers;
+  for (const std::vector<double>& v : values) {
+    Driver d;
+    d.dold = rankCorrelation(v, dold);
+    d.doldError = rankCorrelationError(d.dold, v.size());
+    d.dnew = rankCorrelation(v, dnew);
+    d.dnewError = rankCorrelationError(d.dnew, v.size());
+    drivers.push_back(d);
+  }
+  return drivers;
+}
+
 std::string bandJson(const BandJob& job, const std::vector<InputDistribution>& inputs,
                      const SweepRow& deck, const std::vector<CriterionBand>& bands,
-                     std::int64_t notHolding) {
+                     std::int64_t notHolding, const std::vector<Driver>& drivers) {
   const std::size_t sel = static_cast<std::size_t>(deck.selected - 1);
   const SweepCriterion& d = deck.criteria[sel];
   Json in = Json::array();
@@ -129,6 +159,15 @@ std::string bandJson(const BandJob& job, const std::vector<InputDistribution>& i
               {"selected", selected},
               {"risk", selected["risk"]}};
   if (bands[sel].margin) doc["margin"] = selected["margin"];
+  Json driving = Json::array();
+  for (std::size_t d = 0; d < drivers.size(); ++d) {
+    driving.push_back({{"name", inputs[d].quantity->name},
+                       {"dold", drivers[d].dold},
+                       {"dold_error", drivers[d].doldError},
+                       {"dnew", drivers[d].dnew},
+                       {"dnew_error", drivers[d].dnewError}});
+  }
+  doc["drivers"] = driving;
   Json all = Json::array();
   for (std::size_t k = 0; k < bands.size(); ++k)
     all.push_back(criterionJson(bands[k], kCriterionLabels[k]));
@@ -156,7 +195,7 @@ std::string m3(double v) { return fixedText(v, 3); }
 
 std::string bandText(const BandJob& job, const std::vector<InputDistribution>& inputs,
                      const SweepRow& deck, const CriterionBand& b, std::int64_t notHolding,
-                     std::int64_t stopped) {
+                     std::int64_t stopped, const std::vector<Driver>& drivers) {
   const std::size_t sel = static_cast<std::size_t>(deck.selected - 1);
   const SweepCriterion& d = deck.criteria[sel];
   std::string t = "Band of job '" + job.jobId + "': " + std::to_string(job.samples) +
@@ -201,6 +240,14 @@ std::string bandText(const BandJob& job, const std::vector<InputDistribution>& i
          m3(m.dnew) + ", intermixed " + m3(m.total) + " m, " + m3(m.total * b.tonnesPerMetre) +
          " t, risk " + significantText(m.riskOld) + " old, " + significantText(m.riskNew) +
          " new\n";
+  }
+  t += "Drivers (rank correlation with the old cut, the new cut):\n";
+  for (std::size_t d = 0; d < drivers.size(); ++d) {
+    std::string name(inputs[d].quantity->name);
+    name.resize(std::max<std::size_t>(name.size() + 1, 18), ' ');
+    t += "  " + name + fixedText(drivers[d].dold, 3) + " +/- " +
+         fixedText(drivers[d].doldError, 3) + ", " + fixedText(drivers[d].dnew, 3) + " +/- " +
+         fixedText(drivers[d].dnewError, 3) + "\n";
   }
   return t;
 }
@@ -299,7 +346,8 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
   for (std::size_t k = 0; k < kCriteria; ++k) {
     bands.push_back(bandOf(rows, k, deck.criteria[k], job.risk, job.margin));
   }
-  const std::string json = bandJson(job, inputs, deck, bands, notHolding);
+  const std::vector<Driver> drivers = driversOf(rows, inputs.size(), deck.selected);
+  const std::string json = bandJson(job, inputs, deck, bands, notHolding, drivers);
   if (!set.write(0, csv, &error) || !set.write(1, json, &error) || !set.commit(&error)) {
     return Error::plain(error);
   }
@@ -307,7 +355,7 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
     out << json;
   } else {
     out << bandText(job, inputs, deck, bands[static_cast<std::size_t>(deck.selected - 1)],
-                    notHolding, stopped);
+                    notHolding, stopped, drivers);
     out << "Written: " << outputs[0].string() << ", " << outputs[1].string() << '\n';
   }
   return Status::fine();

@@ -3,6 +3,7 @@
 // the deck's own cuts carries.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace korva {
@@ -52,5 +53,14 @@ struct MarginRisk {
 // The deck's cuts moved out by `margin` on each side and the risk they carry.
 MarginRisk marginRisk(const std::vector<SampleCuts>& samples, SampleCuts deterministic,
                       double margin);
+
+// The rank correlation (Spearman's) of two series of one length: the
+// correlation of their ranks, ties given their mean rank; 0 when either
+// series is constant or fewer than 3 values.
+double rankCorrelation(const std::vector<double>& x, const std::vector<double>& y);
+
+// Its sampling error: 1.06 / sqrt(n - 3) on Fisher's z, carried back to r
+// as (1 - r^2) times it; 0 for fewer than 4 values.
+double rankCorrelationError(double r, std::size_t n);
 
 }  // namespace korva

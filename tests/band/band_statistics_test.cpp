@@ -58,5 +58,19 @@ TEST(BandStatistics, SamplingErrorFallsAsOneOverTheRootOfTheSamples) {
   EXPECT_NEAR(e4 / e16, 2.0, 0.1);
 }
 
+TEST(BandStatistics, RankCorrelationOfMonotoneTiedAndUnrelatedSeries) {
+  const std::vector<double> x{1, 2, 3, 4, 5, 6};
+  // Any rising series: 1, any falling: -1, whatever its shape.
+  EXPECT_DOUBLE_EQ(rankCorrelation(x, {1, 8, 27, 64, 125, 216}), 1);
+  EXPECT_DOUBLE_EQ(rankCorrelation(x, {6, 0, -1, -7, -8, -100}), -1);
+  // Ties take their mean rank: ranks 1.5 1.5 3 4 5 6 against 1..6.
+  const double r = rankCorrelation(x, {2, 2, 3, 4, 5, 6});
+  EXPECT_NEAR(r, 17.0 / std::sqrt(17.5 * 17.0), 1e-12);
+  EXPECT_EQ(rankCorrelation(x, {3, 3, 3, 3, 3, 3}), 0);
+  EXPECT_EQ(rankCorrelation({1, 2}, {1, 2}), 0);
+  EXPECT_NEAR(rankCorrelationError(0, 103), 0.106, 1e-12);
+  EXPECT_EQ(rankCorrelationError(1, 103), 0);
+}
+
 }  // namespace
 }  // namespace korva::testing

@@ -1480,7 +1480,9 @@ TEST(BandReadBack, EveryKeyIsTheRowsTheTextOrTheDeckAsWritten) {
       ++notOk;
       continue;
     }
-    for (std::size_t k = status + 1; k < f.size(); ++k) column[head[k]].push_back(std::stod(f[k]));
+    for (std::size_t k = 1; k < f.size(); ++k) {
+      if (k != status) column[head[k]].push_back(std::stod(f[k]));
+    }
   }
   // The p point by linear interpolation between order statistics, and its
   // error as half the span between p -/+ sqrt(p (1 - p) / n).
@@ -1634,6 +1636,49 @@ TEST(BandReadBack, EveryKeyIsTheRowsTheTextOrTheDeckAsWritten) {
     }
   };
   pinCriterion("selected.", doc["selected"]);
+  // Each input's rank correlation with the cuts, from its column and the
+  // cuts' columns, and as the text prints it.
+  auto rankOf = [](const std::vector<double>& v) {
+    std::vector<double> r(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      double below = 0, same = 0;
+      for (double w : v) {
+        below += w < v[i] ? 1 : 0;
+        same += w == v[i] ? 1 : 0;
+      }
+      r[i] = below + (same + 1) / 2;
+    }
+    return r;
+  };
+  auto correlation = [&rankOf](const std::vector<double>& x, const std::vector<double>& y) {
+    const std::vector<double> a = rankOf(x), b = rankOf(y);
+    const double m = (static_cast<double>(a.size()) + 1) / 2;
+    double ab = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      ab += (a[i] - m) * (b[i] - m);
+      aa += (a[i] - m) * (a[i] - m);
+      bb += (b[i] - m) * (b[i] - m);
+    }
+    return ab / std::sqrt(aa * bb);
+  };
+  const std::string driver = R"( +(\S+) \+/- (\S+), (\S+) \+/- (\S+)\n)";
+  pins["drivers[].name"] = [&] {
+    ASSERT_EQ(doc["drivers"].size(), 2u);
+    for (int d = 0; d < 2; ++d) EXPECT_EQ(doc["drivers"][d]["name"], head[1 + d]);
+  };
+  const char* const driverKeys[] = {"dold", "dold_error", "dnew", "dnew_error"};
+  for (int k = 0; k < 4; ++k) {
+    pins["drivers[]." + std::string(driverKeys[k])] = [&, k, key = std::string(driverKeys[k])] {
+      ASSERT_EQ(doc["drivers"].size(), 2u);
+      for (std::size_t d = 0; d < 2; ++d) {
+        const Json& j = doc["drivers"][d];
+        EXPECT_TRUE(samePrinted(j[key], match(t, "\n  " + head[1 + d] + driver, k + 1))) << key;
+        const double r = correlation(column[head[1 + d]], column[key.substr(0, 4)]);
+        const double n = static_cast<double>(column["dold"].size());
+        near(j[key], key.ends_with("_error") ? (1 - r * r) * 1.06 / std::sqrt(n - 3) : r, key);
+      }
+    };
+  }
   // The other criteria are only in the JSON: each is held to the selected
   // one's shape, and the selected one's place to the selected one itself.
   std::set<std::string> ofCriteria;
