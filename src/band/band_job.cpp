@@ -23,6 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
+// Whether a sample's answer enters the statistics: it ran to its end and
+// its answer holds.
+bool answerHolds(const SweepRow& r) { return r.ok && r.holds; }
+
 // A single-precision result as the number it prints as.
 double printed(float v) { return std::stod(shortestText(v)); }
 
@@ -39,7 +43,7 @@ CriterionBand bandOf(const std::vector<SweepRow>& rows, std::size_t k, const Swe
   std::vector<double> dold, dnew, total, tonnes;
   std::vector<SampleCuts> cuts;
   for (const SweepRow& r : rows) {
-    if (!r.ok || !r.holds) continue;
+    if (!answerHolds(r)) continue;
     const SweepCriterion& c = r.criteria[k];
     dold.push_back(c.dold);
     dnew.push_back(c.dnew);
@@ -107,7 +111,7 @@ std::vector<Driver> driversOf(const std::vector<SweepRow>& rows, std::size_t inp
   std::vector<std::vector<double>> values(inputs);
   std::vector<double> dold, dnew;
   for (const SweepRow& r : rows) {
-    if (!r.ok || !r.holds) continue;
+    if (!answerHolds(r)) continue;
     for (std::size_t d = 0; d < inputs; ++d) values[d].push_back(r.values[d]);
     const SweepCriterion& c = r.criteria[static_cast<std::size_t>(selected - 1)];
     dold.push_back(c.dold);
@@ -329,7 +333,7 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
   std::int64_t notHolding = 0, stopped = 0;
   const Status ran = runVariantsInOrder(c, variants, job.workers, [&](SweepRow row) {
     csv += bandCsvLine(row, deck.selected);
-    notHolding += row.ok && row.holds ? 0 : 1;
+    notHolding += answerHolds(row) ? 0 : 1;
     stopped += row.ok ? 0 : 1;
     // What the statistics need of a row; its messages are in the CSV.
     row.warnings.clear();

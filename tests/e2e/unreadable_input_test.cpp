@@ -52,19 +52,20 @@ TEST_P(UnreadableInput, IsRefusedByNameAndLeavesTheFolderAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, UnreadableInput,
-    ::testing::Values(CommandInput{"RunDeck", {"run", "slb1"}, "slb1.inp"},
-                      CommandInput{"CheckDeck", {"check", "slb1"}, "slb1.inp"},
-                      CommandInput{"FitCurve",
-                                   {"fit", "slb1-tracer.csv", "--volume", "30", "--flow", "1"},
-                                   "slb1-tracer.csv"},
-                      CommandInput{
-                          "FitDeck", {"fit", "slb1-tracer.csv", "--deck", "slb1"}, "slb1.inp"},
-                      CommandInput{"CalibrateSamples",
-                                   {"calibrate", "slb1", "slb1-samples.csv", "--fit", "rho"},
-                                   "slb1-samples.csv"},
-                      CommandInput{"CalibrateDeck",
-                                   {"calibrate", "slb1", "slb1-samples.csv", "--fit", "rho"},
-                                   "slb1.inp"}),
+    ::testing::Values(
+        CommandInput{"RunDeck", {"run", "slb1"}, "slb1.inp"},
+        CommandInput{"CheckDeck", {"check", "slb1"}, "slb1.inp"},
+        CommandInput{"FitCurve",
+                     {"fit", "slb1-tracer.csv", "--volume", "30", "--flow", "1"},
+                     "slb1-tracer.csv"},
+        CommandInput{"FitDeck", {"fit", "slb1-tracer.csv", "--deck", "slb1"}, "slb1.inp"},
+        CommandInput{"CalibrateSamples",
+                     {"calibrate", "slb1", "slb1-samples.csv", "--fit", "rho"},
+                     "slb1-samples.csv"},
+        CommandInput{
+            "CalibrateDeck", {"calibrate", "slb1", "slb1-samples.csv", "--fit", "rho"}, "slb1.inp"},
+        CommandInput{
+            "BandDeck", {"band", "slb1", "--vary", "rho=normal:10", "--samples", "4"}, "slb1.inp"}),
     [](const ::testing::TestParamInfo<CommandInput>& info) {
       return std::string(info.param.name);
     });
