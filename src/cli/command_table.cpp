@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <ostream>
 
+#include "cli/band_command.h"
 #include "cli/calibrate_command.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
@@ -217,6 +218,23 @@ std::vector<Command> makeTable() {
                     "of a newer schema, a database that cannot be written"},
                    {kExitUsage, kUsage}},
       .run = historyCommand,
+  });
+  t.push_back(Command{
+      .name = "band",
+      .summary = "Run a job's deck over samples of its uncertain inputs: the spread of the cuts "
+                 "and the cuts at a stated risk",
+      .shared = kTakesJob | kTakesFolder | kTakesJson,
+      .fromFolder = "JOB is taken from there",
+      .lead = "korva band: ",
+      .options = addBandOptions,
+      .about = bandAbout(),
+      .statuses = {{kExitComplete, "the band was written"},
+                   {kExitStopped,
+                    "the band was refused (a distribution with no value the deck accepts, a\n"
+                    "quantity that cannot change this deck's answer, a deck that stops as\n"
+                    "written, band files exist and no --force) or no sample's answer holds"},
+                   {kExitUsage, kUsage}},
+      .run = bandCommand,
   });
   return t;
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "band/band_job.h"
 #include "calibrate/calibrate_job.h"
 #include "cli/job_argument.h"
 #include "fit/fit_job.h"
@@ -59,6 +60,7 @@ struct CommandValues {
   PlanJob plan;               // korva plan's own options
   HistoryJob history;         // korva history's own options
   std::string historyJob;     // korva history's JOB, as typed
+  BandJob band;               // korva band's own options
 };
 
 // What a command's run function is handed: the values, the job located

@@ -179,6 +179,14 @@ void addResolution(CLI::App& command, CommandValues& values) {
       ->check(level);
 }
 
+void addWorkersOption(CLI::App& command, int& workers) {
+  command
+      .add_option("-j,--jobs", workers, "Worker threads (default: one per CPU korva may run on)")
+      ->type_name("N")
+      ->check(wholeOption())
+      ->check(CLI::Range(1, 1000000));
+}
+
 void addRunOptions(CLI::App& command, CommandValues& values) {
   command.add_flag("--force", values.runForce,
                    "Replace the job's existing result files and its stored tundish result, and "

@@ -19,6 +19,9 @@ void addExtendDomain(CLI::App& command, CommandValues& values, std::string_view 
 // grids, 1 (the specified model) to kMaxResolution, or "converged" (0).
 void addResolution(CLI::App& command, CommandValues& values);
 
+// -j, --jobs N, the worker threads of korva sweep and band.
+void addWorkersOption(CLI::App& command, int& workers);
+
 // korva run's own option, --force.
 void addRunOptions(CLI::App& command, CommandValues& values);
 void addCheckOptions(CLI::App& command, CommandValues& values);

@@ -20,11 +20,7 @@ void addSweepOptions(CLI::App& command, CommandValues& values) {
       ->type_name("NAME=FROM:TO:N")
       ->check(nameOption())
       ->take_all();
-  command
-      .add_option("-j,--jobs", o.workers, "Worker threads (default: one per CPU korva may run on)")
-      ->type_name("N")
-      ->check(wholeOption())
-      ->check(CLI::Range(1, 1000000));
+  addWorkersOption(command, o.workers);
   command
       .add_option("--shard", o.shard,
                   "Run only the variants K, K+N, K+2N, ... (numbered from 1 in grid order) and "

@@ -66,8 +66,13 @@ std::string caseFingerprint(const SweepCase& c, const CaseStore* asRead) {
   return f.text();
 }
 
+// The values of variant v: the grid's, or the band's sample v.
+static std::vector<double> variantValues(const SweepCase& c, std::int64_t v) {
+  return c.samples.empty() ? c.grid.values(v) : c.samples[static_cast<std::size_t>(v - 1)];
+}
+
 SweepRow runVariant(const SweepCase& c, std::int64_t variant) {
-  std::vector<double> values = c.grid.values(variant);
+  std::vector<double> values = variantValues(c, variant);
   const DeckEdit edit = variantEdit(c.grid, values);
   CaseInput input = c.input;
   input.edit = &edit;
@@ -88,7 +93,7 @@ SweepRow runVariant(const SweepCase& c, std::int64_t variant) {
     // that the other variants still run.
     SweepRow row;
     row.variant = variant;
-    row.values = c.grid.values(variant);
+    row.values = variantValues(c, variant);
     row.error = std::string("internal error: ") + e.what();
     return row;
   }

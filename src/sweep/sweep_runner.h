@@ -33,6 +33,10 @@ struct SweepCase {
   // Each variant whose answer is clipped is run again on the evaluated
   // length run/extend_domain.h finds for its own deck edit.
   bool extendDomain = false;
+  // When not empty, variant v takes the values samples[v - 1] (one per
+  // range of the grid, which then only names the quantities) in place of
+  // the grid's: the samples of a band, drawn before any variant runs.
+  std::vector<std::vector<double>> samples;
 };
 
 // The case of every variant: the deck's text (read by the caller, within

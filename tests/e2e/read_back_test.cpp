@@ -1740,6 +1740,271 @@ TEST(HistoryReadBack, EveryKeyIsTheReportTextOfTheSameHistory) {
   expectEveryKeyPinned(removed, removePins);
 }
 
+// korva band's JSON against its CSV of the same samples (the statistics
+// recomputed from the rows by their stated rules), its report text and a
+// run of the deck as written.
+TEST(BandReadBack, EveryKeyIsTheRowsTheTextOrTheDeckAsWritten) {
+  TempFolder dir;
+  fs::copy_file(sourcePath("examples/slb1.inp"), dir.path / "slb1.inp");
+  std::vector<std::string> args = {"band",      "slb1",
+                                   "--vary",    "openContent=normal:2",
+                                   "--vary",    "rho=uniform:6900:7100",
+                                   "--samples", "64",
+                                   "--margin",  "1",
+                                   "--risk",    "0.05"};
+  const CommandResult text = runKorvaCommand(dir.path, args);
+  ASSERT_EQ(text.status, 0) << text.err;
+  args.insert(args.end(), {"--json", "--force"});
+  const CommandResult json = runKorvaCommand(dir.path, args);
+  ASSERT_EQ(json.status, 0) << json.err;
+  const Json doc = Json::parse(json.out);
+  const std::string& t = text.out;
+  const std::string csv = readFile(dir.path / "slb1-band.csv");
+  ASSERT_EQ(runKorvaCommand(dir.path, {"run", "slb1", "-q"}).status, 0);
+  const Json run = Json::parse(readFile(dir.path / "slb1.json"));
+
+  // The columns of the rows that hold.
+  std::map<std::string, std::vector<double>> column;
+  const std::vector<std::string> rows = lines(csv);
+  std::vector<std::string> head;
+  for (std::stringstream in(rows.at(0)); in.good();) {
+    std::string f;
+    std::getline(in, f, ',');
+    head.push_back(f);
+  }
+  const std::size_t status =
+      static_cast<std::size_t>(std::find(head.begin(), head.end(), "status") - head.begin());
+  ASSERT_LT(status, head.size());
+  int notOk = 0;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    std::vector<std::string> f;
+    for (std::stringstream in(rows[i]); in.good();) {
+      std::string x;
+      std::getline(in, x, ',');
+      f.push_back(x);
+    }
+    ASSERT_EQ(f.size(), head.size()) << rows[i];
+    if (f[status] != "ok") {
+      ++notOk;
+      continue;
+    }
+    for (std::size_t k = 1; k < f.size(); ++k) {
+      if (k != status) column[head[k]].push_back(std::stod(f[k]));
+    }
+  }
+  // The p point by linear interpolation between order statistics, and its
+  // error as half the span between p -/+ sqrt(p (1 - p) / n).
+  auto point = [](std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    const double at = std::clamp(p, 0.0, 1.0) * static_cast<double>(v.size() - 1);
+    const std::size_t k = static_cast<std::size_t>(at);
+    return k + 1 >= v.size() ? v.back() : v[k] + (at - static_cast<double>(k)) * (v[k + 1] - v[k]);
+  };
+  auto pointError = [&point](const std::vector<double>& v, double p) {
+    const double s = std::sqrt(p * (1 - p) / static_cast<double>(v.size()));
+    return 0.5 * (point(v, p + s) - point(v, p - s));
+  };
+  auto near = [](const Json& written, double expected, const std::string& what) {
+    EXPECT_NEAR(written.get<double>(), expected, 1e-5 * (1 + std::fabs(expected))) << what;
+  };
+  const std::string sel = R"(\(selected\):\n.*\n)";
+  std::map<std::string, std::function<void()>> pins = {
+      {"format", [&] { EXPECT_EQ(doc["format"], 1); }},
+      {"job", textPin(doc, "/job", t, R"(Band of job '(\S+)')")},
+      {"samples", [&] { EXPECT_EQ(doc["samples"], static_cast<int>(rows.size()) - 1); }},
+      {"seed", [&] { EXPECT_EQ(doc["seed"].get<int>(), std::stoi(match(t, R"(seed (\d+)\))"))); }},
+      {"design", [&] { EXPECT_EQ(doc["design"], "latin hypercube"); }},
+      {"not_holding",
+       [&] {
+         EXPECT_EQ(doc["not_holding"], notOk);
+         EXPECT_EQ(doc["not_holding"].get<int>(), std::stoi(match(t, R"(does not hold: (\d+))")));
+       }},
+      {"inputs[].name",
+       [&] {
+         ASSERT_EQ(doc["inputs"].size(), 2u);
+         EXPECT_EQ(doc["inputs"][0]["name"], head[1]);
+         EXPECT_EQ(doc["inputs"][1]["name"], head[2]);
+       }},
+      {"inputs[].distribution",
+       [&] {
+         EXPECT_EQ(doc["inputs"][0]["distribution"], "normal:2");
+         EXPECT_EQ(doc["inputs"][1]["distribution"], "uniform:6900:7100");
+       }},
+      {"inputs[].deck",
+       [&] {
+         EXPECT_TRUE(samePrinted(doc["inputs"][0]["deck"], match(t, R"(normal:2, deck (\S+),)")));
+         EXPECT_EQ(doc["inputs"][1]["deck"].get<double>(),
+                   run["case"]["density_kg_per_m3"].get<double>());
+       }},
+      {"inputs[].low",
+       [&] {
+         EXPECT_TRUE(
+             samePrinted(doc["inputs"][0]["low"], match(t, R"(normal:2, deck \S+, above (\S+))")));
+         EXPECT_TRUE(
+             samePrinted(doc["inputs"][1]["low"], match(t, R"(7100, deck \S+, from (\S+))")));
+       }},
+      {"inputs[].high",
+       [&] {
+         EXPECT_TRUE(doc["inputs"][0]["high"].is_null());
+         EXPECT_TRUE(samePrinted(doc["inputs"][1]["high"], match(t, R"(from \S+ to (\S+))")));
+       }},
+      {"deterministic.holds",
+       [&] { EXPECT_EQ(doc["deterministic"]["holds"], run["verdict"]["holds"]); }},
+      {"deterministic.tonnes",
+       [&] {
+         near(doc["deterministic"]["tonnes"], run["downgraded"]["tonnes"].get<double>(), "tonnes");
+       }},
+  };
+  for (const char* key : {"dold", "dnew", "total"}) {
+    pins["deterministic." + std::string(key)] = [&, key] {
+      near(doc["deterministic"][key], run["selected"][key].get<double>(), key);
+    };
+  }
+  // The selected criterion's, at the top and in its place among every
+  // criterion's.
+  const int selected = run["selected"]["criterion"].get<int>();
+  auto pinCriterion = [&](const std::string& at, const Json& c) {
+    pins[at + "criterion"] = [&, c, at] {
+      EXPECT_EQ(c["criterion"], run["selected"]["label"]);
+      if (at == "selected.") {
+        EXPECT_EQ(c["criterion"].get<std::string>(), match(t, R"(Criterion (\S+) \(selected\))"));
+      }
+    };
+    const std::pair<const char*, const char*> spreads[] = {
+        {"dold", "old cut"}, {"dnew", "new cut"}, {"total", "intermixed"}, {"tonnes", "tonnes"}};
+    for (const auto& [key, words] : spreads) {
+      const std::string k = key,
+                        line = std::string(words) + R"( +(\S+) +(\S+) +(\S+) +(\S+) +(\S+)\n)";
+      const std::vector<double>& v = column[k];
+      const std::string p = at + k + ".";
+      pins[p + "mean"] = [&, c, k, line] {
+        double sum = 0;
+        for (double x : v) sum += x;
+        near(c[k]["mean"], sum / static_cast<double>(v.size()), k);
+        EXPECT_TRUE(samePrinted(c[k]["mean"], match(t, line, 1)));
+      };
+      pins[p + "sd"] = [&, c, k, line] {
+        double sum = 0, sq = 0;
+        for (double x : v) sum += x;
+        for (double x : v) sq += (x - sum / v.size()) * (x - sum / v.size());
+        near(c[k]["sd"], std::sqrt(sq / static_cast<double>(v.size() - 1)), k);
+        EXPECT_TRUE(samePrinted(c[k]["sd"], match(t, line, 2)));
+      };
+      const std::pair<const char*, double> points[] = {{"p5", 0.05}, {"p50", 0.5}, {"p95", 0.95}};
+      for (int i = 0; i < 3; ++i) {
+        const auto [name, q] = points[i];
+        pins[p + name] = [&, c, k, line, name, q, i] {
+          near(c[k][name], point(v, q), k + name);
+          EXPECT_TRUE(samePrinted(c[k][name], match(t, line, 3 + i)));
+        };
+      }
+      pins[p + "p5_error"] = [&, k] { near(c[k]["p5_error"], pointError(v, 0.05), k); };
+      pins[p + "p95_error"] = [&, k] { near(c[k]["p95_error"], pointError(v, 0.95), k); };
+    }
+    const double perMetre =
+        run["downgraded"]["tonnes"].get<double>() / run["selected"]["total"].get<double>();
+    const std::string risk =
+        R"(Cut at risk (\S+): old cut (\S+) \+/- (\S+), new cut (\S+) \+/- (\S+), intermixed (\S+) m, (\S+) t)";
+    const std::string margin =
+        R"(Margin (\S+) m: old cut (\S+), new cut (\S+), intermixed (\S+) m, (\S+) t, risk (\S+) old, (\S+) new)";
+    for (const std::string& r :
+         {at + "risk.", at == "selected." ? std::string("risk.") : at + "risk."}) {
+      const Json& j = r == "risk." ? doc["risk"] : c["risk"];
+      pins[r + "alpha"] = [&, j, risk] { EXPECT_TRUE(samePrinted(j["alpha"], match(t, risk, 1))); };
+      pins[r + "dold"] = [&, j, risk] {
+        near(j["dold"], point(column["dold"], 0.05), "risk dold");
+        EXPECT_TRUE(samePrinted(j["dold"], match(t, risk, 2)));
+      };
+      pins[r + "dold_error"] = [&, j, risk] {
+        near(j["dold_error"], pointError(column["dold"], 0.05), "risk dold error");
+        EXPECT_TRUE(samePrinted(j["dold_error"], match(t, risk, 3)));
+      };
+      pins[r + "dnew"] = [&, j, risk] {
+        near(j["dnew"], point(column["dnew"], 0.95), "risk dnew");
+        EXPECT_TRUE(samePrinted(j["dnew"], match(t, risk, 4)));
+      };
+      pins[r + "dnew_error"] = [&, j, risk] {
+        near(j["dnew_error"], pointError(column["dnew"], 0.95), "risk dnew error");
+        EXPECT_TRUE(samePrinted(j["dnew_error"], match(t, risk, 5)));
+      };
+      pins[r + "total"] = [&, j, risk] { EXPECT_TRUE(samePrinted(j["total"], match(t, risk, 6))); };
+      pins[r + "tonnes"] = [&, j, risk, perMetre] {
+        near(j["tonnes"], j["total"].get<double>() * perMetre, "risk tonnes");
+        EXPECT_TRUE(samePrinted(j["tonnes"], match(t, risk, 7)));
+      };
+    }
+    for (const std::string& m : {at + "margin.", std::string("margin.")}) {
+      const Json& j = m == "margin." ? doc["margin"] : c["margin"];
+      const char* keys[] = {"m", "dold", "dnew", "total", "tonnes", "risk_old", "risk_new"};
+      for (int i = 0; i < 7; ++i) {
+        pins[m + keys[i]] = [&, j, margin, i, key = std::string(keys[i])] {
+          EXPECT_TRUE(samePrinted(j[key], match(t, margin, i + 1))) << key;
+        };
+      }
+    }
+  };
+  pinCriterion("selected.", doc["selected"]);
+  // Each input's rank correlation with the cuts, from its column and the
+  // cuts' columns, and as the text prints it.
+  auto rankOf = [](const std::vector<double>& v) {
+    std::vector<double> r(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      double below = 0, same = 0;
+      for (double w : v) {
+        below += w < v[i] ? 1 : 0;
+        same += w == v[i] ? 1 : 0;
+      }
+      r[i] = below + (same + 1) / 2;
+    }
+    return r;
+  };
+  auto correlation = [&rankOf](const std::vector<double>& x, const std::vector<double>& y) {
+    const std::vector<double> a = rankOf(x), b = rankOf(y);
+    const double m = (static_cast<double>(a.size()) + 1) / 2;
+    double ab = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      ab += (a[i] - m) * (b[i] - m);
+      aa += (a[i] - m) * (a[i] - m);
+      bb += (b[i] - m) * (b[i] - m);
+    }
+    return ab / std::sqrt(aa * bb);
+  };
+  const std::string driver = R"( +(\S+) \+/- (\S+), (\S+) \+/- (\S+)\n)";
+  pins["drivers[].name"] = [&] {
+    ASSERT_EQ(doc["drivers"].size(), 2u);
+    for (int d = 0; d < 2; ++d) EXPECT_EQ(doc["drivers"][d]["name"], head[1 + d]);
+  };
+  const char* const driverKeys[] = {"dold", "dold_error", "dnew", "dnew_error"};
+  for (int k = 0; k < 4; ++k) {
+    pins["drivers[]." + std::string(driverKeys[k])] = [&, k, key = std::string(driverKeys[k])] {
+      ASSERT_EQ(doc["drivers"].size(), 2u);
+      for (std::size_t d = 0; d < 2; ++d) {
+        const Json& j = doc["drivers"][d];
+        EXPECT_TRUE(samePrinted(j[key], match(t, "\n  " + head[1 + d] + driver, k + 1))) << key;
+        const double r = correlation(column[head[1 + d]], column[key.substr(0, 4)]);
+        const double n = static_cast<double>(column["dold"].size());
+        near(j[key], key.ends_with("_error") ? (1 - r * r) * 1.06 / std::sqrt(n - 3) : r, key);
+      }
+    };
+  }
+  // The other criteria are only in the JSON: each is held to the selected
+  // one's shape, and the selected one's place to the selected one itself.
+  std::set<std::string> ofCriteria;
+  leafPaths(doc["selected"], "criteria[]", ofCriteria);
+  for (const std::string& path : ofCriteria) {
+    pins[path] = [&, path] {
+      ASSERT_EQ(doc["criteria"].size(), 5u);
+      EXPECT_EQ(doc["criteria"][static_cast<std::size_t>(selected - 1)], doc["selected"]);
+      for (const Json& c : doc["criteria"]) {
+        EXPECT_LE(c["dold"]["p5"].get<double>(), c["dold"]["p95"].get<double>());
+        EXPECT_LE(c["risk"]["dold"].get<double>(), c["dold"]["p5"].get<double>());
+        EXPECT_GE(c["risk"]["dnew"].get<double>(), c["dnew"]["p95"].get<double>());
+      }
+    };
+  }
+  expectEveryKeyPinned(doc, pins);
+}
+
 void PrintTo(const Case& c, std::ostream* os) { *os << caseName(c); }
 
 INSTANTIATE_TEST_SUITE_P(Decks, ReadBack, ::testing::ValuesIn(kCases),

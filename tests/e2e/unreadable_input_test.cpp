@@ -71,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
         CommandInput{"HistoryDeck", {"history", "h.db", "add", "slb1"}, "slb1.inp"},
         CommandInput{"HistorySamples",
                      {"history", "h.db", "samples", "slb1", "slb1-samples.csv"},
-                     "slb1-samples.csv"}),
+                     "slb1-samples.csv"},
+        CommandInput{
+            "BandDeck", {"band", "slb1", "--vary", "rho=normal:10", "--samples", "4"}, "slb1.inp"}),
     [](const ::testing::TestParamInfo<CommandInput>& info) {
       return std::string(info.param.name);
     });

@@ -1,0 +1,179 @@
+// korva band through the real binary: the band's percent points against
+// the decks edited by hand to the input's own percent points, the same
+// bytes on any number of workers, the sampling error falling with the
+// samples, and the refusals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "e2e/korva_process.h"
+#include "sweep/hand_edit.h"
+
+namespace korva::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string exampleDeck() { return readFile(sourcePath("examples/slb1.inp")); }
+
+Json bandOf(const fs::path& dir, std::vector<std::string> args) {
+  args.insert(args.begin(), {"band", "slb1"});
+  args.push_back("--json");
+  args.push_back("--force");
+  const CommandResult r = runKorvaCommand(dir, args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.status == 0 ? Json::parse(r.out) : Json::object();
+}
+
+// The selected old and new cut of slb1.inp with one quantity typed in.
+std::pair<double, double> cutsOfEditedDeck(const std::string& name, double value) {
+  TempFolder dir;
+  writeFile(dir.path / "slb1.inp", handEdited(exampleDeck(), name, value));
+  const CommandResult r = runKorvaCommand(dir.path, {"run", "slb1", "-q"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const Json j = Json::parse(readFile(dir.path / "slb1.json"));
+  return {j["selected"]["dold"].get<double>(), j["selected"]["dnew"].get<double>()};
+}
+
+// One normal input on which the cuts are monotone: the band's 5 and 95 %
+// points of each cut are the cuts of the deck typed at the input's own 5
+// and 95 % points, within three of the sampling errors the band states.
+TEST(Band, PercentPointsOfTheCutsAreThoseOfTheDeckAtTheInputsPercentPoints) {
+  const struct {
+    const char* name;
+    double deck, sd;
+  } cases[] = {{"openContent", 55, 1}, {"speedScale", 1, 0.02}, {"boxLen2", 2, 0.1}};
+  const double z95 = 1.6448536269514722;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    fs::copy_file(sourcePath("examples/slb1.inp"), dir.path / "slb1.inp");
+    const Json band = bandOf(
+        dir.path,
+        {"--vary", std::string(c.name) + "=normal:" + std::to_string(c.sd), "--samples", "512"});
+    ASSERT_FALSE(band.empty());
+    ASSERT_EQ(band["inputs"][0]["deck"].get<double>(), c.deck);
+    const auto low = cutsOfEditedDeck(c.name, c.deck - z95 * c.sd);
+    const auto high = cutsOfEditedDeck(c.name, c.deck + z95 * c.sd);
+    const std::pair<const char*, std::pair<double, double>> cuts[] = {
+        {"dold", {low.first, high.first}}, {"dnew", {low.second, high.second}}};
+    for (const auto& [key, atInput] : cuts) {
+      const Json& s = band["selected"][key];
+      const double from = std::min(atInput.first, atInput.second);
+      const double to = std::max(atInput.first, atInput.second);
+      EXPECT_NEAR(s["p5"].get<double>(), from, 3 * s["p5_error"].get<double>() + 1e-4) << key;
+      EXPECT_NEAR(s["p95"].get<double>(), to, 3 * s["p95_error"].get<double>() + 1e-4) << key;
+    }
+  }
+}
+
+TEST(Band, SameBytesOnOneWorkerAndOnEight) {
+  TempFolder dir;
+  fs::copy_file(sourcePath("examples/slb1.inp"), dir.path / "slb1.inp");
+  const std::vector<std::string> vary = {"band",      "slb1",
+                                         "--vary",    "openContent=normal:2",
+                                         "--vary",    "speedScale=normal:1%",
+                                         "--vary",    "rho=triangular:6900:7000:7200",
+                                         "--samples", "100",
+                                         "--margin",  "1",
+                                         "--force"};
+  std::vector<std::string> one = vary, eight = vary;
+  one.insert(one.end(), {"-j", "1"});
+  eight.insert(eight.end(), {"-j", "8", "--json"});
+  const CommandResult r1 = runKorvaCommand(dir.path, one);
+  ASSERT_EQ(r1.status, 0) << r1.err;
+  const std::string csv = readFile(dir.path / "slb1-band.csv");
+  const std::string json = readFile(dir.path / "slb1-band.json");
+  const CommandResult r8 = runKorvaCommand(dir.path, eight);
+  ASSERT_EQ(r8.status, 0) << r8.err;
+  EXPECT_EQ(readFile(dir.path / "slb1-band.csv"), csv);
+  EXPECT_EQ(readFile(dir.path / "slb1-band.json"), json);
+  // --json prints the file's own text.
+  EXPECT_EQ(r8.out, json);
+  // One row per sample, after the header.
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 101);
+  EXPECT_EQ(csv.substr(0, csv.find('\n')),
+            "sample,openContent,speedScale,rho,status,dold,dnew,total,tonnes");
+}
+
+TEST(Band, SamplingErrorOfTheRiskCutFallsWithTheSamples) {
+  TempFolder dir;
+  fs::copy_file(sourcePath("examples/slb1.inp"), dir.path / "slb1.inp");
+  auto errorWith = [&](const char* n) {
+    const Json b =
+        bandOf(dir.path, {"--vary", "openContent=normal:2", "--samples", n, "--risk", "0.05"});
+    return b.empty() ? 0.0 : b["risk"]["dold_error"].get<double>();
+  };
+  const double e64 = errorWith("64"), e1024 = errorWith("1024");
+  ASSERT_GT(e1024, 0);
+  // Sixteen times the samples: a quarter of the error, within the error's
+  // own scatter.
+  EXPECT_GT(e64 / e1024, 2.5);
+}
+
+// A sample whose answer does not hold (its evaluated length clips the
+// cuts) is counted and kept out of the statistics, its row in the CSV.
+TEST(Band, SamplesThatDoNotHoldAreCountedAndLeftOut) {
+  TempFolder dir;
+  fs::copy_file(sourcePath("examples/slb1.inp"), dir.path / "slb1.inp");
+  const Json band = bandOf(dir.path, {"--vary", "domainLength=uniform:8:25", "--samples", "40"});
+  ASSERT_FALSE(band.empty());
+  const std::string csv = readFile(dir.path / "slb1-band.csv");
+  int notHolding = 0, holding = 0;
+  double sum = 0;
+  std::istringstream in(csv);
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    const std::size_t status = line.find(',', line.find(',') + 1) + 1;
+    if (line.compare(status, 3, "ok,") == 0) {
+      ++holding;
+      sum += std::stod(line.substr(status + 3));
+    } else {
+      ++notHolding;
+      EXPECT_EQ(line.compare(status, 13, "does not hold"), 0) << line;
+    }
+  }
+  EXPECT_GT(notHolding, 0);
+  EXPECT_GT(holding, 0);
+  EXPECT_EQ(band["not_holding"], notHolding);
+  EXPECT_NEAR(band["selected"]["dold"]["mean"].get<double>(), sum / holding, 1e-5);
+}
+
+TEST(Band, RefusalsNameTheOptionAndLeaveNoFiles) {
+  TempFolder dir;
+  fs::copy_file(sourcePath("examples/slb1.inp"), dir.path / "slb1.inp");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  } cases[] = {
+      {{"--vary", "rho=normal:0"}, 1, "korva band: --vary rho=normal:0: the standard deviation"},
+      {{"--vary", "rho=uniform:30000:40000"}, 1, "no value of the distribution lies within"},
+      {{"--vary", "rho=normal:10", "--risk", "0.5"}, 1, "--risk 0.5: give a risk above 0"},
+      {{"--vary", "rho=normal:10", "--margin", "-1"}, 1, "--margin -1: give 0 m or more"},
+      {{"--vary", "nstrand=normal:1"}, 1, "takes whole values only"},
+      {{"--samples", "10"}, 2, "--vary is required"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"band", "slb1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CommandResult r = runKorvaCommand(dir.path, args);
+    EXPECT_EQ(r.status, c.status) << c.says;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.path / "slb1-band.json")) << c.says;
+  }
+  ASSERT_EQ(runKorvaCommand(dir.path, {"band", "slb1", "--vary", "rho=normal:10", "--samples", "4"})
+                .status,
+            0);
+  const CommandResult again =
+      runKorvaCommand(dir.path, {"band", "slb1", "--vary", "rho=normal:10", "--samples", "4"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.err.find("exist already"), std::string::npos) << again.err;
+}
+
+}  // namespace
+}  // namespace korva::testing
