@@ -153,22 +153,8 @@ Result<std::vector<InputDistribution>> parseDistributions(const std::vector<std:
   return inputs;
 }
 
-double deckValueOfQuantity(const DeckQuantity& q, const CaseStore& s) {
-  switch (q.kind) {
-    case EditKind::Scale:
-      return 1.0;
-    case EditKind::Content:
-      return s.tundContentTonnes(1);
-    case EditKind::Whole:
-      return s.*q.whole;
-    case EditKind::Real:
-      return s.*q.real;
-  }
-  return 0;
-}
-
 Status settleInput(InputDistribution& in, const CaseStore& asRead) {
-  const double deck = deckValueOfQuantity(*in.quantity, asRead);
+  const double deck = deckValueOf(*in.quantity, asRead);
   in.centre = deck;
   if (in.sdPercent) {
     in.sd = std::fabs(deck) * in.sd / 100;

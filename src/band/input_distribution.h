@@ -45,9 +45,6 @@ Result<InputDistribution> parseDistribution(std::string_view text);
 // edit cannot set together.
 Result<std::vector<InputDistribution>> parseDistributions(const std::vector<std::string>& texts);
 
-// The deck's value of the quantity as read (1 for a factor on a curve).
-double deckValueOfQuantity(const DeckQuantity& q, const CaseStore& asRead);
-
 // Centres a normal on the deck's value and sets the truncation to the
 // quantity's accepted values; refuses a distribution with no part within
 // them.

@@ -109,18 +109,6 @@ Result<std::vector<FitParameter>> parseFitParameters(std::string_view text) {
   return list;
 }
 
-double deckValueOf(const DeckQuantity& q, const CaseStore& s) {
-  switch (q.kind) {
-    case EditKind::Scale: return 1.0;
-    case EditKind::Content: return s.tundContentTonnes(1);
-    case EditKind::Whole:
-      return s.*q.whole;
-    case EditKind::Real:
-      return s.*q.real;
-  }
-  return 0;
-}
-
 std::string settleFitParameters(std::vector<FitParameter>& parameters, const CaseStore& asRead) {
   for (FitParameter& p : parameters) {
     if (const std::string why = withoutBearing(*p.quantity, asRead); !why.empty()) {

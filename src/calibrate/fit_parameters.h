@@ -38,9 +38,6 @@ struct FitParameter {
 // quantity (editableValues).
 Result<std::vector<FitParameter>> parseFitParameters(std::string_view text);
 
-// The deck's value of the quantity in the case as read (a scale is 1).
-double deckValueOf(const DeckQuantity& q, const CaseStore& asRead);
-
 // Fills each parameter's deck value, its default bounds where none were
 // given and its start (the deck's value where none was given); refuses a
 // quantity that cannot change this deck's answer (withoutBearing),

@@ -92,4 +92,18 @@ std::string deckQuantityHelp() {
                  88);
 }
 
+double deckValueOf(const DeckQuantity& q, const CaseStore& asRead) {
+  switch (q.kind) {
+    case EditKind::Scale:
+      return 1.0;
+    case EditKind::Content:
+      return asRead.tundContentTonnes(1);
+    case EditKind::Whole:
+      return asRead.*q.whole;
+    case EditKind::Real:
+      return asRead.*q.real;
+  }
+  return 0;
+}
+
 }  // namespace korva

@@ -251,6 +251,10 @@ constexpr Accepted editableValues(const DeckQuantity& q) {
   return {-std::numeric_limits<float>::infinity(), false};
 }
 
+// The deck's value of the quantity in the case as read (`asRead`): a
+// factor on a curve is 1, the content at ladle open its tonnes.
+double deckValueOf(const DeckQuantity& q, const CaseStore& asRead);
+
 // Why one edit cannot set all these quantities (two that set the tundish
 // contents: "tundishScale and openContent both set the tundish contents;
 // give one"), or empty when it can.
