@@ -167,7 +167,7 @@ void addResolution(CLI::App& command, CommandValues& values) {
           [&values](const std::string& text) {
             values.resolution = text == "converged" ? 0 : std::stoi(text);
           },
-          "Refine the model's grids N times (1, the default, is the specified model; up to " +
+          "Refine the model's grids N times (1, the default, is the base model; up to " +
               std::to_string(kMaxResolution) +
               "): the outlet history, the strand's nodes and time step N times finer, its tables "
               "and the points along the product finer to match; converged doubles N until the "

@@ -16,7 +16,7 @@ namespace korva {
 void addExtendDomain(CLI::App& command, CommandValues& values, std::string_view more = {});
 
 // --resolution N, of korva run and check: the resolution of the model's
-// grids, 1 (the specified model) to kMaxResolution, or "converged" (0).
+// grids, 1 (the base model) to kMaxResolution, or "converged" (0).
 void addResolution(CLI::App& command, CommandValues& values);
 
 // -j, --jobs N, the worker threads of korva sweep and band.

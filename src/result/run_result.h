@@ -77,7 +77,7 @@ struct RunResult {
   std::string programVersion;  // "0.3.0"
   std::string revision;        // git revision of the build, may be empty
   std::string modelVersion;    // "2.3d"
-  int resolution = 1;          // of the model's grids; 1 the specified model
+  int resolution = 1;          // of the model's grids; 1 the base model
   std::string jobId;           // trimmed identifier, "slb1"
   std::string title;           // the deck's first line
 

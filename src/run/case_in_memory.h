@@ -55,7 +55,7 @@ struct CaseInput {
   // (RunStreams::storedTundishMustFit), as korva check asks.
   bool storedTundishMustFit = false;
   // The resolution of the model's grids (store/case_store.h, RunGrid): 1 is
-  // the specified model.
+  // the base model.
   int resolution = 1;
 };
 

@@ -41,7 +41,7 @@ constexpr int kThickPoints = 16;    // slab grid across the thickness
 constexpr int kMaxResolution = 64;
 
 // The grids of one run at resolution N (1 .. kMaxResolution): N = 1 is the
-// specified model. The time-stepping grids, whose leading errors are of the
+// base model. The time-stepping grids, whose leading errors are of the
 // first order in their steps (the outlet history's steps, the strand's
 // nodes and time step), have N times the intervals; the tables read by
 // linear interpolation and the plug integration's trapezoids, whose errors
@@ -278,7 +278,7 @@ inline CaseStore::CaseStore(int resolution) : grid(runGridFor(resolution)) {
 }
 
 // A new store on the heap, built once, with the tables of the given
-// resolution (1: the specified grids).
+// resolution (1: the base grids).
 inline std::unique_ptr<CaseStore> newCaseStore(int resolution = 1) {
   return std::unique_ptr<CaseStore>(new CaseStore(resolution));
 }

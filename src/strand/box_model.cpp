@@ -13,7 +13,7 @@ namespace korva {
 namespace {
 
 constexpr int kSubSteps = 19;
-constexpr int kProbeRow = 60;  // second probe depth of the box record, on the specified grid
+constexpr int kProbeRow = 60;  // second probe depth of the box record, on the base grid
 
 // Records of the geometry: the table depths, then the fill times, lengths
 // and bottoms of the boxes.

@@ -277,7 +277,7 @@ void runStrand1d(CaseStore& s, RunStreams& rs, float tSwitch1, float tSwitch2,
   for (int i = 2; i <= nx - 1; ++i) s.nodeRDX(i) = emptyRegion ? 0.0f : 1.0f / s.nodeDX(i);
 
   // Parameters. A refined grid divides the time step by its resolution; the
-  // step count is held to the specified grid's limit.
+  // step count is held to the base grid's limit.
   float dtmx = 2.5f;
   if (s.tundishFlag != 0) dtmx = std::max(2.5f, s.tendbm * 0.1f / 99.0f);
   const int refine = s.grid.resolution;

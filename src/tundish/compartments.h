@@ -52,7 +52,7 @@ struct PlugEntry {
 };
 // Entry and residence time of the steel leaving the plug-flow compartment in
 // column k at t (first in, first out), integrating the inflow backwards from
-// t to speed(1,1) in grid.plugPoints points (3100 on the specified grid). Uses the store's plug
+// t to speed(1,1) in grid.plugPoints points (3100 on the base grid). Uses the store's plug
 // cursors (plugSpeedRows, plugTundRows, plugVfRows) as work storage, indexed afresh on each call;
 // allocates nothing.
 PlugEntry plugEntryTime(CaseStore& store, float t, int k);

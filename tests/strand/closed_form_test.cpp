@@ -1,4 +1,4 @@
-// The stages against closed forms, at the specified grids and refined: the
+// The stages against closed forms, at the base grids and refined: the
 // tundish's F curve at constant content against two tanks in series behind a
 // plug, the boxes against tanks in series, the strand's front at constant
 // speed against the Ogata-Banks solution. Each stage alone is cheap, so the
@@ -58,7 +58,7 @@ TEST(ClosedForm, TundishFCurveApproachesTwoTanksBehindAPlugAsTheHistoryIsRefined
   // leave at every level.
   const double e1 = tundishError(1);
   EXPECT_LT(e1, 1e-3);
-  EXPECT_GT(e1, 2e-4);  // the specified grid's own error
+  EXPECT_GT(e1, 2e-4);  // the base grid's own error
   for (int n : {2, 4, 16}) {
     SCOPED_TRACE(n);
     EXPECT_LT(tundishError(n), 0.65 * e1);
@@ -149,7 +149,7 @@ StrandFront strandFront(int n) {
 }
 
 TEST(ClosedForm, StrandFrontIsOgataBanksWithANumericalDispersionFallingWithTheGrid) {
-  // At the specified grid the upwind scheme adds about u dx / 2 + u^2 dt / 2
+  // At the base grid the upwind scheme adds about u dx / 2 + u^2 dt / 2
   // (dx = 25.5 m / 499, dt = 5 s): 0.0005 + 0.0010 m2/s against 0.0055.
   const StrandFront f1 = strandFront(1);
   const double numerical1 = f1.effective / f1.dispersion - 1;
