@@ -9,10 +9,11 @@
 // least T_end / 499 has passed since the last stored one.
 //
 // These are the grids of resolution 1. At resolution N (store.grid) the
-// nodes are 499 N + 1, the steps 1.0 / N s and then 2 * dtmx with dtmx
-// divided by N, and the table r times finer in depth and time; each step is
-// then solved for the change of the nodes (solveIncrementStep), so that the
-// rounding of single precision does not build up over the many short steps.
+// channel has 499 N + 1 nodes, its first time step lasts 1.0 / N s and the
+// later ones 2 * dtmx with dtmx divided by N, and the table is r times finer
+// in depth and time; each time step is then solved for the change of the
+// nodes (solveIncrementStep), so that the rounding of single precision does
+// not build up over the many short steps.
 //
 // Records written to .cob before the time loop: "strl,nx,dx,vcmax", the four
 // values, and "dtmxgt=" with dtmx.
