@@ -34,14 +34,18 @@ cmake --build "$root/build-release" -j "$jobs" --target korva
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# At -O1 the sanitized suite runs several times faster than unoptimised, and
+# the checks (asserts, bounds-checked tables, the sanitizers) stay on.
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
   -DKORVA_CHECKED=ON -DKORVA_SANITIZE=ON -DKORVA_WERROR=ON >/dev/null
 cmake --build "$root/build-asan" -j "$jobs"
 suite "$root/build-asan"
 
-# A bounded fuzz run of each target (skipped when clang++ is missing): 45 s
-# each, six targets, so that the whole command stays within a CI run's time.
-bash "$root/scripts/fuzz.sh" "${KORVA_FUZZ_SECONDS:-45}"
+# A bounded fuzz run of each target (skipped when clang++ is missing): the six
+# targets side by side for 60 s, so that the whole command stays within a CI
+# run's time.
+bash "$root/scripts/fuzz.sh" "${KORVA_FUZZ_SECONDS:-60}"
 
 # One closing line for both suites (a failure has stopped the script before).
 count() { grep -o 'tests failed out of [0-9]*' "$1" | grep -o '[0-9]*$' || echo 0; }
