@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <unordered_map>
 
 #include "history/history_job.h"
 #include "textio/number_text.h"
@@ -290,9 +291,9 @@ Result<AccuracyReport> accuracyReport(const std::vector<HistoryReportRun>& runs,
     since = isoSeconds(filter.since);
     if (!since) return Error::plain("--since " + isoTimeProblem(filter.since));
   }
-  // Both lists are ordered by job: one walk pairs each run with its samples.
+  std::unordered_map<std::string, std::vector<HistorySample>> byJob;
+  for (const HistoryJobSample& s : samples) byJob[s.job].push_back(s.sample);
   AccuracyReport report;
-  std::size_t next = 0;
   for (const HistoryReportRun& run : runs) {
     if (!filter.caster.empty() && run.caster != filter.caster) continue;
     const std::optional<double> at = isoSeconds(run.at);
@@ -300,12 +301,9 @@ Result<AccuracyReport> accuracyReport(const std::vector<HistoryReportRun>& runs,
       return Error::plain("the recorded time of " + run.job + ", '" + run.at + "', is no time");
     if (since && *at < *since) continue;
     ++report.summary.transitions;
-    while (next < samples.size() && samples[next].job < run.job) ++next;
-    std::vector<HistorySample> own;
-    for (; next < samples.size() && samples[next].job == run.job; ++next) {
-      own.push_back(samples[next].sample);
-    }
-    if (own.empty()) continue;
+    const auto found = byJob.find(run.job);
+    if (found == byJob.end()) continue;
+    const std::vector<HistorySample>& own = found->second;
     TransitionAccuracy t;
     t.job = run.job;
     t.caster = run.caster;

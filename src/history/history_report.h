@@ -147,7 +147,8 @@ Result<std::vector<ReportElement>> reportElements(const std::string& caseJson,
 ErrorSpread errorSpread(std::vector<double> errors);
 std::vector<DriftPoint> drift(const std::vector<const TransitionAccuracy*>& byTime, bool oldCut);
 
-// The report of these runs and samples (samples ordered by job).
+// The report of these runs and samples, ordered by the time of each
+// transition's ladle change.
 Result<AccuracyReport> accuracyReport(const std::vector<HistoryReportRun>& runs,
                                       const std::vector<HistoryJobSample>& samples,
                                       const ReportFilter& filter);
