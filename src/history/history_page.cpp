@@ -71,8 +71,9 @@ std::string historyPage(const AccuracyReport& report, const std::string& dbName)
   using plot::escapeXml;
   const AccuracySummary& s = report.summary;
   std::string p;
-  p += report::pageHead("korva history report " + dbName,
-                        "td.text, th.text { text-align: left; }\n");
+  p += report::pageHead(
+      "korva history report " + dbName,
+      "td.text, th.text { text-align: left; }\n" + std::string(report::notesStyle()));
   p += "<header>\n<h1>Accuracy of the history " + escapeXml(dbName) + "</h1>\n";
   p += "<p class=\"deck-title\">" + std::to_string(s.transitions) + " transitions, " +
        std::to_string(s.sampled) + " with samples; errors are predicted - measured</p>\n";
@@ -90,14 +91,9 @@ std::string historyPage(const AccuracyReport& report, const std::string& dbName)
 
   std::vector<std::string> notes;
   for (const TransitionAccuracy& t : report.transitions) {
-    for (const MeasuredCut* c : {&t.measured.dold, &t.measured.dnew}) {
-      if (!c->position) {
-        notes.push_back(t.job + " " + (c == &t.measured.dold ? "dold" : "dnew") +
-                        " not measured: " + c->why);
-      }
-    }
+    for (const std::string& note : accuracyNotes(t)) notes.push_back(note);
   }
-  if (!notes.empty()) p += report::notesList("Cuts the samples do not measure", notes);
+  if (!notes.empty()) p += report::notesList("Left out of the summary", notes);
 
   p += "<h2>Transitions</h2>\n<table id=\"transitions\">\n" +
        report::headerRow({{"job", true},

@@ -337,6 +337,9 @@ Result<AccuracyReport> accuracyReport(const std::vector<HistoryReportRun>& runs,
   std::vector<double> olds, news;
   std::vector<const TransitionAccuracy*> byTime;
   for (const TransitionAccuracy& t : report.transitions) {
+    // A run whose answer does not hold has cuts that are bounds at best
+    // (clipped by the evaluated length): listed, never summarised.
+    if (!t.holds) continue;
     byTime.push_back(&t);
     if (t.errorOld) olds.push_back(*t.errorOld);
     if (t.errorNew) news.push_back(*t.errorNew);
@@ -350,6 +353,17 @@ Result<AccuracyReport> accuracyReport(const std::vector<HistoryReportRun>& runs,
   s.driftOld = drift(byTime, true);
   s.driftNew = drift(byTime, false);
   return report;
+}
+
+std::vector<std::string> accuracyNotes(const TransitionAccuracy& t) {
+  std::vector<std::string> notes;
+  if (!t.holds) notes.push_back(t.job + ": its run's answer does not hold; not in the summary");
+  for (const MeasuredCut* c : {&t.measured.dold, &t.measured.dnew}) {
+    if (!c->position) {
+      notes.push_back(t.job + " " + (c == &t.measured.dold ? "dold" : "dnew") + ": " + c->why);
+    }
+  }
+  return notes;
 }
 
 std::string accuracyText(const AccuracyReport& report, const std::string& dbName) {
@@ -367,14 +381,9 @@ std::string accuracyText(const AccuracyReport& report, const std::string& dbName
         << padLeft(metres(t.predictedNew), 8) << padLeft(metres(t.measured.dold.position), 15)
         << padLeft(metres(t.measured.dnew.position), 8) << padLeft(metres(t.errorOld), 12)
         << padLeft(metres(t.errorNew), 8) << '\n';
-    for (const MeasuredCut* c : {&t.measured.dold, &t.measured.dnew}) {
-      if (!c->position) {
-        unmeasured.push_back(t.job + " " + (c == &t.measured.dold ? "dold" : "dnew") + ": " +
-                             c->why);
-      }
-    }
+    for (const std::string& note : accuracyNotes(t)) unmeasured.push_back(note);
   }
-  if (!unmeasured.empty()) out << "\nnot measured:\n";
+  if (!unmeasured.empty()) out << "\nleft out:\n";
   for (const std::string& u : unmeasured) out << "  " << u << '\n';
   out << '\n';
   for (const auto& [name, e] : {std::pair{"dold", &s.dold}, std::pair{"dnew", &s.dnew}}) {

@@ -117,6 +117,7 @@ struct DriftPoint {
 };
 inline constexpr int kDriftWindow = 10;
 
+// Over the sampled transitions whose run's answer holds.
 struct AccuracySummary {
   int transitions = 0;  // recorded runs the report covers
   int sampled = 0;      // of them, with samples
@@ -152,6 +153,10 @@ std::vector<DriftPoint> drift(const std::vector<const TransitionAccuracy*>& byTi
 Result<AccuracyReport> accuracyReport(const std::vector<HistoryReportRun>& runs,
                                       const std::vector<HistoryJobSample>& samples,
                                       const ReportFilter& filter);
+
+// Why a transition's cuts stand out of the summary: its run does not hold,
+// a cut the samples do not measure (and why); one line each.
+std::vector<std::string> accuracyNotes(const TransitionAccuracy& t);
 
 // The report as text and as the JSON document of --json.
 std::string accuracyText(const AccuracyReport& report, const std::string& dbName);

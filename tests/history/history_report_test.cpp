@@ -207,22 +207,24 @@ std::vector<HistoryJobSample> jobSamples(const std::string& job, double old, dou
 
 TEST(HistoryReport, ReportPairsRunsWithSamplesAndSummarisesTheErrors) {
   // Listed by job as the history gives them; b comes first in time.
-  const std::vector<HistoryReportRun> runs = {
+  std::vector<HistoryReportRun> runs = {
       reportRun("a", "CC2", "2026-12-02T08:00Z", -7, 4),  // inside: -7 <= -6, 3 <= 4
       reportRun("b", "CC2", "2026-12-01T08:00Z", -5, 2),  // outside on both ends
       reportRun("c", "CC2", "2026-12-03T08:00Z", -6, 3),  // no samples
       reportRun("d", "CC1", "2026-12-04T08:00Z", -6, 3),
+      reportRun("e", "CC2", "2026-12-05T08:00Z", -20, 20),  // does not hold
   };
+  runs.back().holds = false;
   std::vector<HistoryJobSample> samples;
-  for (const char* job : {"a", "b", "d"}) {
+  for (const char* job : {"a", "b", "d", "e"}) {
     const std::vector<HistoryJobSample> own = jobSamples(job, -6, 3);
     samples.insert(samples.end(), own.begin(), own.end());
   }
   const Result<AccuracyReport> all = accuracyReport(runs, samples, {});
   ASSERT_TRUE(all.ok()) << all.error().message;
-  EXPECT_EQ(all->summary.transitions, 4);
-  EXPECT_EQ(all->summary.sampled, 3);
-  ASSERT_EQ(all->transitions.size(), 3u);
+  EXPECT_EQ(all->summary.transitions, 5);
+  EXPECT_EQ(all->summary.sampled, 4);
+  ASSERT_EQ(all->transitions.size(), 4u);
   EXPECT_EQ(all->transitions[0].job, "b");
   const TransitionAccuracy& b = all->transitions[0];
   ASSERT_TRUE(b.errorOld && b.errorNew && b.inside);
@@ -232,13 +234,19 @@ TEST(HistoryReport, ReportPairsRunsWithSamplesAndSummarisesTheErrors) {
   EXPECT_TRUE(*all->transitions[1].inside);
   EXPECT_EQ(all->summary.covered, 2);  // a and d
   EXPECT_EQ(all->summary.coverable, 3);
+  // e is listed with its errors but kept out of the summary.
   EXPECT_NEAR(all->summary.dold.mean, (1 - 1 + 0) / 3.0, 1e-12);
+  EXPECT_EQ(all->summary.dnew.count, 3);
+  EXPECT_EQ(all->summary.driftOld.size(), 3u);
+  ASSERT_TRUE(all->transitions[3].errorOld);
+  EXPECT_NEAR(*all->transitions[3].errorOld, -14, 1e-12);
+  EXPECT_NE(accuracyNotes(all->transitions[3]).at(0).find("does not hold"), std::string::npos);
 
   const Result<AccuracyReport> one =
       accuracyReport(runs, samples, ReportFilter{"CC2", "2026-12-01T09:00Z"});
   ASSERT_TRUE(one.ok());
-  EXPECT_EQ(one->summary.transitions, 2);  // a and c
-  ASSERT_EQ(one->transitions.size(), 1u);
+  EXPECT_EQ(one->summary.transitions, 3);  // a, c and e
+  ASSERT_EQ(one->transitions.size(), 2u);
   EXPECT_EQ(one->transitions[0].job, "a");
 
   const json j = json::parse(accuracyJson(*all));
