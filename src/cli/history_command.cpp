@@ -13,7 +13,7 @@ void addHistoryOptions(CLI::App& command, CommandValues& values) {
       ->check(nameOption())
       ->required();
   std::vector<std::string> actions(std::begin(kHistoryActions), std::end(kHistoryActions));
-  command.add_option("ACTION", o.action, "add, samples, list, show or remove")
+  command.add_option("ACTION", o.action, "add, samples, list, show, remove or report")
       ->check(CLI::IsMember(actions))
       ->required();
   command
@@ -29,7 +29,7 @@ void addHistoryOptions(CLI::App& command, CommandValues& values) {
   command
       .add_option("--caster", o.caster,
                   "add: the caster of the transition (default: the deck's title before its "
-                  "first ':')")
+                  "first ':'); report: that caster's transitions only")
       ->type_name("NAME")
       ->check(nameOption());
   command
@@ -40,6 +40,15 @@ void addHistoryOptions(CLI::App& command, CommandValues& values) {
       ->check(nameOption());
   command.add_option("--tag", o.tag, "add: a tag kept with the run")
       ->type_name("T")
+      ->check(nameOption());
+  command
+      .add_option("--since", o.since,
+                  "report: the transitions whose ladle change is at or after this time only, "
+                  "YYYY-MM-DD[THH:MM[:SS]][Z|+HH:MM]")
+      ->type_name("DATE")
+      ->check(nameOption());
+  command.add_option("-o", o.page, "report: also draw the accuracy page to PAGE.html")
+      ->type_name("PAGE.html")
       ->check(nameOption());
 }
 
@@ -52,6 +61,11 @@ std::string historyAbout() {
          "resolution and the verdict; a job added again has its run replaced and\n"
          "keeps its samples. samples attaches the samples of SAMPLES to a recorded\n"
          "job, replacing its earlier ones. list, show and remove do what they say.\n"
+         "report compares the predicted cuts of every transition with samples to the\n"
+         "cuts its samples measure (where they cross each grade's limit, with the\n"
+         "bracket the sample spacing leaves): the errors, their bias and spread, the\n"
+         "share of transitions whose measured mixed product lay inside the predicted\n"
+         "cuts, and with -o a page with the errors' drift over time.\n"
          "Each change is one transaction: a failed one changes nothing, and several\n"
          "korva history at once wait for each other. A file that is no korva history,\n"
          "or one of a newer schema version, is refused and left as it is; an older\n"

@@ -306,6 +306,40 @@ Result<std::vector<HistoryEntry>> HistoryDb::list() {
   }
 }
 
+Result<std::vector<HistoryReportRun>> HistoryDb::reportRuns(const std::string& caster) {
+  Result<SqliteStatement> q = db_->prepare(
+      "SELECT job, caster, at, holds, dold_m, dnew_m, json_extract(result_json, '$.case')\n"
+      "FROM transitions WHERE ?1 = '' OR caster = ?1 ORDER BY job");
+  if (!q.ok()) return q.error();
+  q->bind(1, caster);
+  std::vector<HistoryReportRun> all;
+  for (;;) {
+    const Result<bool> row = q->step();
+    if (!row.ok()) return row.error();
+    if (!*row) return all;
+    HistoryReportRun r{q->text(0), q->text(1), q->text(2), q->whole(3) != 0, {}, {}, q->text(6)};
+    if (!q->isNull(4)) r.dold = q->real(4);
+    if (!q->isNull(5)) r.dnew = q->real(5);
+    all.push_back(std::move(r));
+  }
+}
+
+Result<std::vector<HistoryJobSample>> HistoryDb::allSamples() {
+  Result<SqliteStatement> q = db_->prepare(
+      "SELECT job, line, position_m, element, profile, value, slab, time, method FROM samples\n"
+      "ORDER BY job, id");
+  if (!q.ok()) return q.error();
+  std::vector<HistoryJobSample> all;
+  for (;;) {
+    const Result<bool> row = q->step();
+    if (!row.ok()) return row.error();
+    if (!*row) return all;
+    all.push_back(HistoryJobSample{
+        q->text(0), HistorySample{static_cast<int>(q->whole(1)), q->real(2), q->text(3), q->text(4),
+                                  q->real(5), q->text(6), q->text(7), q->text(8)}});
+  }
+}
+
 Result<bool> HistoryDb::remove(const std::string& job) {
   bool removed = false;
   const Status done = db_->transaction([&]() -> Status {

@@ -58,6 +58,20 @@ struct HistorySample {
   std::string slab, time, method;
 };
 
+// What the accuracy report reads of a recorded run: no deck text, only the
+// case object of its JOB.json (the elements' heats and limits, the criterion).
+struct HistoryReportRun {
+  std::string job, caster, at;
+  bool holds = true;
+  std::optional<double> dold, dnew;
+  std::string caseJson;
+};
+
+struct HistoryJobSample {  // a sample with the transition it belongs to
+  std::string job;
+  HistorySample sample;
+};
+
 struct HistoryEntry {  // one line of `list`
   std::string job, caster, at;
   bool holds = true;
@@ -80,6 +94,11 @@ class HistoryDb {
                     const std::vector<HistorySample>& samples);
   Result<std::vector<HistorySample>> samples(const std::string& job);
   Result<std::vector<HistoryEntry>> list();
+  // Every recorded run as the report reads it, of one caster unless caster
+  // is empty, ordered by job; one query.
+  Result<std::vector<HistoryReportRun>> reportRuns(const std::string& caster);
+  // Every sample of every job, ordered by job and as attached; one query.
+  Result<std::vector<HistoryJobSample>> allSamples();
   // Removes a recorded job and its samples; false when none was recorded.
   Result<bool> remove(const std::string& job);
 

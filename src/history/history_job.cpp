@@ -8,6 +8,8 @@
 
 #include "calibrate/samples.h"
 #include "history/history_db.h"
+#include "history/history_page.h"
+#include "history/history_report.h"
 #include "run/case_in_memory.h"
 #include "store/job_files.h"
 #include "store/whole_file.h"
@@ -205,6 +207,33 @@ Result<HistoryRun> recorded(HistoryDb& db, const HistoryJob& job, const std::str
   return **r;
 }
 
+// The accuracy report: every run and every sample read in one query each,
+// the page written whole before the report is printed.
+Status reportAccuracy(HistoryDb& db, const HistoryJob& job, const std::string& dbName,
+                      std::ostream& out) {
+  const Result<std::vector<HistoryReportRun>> runs = db.reportRuns(job.caster);
+  if (!runs.ok()) return runs.error();
+  const Result<std::vector<HistoryJobSample>> samples = db.allSamples();
+  if (!samples.ok()) return samples.error();
+  const Result<AccuracyReport> report =
+      accuracyReport(*runs, *samples, ReportFilter{job.caster, job.since});
+  if (!report.ok()) return report.error();
+  if (!job.page.empty()) {
+    std::string error;
+    if (!writeWholeFile(inFolder(job.base, job.page), job.page.string(),
+                        historyPage(*report, dbName), &error)) {
+      return Error::plain(error);
+    }
+  }
+  if (job.json) {
+    out << accuracyJson(*report);
+  } else {
+    out << accuracyText(*report, dbName);
+    if (!job.page.empty()) out << "page: " << job.page.string() << '\n';
+  }
+  return Status::fine();
+}
+
 }  // namespace
 
 std::string isoTimeProblem(const std::string& s) {
@@ -244,14 +273,26 @@ Status runHistoryJob(const HistoryJob& job, std::ostream& out) {
   const std::string dbName = job.database.string();
   const fs::path dbPath = inFolder(job.base, job.database);
   const bool adding = job.action == "add";
+  const bool reporting = job.action == "report";
   if (job.action != "samples" && !job.samples.empty()) {
     return Error::plain("'" + job.action + "' takes no SAMPLES");
   }
-  if ((job.action == "list") && !job.jobId.empty()) {
-    return Error::plain("'list' takes no TRANSITION");
+  if ((job.action == "list" || reporting) && !job.jobId.empty()) {
+    return Error::plain("'" + job.action + "' takes no TRANSITION");
   }
-  if (!adding && (!job.caster.empty() || !job.at.empty() || !job.tag.empty())) {
+  if (!adding && !reporting && (!job.caster.empty() || !job.at.empty() || !job.tag.empty())) {
     return Error::plain("--caster, --at and --tag belong to 'add'");
+  }
+  if (reporting && (!job.at.empty() || !job.tag.empty())) {
+    return Error::plain("--at and --tag belong to 'add'");
+  }
+  if (!reporting && (!job.since.empty() || !job.page.empty())) {
+    return Error::plain("--since and -o belong to 'report'");
+  }
+  if (!job.since.empty()) {
+    if (const std::string problem = isoTimeProblem(job.since); !problem.empty()) {
+      return Error::plain("--since " + problem);
+    }
   }
   if (!job.at.empty()) {
     if (const std::string problem = isoTimeProblem(job.at); !problem.empty()) {
@@ -312,6 +353,7 @@ Status runHistoryJob(const HistoryJob& job, std::ostream& out) {
     }
     return Status::fine();
   }
+  if (reporting) return reportAccuracy(db, job, dbName, out);
   if (const Status s = needJob(job); !s.ok()) return s;
   if (job.action == "remove") {
     const Result<bool> removed = db.remove(job.jobId);

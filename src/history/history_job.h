@@ -9,6 +9,8 @@
 //   list         every recorded job: {job, caster, at, holds, samples}
 //   show JOB     one recorded job
 //   remove JOB   forgets a job and its samples
+//   report       the accuracy of the recorded predictions against their
+//                samples (history_report.h), with -o its page
 #pragma once
 
 #include <filesystem>
@@ -29,11 +31,14 @@ struct HistoryJob {
   std::string caster;              // --caster (empty: from the deck's title)
   std::string at;                  // --at ISO-8601 (empty: the ladle opening today)
   std::string tag;                 // --tag
+  std::string since;               // --since ISO-8601 (report; empty: every transition)
+  std::filesystem::path page;      // -o PAGE.html (report; empty: none)
   bool json = false;
 };
 
 // The actions in the order help lists them.
-inline constexpr const char* kHistoryActions[] = {"add", "samples", "list", "show", "remove"};
+inline constexpr const char* kHistoryActions[] = {"add",  "samples", "list",
+                                                  "show", "remove",  "report"};
 
 // Whether text is a time of day or a date and time as --at takes it:
 // YYYY-MM-DD, optionally followed by THH:MM or THH:MM:SS and by Z or

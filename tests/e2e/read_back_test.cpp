@@ -1740,6 +1740,215 @@ TEST(HistoryReadBack, EveryKeyIsTheReportTextOfTheSameHistory) {
   expectEveryKeyPinned(removed, removePins);
 }
 
+// korva history report's JSON against its own report text of the same
+// history, the runs' JOB.json, the history's list and the sample file.
+TEST(HistoryReadBack, EveryKeyOfTheReportIsItsTextOrItsInputs) {
+  TempFolder dir;
+  for (const char* name : {"slb1.inp", "slb1-samples.csv"})
+    fs::copy_file(sourcePath(std::string("examples/") + name), dir.path / name);
+  ASSERT_EQ(runKorvaCommand(dir.path, {"run", "-q", "slb1"}).status, 0);
+  const Json result = Json::parse(readFile(dir.path / "slb1.json"));
+  // Two more transitions: t002's samples stop before the new grade, t003's
+  // start past the old grade's limit of C.
+  for (const char* id : {"t002", "t003"}) {
+    fs::copy_file(dir.path / "slb1.inp", dir.path / (std::string(id) + ".inp"));
+    Json copy = result;
+    copy["job"] = id;
+    writeFile(dir.path / (std::string(id) + ".json"), copy.dump());
+  }
+  const std::string csv = readFile(dir.path / "slb1-samples.csv");
+  std::string early = "position_m,element,where,value\n", late = early;
+  for (const std::string& l : lines(csv)) {
+    const bool first = l.rfind("-14.00,", 0) == 0;
+    if (first || l.rfind("-11.50,", 0) == 0) early += l + "\n";
+    if (!first && l.rfind("position_m", 0) != 0) late += l + "\n";
+  }
+  writeFile(dir.path / "early.csv", early);
+  writeFile(dir.path / "late.csv", late);
+  auto history = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"history", "h.db"});
+    const CommandResult r = runKorvaCommand(dir.path, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  };
+  history({"add", "slb1", "--caster", "CC2", "--at", "2026-12-01T08:00Z"});
+  history({"add", "t002", "--caster", "CC2", "--at", "2026-12-02T08:00Z"});
+  history({"samples", "slb1", "slb1-samples.csv"});
+  history({"add", "t003", "--caster", "CC2", "--at", "2026-12-03T08:00Z"});
+  history({"samples", "t002", "early.csv"});
+  history({"samples", "t003", "late.csv"});
+  const std::string text = history({"report"});
+  const Json doc = Json::parse(history({"report", "--json"}));
+  const Json list = Json::parse(history({"list", "--json"}));
+  ASSERT_EQ(doc["transitions"].size(), 3u);
+  // The text's table: job, at, predicted dold dnew, measured dold dnew, error dold dnew.
+  std::map<std::string, std::vector<std::string>> rows;
+  for (const std::string& l : lines(text)) {
+    const std::vector<std::string> w = words(l);
+    if (w.size() == 8 && (w[0] == "slb1" || w[0][0] == 't')) rows[w[0]] = w;
+  }
+  ASSERT_EQ(rows.size(), 3u) << text;
+  // The positions of a transition's samples of an element and profile, in
+  // file order.
+  const CsvTable samples = *readCsv(csv, "slb1-samples.csv");
+  const CsvTable earlySamples = *readCsv(early, "early.csv");
+  const CsvTable lateSamples = *readCsv(late, "late.csv");
+  auto positions = [&](const Json& t, const std::string& element, const std::string& where) {
+    std::vector<double> at;
+    const CsvTable& file = t["job"] == "slb1"   ? samples
+                           : t["job"] == "t002" ? earlySamples
+                                                : lateSamples;
+    for (const CsvRow& r : file.rows) {
+      if (r.fields.at(1) == element && r.fields.at(2) == where)
+        at.push_back(std::stod(r.fields.at(0)));
+    }
+    return at;
+  };
+  auto each = [&](const std::function<void(const Json&, std::size_t)>& check) {
+    for (std::size_t i = 0; i < doc["transitions"].size(); ++i) {
+      SCOPED_TRACE(i);
+      check(doc["transitions"][i], i);
+    }
+  };
+  const char* cuts[2] = {"dold", "dnew"};
+  std::map<std::string, std::function<void()>> pins;
+  for (const char* key : {"job", "caster", "at", "holds"}) {
+    pins["transitions[]." + std::string(key)] = [&, key] {
+      each([&](const Json& t, std::size_t i) { EXPECT_EQ(t[key], list.at(i)[key]); });
+    };
+  }
+  pins["transitions[].criterion"] = [&] {
+    each([&](const Json& t, std::size_t) {
+      EXPECT_EQ(t["criterion"], result["case"]["criterion_choice"]);
+    });
+  };
+  for (int c = 0; c < 2; ++c) {
+    const std::string cut = cuts[c];
+    pins["transitions[].predicted." + cut] = [&, c, cut] {
+      each([&](const Json& t, std::size_t) {
+        EXPECT_EQ(t["predicted"][cut], result["selected"][cut]);
+        EXPECT_TRUE(samePrinted(t["predicted"][cut].get<double>(), rows[t["job"]].at(2 + c)));
+      });
+    };
+    pins["transitions[].measured." + cut] = [&, c, cut] {
+      each([&](const Json& t, std::size_t) {
+        const std::string& shown = rows[t["job"]].at(4 + c);
+        if (t["measured"][cut].is_null()) {
+          EXPECT_EQ(shown, "-");
+        } else {
+          EXPECT_TRUE(samePrinted(t["measured"][cut].get<double>(), shown));
+        }
+      });
+    };
+    pins["transitions[].error." + cut] = [&, c, cut] {
+      each([&](const Json& t, std::size_t) {
+        const std::string& shown = rows[t["job"]].at(6 + c);
+        if (t["measured"][cut].is_null()) {
+          EXPECT_TRUE(t["error"][cut].is_null());
+          EXPECT_EQ(shown, "-");
+          return;
+        }
+        EXPECT_NEAR(t["error"][cut].get<double>(),
+                    t["predicted"][cut].get<double>() - t["measured"][cut].get<double>(), 1e-9);
+        EXPECT_TRUE(samePrinted(t["error"][cut].get<double>(), shown));
+      });
+    };
+    const std::string m = "transitions[].measured_cuts." + cut;
+    pins[m + ".position"] = [&, cut] {
+      each([&](const Json& t, std::size_t) {
+        EXPECT_EQ(t["measured_cuts"][cut]["position"], t["measured"][cut]);
+      });
+    };
+    // The bracket: two neighbouring sample positions of the deciding
+    // element and profile, around the cut.
+    pins[m + ".bracket"] = [&, cut] {
+      each([&](const Json& t, std::size_t) {
+        const Json& mc = t["measured_cuts"][cut];
+        if (mc["position"].is_null()) return;
+        const std::vector<double> at = positions(t, mc["element"], mc["where"]);
+        const double from = mc["bracket"][0], to = mc["bracket"][1];
+        const auto i = std::find(at.begin(), at.end(), from);
+        ASSERT_NE(i, at.end());
+        ASSERT_NE(i + 1, at.end());
+        EXPECT_EQ(*(i + 1), to);
+        EXPECT_LE(from, mc["position"].get<double>());
+        EXPECT_LE(mc["position"].get<double>(), to);
+      });
+    };
+    for (const char* key : {"element", "where"}) {
+      pins[m + "." + key] = [&, cut] {
+        each([&](const Json& t, std::size_t) {
+          const Json& mc = t["measured_cuts"][cut];
+          if (mc["position"].is_null()) return;
+          EXPECT_FALSE(positions(t, mc["element"], mc["where"]).empty());
+        });
+      };
+    }
+    pins[m + ".why"] = [&, cut] {
+      each([&](const Json& t, std::size_t) {
+        const Json& mc = t["measured_cuts"][cut];
+        if (!mc.contains("why")) return;
+        EXPECT_NE(text.find(t["job"].get<std::string>() + " " + cut + ": " +
+                            mc["why"].get<std::string>() + "\n"),
+                  std::string::npos);
+      });
+    };
+  }
+  pins["transitions[].inside"] = [&] {
+    each([&](const Json& t, std::size_t) {
+      if (t["measured"]["dold"].is_null() || t["measured"]["dnew"].is_null()) {
+        EXPECT_TRUE(t["inside"].is_null());
+        return;
+      }
+      EXPECT_EQ(t["inside"], t["predicted"]["dold"] <= t["measured"]["dold"] &&
+                                 t["measured"]["dnew"] <= t["predicted"]["dnew"]);
+    });
+  };
+  pins["summary.transitions"] = [&] {
+    EXPECT_EQ(doc["summary"]["transitions"].get<int>(),
+              std::stoi(match(text, R"(^accuracy of h\.db: (\d+) transitions)")));
+    EXPECT_EQ(doc["summary"]["transitions"].get<std::size_t>(), list.size());
+  };
+  pins["summary.sampled"] = [&] {
+    EXPECT_EQ(doc["summary"]["sampled"].get<int>(),
+              std::stoi(match(text, R"((\d+) with samples)")));
+  };
+  for (const char* cut : cuts) {
+    const std::string line = match(text, "error of " + std::string(cut) + R"( [^\n]*)", 0);
+    const std::string e = "summary.error." + std::string(cut) + ".";
+    const Json& spread = doc["summary"]["error"][cut];
+    pins[e + "count"] = [&, line, cut] {
+      EXPECT_EQ(spread["count"].get<int>(), std::stoi(match(line, R"(over (\d+) transitions)")));
+      int measured = 0;
+      each([&](const Json& t, std::size_t) { measured += t["error"][cut].is_null() ? 0 : 1; });
+      EXPECT_EQ(spread["count"].get<int>(), measured);
+    };
+    const std::pair<const char*, const char*> printedAs[] = {
+        {"bias", "bias"}, {"sd", "SD"}, {"median", "median"}, {"scaled_mad", "scaled MAD"}};
+    for (const auto& [key, words] : printedAs) {
+      pins[e + key] = [&, line, key = std::string(key), words = std::string(words)] {
+        EXPECT_TRUE(samePrinted(spread[key].get<double>(), match(line, words + " (\\S+) m")))
+            << line;
+      };
+    }
+  }
+  const std::string coverage = match(text, R"(inside the predicted cuts: [^\n]*)", 0);
+  pins["summary.coverage.inside"] = [&] {
+    EXPECT_EQ(doc["summary"]["coverage"]["inside"].get<int>(),
+              std::stoi(match(coverage, R"(: (\d+) of)")));
+  };
+  pins["summary.coverage.of"] = [&] {
+    EXPECT_EQ(doc["summary"]["coverage"]["of"].get<int>(),
+              std::stoi(match(coverage, R"(of (\d+) transitions)")));
+  };
+  pins["summary.coverage.fraction"] = [&] {
+    const Json& c = doc["summary"]["coverage"];
+    EXPECT_DOUBLE_EQ(c["fraction"].get<double>(),
+                     c["inside"].get<double>() / c["of"].get<double>());
+  };
+  expectEveryKeyPinned(doc, pins);
+}
+
 // korva band's JSON against its CSV of the same samples (the statistics
 // recomputed from the rows by their stated rules), its report text and a
 // run of the deck as written.

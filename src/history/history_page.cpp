@@ -1,0 +1,128 @@
+#include "history/history_page.h"
+
+#include <limits>
+
+#include "plot/chart.h"
+#include "plot/svg_text.h"
+#include "report/page_shell.h"
+#include "textio/number_text.h"
+#include "version/version.h"
+
+namespace korva {
+
+namespace {
+
+std::string metres(const std::optional<double>& d) {
+  return d ? fixedText(*d, 2) : std::string("-");
+}
+
+std::string bracket(const MeasuredCut& c) {
+  return c.position ? fixedText(c.from, 2) + " to " + fixedText(c.to, 2) : std::string("-");
+}
+
+std::string spreadText(const ErrorSpread& e) {
+  return e.count == 0 ? std::string("-") : fixedText(e.mean, 2) + " m";
+}
+
+std::string spreadNote(const ErrorSpread& e) {
+  if (e.count == 0) return "no transition measured this cut";
+  return "SD " + fixedText(e.sd, 2) + " m, median " + fixedText(e.median, 2) + " m, scaled MAD " +
+         fixedText(e.scaledMad, 2) + " m, over " + std::to_string(e.count) + " transitions";
+}
+
+// The drift of one cut's errors: the errors as dots, their running mean and
+// the band of two standard errors around it, by days since the first
+// transition.
+std::string driftFigure(const std::vector<DriftPoint>& points, const std::string& cut) {
+  plot::Chart c;
+  c.title = "Error of " + cut + " over time";
+  c.x = {"days since the first transition", "d", {}, {}};
+  c.y = {"predicted - measured " + cut, "m", {}, {}};
+  plot::Series errors{"error of each transition", {}, {}, 0, 1, true, false};
+  plot::Series mean{
+      "running mean of the last " + std::to_string(kDriftWindow), {}, {}, 1, 2, false, false};
+  // The band's two edges as one line broken between them, so that the
+  // legend names it once.
+  plot::Series band{"band: 2 standard errors", {}, {}, 2, 1, false, false};
+  for (const DriftPoint& p : points) {
+    errors.x.push_back(p.days);
+    errors.y.push_back(p.error);
+    mean.x.push_back(p.days);
+    mean.y.push_back(p.mean);
+    band.x.push_back(p.days);
+    band.y.push_back(p.low);
+  }
+  band.x.push_back(std::numeric_limits<double>::quiet_NaN());
+  band.y.push_back(std::numeric_limits<double>::quiet_NaN());
+  for (const DriftPoint& p : points) {
+    band.x.push_back(p.days);
+    band.y.push_back(p.high);
+  }
+  c.series = {errors, mean, band};
+  c.levels.push_back(plot::Level{0, "no error", 3});
+  return report::figure(plot::renderSvg(c),
+                        cut + ": each transition's error, the running mean of the last " +
+                            std::to_string(kDriftWindow) + " and its band of 2 standard errors");
+}
+
+}  // namespace
+
+std::string historyPage(const AccuracyReport& report, const std::string& dbName) {
+  using plot::escapeXml;
+  const AccuracySummary& s = report.summary;
+  std::string p;
+  p += report::pageHead(
+      "korva history report " + dbName,
+      "td.text, th.text { text-align: left; }\n" + std::string(report::notesStyle()));
+  p += "<header>\n<h1>Accuracy of the history " + escapeXml(dbName) + "</h1>\n";
+  p += "<p class=\"deck-title\">" + std::to_string(s.transitions) + " transitions, " +
+       std::to_string(s.sampled) + " with samples; errors are predicted - measured</p>\n";
+  p += "</header>\n";
+
+  p += "<section class=\"answer\" id=\"answer\">\n";
+  p += report::answerItem("bias of dold", spreadText(s.dold), spreadNote(s.dold));
+  p += report::answerItem("bias of dnew", spreadText(s.dnew), spreadNote(s.dnew));
+  p += report::answerItem(
+      "inside the predicted cuts",
+      s.coverable == 0 ? std::string("-") : fixedText(100.0 * s.covered / s.coverable, 0) + " %",
+      std::to_string(s.covered) + " of " + std::to_string(s.coverable) +
+          " transitions with both cuts measured");
+  p += "</section>\n";
+
+  std::vector<std::string> notes;
+  for (const TransitionAccuracy& t : report.transitions) {
+    for (const std::string& note : accuracyNotes(t)) notes.push_back(note);
+  }
+  if (!notes.empty()) p += report::notesList("Left out of the summary", notes);
+
+  p += "<h2>Transitions</h2>\n<table id=\"transitions\">\n" +
+       report::headerRow({{"job", true},
+                          {"at", true},
+                          {"predicted dold (m)"},
+                          {"predicted dnew (m)"},
+                          {"measured dold (m)"},
+                          {"bracket"},
+                          {"measured dnew (m)"},
+                          {"bracket"},
+                          {"error dold (m)"},
+                          {"error dnew (m)"},
+                          {"inside", true}});
+  for (const TransitionAccuracy& t : report.transitions) {
+    p += "<tr><td class=\"text\">" + escapeXml(t.job) + "</td><td class=\"text\">" +
+         escapeXml(t.at) + "</td><td>" + metres(t.predictedOld) + "</td><td>" +
+         metres(t.predictedNew) + "</td><td>" + metres(t.measured.dold.position) + "</td><td>" +
+         bracket(t.measured.dold) + "</td><td>" + metres(t.measured.dnew.position) + "</td><td>" +
+         bracket(t.measured.dnew) + "</td><td>" + metres(t.errorOld) + "</td><td>" +
+         metres(t.errorNew) + "</td><td class=\"text\">" +
+         (t.inside ? (*t.inside ? "yes" : "no") : "-") + "</td></tr>\n";
+  }
+  p += "</table>\n";
+
+  p += "<h2>Drift</h2>\n";
+  p += driftFigure(s.driftOld, "dold");
+  p += driftFigure(s.driftNew, "dnew");
+  p += report::pageEnd("Drawn by " + versionLine() + " from the history " + dbName + ".");
+  return p;
+}
+
+}  // namespace korva
