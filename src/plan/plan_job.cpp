@@ -20,30 +20,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The deciding profiles of criterion k (1..5) of one element: A16 the
-// 16-point average, Acs the surface/centreline average, Ccs the centreline
-// and the surface, Csf the surface, Cct the centreline.
-std::vector<std::vector<double>> decidingProfiles(const ElementProfiles& e, int k) {
-  auto wide = [](const std::vector<float>& v) { return std::vector<double>(v.begin(), v.end()); };
-  switch (k) {
-    case 1:
-      return {wide(e.avg16)};
-    case 2:
-      return {wide(e.avgcs)};
-    case 3:
-      return {wide(e.centreline), wide(e.surface)};
-    case 4:
-      return {wide(e.surface)};
-    default:
-      return {wide(e.centreline)};
+// The deciding profiles of criterion k (1..5) of one element, widened.
+std::vector<std::vector<double>> widenedProfiles(const ElementProfiles& e, int k) {
+  std::vector<std::vector<double>> wide;
+  for (const DecidingProfile& d : decidingProfiles(e, k)) {
+    wide.emplace_back(d.values->begin(), d.values->end());
   }
+  return wide;
 }
 
 PlanProduct productOf(const RunResult& r, int k) {
   PlanProduct p;
   p.positions.assign(r.ds.begin(), r.ds.end());
   for (const ElementProfiles& e : r.elementProfiles) {
-    p.elements.push_back(PlanElement{e.name, decidingProfiles(e, k)});
+    p.elements.push_back(PlanElement{e.name, widenedProfiles(e, k)});
   }
   return p;
 }

@@ -9,10 +9,37 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "textio/error.h"
 
 namespace korva {
+
+// One deciding profile: its name ("centreline") and its values.
+struct DecidingProfile {
+  const char* name;
+  const std::vector<float>* values;
+};
+
+// The deciding profiles of criterion k (1..5) among the four profiles of a
+// run or of one of its elements: A16 the 16-point average, Acs the
+// surface/centreline average, Ccs the centreline and the surface, Csf the
+// surface, Cct the centreline.
+template <class Profiles>
+std::vector<DecidingProfile> decidingProfiles(const Profiles& p, int k) {
+  switch (k) {
+    case 1:
+      return {{"avg16", &p.avg16}};
+    case 2:
+      return {{"avgcs", &p.avgcs}};
+    case 3:
+      return {{"centreline", &p.centreline}, {"surface", &p.surface}};
+    case 4:
+      return {{"surface", &p.surface}};
+    default:
+      return {{"centreline", &p.centreline}};
+  }
+}
 
 struct PlanJob {
   std::filesystem::path base;      // -C: ORDERS and FILE are relative to it (empty: current)
