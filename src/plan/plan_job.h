@@ -53,10 +53,15 @@ struct PlanJob {
   std::string values;              // --value old=V,new=V,downgraded=V (empty: none)
   bool force = false;              // replace an existing table
   bool json = false;               // the report as JSON
+  std::filesystem::path band;      // --band JOB-band.json: plan on its risk profiles (empty: none)
   std::ostream* notes = nullptr;   // where the notes go (standard error)
 };
 
-// Runs the plan. An error about a value of the command line (the lengths,
+// Runs the plan. With a band (korva band's JSON of this job and deck) the
+// pieces are planned on its risk profiles: each deciding profile at its
+// ALPHA and 1 - ALPHA points over the samples at each position, a piece
+// meeting a grade only when both lie within its limits, and the hand plan
+// takes the band's cuts at risk ALPHA. An error about a value of the command line (the lengths,
 // a first cut outside the product or past the new grade) sets
 // *commandLine; one about a file's content leaves it false.
 Status runPlanJob(const PlanJob& job, std::ostream& out, bool* commandLine);
