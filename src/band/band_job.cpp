@@ -359,7 +359,7 @@ std::string bandShardJson(const Json& made, const Shard& shard, const std::vecto
                      {"profiles", band.profiles},
                      {"bins", kProfileBins},
                      {"counts", counts}};
-  return doc.dump(1) + "\n";
+  return doc.dump() + "\n";
 }
 
 // One shard file read into its rows (their values the band's own samples)
@@ -417,15 +417,17 @@ Status readBandShard(const fs::path& path, const Json& made, const Shard& shard,
         p.at("bins") != kProfileBins) {
       return Error::inFile(name, "its profiles are counted on other positions or bins");
     }
+    ProfileBand part(band->positions, band->profiles);
     for (const Json& n : p.at("counts")) {
       const auto j = n.at(0).get<std::size_t>(), bin = n.at(1).get<std::size_t>();
       const std::size_t at = j * kProfileBins + bin;
-      if (bin >= kProfileBins || at >= band->counts.size()) {
+      if (bin >= kProfileBins || at >= part.counts.size()) {
         return Error::inFile(name, "a profile count outside the positions or bins");
       }
-      band->counts[at] += n.at(2).get<std::uint32_t>();
+      part.counts[at] = n.at(2).get<std::uint32_t>();
     }
-    band->samples += p.at("samples").get<std::int64_t>();
+    part.samples = p.at("samples").get<std::int64_t>();
+    band->merge(part);
   } catch (const Json::exception& e) {
     return Error::inFile(name, std::string("not a shard file of korva band: ") + e.what());
   }
