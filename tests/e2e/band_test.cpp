@@ -248,6 +248,9 @@ TEST(Band, RefusalsNameTheOptionAndLeaveNoFiles) {
       {{"--vary", "rho=normal:10", "--margin", "-1"}, 1, "--margin -1: give 0 m or more"},
       {{"--vary", "nstrand=normal:1"}, 1, "takes whole values only"},
       {{"--samples", "10"}, 2, "--vary is required"},
+      {{"--vary", "rho=normal:10", "--shard", "1/2", "--merge"}, 1, "it takes no --shard"},
+      {{"--vary", "rho=normal:10", "--shard", "3/2"}, 1, "--shard '3/2': expected K/N"},
+      {{"--vary", "rho=normal:10", "--merge"}, 1, "no shard files slb1-band-K-of-N.json in"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"band", "slb1"};
