@@ -2,19 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <span>
 
+#include "band/band_page.h"
 #include "band/band_statistics.h"
 #include "band/input_distribution.h"
+#include "band/profile_band.h"
+#include "plan/plan_job.h"
 #include "store/input_files.h"
 #include "store/result_set.h"
 #include "store/whole_file.h"
+#include "sweep/sweep_files.h"
 #include "sweep/sweep_runner.h"
 #include "sweep/variant_edit.h"
 #include "textio/csv.h"
 #include "textio/number_text.h"
+#include "version/version.h"
 
 namespace korva {
 
@@ -129,9 +135,53 @@ std::vector<Driver> driversOf(const std::vector<SweepRow>& rows, std::size_t inp
   return drivers;
 }
 
+// The selected criterion's deciding profiles along the product, per element
+// in the deck's unit: the deck's own, and the 5, 50 and 95 % points and the
+// ALPHA and 1 - ALPHA points at each position over the samples that hold.
+Json profilesJson(const RunResult& deck, const ProfileBand& band, double alpha) {
+  Json positions = Json::array();
+  for (double x : band.positions) positions.push_back(printed(static_cast<float>(x)));
+  const std::pair<const char*, double> points[] = {
+      {"p5", 0.05}, {"p50", 0.5}, {"p95", 0.95}, {"low", alpha}, {"high", 1 - alpha}};
+  Json elements = Json::array();
+  for (std::size_t e = 0; e < deck.elements.size() && e < deck.elementProfiles.size(); ++e) {
+    const ResultElement& el = deck.elements[e];
+    // The composition cOld - (cOld - cNew) c falls with c where the new heat
+    // holds less: its p point is then the 1 - p point of c.
+    const bool falls = el.cNew < el.cOld;
+    Json profiles = Json::array();
+    const std::vector<DecidingProfile> own =
+        decidingProfiles(deck.elementProfiles[e], deck.selected);
+    for (std::size_t k = 0; k < own.size() && k < band.profiles; ++k) {
+      Json p = {{"profile", own[k].name}, {"deck", Json::array()}};
+      for (float v : *own[k].values) p["deck"].push_back(printed(v));
+      for (const auto& [key, q] : points) {
+        Json line = Json::array();
+        for (std::size_t i = 0; i < band.positions.size(); ++i) {
+          const auto c = static_cast<float>(band.point(k, i, falls ? 1 - q : q));
+          line.push_back(printed(el.cOld - (el.cOld - el.cNew) * c));
+        }
+        p[key] = line;
+      }
+      profiles.push_back(p);
+    }
+    elements.push_back({{"name", el.name},
+                        {"old_min", printed(el.oldMin)},
+                        {"old_max", printed(el.oldMax)},
+                        {"new_min", printed(el.newMin)},
+                        {"new_max", printed(el.newMax)},
+                        {"profiles", profiles}});
+  }
+  return {{"criterion", kCriterionLabels[static_cast<std::size_t>(deck.selected - 1)]},
+          {"samples", band.samples},
+          {"positions", positions},
+          {"elements", elements}};
+}
+
 std::string bandJson(const BandJob& job, const std::vector<InputDistribution>& inputs,
                      const SweepRow& deck, const std::vector<CriterionBand>& bands,
-                     std::int64_t notHolding, const std::vector<Driver>& drivers) {
+                     std::int64_t notHolding, const std::vector<Driver>& drivers,
+                     const std::string& fingerprint, const Json& profiles) {
   const std::size_t sel = static_cast<std::size_t>(deck.selected - 1);
   const SweepCriterion& d = deck.criteria[sel];
   Json in = Json::array();
@@ -152,6 +202,7 @@ std::string bandJson(const BandJob& job, const std::vector<InputDistribution>& i
               {"samples", job.samples},
               {"seed", job.seed},
               {"design", "latin hypercube"},
+              {"deck_fingerprint", fingerprint},
               {"not_holding", notHolding},
               {"inputs", in},
               {"deterministic",
@@ -176,6 +227,7 @@ std::string bandJson(const BandJob& job, const std::vector<InputDistribution>& i
   for (std::size_t k = 0; k < bands.size(); ++k)
     all.push_back(criterionJson(bands[k], kCriterionLabels[k]));
   doc["criteria"] = all;
+  doc["profiles"] = profiles;
   return doc.dump(2) + "\n";
 }
 
@@ -256,6 +308,153 @@ std::string bandText(const BandJob& job, const std::vector<InputDistribution>& i
   return t;
 }
 
+// The file of shard K of N: "slb1-band-2-of-3.json".
+std::string shardFileName(const std::string& jobId, const Shard& shard) {
+  return jobId + "-band-" + std::to_string(shard.index) + "-of-" + std::to_string(shard.count) +
+         ".json";
+}
+
+// What makes a band's samples and their answers: the job, the program and
+// the model, the deck and its files, the design, the samples, the seed and
+// the inputs as typed. The shards of one band agree in every key.
+Json bandMadeBy(const BandJob& job, const std::string& fingerprint) {
+  return {{"job", job.jobId},
+          {"korva", programVersion()},
+          {"model", kModelVersion},
+          {"deck_fingerprint", fingerprint},
+          {"design", "latin hypercube"},
+          {"samples", job.samples},
+          {"seed", job.seed},
+          {"vary", job.vary}};
+}
+
+// A shard's file: what made it, its place, each of its samples' status and
+// cuts of every criterion, and the counts of its profiles (those not zero,
+// as [profile x positions + position, bin, count]).
+std::string bandShardJson(const Json& made, const Shard& shard, const std::vector<SweepRow>& rows,
+                          const ProfileBand& band) {
+  Json doc = {{"format", 1}};
+  for (const auto& [key, value] : made.items()) doc[key] = value;
+  doc["shard"] = {{"index", shard.index}, {"count", shard.count}};
+  Json out = Json::array();
+  for (const SweepRow& r : rows) {
+    Json row = {{"sample", r.variant}, {"ok", r.ok}, {"holds", r.holds}};
+    if (!r.ok) row["error"] = r.error;
+    if (r.ok) {
+      Json criteria = Json::array();
+      for (const SweepCriterion& c : r.criteria) {
+        criteria.push_back({printed(c.dold), printed(c.dnew), printed(c.dist), printed(c.tonnes)});
+      }
+      row["criteria"] = criteria;
+    }
+    out.push_back(row);
+  }
+  doc["rows"] = out;
+  Json counts = Json::array();
+  for (std::size_t j = 0; j < band.counts.size(); ++j) {
+    if (band.counts[j] != 0) counts.push_back({j / kProfileBins, j % kProfileBins, band.counts[j]});
+  }
+  doc["profiles"] = {{"samples", band.samples},
+                     {"positions", band.positions.size()},
+                     {"profiles", band.profiles},
+                     {"bins", kProfileBins},
+                     {"counts", counts}};
+  return doc.dump() + "\n";
+}
+
+// One shard file read into its rows (their values the band's own samples)
+// and added to the profile counts; refused when it is of another band or
+// not as korva writes it.
+Status readBandShard(const fs::path& path, const Json& made, const Shard& shard, const SweepCase& c,
+                     std::vector<SweepRow>* rows, ProfileBand* band) {
+  const std::string name = path.string();
+  std::string text, error;
+  if (!readWholeFile(path, name, &text, &error)) return Error::plain(error);
+  const Json doc = Json::parse(text, nullptr, false);
+  if (!doc.is_object() || doc.value("format", Json()) != 1) {
+    return Error::inFile(name, "not a shard file of korva band (format 1)");
+  }
+  for (const auto& [key, value] : made.items()) {
+    const Json its = doc.contains(key) ? doc[key] : Json();
+    if (its != value) {
+      return Error::inFile(name, "is a shard of another band (its " + key + " " + its.dump() +
+                                     ", this band's " + value.dump() + ")");
+    }
+  }
+  try {
+    if (doc.at("shard").at("index") != shard.index || doc.at("shard").at("count") != shard.count) {
+      return Error::inFile(name, "holds shard " + doc["shard"]["index"].dump() + " of " +
+                                     doc["shard"]["count"].dump() + ", not the one its name says");
+    }
+    std::int64_t v = shard.index;
+    for (const Json& r : doc.at("rows")) {
+      if (r.at("sample") != v || v > made["samples"].get<std::int64_t>()) {
+        return Error::inFile(name, "its rows are not the samples " + std::to_string(shard.index) +
+                                       ", " + std::to_string(shard.index + shard.count) +
+                                       ", ... of shard " + std::to_string(shard.index) +
+                                       " in order");
+      }
+      SweepRow row;
+      row.variant = v;
+      row.values = c.samples[static_cast<std::size_t>(v - 1)];
+      row.ok = r.at("ok").get<bool>();
+      row.holds = r.at("holds").get<bool>();
+      if (!row.ok) row.error = r.at("error").get<std::string>();
+      for (std::size_t k = 0; row.ok && k < kCriteria; ++k) {
+        const Json& x = r.at("criteria").at(k);
+        row.criteria[k] = {x.at(0).get<float>(), x.at(1).get<float>(), x.at(2).get<float>(),
+                           x.at(3).get<float>()};
+      }
+      rows->push_back(std::move(row));
+      v += shard.count;
+    }
+    if (v <= made["samples"].get<std::int64_t>()) {
+      return Error::inFile(name,
+                           "holds only the samples before " + std::to_string(v) + " of its shard");
+    }
+    const Json& p = doc.at("profiles");
+    if (p.at("positions") != band->positions.size() || p.at("profiles") != band->profiles ||
+        p.at("bins") != kProfileBins) {
+      return Error::inFile(name, "its profiles are counted on other positions or bins");
+    }
+    ProfileBand part(band->positions, band->profiles);
+    for (const Json& n : p.at("counts")) {
+      const auto j = n.at(0).get<std::size_t>(), bin = n.at(1).get<std::size_t>();
+      const std::size_t at = j * kProfileBins + bin;
+      if (bin >= kProfileBins || at >= part.counts.size()) {
+        return Error::inFile(name, "a profile count outside the positions or bins");
+      }
+      part.counts[at] = n.at(2).get<std::uint32_t>();
+    }
+    part.samples = p.at("samples").get<std::int64_t>();
+    band->merge(part);
+  } catch (const Json::exception& e) {
+    return Error::inFile(name, std::string("not a shard file of korva band: ") + e.what());
+  }
+  return Status::fine();
+}
+
+// The shards JOB-band-K-of-N.json of the folder joined: every K from 1 to N
+// once, each of this band, their rows in the order of the samples.
+Status mergeBandShards(const BandJob& job, const Json& made, const SweepCase& c,
+                       std::vector<SweepRow>* rows, ProfileBand* band) {
+  std::map<std::int64_t, fs::path> files;
+  std::string error;
+  if (!findShardFiles(job.folder, job.jobId, "band", &files, &error)) return Error::plain(error);
+  const std::int64_t count = files.rbegin()->first;
+  std::vector<std::vector<SweepRow>> parts;
+  for (const auto& [k, path] : files) {
+    parts.emplace_back();
+    const Status read = readBandShard(path, made, Shard{k, count}, c, &parts.back(), band);
+    if (!read.ok()) return read;
+  }
+  for (std::int64_t v = 1; v <= job.samples; ++v) {
+    std::vector<SweepRow>& part = parts[static_cast<std::size_t>((v - 1) % count)];
+    rows->push_back(std::move(part[static_cast<std::size_t>((v - 1) / count)]));
+  }
+  return Status::fine();
+}
+
 }  // namespace
 
 Status runBandJob(const BandJob& job, std::ostream& out) {
@@ -272,14 +471,28 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
   if (!parsed.ok()) return parsed.error();
   std::vector<InputDistribution> inputs = std::move(*parsed);
 
+  Shard shard;
+  std::string error;
+  if (!job.shard.empty()) {
+    if (job.merge) return Error::plain("--merge joins the shards of a band; it takes no --shard");
+    const std::optional<Shard> given = parseShard(job.shard, &error);
+    if (!given) return Error::plain(error);
+    shard = *given;
+  }
+
   const std::string deckName = job.jobId + ".inp";
   const fs::path deckPath = inFolder(job.folder, deckName);
-  const std::vector<fs::path> outputs = {inFolder(job.folder, job.jobId + "-band.csv"),
-                                         inFolder(job.folder, job.jobId + "-band.json")};
+  // A shard writes its file alone; the whole band and the merge the band's set.
+  const std::vector<fs::path> outputs =
+      shard.whole() ? std::vector<fs::path>{inFolder(job.folder, job.jobId + "-band.csv"),
+                                            inFolder(job.folder, job.jobId + "-band.json"),
+                                            inFolder(job.folder, job.jobId + "-band.html")}
+                    : std::vector<fs::path>{inFolder(job.folder, shardFileName(job.jobId, shard))};
   JobLock lock;
   std::vector<std::string> notes;
-  std::string deckText, error;
-  const bool held = lockJobForResults(deckPath, deckName, outputs, false, &lock, &notes, &error);
+  std::string deckText;
+  const bool held =
+      lockJobForResults(deckPath, deckName, outputs, !shard.whole(), &lock, &notes, &error);
   if (job.notes) {
     for (const std::string& note : notes) *job.notes << "korva band: " << note << '\n';
   }
@@ -320,28 +533,63 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
     if (const Status settled = settleInput(i, used); !settled.ok()) return settled;
   }
   c.samples = drawSamples(inputs, static_cast<std::size_t>(job.samples), job.seed);
+  // Each sample's deciding profiles at the deck's positions, counted as they come.
+  const RunResult& deckResult = *deckRun.result;
+  std::vector<double> positions(deckResult.ds.begin(), deckResult.ds.end());
+  const int criterion = deck.selected;
+  c.profilesOf = [positions, criterion](const RunResult& r) {
+    std::vector<float> at;
+    for (const DecidingProfile& p : decidingProfiles(r, criterion)) {
+      profileAt(r.ds, *p.values, positions, &at);
+    }
+    return at;
+  };
+  ProfileBand profileBand(positions, decidingProfiles(deckResult, criterion).size());
 
   ResultSet set;
   for (const fs::path& p : outputs) {
     if (!set.add(p, p.string(), &error)) return Error::plain(error);
   }
-  std::vector<std::int64_t> variants(static_cast<std::size_t>(job.samples));
-  for (std::size_t i = 0; i < variants.size(); ++i) variants[i] = static_cast<std::int64_t>(i) + 1;
+  const Json made = bandMadeBy(job, caseFingerprint(c, asRead.get()));
   std::vector<SweepRow> rows;
-  rows.reserve(variants.size());
+  if (job.merge) {
+    if (const Status joined = mergeBandShards(job, made, c, &rows, &profileBand); !joined.ok()) {
+      return joined;
+    }
+  } else {
+    std::vector<std::int64_t> variants;
+    for (std::int64_t v = shard.index; v <= job.samples; v += shard.count) variants.push_back(v);
+    rows.reserve(variants.size());
+    const Status ran = runVariantsInOrder(c, variants, job.workers, [&](SweepRow row) {
+      if (answerHolds(row)) profileBand.add(row.profiles);
+      // What the statistics need of a row; its messages are in its status.
+      row.profiles = {};
+      row.warnings.clear();
+      row.kinds.clear();
+      rows.push_back(std::move(row));
+      return Status::fine();
+    });
+    if (!ran.ok()) return ran;
+  }
+  if (!shard.whole()) {
+    const std::string text = bandShardJson(made, shard, rows, profileBand);
+    if (!set.write(0, text, &error) || !set.commit(&error)) return Error::plain(error);
+    if (job.json) {
+      out << text;
+    } else {
+      out << "Shard " << shard.index << " of " << shard.count << " of the band of job '"
+          << job.jobId << "': " << rows.size() << " of " << job.samples
+          << " samples\nWritten: " << outputs[0].string() << '\n';
+    }
+    return Status::fine();
+  }
   std::string csv = bandCsvHead(inputs);
   std::int64_t notHolding = 0, stopped = 0;
-  const Status ran = runVariantsInOrder(c, variants, job.workers, [&](SweepRow row) {
+  for (const SweepRow& row : rows) {
     csv += bandCsvLine(row, deck.selected);
     notHolding += answerHolds(row) ? 0 : 1;
     stopped += row.ok ? 0 : 1;
-    // What the statistics need of a row; its messages are in the CSV.
-    row.warnings.clear();
-    row.kinds.clear();
-    rows.push_back(std::move(row));
-    return Status::fine();
-  });
-  if (!ran.ok()) return ran;
+  }
   if (notHolding == job.samples) {
     return Error::plain("no sample's answer holds (sample 1: " + rowStatus(rows.front()) +
                         "); narrow the inputs");
@@ -351,8 +599,17 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
     bands.push_back(bandOf(rows, k, deck.criteria[k], job.risk, job.margin));
   }
   const std::vector<Driver> drivers = driversOf(rows, inputs.size(), deck.selected);
-  const std::string json = bandJson(job, inputs, deck, bands, notHolding, drivers);
-  if (!set.write(0, csv, &error) || !set.write(1, json, &error) || !set.commit(&error)) {
+  const Json profiles = profilesJson(deckResult, profileBand, job.risk);
+  const std::string json =
+      bandJson(job, inputs, deck, bands, notHolding, drivers, made["deck_fingerprint"], profiles);
+  std::vector<SampleCuts> cuts;
+  for (const SweepRow& r : rows) {
+    if (!answerHolds(r)) continue;
+    const SweepCriterion& k = r.criteria[static_cast<std::size_t>(deck.selected - 1)];
+    cuts.push_back({k.dold, k.dnew});
+  }
+  if (!set.write(0, csv, &error) || !set.write(1, json, &error) ||
+      !set.write(2, bandPage(Json::parse(json), cuts), &error) || !set.commit(&error)) {
     return Error::plain(error);
   }
   if (job.json) {
@@ -360,7 +617,8 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
   } else {
     out << bandText(job, inputs, deck, bands[static_cast<std::size_t>(deck.selected - 1)],
                     notHolding, stopped, drivers);
-    out << "Written: " << outputs[0].string() << ", " << outputs[1].string() << '\n';
+    out << "Written: " << outputs[0].string() << ", " << outputs[1].string() << ", "
+        << outputs[2].string() << '\n';
   }
   return Status::fine();
 }

@@ -28,6 +28,8 @@ struct BandJob {
   int workers = 0;                // 0: one per CPU the process may run on
   bool json = false;              // the JSON on standard output in place of the text
   bool force = false;             // replace existing band files
+  std::string shard;              // --shard K/N: run the samples K, K + N, ... (empty: all)
+  bool merge = false;             // join the shard files into the band's files
   std::ostream* notes = nullptr;  // where the notes of the job lock go (standard error)
 };
 
@@ -37,7 +39,10 @@ inline constexpr std::int64_t kMaxBandSamples = 10'000'000;
 // Runs the band. Refuses, before any sample runs, a malformed --vary, a
 // quantity that cannot change this deck's answer, a deck that stops as
 // written, band files that exist (without force); after the samples, a band
-// in which no sample's answer holds.
+// in which no sample's answer holds. A shard (--shard K/N) runs the samples
+// K, K + N, ... of the same samples and writes JOB-band-K-of-N.json; --merge,
+// given the same options, joins the shard files into the same files as the
+// whole band, refusing a shard of another band.
 Status runBandJob(const BandJob& job, std::ostream& out);
 
 }  // namespace korva

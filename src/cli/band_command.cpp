@@ -44,6 +44,14 @@ void addBandOptions(CLI::App& command, CommandValues& values) {
       ->type_name("M")
       ->check(decimalOption());
   addWorkersOption(command, o.workers);
+  command
+      .add_option("--shard", o.shard,
+                  "Run only the samples K, K+N, K+2N, ... of the same samples and write "
+                  "JOB-band-K-of-N.json")
+      ->type_name("K/N");
+  command.add_flag("--merge", o.merge,
+                   "Join the shard files JOB-band-K-of-N.json of the folder, run with the same "
+                   "options, into the band's files");
   command.add_flag("--force", o.force, "Replace existing band files");
 }
 
@@ -55,8 +63,11 @@ std::string bandAbout() {
          "and left out of the statistics. The old cut at risk ALPHA is the ALPHA point of the\n"
          "samples' old cuts, the new cut the 1 - ALPHA point of their new cuts, each with its\n"
          "sampling error. JOB-band.csv holds one row per sample (its values, status and the\n"
-         "selected criterion's cuts), JOB-band.json the statistics of every criterion\n"
-         "(docs/band.md).";
+         "selected criterion's cuts), JOB-band.json the statistics of every criterion and\n"
+         "the deciding profiles' percent points along the product (docs/band.md), and\n"
+         "JOB-band.html draws them. The shards of a job array (--shard K/N) each write\n"
+         "JOB-band-K-of-N.json; the same command with --merge in place of --shard joins\n"
+         "them into the same files as the whole band.";
 }
 
 int bandCommand(const Invocation& call) {

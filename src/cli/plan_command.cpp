@@ -46,6 +46,13 @@ void addPlanOptions(CLI::App& command, CommandValues& values) {
                   "Values per tonne of the old grade, the new grade and downgraded product; with "
                   "them (and value_per_t for each order grade) the plan maximises the value")
       ->type_name("old=V,new=V,downgraded=V");
+  command
+      .add_option("--band", o.band,
+                  "Plan on the risk profiles of korva band's JSON of this job (JOB-band.json): "
+                  "each deciding profile at its ALPHA and 1 - ALPHA points over the samples, the "
+                  "hand plan on the band's cuts at risk ALPHA")
+      ->type_name("BAND.json")
+      ->check(nameOption());
   command.add_flag("--force", o.force, "Replace an existing table and page of the plan");
 }
 
@@ -63,7 +70,9 @@ std::string planAbout() {
          "hand plan: cuts at dold and dnew rounded outward to whole pieces on the same grid.\n"
          "Tonnes are length x the strand weight per metre x the strand count. Writes\n"
          "JOB-plan.csv beside the deck (or FILE of -o) and the page JOB-plan.html, the pieces\n"
-         "coloured by grade over the deciding profiles; existing ones only with --force.";
+         "coloured by grade over the deciding profiles; existing ones only with --force.\n"
+         "With --band the profiles are the band's: a piece meets a grade when the profiles at\n"
+         "both their ALPHA and their 1 - ALPHA points over the samples lie within its limits.";
 }
 
 int planCommand(const Invocation& call) {

@@ -1,6 +1,7 @@
 #include "plan/plan_job.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <vector>
 
@@ -20,30 +21,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The deciding profiles of criterion k (1..5) of one element: A16 the
-// 16-point average, Acs the surface/centreline average, Ccs the centreline
-// and the surface, Csf the surface, Cct the centreline.
-std::vector<std::vector<double>> decidingProfiles(const ElementProfiles& e, int k) {
-  auto wide = [](const std::vector<float>& v) { return std::vector<double>(v.begin(), v.end()); };
-  switch (k) {
-    case 1:
-      return {wide(e.avg16)};
-    case 2:
-      return {wide(e.avgcs)};
-    case 3:
-      return {wide(e.centreline), wide(e.surface)};
-    case 4:
-      return {wide(e.surface)};
-    default:
-      return {wide(e.centreline)};
+// The deciding profiles of criterion k (1..5) of one element, widened.
+std::vector<std::vector<double>> widenedProfiles(const ElementProfiles& e, int k) {
+  std::vector<std::vector<double>> wide;
+  for (const DecidingProfile& d : decidingProfiles(e, k)) {
+    wide.emplace_back(d.values->begin(), d.values->end());
   }
+  return wide;
 }
 
 PlanProduct productOf(const RunResult& r, int k) {
   PlanProduct p;
   p.positions.assign(r.ds.begin(), r.ds.end());
   for (const ElementProfiles& e : r.elementProfiles) {
-    p.elements.push_back(PlanElement{e.name, decidingProfiles(e, k)});
+    p.elements.push_back(PlanElement{e.name, widenedProfiles(e, k)});
   }
   return p;
 }
@@ -60,6 +51,69 @@ PlanGrades deckGrades(const RunResult& r) {
     g.newGrade.limits.push_back(GradeLimit{i, el.newMin, el.newMax});
   }
   return g;
+}
+
+// The product on a band's risk profiles (korva band's JSON): each element's
+// deciding profiles at their ALPHA points, then at their 1 - ALPHA points,
+// at each position over the samples. The band must be of this job, of the
+// criterion, and of this deck: its positions and the deck's own profiles
+// those of the run. Its cuts at risk set the report's dold and dnew.
+Result<PlanProduct> bandProduct(const std::string& text, const std::string& name,
+                                const RunResult& r, int k, PlanReport* report) {
+  using Json = nlohmann::json;
+  const Json doc = Json::parse(text, nullptr, false);
+  if (!doc.is_object() || doc.value("format", Json()) != 1 || !doc.contains("profiles")) {
+    return Error::inFile(name, "not the JSON of korva band (format 1, with its profiles)");
+  }
+  const std::string label = r.criteria[static_cast<std::size_t>(k - 1)].label;
+  try {
+    if (doc.at("job") != r.jobId) {
+      return Error::inFile(name, "is the band of job " + doc["job"].dump() + ", not of " + r.jobId);
+    }
+    const Json& p = doc.at("profiles");
+    if (p.at("criterion") != label) {
+      return Error::inFile(name, "holds the profiles of criterion " + p["criterion"].dump() +
+                                     ", not of " + label + " (--criterion)");
+    }
+    auto same = [](const Json& a, const std::vector<float>& b) {
+      if (!a.is_array() || a.size() != b.size()) return false;
+      for (std::size_t i = 0; i < b.size(); ++i) {
+        if (a[i].get<float>() != b[i]) return false;
+      }
+      return true;
+    };
+    bool ofThisDeck =
+        same(p.at("positions"), r.ds) && p.at("elements").size() == r.elementProfiles.size();
+    PlanProduct product;
+    product.positions.assign(r.ds.begin(), r.ds.end());
+    for (std::size_t e = 0; ofThisDeck && e < r.elementProfiles.size(); ++e) {
+      const Json& el = p["elements"][e];
+      const std::vector<DecidingProfile> own = decidingProfiles(r.elementProfiles[e], k);
+      ofThisDeck =
+          el.at("name") == r.elementProfiles[e].name && el.at("profiles").size() == own.size();
+      PlanElement planned{r.elementProfiles[e].name, {}};
+      for (const char* point : {"low", "high"}) {
+        for (std::size_t j = 0; ofThisDeck && j < own.size(); ++j) {
+          ofThisDeck = same(el["profiles"][j].at("deck"), *own[j].values);
+          planned.profiles.push_back(el["profiles"][j].at(point).get<std::vector<double>>());
+        }
+      }
+      product.elements.push_back(std::move(planned));
+    }
+    if (!ofThisDeck) {
+      return Error::inFile(name,
+                           "is the band of another deck (its positions or the deck's own "
+                           "profiles differ from this run's); run korva band again");
+    }
+    const Json& risk = doc.at("risk");
+    report->band =
+        PlanBand{name, risk.at("alpha").get<double>(), doc.at("samples").get<long long>()};
+    report->dold = risk.at("dold").get<double>();
+    report->dnew = risk.at("dnew").get<double>();
+    return product;
+  } catch (const Json::exception& e) {
+    return Error::inFile(name, std::string("not the JSON of korva band: ") + e.what());
+  }
 }
 
 }  // namespace
@@ -91,7 +145,7 @@ Status runPlanJob(const PlanJob& job, std::ostream& out, bool* commandLine) {
 
   JobLock lock;
   std::vector<std::string> notes;
-  std::string deckText, ordersText, error;
+  std::string deckText, ordersText, bandText, error;
   const bool held =
       lockJobForResults(deckPath, deckName, {table, page}, false, &lock, &notes, &error);
   if (job.notes) {
@@ -104,6 +158,10 @@ Status runPlanJob(const PlanJob& job, std::ostream& out, bool* commandLine) {
   }
   const fs::path ordersPath = inFolder(job.base, job.orders);
   if (!job.orders.empty() && !readWholeFile(ordersPath, job.orders.string(), &ordersText, &error)) {
+    return Error::plain(error);
+  }
+  const fs::path bandPath = inFolder(job.base, job.band);
+  if (!job.band.empty() && !readWholeFile(bandPath, job.band.string(), &bandText, &error)) {
     return Error::plain(error);
   }
   if (fs::absolute(table).lexically_normal() == fs::absolute(page).lexically_normal()) {
@@ -144,9 +202,14 @@ Status runPlanJob(const PlanJob& job, std::ostream& out, bool* commandLine) {
   }
   const RunResult& r = *run.result;
   const int k = job.criterion != 0 ? job.criterion : r.criterionChoice;
-  const PlanProduct product = productOf(r, k);
-  PlanGrades grades = deckGrades(r);
   PlanReport report;
+  report.dold = r.criteria[static_cast<std::size_t>(k - 1)].dold;
+  report.dnew = r.criteria[static_cast<std::size_t>(k - 1)].dnew;
+  Result<PlanProduct> planned = productOf(r, k);
+  if (!job.band.empty()) planned = bandProduct(bandText, job.band.string(), r, k, &report);
+  if (!planned.ok()) return planned.error();
+  const PlanProduct& product = *planned;
+  PlanGrades grades = deckGrades(r);
   if (!job.orders.empty()) {
     std::vector<std::string> names;
     for (const PlanElement& e : product.elements) names.push_back(e.name);
@@ -201,11 +264,9 @@ Status runPlanJob(const PlanJob& job, std::ostream& out, bool* commandLine) {
   report.strands = r.nstrand;
   report.strandWeight = r.strandWeight;
   report.evaluatedEnd = end;
-  report.dold = c.dold;
-  report.dnew = c.dnew;
   report.plan = *plan;
   report.values = values;
-  report.hand = handPlan(*lengths, first, c.dold, c.dnew);
+  report.hand = handPlan(*lengths, first, report.dold, report.dnew);
 
   if (!results.write(0, planCsv(report), &error) ||
       !results.write(1, planPage(report, product, grades), &error) || !results.commit(&error)) {

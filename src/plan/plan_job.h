@@ -9,10 +9,37 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "textio/error.h"
 
 namespace korva {
+
+// One deciding profile: its name ("centreline") and its values.
+struct DecidingProfile {
+  const char* name;
+  const std::vector<float>* values;
+};
+
+// The deciding profiles of criterion k (1..5) among the four profiles of a
+// run or of one of its elements: A16 the 16-point average, Acs the
+// surface/centreline average, Ccs the centreline and the surface, Csf the
+// surface, Cct the centreline.
+template <class Profiles>
+std::vector<DecidingProfile> decidingProfiles(const Profiles& p, int k) {
+  switch (k) {
+    case 1:
+      return {{"avg16", &p.avg16}};
+    case 2:
+      return {{"avgcs", &p.avgcs}};
+    case 3:
+      return {{"centreline", &p.centreline}, {"surface", &p.surface}};
+    case 4:
+      return {{"surface", &p.surface}};
+    default:
+      return {{"centreline", &p.centreline}};
+  }
+}
 
 struct PlanJob {
   std::filesystem::path base;      // -C: ORDERS and FILE are relative to it (empty: current)
@@ -26,10 +53,15 @@ struct PlanJob {
   std::string values;              // --value old=V,new=V,downgraded=V (empty: none)
   bool force = false;              // replace an existing table
   bool json = false;               // the report as JSON
+  std::filesystem::path band;      // --band JOB-band.json: plan on its risk profiles (empty: none)
   std::ostream* notes = nullptr;   // where the notes go (standard error)
 };
 
-// Runs the plan. An error about a value of the command line (the lengths,
+// Runs the plan. With a band (korva band's JSON of this job and deck) the
+// pieces are planned on its risk profiles: each deciding profile at its
+// ALPHA and 1 - ALPHA points over the samples at each position, a piece
+// meeting a grade only when both lie within its limits, and the hand plan
+// takes the band's cuts at risk ALPHA. An error about a value of the command line (the lengths,
 // a first cut outside the product or past the new grade) sets
 // *commandLine; one about a file's content leaves it false.
 Status runPlanJob(const PlanJob& job, std::ostream& out, bool* commandLine);

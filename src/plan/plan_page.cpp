@@ -34,8 +34,9 @@ std::string planPage(const PlanReport& r, const PlanProduct& product, const Plan
   s += "<p class=\"deck-title\">criterion " + std::to_string(r.criterion) + " (" +
        escapeXml(r.criterionLabel) + "), pieces " + t(r.lengths.minSteps * r.lengths.step) +
        " to " + t(r.lengths.maxSteps * r.lengths.step) + " m in steps of " +
-       shortestText(r.lengths.step) + " m, from the cut at " + t(r.firstCut) +
-       " m</p>\n</header>\n";
+       shortestText(r.lengths.step) + " m, from the cut at " + t(r.firstCut) + " m" +
+       (r.band ? ", on the risk profiles of " + escapeXml(r.band->file) : std::string()) +
+       "</p>\n</header>\n";
 
   s += "<section class=\"answer\" id=\"answer\">\n";
   s += report::answerItem("downgraded", t(casterTonnes(r, r.plan.downgradedSteps)) + " t",
@@ -86,7 +87,13 @@ std::string planPage(const PlanReport& r, const PlanProduct& product, const Plan
     for (const Grade& g : grades.orders) band(g);
     for (std::size_t k = 0; k < el.profiles.size(); ++k) {
       plot::Series line;
-      line.label = el.profiles.size() > 1 ? kProfileNames[k] : r.criterionLabel + " profile";
+      line.label = el.profiles.size() > 1 ? kProfileNames[k % 2] : r.criterionLabel + " profile";
+      if (r.band) {
+        // A band's profiles: every deciding profile at ALPHA, then at 1 - ALPHA.
+        const std::size_t half = el.profiles.size() / 2;
+        line.label = significantText(k < half ? r.band->alpha : 1 - r.band->alpha) + " point" +
+                     (half > 1 ? ", " + std::string(kProfileNames[k % half]) : "");
+      }
       line.style = static_cast<int>(k);
       line.x = product.positions;
       line.y = el.profiles[k];

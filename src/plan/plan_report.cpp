@@ -106,9 +106,10 @@ std::string planText(const PlanReport& r) {
   for (const auto& [name, steps] : tot.byOrder) {
     s += "  order " + name + ": " + t(casterTonnes(r, steps)) + " t\n";
   }
+  const std::string atRisk = r.band ? " at risk " + significantText(r.band->alpha) : "";
   s += "Hand plan: old cut " + m(r.hand.oldCut) + " m, new cut " + m(r.hand.newCut) + " m (dold " +
-       fixedText(r.dold, 2) + " m and dnew " + fixedText(r.dnew, 2) +
-       " m rounded outward to whole pieces), downgraded " +
+       fixedText(r.dold, 2) + " m and dnew " + fixedText(r.dnew, 2) + " m" + atRisk +
+       " rounded outward to whole pieces), downgraded " +
        t(casterTonnes(r, r.hand.downgradedSteps)) + " t\n";
   s += "Saved: " + t(savedTonnes(r)) + " t of downgraded product\n";
   if (r.values) {
@@ -118,6 +119,12 @@ std::string planText(const PlanReport& r) {
     for (std::size_t i = 0; i < r.orders.size(); ++i)
       s += ", " + r.orders[i] + " " + shortestText(r.values->orders[i]);
     s += ")\n";
+  }
+  if (r.band) {
+    s += "Planned on the band " + r.band->file + ": each deciding profile at its " +
+         significantText(r.band->alpha) + " and " + significantText(1 - r.band->alpha) +
+         " points over " + std::to_string(r.band->samples) +
+         " samples, and the hand plan on its cuts at risk " + significantText(r.band->alpha) + "\n";
   }
   if (r.plan.beyondEvaluated) {
     s += "The last cut lies beyond the evaluated length (" + m(r.evaluatedEnd) +
@@ -173,6 +180,13 @@ std::string planJson(const PlanReport& r) {
   j["saved_t"] = tidy(savedTonnes(r));
   j["beyond_evaluated_length"] = r.plan.beyondEvaluated;
   if (r.values) j["value"] = tidy(planValue(r));
+  if (r.band) {
+    j["band"] = {{"file", r.band->file},
+                 {"alpha", r.band->alpha},
+                 {"samples", r.band->samples},
+                 {"dold_m", tidy(r.dold)},
+                 {"dnew_m", tidy(r.dnew)}};
+  }
   return j.dump(2) + "\n";
 }
 

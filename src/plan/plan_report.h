@@ -11,6 +11,14 @@
 
 namespace korva {
 
+// The band a plan stands on (korva plan --band): its file, the risk of its
+// profiles and cuts, and its samples.
+struct PlanBand {
+  std::string file;
+  double alpha = 0;
+  long long samples = 0;
+};
+
 struct PlanReport {
   std::string jobId;
   int criterion = 0;           // 1..5
@@ -26,6 +34,7 @@ struct PlanReport {
   CutPlan plan;
   HandPlan hand;
   std::optional<PlanValues> values;  // the plan was chosen for the most value
+  std::optional<PlanBand> band;      // planned on a band's risk profiles and cuts
 };
 
 // Tonnes of `steps` steps of product for one strand and for the caster.

@@ -472,11 +472,13 @@ bool readSweepRowLine(std::string_view text, const SweepHeader& h, std::int64_t 
   return true;
 }
 
-bool mergeShards(const std::filesystem::path& folder, const std::string& jobId, SweepHeader* h,
-                 std::vector<SweepRow>* rows, std::string* error) {
+bool findShardFiles(const std::filesystem::path& folder, const std::string& jobId,
+                    std::string_view kind, std::map<std::int64_t, std::filesystem::path>* files,
+                    std::string* error) {
   namespace fs = std::filesystem;
-  const std::regex shardName(R"((.*)-sweep-([0-9]+)-of-([0-9]+)\.json)");
-  std::map<std::int64_t, fs::path> found;  // K -> file
+  const std::regex shardName("(.*)-" + std::string(kind) + "-([0-9]+)-of-([0-9]+)\\.json");
+  std::map<std::int64_t, fs::path>& found = *files;  // K -> file
+  found.clear();
   std::int64_t count = 0;
   std::error_code ec;
   // The folder's names in order, so that which shard is met first, and so
@@ -500,9 +502,9 @@ bool mergeShards(const std::filesystem::path& folder, const std::string& jobId, 
     }
     const std::int64_t k = shard->index, n = shard->count;
     if (count != 0 && n != count) {
-      *error = "shard files of " + jobId + " in " + folder.string() +
-               " split the sweep in different ways (of " + std::to_string(count) + " and of " +
-               std::to_string(n) + "); keep the files of one sweep";
+      *error = "shard files of " + jobId + " in " + folder.string() + " split the " +
+               std::string(kind) + " in different ways (of " + std::to_string(count) + " and of " +
+               std::to_string(n) + "); keep the files of one " + std::string(kind);
       return false;
     }
     count = n;
@@ -521,7 +523,7 @@ bool mergeShards(const std::filesystem::path& folder, const std::string& jobId, 
     return false;
   }
   if (found.empty()) {
-    *error = "no shard files " + jobId + "-sweep-K-of-N.json in " +
+    *error = "no shard files " + jobId + "-" + std::string(kind) + "-K-of-N.json in " +
              (folder.empty() ? std::string(".") : folder.string());
     return false;
   }
@@ -538,10 +540,19 @@ bool mergeShards(const std::filesystem::path& folder, const std::string& jobId, 
     }
     const std::int64_t more = count - static_cast<std::int64_t>(found.size()) - listed;
     if (more > 0) missing += " and " + std::to_string(more) + " more";
-    *error = "the sweep of " + jobId + " has " + std::to_string(count) +
+    *error = "the " + std::string(kind) + " of " + jobId + " has " + std::to_string(count) +
              " shards; missing shard file(s) " + missing;
     return false;
   }
+  return true;
+}
+
+bool mergeShards(const std::filesystem::path& folder, const std::string& jobId, SweepHeader* h,
+                 std::vector<SweepRow>* rows, std::string* error) {
+  namespace fs = std::filesystem;
+  std::map<std::int64_t, fs::path> found;  // K -> file
+  if (!findShardFiles(folder, jobId, "sweep", &found, error)) return false;
+  const std::int64_t count = found.rbegin()->first;
   rows->clear();
   const fs::path& first = found.begin()->second;
   for (const auto& [k, path] : found) {

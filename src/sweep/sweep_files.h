@@ -47,6 +47,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -137,6 +138,13 @@ bool readSweepJsonFile(const std::filesystem::path& path, const std::string& fil
 // "2-of-4" and "02-of-4", are refused naming both). Returns the whole
 // sweep's header and its rows in variant order; on failure returns false
 // and sets *error.
+// The shard files JOB-KIND-K-of-N.json of the folder (KIND "sweep" or
+// "band"), by K: N the same in every name and every K from 1 to N present
+// once. On failure returns false and sets *error.
+bool findShardFiles(const std::filesystem::path& folder, const std::string& jobId,
+                    std::string_view kind, std::map<std::int64_t, std::filesystem::path>* files,
+                    std::string* error);
+
 bool mergeShards(const std::filesystem::path& folder, const std::string& jobId,
                  SweepHeader* header, std::vector<SweepRow>* rows, std::string* error);
 

@@ -41,6 +41,8 @@ struct SweepRow {
   // evaluated length, and that length's lead and whole length (m).
   bool extended = false;
   double domainLead = 0, domainLength = 0;
+  // What SweepCase::profilesOf kept of the run (a band's); empty in a sweep.
+  std::vector<float> profiles;
 };
 
 // The labels of the five criteria, in order: "A16", "Acs", "Ccs", "Csf", "Cct".

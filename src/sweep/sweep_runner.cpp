@@ -84,6 +84,7 @@ SweepRow runVariant(const SweepCase& c, std::int64_t variant) {
     if (extension.extended) input.edit = &extension.edit;
     const CaseOutcome outcome = runCaseInMemory(input);
     SweepRow row = rowOfRun(variant, std::move(values), outcome);
+    if (c.profilesOf && outcome.result) row.profiles = c.profilesOf(*outcome.result);
     row.extended = extension.extended;
     row.domainLead = extension.leadLength;
     row.domainLength = extension.length;

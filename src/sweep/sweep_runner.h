@@ -37,6 +37,9 @@ struct SweepCase {
   // range of the grid, which then only names the quantities) in place of
   // the grid's: the samples of a band, drawn before any variant runs.
   std::vector<std::vector<double>> samples;
+  // When set, what a band keeps of each variant's result that ran to its
+  // end (its deciding profiles), in the row's `profiles`.
+  std::function<std::vector<float>(const RunResult&)> profilesOf;
 };
 
 // The case of every variant: the deck's text (read by the caller, within

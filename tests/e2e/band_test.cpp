@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -28,14 +30,25 @@ Json bandOf(const fs::path& dir, std::vector<std::string> args) {
   return r.status == 0 ? Json::parse(r.out) : Json::object();
 }
 
-// The selected old and new cut of slb1.inp with one quantity typed in.
-std::pair<double, double> cutsOfEditedDeck(const std::string& name, double value) {
+// The result of slb1.inp with one quantity typed in.
+Json runOfEditedDeck(const std::string& name, double value) {
   TempFolder dir;
   writeFile(dir.path / "slb1.inp", handEdited(exampleDeck(), name, value));
   const CommandResult r = runKorvaCommand(dir.path, {"run", "slb1", "-q"});
   EXPECT_EQ(r.status, 0) << r.err;
-  const Json j = Json::parse(readFile(dir.path / "slb1.json"));
-  return {j["selected"]["dold"].get<double>(), j["selected"]["dnew"].get<double>()};
+  return Json::parse(readFile(dir.path / "slb1.json"));
+}
+
+// A run's profile at position t: linear between its positions, constant
+// past its ends.
+double profileAt(const Json& run, const Json& values, double t) {
+  const std::vector<double> x = run["profiles"]["ds_m"].get<std::vector<double>>();
+  const std::vector<double> v = values.get<std::vector<double>>();
+  if (t <= x.front()) return v.front();
+  if (t >= x.back()) return v.back();
+  std::size_t i = 1;
+  while (x[i] < t) ++i;
+  return v[i - 1] + (v[i] - v[i - 1]) * (t - x[i - 1]) / (x[i] - x[i - 1]);
 }
 
 // One normal input on which the cuts are monotone: the band's 5 and 95 %
@@ -56,8 +69,12 @@ TEST(Band, PercentPointsOfTheCutsAreThoseOfTheDeckAtTheInputsPercentPoints) {
         {"--vary", std::string(c.name) + "=normal:" + std::to_string(c.sd), "--samples", "512"});
     ASSERT_FALSE(band.empty());
     ASSERT_EQ(band["inputs"][0]["deck"].get<double>(), c.deck);
-    const auto low = cutsOfEditedDeck(c.name, c.deck - z95 * c.sd);
-    const auto high = cutsOfEditedDeck(c.name, c.deck + z95 * c.sd);
+    const Json lowRun = runOfEditedDeck(c.name, c.deck - z95 * c.sd);
+    const Json highRun = runOfEditedDeck(c.name, c.deck + z95 * c.sd);
+    auto cutsOf = [](const Json& j) {
+      return std::pair{j["selected"]["dold"].get<double>(), j["selected"]["dnew"].get<double>()};
+    };
+    const auto low = cutsOf(lowRun), high = cutsOf(highRun);
     const std::pair<const char*, std::pair<double, double>> cuts[] = {
         {"dold", {low.first, high.first}}, {"dnew", {low.second, high.second}}};
     for (const auto& [key, atInput] : cuts) {
@@ -66,6 +83,29 @@ TEST(Band, PercentPointsOfTheCutsAreThoseOfTheDeckAtTheInputsPercentPoints) {
       const double to = std::max(atInput.first, atInput.second);
       EXPECT_NEAR(s["p5"].get<double>(), from, 3 * s["p5_error"].get<double>() + 1e-4) << key;
       EXPECT_NEAR(s["p95"].get<double>(), to, 3 * s["p95_error"].get<double>() + 1e-4) << key;
+    }
+    // The deciding profiles' 5 and 95 % points at each position are the
+    // edited decks' profiles there, within a tenth of their span (three
+    // sampling errors of a 5 % point of 512 samples) and a bin and a half
+    // of the composition step.
+    const Json& elements = band["profiles"]["elements"];
+    ASSERT_EQ(elements.size(), lowRun["profiles"]["elements"].size());
+    for (std::size_t e = 0; e < elements.size(); ++e) {
+      const Json& a = lowRun["profiles"]["elements"][e];
+      const Json& b = highRun["profiles"]["elements"][e];
+      const Json& heats = lowRun["case"]["elements"][e];
+      const double bin =
+          std::fabs(heats["new_heat"].get<double>() - heats["old_heat"].get<double>()) / 2000;
+      for (const Json& p : elements[e]["profiles"]) {
+        const std::string which = p["profile"];
+        for (std::size_t i = 0; i < p["p5"].size(); ++i) {
+          const double t = band["profiles"]["positions"][i].get<double>();
+          const double x = profileAt(lowRun, a[which], t), y = profileAt(highRun, b[which], t);
+          const double tolerance = 0.1 * std::fabs(y - x) + 1.5 * bin;
+          EXPECT_NEAR(p["p5"][i].get<double>(), std::min(x, y), tolerance) << which << " " << i;
+          EXPECT_NEAR(p["p95"][i].get<double>(), std::max(x, y), tolerance) << which << " " << i;
+        }
+      }
     }
   }
 }
@@ -97,6 +137,57 @@ TEST(Band, SameBytesOnOneWorkerAndOnEight) {
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 101);
   EXPECT_EQ(csv.substr(0, csv.find('\n')),
             "sample,openContent,speedScale,rho,status,dold,dnew,total,tonnes");
+}
+
+// Three shards merged write the whole band's files byte for byte; a shard
+// of another band (another seed) or a missing one is refused, naming it.
+TEST(Band, ThreeShardsMergedAreTheWholeBandAndAForeignShardIsRefused) {
+  TempFolder dir;
+  fs::copy_file(sourcePath("examples/slb1.inp"), dir.path / "slb1.inp");
+  const std::vector<std::string> band = {"band",      "slb1",
+                                         "--vary",    "openContent=normal:2",
+                                         "--vary",    "rho=uniform:6900:7100",
+                                         "--samples", "40",
+                                         "--margin",  "1"};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = band;
+    args.insert(args.end(), more.begin(), more.end());
+    return runKorvaCommand(dir.path, args);
+  };
+  const CommandResult whole = with({});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  std::map<std::string, std::string> files;
+  for (const char* f : {"slb1-band.csv", "slb1-band.json", "slb1-band.html"}) {
+    files[f] = readFile(dir.path / f);
+    fs::remove(dir.path / f);
+  }
+  for (const char* k : {"1/3", "2/3", "3/3"}) {
+    const CommandResult shard = with({"--shard", k, "-j", "2"});
+    ASSERT_EQ(shard.status, 0) << shard.err;
+  }
+  EXPECT_NE(with({"--shard", "2/3", "--force"})
+                .out.find("Shard 2 of 3 of the band of job 'slb1': "
+                          "13 of 40 samples"),
+            std::string::npos);
+  const CommandResult merged = with({"--merge"});
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(merged.out, whole.out);
+  for (const auto& [name, bytes] : files) EXPECT_EQ(readFile(dir.path / name), bytes) << name;
+
+  ASSERT_EQ(with({"--shard", "2/3", "--seed", "2", "--force"}).status, 0);
+  const CommandResult foreign = with({"--merge", "--force"});
+  EXPECT_EQ(foreign.status, 1);
+  EXPECT_NE(foreign.err.find("slb1-band-2-of-3.json: is a shard of another band (its seed 2, "
+                             "this band's 1)"),
+            std::string::npos)
+      << foreign.err;
+  fs::remove(dir.path / "slb1-band-2-of-3.json");
+  const CommandResult missing = with({"--merge", "--force"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("the band of slb1 has 3 shards; missing shard file(s) 2"),
+            std::string::npos)
+      << missing.err;
+  EXPECT_EQ(readFile(dir.path / "slb1-band.json"), files["slb1-band.json"]);
 }
 
 TEST(Band, SamplingErrorOfTheRiskCutFallsWithTheSamples) {
@@ -157,6 +248,9 @@ TEST(Band, RefusalsNameTheOptionAndLeaveNoFiles) {
       {{"--vary", "rho=normal:10", "--margin", "-1"}, 1, "--margin -1: give 0 m or more"},
       {{"--vary", "nstrand=normal:1"}, 1, "takes whole values only"},
       {{"--samples", "10"}, 2, "--vary is required"},
+      {{"--vary", "rho=normal:10", "--shard", "1/2", "--merge"}, 1, "it takes no --shard"},
+      {{"--vary", "rho=normal:10", "--shard", "3/2"}, 1, "--shard '3/2': expected K/N"},
+      {{"--vary", "rho=normal:10", "--merge"}, 1, "no shard files slb1-band-K-of-N.json in"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"band", "slb1"};

@@ -344,3 +344,82 @@ TEST(PlanFiles, TheTableIsReplacedOnlyWithForceAndNeverOverAnInput) {
 
 }  // namespace
 }  // namespace korva::testing
+
+namespace korva::testing {
+namespace {
+
+// Planned on a band's risk profiles: every old or new piece meets its grade
+// in the band's ALPHA and 1 - ALPHA profiles of every element (read from the
+// band's JSON by the test's own check), the hand plan takes the band's cuts
+// at risk, the report names the band; a band of another deck is refused.
+TEST(PlanOnBand, PiecesMeetTheirGradesInTheRiskProfilesAndTheBandIsNamed) {
+  TempFolder dir;
+  fs::copy_file(sourcePath("examples/slb1.inp"), dir.path / "slb1.inp");
+  const CommandResult b = runKorvaCommand(
+      dir.path, {"band", "slb1", "--vary", "openContent=normal:3", "--samples", "48", "--json"});
+  ASSERT_EQ(b.status, 0) << b.err;
+  const Json band = Json::parse(b.out);
+  const CommandResult p = runKorvaCommand(
+      dir.path, {"plan", "slb1", "--length", "4:12", "--band", "slb1-band.json", "--json"});
+  ASSERT_EQ(p.status, 0) << p.err;
+  const Json plan = Json::parse(p.out);
+  EXPECT_EQ(plan["band"]["file"], "slb1-band.json");
+  EXPECT_EQ(plan["band"]["alpha"], 0.01);
+  EXPECT_EQ(plan["band"]["samples"], 48);
+  EXPECT_NEAR(plan["band"]["dold_m"].get<double>(), band["risk"]["dold"].get<double>(), 1e-6);
+  EXPECT_NEAR(plan["band"]["dnew_m"].get<double>(), band["risk"]["dnew"].get<double>(), 1e-6);
+  EXPECT_LE(plan["hand_plan"]["old_cut_m"].get<double>(), band["risk"]["dold"].get<double>());
+  EXPECT_GE(plan["hand_plan"]["new_cut_m"].get<double>(), band["risk"]["dnew"].get<double>());
+
+  // The band's risk profiles in the shape of a run's profiles, each named
+  // by its point and profile, with each heat's grade.
+  Json risk;
+  risk["profiles"]["ds_m"] = band["profiles"]["positions"];
+  std::vector<std::string> names;
+  GradeLimits oldGrade, newGrade;
+  for (const Json& e : band["profiles"]["elements"]) {
+    Json element = {{"name", e["name"]}};
+    for (const Json& profile : e["profiles"]) {
+      for (const char* point : {"low", "high"}) {
+        const std::string name = std::string(point) + "_" + profile["profile"].get<std::string>();
+        element[name] = profile[point];
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+      }
+    }
+    risk["profiles"]["elements"].push_back(element);
+    oldGrade[e["name"]] = {e["old_min"].get<double>(), e["old_max"].get<double>()};
+    newGrade[e["name"]] = {e["new_min"].get<double>(), e["new_max"].get<double>()};
+  }
+  ASSERT_EQ(names.size(), 4u);  // Ccs: the centreline and the surface at both points
+  int graded = 0;
+  for (const Json& piece : plan["pieces"]) {
+    const std::string grade = piece["grade"];
+    if (grade != "old" && grade != "new") continue;
+    ++graded;
+    EXPECT_LE(excursion(risk, names, grade == "old" ? oldGrade : newGrade,
+                        piece["from_m"].get<double>(), piece["to_m"].get<double>()),
+              1e-6)
+        << piece.dump();
+  }
+  EXPECT_GT(graded, 0);
+  EXPECT_NE(runKorvaCommand(dir.path, {"plan", "slb1", "--length", "4:12", "--band",
+                                       "slb1-band.json", "--force"})
+                .out.find("Planned on the band slb1-band.json: each deciding profile at its 0.01 "
+                          "and 0.99 points over 48 samples"),
+            std::string::npos);
+
+  // The same band beside another deck.
+  std::string deck = readFile(dir.path / "slb1.inp");
+  const std::string line = " 25.0      evaluated length of cast product (m)\n";
+  ASSERT_NE(deck.find(line), std::string::npos);
+  deck.replace(deck.find(line), line.size(), " 26.0      evaluated length of cast product (m)\n");
+  writeFile(dir.path / "slb1.inp", deck);
+  const CommandResult other = runKorvaCommand(
+      dir.path, {"plan", "slb1", "--length", "4:12", "--band", "slb1-band.json", "--force"});
+  EXPECT_EQ(other.status, 1);
+  EXPECT_NE(other.err.find("slb1-band.json: is the band of another deck"), std::string::npos)
+      << other.err;
+}
+
+}  // namespace
+}  // namespace korva::testing

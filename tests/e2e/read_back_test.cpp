@@ -2196,6 +2196,81 @@ TEST(BandReadBack, EveryKeyIsTheRowsTheTextOrTheDeckAsWritten) {
       }
     };
   }
+  // The deck's fingerprint as a sweep of the same deck states it.
+  pins["deck_fingerprint"] = [&] {
+    const CommandResult sweep =
+        runKorvaCommand(dir.path, {"sweep", "slb1", "--vary", "rho=7000:7000:1", "--force"});
+    ASSERT_EQ(sweep.status, 0) << sweep.err;
+    EXPECT_EQ(doc["deck_fingerprint"],
+              Json::parse(readFile(dir.path / "slb1-sweep.json"))["deck_fingerprint"]);
+  };
+  // The deciding profiles: the positions, elements, limits and the deck's
+  // own profiles are the run's; the percent points at each position lie in
+  // their order, within the two heats' compositions (a bin of the
+  // composition step either side). Band.PercentPoints... holds them to
+  // the decks typed at the input's own percent points.
+  const Json& profiles = doc["profiles"];
+  pins["profiles.criterion"] = [&] { EXPECT_EQ(profiles["criterion"], run["selected"]["label"]); };
+  pins["profiles.samples"] = [&] {
+    EXPECT_EQ(profiles["samples"].get<int>(), static_cast<int>(rows.size()) - 1 - notOk);
+  };
+  pins["profiles.positions"] = [&] { EXPECT_EQ(profiles["positions"], run["profiles"]["ds_m"]); };
+  auto eachElement = [&](const std::function<void(const Json&, const Json&, const Json&)>& f) {
+    ASSERT_EQ(profiles["elements"].size(), run["case"]["elements"].size());
+    for (std::size_t e = 0; e < profiles["elements"].size(); ++e) {
+      f(profiles["elements"][e], run["case"]["elements"][e], run["profiles"]["elements"][e]);
+    }
+  };
+  pins["profiles.elements[].name"] = [&] {
+    eachElement([](const Json& b, const Json& c, const Json&) { EXPECT_EQ(b["name"], c["name"]); });
+  };
+  for (const char* key : {"old_min", "old_max", "new_min", "new_max"}) {
+    pins["profiles.elements[]." + std::string(key)] = [&, key] {
+      eachElement([&](const Json& b, const Json& c, const Json&) {
+        near(b[key], c[key].get<double>(), key);
+      });
+    };
+  }
+  pins["profiles.elements[].profiles[].profile"] = [&] {
+    const std::string deciding =
+        run["criteria"][static_cast<std::size_t>(selected - 1)]["profile"].get<std::string>();
+    eachElement([&](const Json& b, const Json&, const Json&) {
+      EXPECT_EQ(b["profiles"].size(), deciding.find("_and_") != std::string::npos ? 2u : 1u);
+      for (const Json& p : b["profiles"]) {
+        EXPECT_NE(deciding.find(p["profile"].get<std::string>()), std::string::npos) << deciding;
+      }
+    });
+  };
+  pins["profiles.elements[].profiles[].deck"] = [&] {
+    eachElement([](const Json& b, const Json&, const Json& ran) {
+      for (const Json& p : b["profiles"])
+        EXPECT_EQ(p["deck"], ran[p["profile"].get<std::string>()]);
+    });
+  };
+  for (const char* key : {"p5", "p50", "p95", "low", "high"}) {
+    pins["profiles.elements[].profiles[]." + std::string(key)] = [&] {
+      eachElement([&](const Json& b, const Json& c, const Json&) {
+        const double bin =
+            std::fabs(c["new_heat"].get<double>() - c["old_heat"].get<double>()) / 2000 + 1e-6;
+        for (const Json& p : b["profiles"]) {
+          const std::size_t n = p["deck"].size();
+          for (std::size_t i = 0; i < n; ++i) {
+            double last = -1e300;
+            for (const char* k : {"low", "p5", "p50", "p95", "high"}) {
+              EXPECT_GE(p[k][i].get<double>(), last - 1e-6) << k << " at " << i;
+              last = p[k][i].get<double>();
+            }
+          }
+          const double lo = std::min(c["old_heat"].get<double>(), c["new_heat"].get<double>());
+          const double hi = std::max(c["old_heat"].get<double>(), c["new_heat"].get<double>());
+          for (std::size_t i = 0; i < n; ++i) {
+            EXPECT_GE(p["low"][i].get<double>(), lo - bin) << i;
+            EXPECT_LE(p["high"][i].get<double>(), hi + bin) << i;
+          }
+        }
+      });
+    };
+  }
   // The other criteria are only in the JSON: each is held to the selected
   // one's shape, and the selected one's place to the selected one itself.
   std::set<std::string> ofCriteria;

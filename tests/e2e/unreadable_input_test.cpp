@@ -73,7 +73,13 @@ INSTANTIATE_TEST_SUITE_P(
                      {"history", "h.db", "samples", "slb1", "slb1-samples.csv"},
                      "slb1-samples.csv"},
         CommandInput{
-            "BandDeck", {"band", "slb1", "--vary", "rho=normal:10", "--samples", "4"}, "slb1.inp"}),
+            "BandDeck", {"band", "slb1", "--vary", "rho=normal:10", "--samples", "4"}, "slb1.inp"},
+        CommandInput{"BandShard",
+                     {"band", "slb1", "--vary", "rho=normal:10", "--samples", "4", "--merge"},
+                     "slb1-band-1-of-1.json"},
+        CommandInput{"PlanBand",
+                     {"plan", "slb1", "--length", "4:12", "--band", "slb1-band.json"},
+                     "slb1-band.json"}),
     [](const ::testing::TestParamInfo<CommandInput>& info) {
       return std::string(info.param.name);
     });

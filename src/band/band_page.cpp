@@ -1,0 +1,212 @@
+#include "band/band_page.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "plot/chart.h"
+#include "plot/svg_text.h"
+#include "report/page_shell.h"
+#include "textio/number_text.h"
+#include "version/version.h"
+
+namespace korva {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using plot::escapeXml;
+
+std::string m2(const Json& v) { return fixedText(v.get<double>(), 2); }
+
+std::vector<double> numbers(const Json& a) {
+  std::vector<double> v;
+  for (const Json& x : a) v.push_back(x.get<double>());
+  return v;
+}
+
+std::string answerBox(const Json& doc) {
+  const Json& r = doc["risk"];
+  const Json& d = doc["deterministic"];
+  const std::string at = " at risk " + significantText(r["alpha"].get<double>());
+  std::string s = "<section class=\"answer\" id=\"answer\">\n";
+  s += report::answerItem("old cut" + at, m2(r["dold"]) + " m",
+                          "+/- " + m2(r["dold_error"]) + " m sampling error");
+  s += report::answerItem("new cut" + at, m2(r["dnew"]) + " m",
+                          "+/- " + m2(r["dnew_error"]) + " m sampling error");
+  s += report::answerItem("intermixed" + at, m2(r["total"]) + " m", m2(r["tonnes"]) + " t");
+  s += report::answerItem("deck as written", m2(d["total"]) + " m",
+                          m2(d["tonnes"]) + " t, cuts " + m2(d["dold"]) + " and " + m2(d["dnew"]) +
+                              " m" + (d["holds"].get<bool>() ? "" : " (does not hold)"));
+  if (doc.contains("margin")) {
+    const Json& m = doc["margin"];
+    s += report::answerItem(
+        "margin " + significantText(m["m"].get<double>()) + " m", m2(m["total"]) + " m",
+        m2(m["tonnes"]) + " t, risk " + significantText(m["risk_old"].get<double>()) + " old, " +
+            significantText(m["risk_new"].get<double>()) + " new");
+  }
+  return s + "</section>\n";
+}
+
+// One element's deciding profiles: the deck's, the 5 and 95 % points
+// around it, the grades' ranges and the cuts at risk and as written.
+std::string profileFigure(const Json& doc, const Json& element) {
+  const Json& r = doc["risk"];
+  const Json& d = doc["deterministic"];
+  const std::vector<double> x = numbers(doc["profiles"]["positions"]);
+  const std::string name = element["name"].get<std::string>();
+  plot::Chart c;
+  c.title = name + ": deciding profile" + (element["profiles"].size() > 1 ? "s" : "") +
+            " with the 5 to 95 % band";
+  c.x = {"distance from the transition point", "m", {}, {}};
+  c.y = {name, "deck unit", {}, {}};
+  c.yBands.push_back(plot::Band{element["old_min"].get<double>(), element["old_max"].get<double>(),
+                                "old grade", 0});
+  c.yBands.push_back(plot::Band{element["new_min"].get<double>(), element["new_max"].get<double>(),
+                                "new grade", 2});
+  int style = 0;
+  for (const Json& p : element["profiles"]) {
+    const std::string which = p["profile"].get<std::string>();
+    c.series.push_back(
+        plot::Series{which + ", deck as written", x, numbers(p["deck"]), style, 1.5});
+    c.series.push_back(plot::Series{which + ", 5 %", x, numbers(p["p5"]), style + 1, 0.7});
+    c.series.push_back(plot::Series{which + ", 95 %", x, numbers(p["p95"]), style + 1, 0.7});
+    style += 2;
+  }
+  c.markers.push_back(plot::Marker{r["dold"].get<double>(), "old cut at risk", 4});
+  c.markers.push_back(plot::Marker{r["dnew"].get<double>(), "new cut at risk", 4});
+  c.markers.push_back(plot::Marker{d["dold"].get<double>(), "deck old cut", 7});
+  c.markers.push_back(plot::Marker{d["dnew"].get<double>(), "deck new cut", 7});
+  return report::figure(plot::renderSvg(c),
+                        name +
+                            " along the product: the deck's deciding profile, the 5 and 95 % "
+                            "points over the samples at each position, the cuts at risk");
+}
+
+// The empirical distribution of one cut over the samples that hold, with
+// its 5, 50 and 95 % points, the cut at risk and the deck's own.
+std::string cutFigure(const Json& doc, const char* key, const char* words,
+                      std::vector<double> cuts) {
+  std::sort(cuts.begin(), cuts.end());
+  plot::Chart c;
+  c.title = std::string("Distribution of the ") + words;
+  c.x = {words, "m", {}, {}};
+  c.y = {"share of the samples at or before", "", 0.0, 1.0};
+  plot::Series edf{"samples that hold", {}, {}, 0, 1};
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    edf.x.push_back(cuts[i]);
+    edf.y.push_back(static_cast<double>(i + 1) / static_cast<double>(cuts.size()));
+  }
+  c.series.push_back(edf);
+  const Json& s = doc["selected"][key];
+  c.markers.push_back(plot::Marker{s["p5"].get<double>(), "5 %", 1});
+  c.markers.push_back(plot::Marker{s["p50"].get<double>(), "50 %", 2});
+  c.markers.push_back(plot::Marker{s["p95"].get<double>(), "95 %", 1});
+  c.markers.push_back(plot::Marker{doc["risk"][key].get<double>(), "at risk", 4});
+  c.markers.push_back(plot::Marker{doc["deterministic"][key].get<double>(), "deck", 7});
+  return report::figure(plot::renderSvg(c), std::string("The ") + words +
+                                                " of every sample that holds, in order, with "
+                                                "its 5, 50 and 95 % points and the cut at risk");
+}
+
+// The drivers as bars: each input's rank correlation with the old cut and
+// with the new cut, each with its sampling error either side.
+std::string driversFigure(const Json& drivers) {
+  const double gap = std::numeric_limits<double>::quiet_NaN();
+  plot::Chart c;
+  c.title = "Rank correlation of each input with the cuts";
+  c.x = {"input (numbered as in the table below)", "", 0.5,
+         static_cast<double>(drivers.size()) + 0.5};
+  c.y = {"rank correlation", "", -1.0, 1.0};
+  plot::Series bars[2] = {{"old cut", {}, {}, 0, 5}, {"new cut", {}, {}, 1, 5}};
+  plot::Series errors{"sampling error", {}, {}, 4, 1};
+  for (std::size_t i = 0; i < drivers.size(); ++i) {
+    for (int k = 0; k < 2; ++k) {
+      const char* key = k == 0 ? "dold" : "dnew";
+      const double at = static_cast<double>(i + 1) + (k == 0 ? -0.15 : 0.15);
+      const double r = drivers[i][key].get<double>();
+      const double e = drivers[i][std::string(key) + "_error"].get<double>();
+      bars[k].x.insert(bars[k].x.end(), {at, at, gap});
+      bars[k].y.insert(bars[k].y.end(), {0, r, gap});
+      errors.x.insert(errors.x.end(), {at, at, gap});
+      errors.y.insert(errors.y.end(), {r - e, r + e, gap});
+    }
+  }
+  c.series = {bars[0], bars[1], errors};
+  return report::figure(plot::renderSvg(c),
+                        "How much each input drives the cuts: its rank correlation with the old "
+                        "and the new cut over the samples that hold, with its sampling error");
+}
+
+std::string cell(const std::string& text) { return "<td>" + escapeXml(text) + "</td>"; }
+
+std::string valueOrOpen(const Json& v) {
+  return v.is_null() ? "open" : significantText(v.get<double>());
+}
+
+}  // namespace
+
+std::string bandPage(const Json& doc, const std::vector<SampleCuts>& cuts) {
+  const std::string job = doc["job"].get<std::string>();
+  std::string s = report::pageHead("korva band " + job, "td.name { text-align: left; }\n");
+  s += "<header>\n<h1>Band of " + escapeXml(job) + "</h1>\n";
+  s += "<p class=\"deck-title\">" + std::to_string(doc["samples"].get<std::int64_t>()) +
+       " samples (Latin hypercube, seed " + std::to_string(doc["seed"].get<std::uint64_t>()) +
+       "), criterion " + escapeXml(doc["selected"]["criterion"].get<std::string>()) +
+       "</p>\n</header>\n";
+  s += answerBox(doc);
+  s += "<p id=\"not-holding\">Samples whose answer does not hold: " +
+       std::to_string(doc["not_holding"].get<std::int64_t>()) + " of " +
+       std::to_string(doc["samples"].get<std::int64_t>()) +
+       ", left out of every statistic and drawing.</p>\n";
+
+  s += "<section id=\"profiles\">\n<h2>Deciding profiles along the product</h2>\n";
+  for (const Json& e : doc["profiles"]["elements"]) s += profileFigure(doc, e);
+  s += "</section>\n";
+
+  std::vector<double> dold, dnew;
+  for (const SampleCuts& c : cuts) {
+    dold.push_back(c.dold);
+    dnew.push_back(c.dnew);
+  }
+  s += "<section id=\"cuts\">\n<h2>Distribution of the cuts</h2>\n";
+  s += cutFigure(doc, "dold", "old cut", std::move(dold));
+  s += cutFigure(doc, "dnew", "new cut", std::move(dnew));
+  s += "</section>\n";
+
+  const Json& drivers = doc["drivers"];
+  s += "<section id=\"drivers\">\n<h2>Drivers</h2>\n" + driversFigure(drivers);
+  s += "<table id=\"driver-table\">\n" +
+       report::headerRow({{"input"}, {"name", true}, {"old cut"}, {"+/-"}, {"new cut"}, {"+/-"}});
+  for (std::size_t i = 0; i < drivers.size(); ++i) {
+    const Json& d = drivers[i];
+    s += "<tr>" + cell(std::to_string(i + 1)) + "<td class=\"name\">" +
+         escapeXml(d["name"].get<std::string>()) + "</td>";
+    for (const char* k : {"dold", "dold_error", "dnew", "dnew_error"}) {
+      s += cell(fixedText(d[k].get<double>(), 3));
+    }
+    s += "</tr>\n";
+  }
+  s += "</table>\n</section>\n";
+
+  s += "<section id=\"inputs\">\n<h2>Inputs</h2>\n<table id=\"input-table\">\n" +
+       report::headerRow({{"input"},
+                          {"name", true},
+                          {"distribution", true},
+                          {"deck"},
+                          {"lowest accepted"},
+                          {"highest accepted"}});
+  int number = 0;
+  for (const Json& in : doc["inputs"]) {
+    s += "<tr>" + cell(std::to_string(++number)) + "<td class=\"name\">" +
+         escapeXml(in["name"].get<std::string>()) + "</td><td class=\"name\">" +
+         escapeXml(in["distribution"].get<std::string>()) + "</td>" +
+         cell(significantText(in["deck"].get<double>())) + cell(valueOrOpen(in["low"])) +
+         cell(valueOrOpen(in["high"])) + "</tr>\n";
+  }
+  s += "</table>\n</section>\n";
+  s += report::pageEnd("korva " + versionLine());
+  return s;
+}
+
+}  // namespace korva

@@ -1,0 +1,63 @@
+// The page of korva band, JOB-band.html: in the shared shell, fetching
+// nothing, its answer box first with the JSON's cuts at risk, the deck's
+// answer and the margin, its drivers' table the JSON's numbers, and loaded
+// in headless Chromium with a drawing per element, per cut and of the
+// drivers, and no error.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "e2e/browser.h"
+#include "report/page_checks.h"
+#include "support/text_count.h"
+#include "textio/number_text.h"
+
+namespace korva::testing {
+namespace {
+
+TEST(BandInBrowser, PageOfTheExampleHoldsTheJsonsNumbers) {
+  TempFolder work;
+  fs::copy_file(sourcePath("examples/slb1.inp"), work.path / "slb1.inp");
+  const CommandResult r = runKorvaCommand(
+      work.path, {"band", "slb1", "--vary", "openContent=normal:2", "--vary",
+                  "speedScale=normal:1%", "--samples", "64", "--margin", "1", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json doc = nlohmann::json::parse(r.out);
+  const std::string page = readFile(work.path / "slb1-band.html");
+  EXPECT_EQ(shellProblem(page, "korva band slb1"), "");
+  EXPECT_TRUE(fetchesIn(page).empty());
+  auto m = [](const nlohmann::json& v) { return fixedText(v.get<double>(), 2) + " m"; };
+  const std::vector<AnswerItem> items = answerItems(page);
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_EQ(items[0].key, "old cut at risk 0.01");
+  EXPECT_EQ(items[0].value, m(doc["risk"]["dold"]));
+  EXPECT_EQ(items[1].value, m(doc["risk"]["dnew"]));
+  EXPECT_EQ(items[2].value, m(doc["risk"]["total"]));
+  EXPECT_EQ(items[2].note, fixedText(doc["risk"]["tonnes"].get<double>(), 2) + " t");
+  EXPECT_EQ(items[3].value, m(doc["deterministic"]["total"]));
+  EXPECT_EQ(items[4].value, m(doc["margin"]["total"]));
+  const std::string drivers = elementOf(page, "table", "id=\"driver-table\"");
+  for (const nlohmann::json& d : doc["drivers"]) {
+    std::string row;
+    for (const char* k : {"dold", "dold_error", "dnew", "dnew_error"})
+      row += "<td>" + fixedText(d[k].get<double>(), 3) + "</td>";
+    EXPECT_NE(drivers.find(row), std::string::npos) << d.dump();
+  }
+
+  const std::optional<fs::path> chromium = findChromium();
+  if (!chromium) GTEST_SKIP() << "chromium not found on the PATH (nor $KORVA_CHROMIUM)";
+  const std::string dom =
+      renderedPage(*chromium, work.path / "slb1-band.html", work.path, "1000,3000", 60000);
+  // The answer box is the first section of the rendered page.
+  EXPECT_LT(dom.find("id=\"answer\""), dom.find("<section", dom.find("<section") + 1));
+  EXPECT_EQ(dom.find("<section"), dom.find("<section class=\"answer\" id=\"answer\""));
+  const std::size_t elements = doc["profiles"]["elements"].size();
+  EXPECT_EQ(countOf(dom, "<svg"), static_cast<int>(elements + 3));
+  for (const char* id : {"profiles", "cuts", "drivers", "inputs", "not-holding"})
+    EXPECT_NE(dom.find("id=\"" + std::string(id) + "\""), std::string::npos) << id;
+  EXPECT_NE(dom.find("old cut at risk"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korva::testing
