@@ -53,6 +53,7 @@ TEST(ReduceCurve, KnownBreakpointsWithinTheTolerance) {
        0.0,
        0.01},
       {"a straight line", {{0, 30}, {3000, 60}}, 0.0, 0.2},
+      {"a bump of one and a half tolerances", {{0, 1.0}, {50, 1.015}, {100, 1.0}}, 0.0, 0.01},
       {"a saw tooth",
        {{0, 0}, {50, 1}, {100, 0}, {150, 1}, {200, 0}, {250, 1}, {300, 0}},
        0.001,
@@ -77,7 +78,7 @@ TEST(ReduceCurve, KnownBreakpointsWithinTheTolerance) {
       const double w = (log.t[i] - log.t[kept[k - 1]]) / (log.t[kept[k]] - log.t[kept[k - 1]]);
       worst = std::max(worst, std::abs(log.v[i] - (a + (b - a) * w)));
     }
-    EXPECT_DOUBLE_EQ(worst, deviation) << c.name;
+    EXPECT_NEAR(worst, deviation, 1e-9) << c.name;
   }
 }
 
@@ -122,7 +123,7 @@ TEST(ReduceCurve, TundishContentOnTheModelsOwnPieces) {
     double worst = 0;
     for (std::size_t i = 0; i < at.size(); ++i)
       worst = std::max(worst, std::abs(log.v[i] - again[i]));
-    EXPECT_DOUBLE_EQ(worst, deviation) << c.name;
+    EXPECT_NEAR(worst, deviation, 1e-9) << c.name;
   }
 }
 
