@@ -38,7 +38,8 @@ class UnreadableInput : public ::testing::TestWithParam<CommandInput> {};
 TEST_P(UnreadableInput, IsRefusedByNameAndLeavesTheFolderAsItWas) {
   const CommandInput& c = GetParam();
   TempFolder dir;
-  for (const char* f : {"slb1.inp", "slb1-tracer.csv", "slb1-samples.csv", "slb1-orders.csv"}) {
+  for (const char* f :
+       {"slb1.inp", "slb1-tracer.csv", "slb1-samples.csv", "slb1-orders.csv", "slb1-log.csv"}) {
     fs::copy_file(sourcePath(std::string("examples/") + f), dir.path / f);
   }
   forEachUnreadableInput(dir.path / c.input, c.input, [&](const std::string& refusal) {
@@ -73,7 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {"history", "h.db", "samples", "slb1", "slb1-samples.csv"},
                      "slb1-samples.csv"},
         CommandInput{
-            "BandDeck", {"band", "slb1", "--vary", "rho=normal:10", "--samples", "4"}, "slb1.inp"}),
+            "BandDeck", {"band", "slb1", "--vary", "rho=normal:10", "--samples", "4"}, "slb1.inp"},
+        CommandInput{"DeckDeck", {"deck", "slb1", "--log", "slb1-log.csv"}, "slb1.inp"},
+        CommandInput{"DeckLog", {"deck", "slb1", "--log", "slb1-log.csv"}, "slb1-log.csv"}),
     [](const ::testing::TestParamInfo<CommandInput>& info) {
       return std::string(info.param.name);
     });
