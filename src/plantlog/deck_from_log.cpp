@@ -94,13 +94,22 @@ Result<LogDeck> deckFromLog(const std::string& deckText, const CaseStore& read, 
   const auto clockAt = [&](std::size_t i) { return origin + log.time[i]; };
   const auto dayOf = [&](std::size_t i) { return std::floor(clockAt(i) / kSecondsPerDay); };
 
-  // Kept by every reduction: the ladle opening and the rows either side of midnight.
+  // Kept by every reduction: the ladle opening, the rows either side of
+  // midnight and, past midnight, the first row of every hour. The deck reads
+  // an hour lower than the line before's as past midnight, and past it a
+  // line may move on by one hour at most.
+  const auto hourOf = [&](std::size_t i) { return std::floor(clockAt(i) / 3600); };
   std::vector<std::size_t> speedKeep{log.openRow}, contentKeep;
+  const auto keep = [&](std::size_t k) {
+    speedKeep.push_back(k);
+    if (k >= log.openRow) contentKeep.push_back(k - log.openRow);
+  };
   for (std::size_t i = 1; i < n; ++i) {
-    if (dayOf(i) == dayOf(i - 1)) continue;
-    for (std::size_t k : {i - 1, i}) {
-      speedKeep.push_back(k);
-      if (k >= log.openRow) contentKeep.push_back(k - log.openRow);
+    if (dayOf(i) != dayOf(i - 1)) {
+      keep(i - 1);
+      keep(i);
+    } else if (dayOf(i) > dayOf(0) && hourOf(i) != hourOf(i - 1)) {
+      keep(i);
     }
   }
   std::sort(speedKeep.begin(), speedKeep.end());
