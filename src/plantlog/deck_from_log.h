@@ -7,8 +7,9 @@
 //
 // The clock times are the log's wall clock; a log of seconds is put on the
 // deck's own clock, its ladle opening at the deck's. Where the log passes
-// midnight the rows on either side are kept, so that the deck reads the
-// hour after midnight as the next day's.
+// midnight the rows on either side are kept, and after it the first row of
+// every hour, so that the deck reads the hours after midnight as the next
+// day's.
 #pragma once
 
 #include <cstddef>
