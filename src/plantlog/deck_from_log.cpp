@@ -168,6 +168,7 @@ Result<LogDeck> deckFromLog(const std::string& deckText, const CaseStore& read, 
     (c == 0 ? result.speedLines : result.contentLines) = kept.size();
     (c == 0 ? result.speedDeviation : result.contentDeviation) = deviation;
   }
+  if (!log.counter.empty()) result.counterAtOpen = log.counter[log.openRow];
   result.openClock = std::fmod(clockAt(log.openRow), kSecondsPerDay);
   if (result.openClock < 0) result.openClock += kSecondsPerDay;
 
@@ -257,6 +258,10 @@ Status runDeckJob(const DeckJob& job, std::ostream& out) {
   out << "  tundish content: " << made->contentLines << " lines, largest deviation "
       << significantText(made->contentDeviation, 3) << " t (tolerance "
       << shortestText(tolerances.content) << " t)\n";
+  if (made->counterAtOpen) {
+    out << "  the cast-length counter at the ladle opening: " << fixedText(*made->counterAtOpen, 2)
+        << " m\n";
+  }
   out << "Written: " << output.string() << '\n';
   return Status::fine();
 }

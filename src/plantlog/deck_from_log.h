@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "plantlog/plant_log.h"
@@ -36,6 +37,7 @@ struct LogDeck {
   std::size_t speedLines = 0, contentLines = 0;
   double speedDeviation = 0, contentDeviation = 0;  // the largest left, m/min and t
   double openClock = 0;  // the clock of the ladle opening, s after midnight
+  std::optional<double> counterAtOpen;  // the log's cast-length counter there, m
 };
 
 // The deck text `deckText` (read as `read`, the store of readDeckInMemory)

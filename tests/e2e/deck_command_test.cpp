@@ -29,6 +29,9 @@ TEST(DeckCommand, TheExampleLogRebuildsTheExamplesAnswer) {
             std::string::npos)
       << made.out;
   EXPECT_NE(made.out.find("(tolerance 0.2 t)"), std::string::npos) << made.out;
+  EXPECT_NE(made.out.find("the cast-length counter at the ladle opening: 1232.60 m\n"),
+            std::string::npos)
+      << made.out;
   EXPECT_NE(made.out.find("Written: "), std::string::npos) << made.out;
   EXPECT_EQ(readFile(dir.path / "slb1.inp"), deck);
   const std::string copy = readFile(dir.path / "slbl.inp");
