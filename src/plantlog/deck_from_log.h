@@ -36,7 +36,7 @@ struct LogDeck {
   std::string text;  // the new deck
   std::size_t speedLines = 0, contentLines = 0;
   double speedDeviation = 0, contentDeviation = 0;  // the largest left, m/min and t
-  double openClock = 0;  // the clock of the ladle opening, s after midnight
+  double openClock = 0;                 // the clock of the ladle opening, s after midnight
   std::optional<double> counterAtOpen;  // the log's cast-length counter there, m
 };
 

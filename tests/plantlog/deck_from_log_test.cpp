@@ -22,9 +22,14 @@ std::unique_ptr<CaseStore> readDeck(const std::string& text) {
 }
 
 TEST(DeckFromLog, ClockTimesAsTheDeckWritesThem) {
-  for (const auto& [seconds, text] : std::vector<std::pair<double, std::string>>{
-           {37680, "1028.0"}, {37710, "1028.5"}, {37697, "1028.2833"}, {0, "0.0"},
-           {86399.999, "0.0"}, {86399, "2359.9833"}, {33900, "925.0"}}) {
+  for (const auto& [seconds, text] :
+       std::vector<std::pair<double, std::string>>{{37680, "1028.0"},
+                                                   {37710, "1028.5"},
+                                                   {37697, "1028.2833"},
+                                                   {0, "0.0"},
+                                                   {86399.999, "0.0"},
+                                                   {86399, "2359.9833"},
+                                                   {33900, "925.0"}}) {
     EXPECT_EQ(deckClockText(seconds), text) << seconds;
   }
 }
