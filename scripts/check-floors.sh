@@ -21,7 +21,7 @@ src="$(cd "$src" && pwd)"
 # docs/architecture.md.
 declare -A floor=(
   [textio]=1 [version]=1 [store]=2 [leastsq]=2 [kinematics]=3 [tundish]=4 [strand]=5 [slab]=6
-  [result]=7 [plot]=7 [report]=8 [run]=9 [sweep]=10 [fit]=10 [plan]=10 [calibrate]=11 [band]=11 [history]=12 [cli]=13 [main.cpp]=14
+  [result]=7 [plot]=7 [report]=8 [run]=9 [sweep]=10 [fit]=10 [plan]=10 [plantlog]=10 [calibrate]=11 [band]=11 [history]=12 [cli]=13 [main.cpp]=14
 )
 # Rooms that stand on the standard library alone.
 declare -A standardOnly=([textio]=1 [version]=1 [plot]=1)

@@ -6,6 +6,7 @@
 #include "cli/band_command.h"
 #include "cli/calibrate_command.h"
 #include "cli/commands.h"
+#include "cli/deck_command.h"
 #include "cli/exit_status.h"
 #include "cli/fit_command.h"
 #include "cli/history_command.h"
@@ -235,6 +236,23 @@ std::vector<Command> makeTable() {
                     "written, band files exist and no --force) or no sample's answer holds"},
                    {kExitUsage, kUsage}},
       .run = bandCommand,
+  });
+  t.push_back(Command{
+      .name = "deck",
+      .summary = "Write a copy of a job's deck with its casting-speed and tundish-content lines "
+                 "from the caster's log",
+      .shared = kTakesJob | kTakesFolder,
+      .fromFolder = "JOB, LOG and FILE are taken from there",
+      .lead = "korva deck: ",
+      .options = addDeckOptions,
+      .about = deckAbout(),
+      .statuses = {{kExitComplete, "the deck was written"},
+                   {kExitStopped,
+                    "the deck or the log cannot be read or refused (the message names the row\n"
+                    "and the value), a curve needs more than 20 lines at the tolerance, or -o\n"
+                    "names an input or a name korva run does not take"},
+                   {kExitUsage, kUsage}},
+      .run = deckCommand,
   });
   return t;
 }

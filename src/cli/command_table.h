@@ -17,8 +17,9 @@
 #include "calibrate/calibrate_job.h"
 #include "cli/job_argument.h"
 #include "fit/fit_job.h"
-#include "plan/plan_job.h"
 #include "history/history_job.h"
+#include "plan/plan_job.h"
+#include "plantlog/deck_from_log.h"
 #include "sweep/sweep_job.h"
 #include "textio/error.h"
 
@@ -61,6 +62,7 @@ struct CommandValues {
   HistoryJob history;         // korva history's own options
   std::string historyJob;     // korva history's JOB, as typed
   BandJob band;               // korva band's own options
+  DeckJob deck;               // korva deck's own options
 };
 
 // What a command's run function is handed: the values, the job located

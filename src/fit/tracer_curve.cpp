@@ -17,38 +17,6 @@ std::string fmt(double v) { return significantText(v); }
 
 constexpr double kSecondsPerDay = 86400;
 
-// A clock time hh:mm or hh:mm:ss as seconds after midnight; absent when the
-// text holds no colon, an error when it holds one but is no clock time.
-std::optional<Result<double>> clockSeconds(const CsvTable& table, const std::string& text) {
-  if (text.find(':') == std::string::npos) return std::nullopt;
-  std::vector<std::string> parts;
-  std::size_t from = 0;
-  for (std::size_t colon; (colon = text.find(':', from)) != std::string::npos; from = colon + 1) {
-    parts.push_back(text.substr(from, colon - from));
-  }
-  parts.push_back(text.substr(from));
-  const Error notClock = Error::plain("'" + text + "' is not a clock time hh:mm or hh:mm:ss");
-  if (parts.size() > 3) return Result<double>(notClock);
-  const auto digits = [](const std::string& s) {
-    return s.size() == 2 && std::isdigit(static_cast<unsigned char>(s[0])) &&
-           std::isdigit(static_cast<unsigned char>(s[1]));
-  };
-  if (!(parts[0].size() == 1 || digits(parts[0])) || !digits(parts[1])) {
-    return Result<double>(notClock);
-  }
-  const Result<std::int64_t> h = readWhole(parts[0]), m = readWhole(parts[1]);
-  if (!h.ok() || !m.ok() || *h > 23 || *m > 59) return Result<double>(notClock);
-  double s = 0;
-  if (parts.size() == 3) {
-    // Seconds may carry decimals, with the table's decimal mark.
-    if (parts[2].size() < 2 || !digits(parts[2].substr(0, 2))) return Result<double>(notClock);
-    const Result<double> sec = csvNumber(table, parts[2]);
-    if (!sec.ok() || !(*sec < 60)) return Result<double>(notClock);
-    s = *sec;
-  }
-  return Result<double>(static_cast<double>(*h * 3600 + *m * 60) + s);
-}
-
 }  // namespace
 
 Result<TracerCurve> readTracerCurve(std::istream& in, const std::string& name) {
@@ -62,7 +30,7 @@ Result<TracerCurve> readTracerCurve(std::istream& in, const std::string& name) {
   for (const CsvRow& row : table->rows) {
     const std::vector<std::string>& f = row.fields;
     const std::optional<Result<double>> clock =
-        f.size() >= 1 ? clockSeconds(*table, f[0]) : std::nullopt;
+        f.size() >= 1 ? csvClockSeconds(*table, f[0]) : std::nullopt;
     const Result<double> t = clock           ? *clock
                              : f.size() >= 1 ? csvNumber(*table, f[0])
                                              : Error::plain("");

@@ -18,8 +18,6 @@ namespace korva {
 
 namespace {
 
-constexpr int kMaxListLines = 20;
-
 // The edit of a run without one.
 const DeckEdit kNoEdit{};
 

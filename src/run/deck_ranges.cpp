@@ -69,14 +69,14 @@ void checkTimeLineRanges(const CaseStore& s, RunStreams& rs, const TextSource& a
   checkRange(rs, at, "the clock time" + line, clockTime, kNotNegative, {},
              "a clock time is hour x 100 + minutes: 935 for 9:35");
   if (speedList) {
-    checkRange(rs, at, "the casting speed" + line, value, {0.0f, false, 20.0f}, "m/min",
+    checkRange(rs, at, "the casting speed" + line, value, kCastingSpeedRange, "m/min",
                "a casting speed is written in m/min");
     if (marker == '*') {
       checkRange(rs, at, "the last casting speed" + line, value, kPositive, "m/min",
                  "at a last speed of 0 the product never leaves the evaluated domain");
     }
   } else {
-    checkRange(rs, at, "the tundish content" + line, value, kPositive, "t");
+    checkRange(rs, at, "the tundish content" + line, value, kTundishContentRange, "t");
   }
   const TimeCurve& curve = speedList ? s.speed : s.tundVolume;
   if (i > 1 && curve(i, 1) < curve(i - 1, 1)) {

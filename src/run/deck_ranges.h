@@ -22,6 +22,13 @@
 
 namespace korva {
 
+// What a deck accepts on its casting-speed and tundish-content lines (m/min,
+// t), which a plant's log is held to before it becomes such lines.
+inline constexpr Accepted kCastingSpeedRange{0.0f, false, 20.0f};
+inline constexpr Accepted kTundishContentRange = kPositive;
+// The most lines a list of the deck (elements, speeds, contents) may hold.
+inline constexpr int kMaxListLines = 20;
+
 // Refuses `value` outside `range`, pointing at the last line taken from `at`.
 // `unit` follows the bounds ("m"); `hint` goes in brackets after them.
 void checkRange(RunStreams& rs, const TextSource& at, std::string_view quantity, float value,

@@ -1,5 +1,8 @@
 #include "textio/csv.h"
 
+#include <cctype>
+#include <cstdint>
+
 #include "textio/number_parse.h"
 
 namespace korva {
@@ -110,6 +113,36 @@ Result<double> csvNumber(const CsvTable& table, std::string_view cell) {
   if (v.ok()) return v;
   // The message quotes the cell as the file has it.
   return readDecimal(cell);
+}
+
+std::optional<Result<double>> csvClockSeconds(const CsvTable& table, const std::string& text) {
+  if (text.find(':') == std::string::npos) return std::nullopt;
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (std::size_t colon; (colon = text.find(':', from)) != std::string::npos; from = colon + 1) {
+    parts.push_back(text.substr(from, colon - from));
+  }
+  parts.push_back(text.substr(from));
+  const Error notClock = Error::plain("'" + text + "' is not a clock time hh:mm or hh:mm:ss");
+  if (parts.size() > 3) return Result<double>(notClock);
+  const auto digits = [](const std::string& s) {
+    return s.size() == 2 && std::isdigit(static_cast<unsigned char>(s[0])) &&
+           std::isdigit(static_cast<unsigned char>(s[1]));
+  };
+  if (!(parts[0].size() == 1 || digits(parts[0])) || !digits(parts[1])) {
+    return Result<double>(notClock);
+  }
+  const Result<std::int64_t> h = readWhole(parts[0]), m = readWhole(parts[1]);
+  if (!h.ok() || !m.ok() || *h > 23 || *m > 59) return Result<double>(notClock);
+  double s = 0;
+  if (parts.size() == 3) {
+    // Seconds may carry decimals, with the table's decimal mark.
+    if (parts[2].size() < 2 || !digits(parts[2].substr(0, 2))) return Result<double>(notClock);
+    const Result<double> sec = csvNumber(table, parts[2]);
+    if (!sec.ok() || !(*sec < 60)) return Result<double>(notClock);
+    s = *sec;
+  }
+  return Result<double>(static_cast<double>(*h * 3600 + *m * 60) + s);
 }
 
 int csvColumn(const CsvRow& header, std::string_view name) {

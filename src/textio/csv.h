@@ -22,6 +22,7 @@
 // by the caller (number_text.h) and never guarded.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,11 @@ Result<CsvTable> readCsv(std::string_view text, const std::string& name);
 // A cell as a number by the one number rule (number_parse.h), a decimal comma
 // read as a point when the table's separator is a semicolon.
 Result<double> csvNumber(const CsvTable& table, std::string_view cell);
+
+// A cell as a clock time hh:mm or hh:mm:ss (seconds may carry decimals, with
+// the table's decimal mark) in seconds after midnight; absent when the text
+// holds no colon, an error when it holds one but is no clock time.
+std::optional<Result<double>> csvClockSeconds(const CsvTable& table, const std::string& text);
 
 // The column of the row of names `header` named `name`, or -1.
 int csvColumn(const CsvRow& header, std::string_view name);

@@ -34,6 +34,9 @@ void fitBackward(int n, X x, Y y, A a, B b, C c) {
   }
 }
 
+// The value of a piece with coefficients a, b, c at d past its start.
+inline float pieceValue(float a, float b, float c, float d) { return a * (d * d) + b * d + c; }
+
 // Piece of x in the tundish curve (lower bracketing row).
 inline int tundishPiece(const CaseStore& s, float x) {
   const TimeCurve& v = s.tundVolume;
@@ -79,8 +82,26 @@ void buildVolumeSplines(CaseStore& s) {
 float tundishVolumeAt(const CaseStore& s, float t) {
   const float x = t < s.tundVolume(1, 1) ? s.tundVolume(1, 1) : t;
   const int i = tundishPiece(s, x);
-  const float d = x - s.tundVolume(i, 1);
-  return s.tundCoef(i, 1) * (d * d) + s.tundCoef(i, 2) * d + s.tundCoef(i, 3);
+  return pieceValue(s.tundCoef(i, 1), s.tundCoef(i, 2), s.tundCoef(i, 3), x - s.tundVolume(i, 1));
+}
+
+std::vector<float> joinedCurveAt(std::span<const float> x, std::span<const float> y,
+                                 std::span<const float> at) {
+  const int n = static_cast<int>(x.size());
+  std::vector<float> a(x.size()), b(x.size()), c(x.size());
+  const auto row = [](int i) { return static_cast<std::size_t>(i - 1); };
+  fitBackward(
+      n, [&](int i) { return x[row(i)]; }, [&](int i) { return y[row(i)]; },
+      [&](int i) -> float& { return a[row(i)]; }, [&](int i) -> float& { return b[row(i)]; },
+      [&](int i) -> float& { return c[row(i)]; });
+  std::vector<float> values;
+  values.reserve(at.size());
+  for (float t : at) {
+    const float u = t < x.front() ? x.front() : t;
+    const int i = bracketScan(n, u, [&](int k) { return x[row(k)]; }).lo;
+    values.push_back(pieceValue(a[row(i)], b[row(i)], c[row(i)], u - x[row(i)]));
+  }
+  return values;
 }
 
 float tundishVolumeRate(const CaseStore& s, float t) {

@@ -12,6 +12,9 @@
 // table is chosen by the lower bracketing row of its time column.
 #pragma once
 
+#include <span>
+#include <vector>
+
 #include "store/case_store.h"
 
 namespace korva {
@@ -23,6 +26,12 @@ void buildVolumeSplines(CaseStore& store);
 
 // Tundish volume at t: V(1) before the first point, V(n) after the last.
 float tundishVolumeAt(const CaseStore& store, float t);
+// The values at the times `at` of the curve through the points (x, y)
+// joined as the tundish volumes are (pieces fitted backwards, above): the
+// tundish content a deck's list makes, for a reader that chooses the list's
+// points. x must not decrease and hold at least one point.
+std::vector<float> joinedCurveAt(std::span<const float> x, std::span<const float> y,
+                                 std::span<const float> at);
 // Its rate: 0 strictly before the first point and after the last.
 float tundishVolumeRate(const CaseStore& store, float t);
 // Fraction of column k, linear between vf rows, held outside.

@@ -38,7 +38,8 @@ class UnreadableInput : public ::testing::TestWithParam<CommandInput> {};
 TEST_P(UnreadableInput, IsRefusedByNameAndLeavesTheFolderAsItWas) {
   const CommandInput& c = GetParam();
   TempFolder dir;
-  for (const char* f : {"slb1.inp", "slb1-tracer.csv", "slb1-samples.csv", "slb1-orders.csv"}) {
+  for (const char* f :
+       {"slb1.inp", "slb1-tracer.csv", "slb1-samples.csv", "slb1-orders.csv", "slb1-log.csv"}) {
     fs::copy_file(sourcePath(std::string("examples/") + f), dir.path / f);
   }
   forEachUnreadableInput(dir.path / c.input, c.input, [&](const std::string& refusal) {
@@ -79,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "slb1-band-1-of-1.json"},
         CommandInput{"PlanBand",
                      {"plan", "slb1", "--length", "4:12", "--band", "slb1-band.json"},
-                     "slb1-band.json"}),
+                     "slb1-band.json"},
+        CommandInput{"DeckDeck", {"deck", "slb1", "--log", "slb1-log.csv"}, "slb1.inp"},
+        CommandInput{"DeckLog", {"deck", "slb1", "--log", "slb1-log.csv"}, "slb1-log.csv"}),
     [](const ::testing::TestParamInfo<CommandInput>& info) {
       return std::string(info.param.name);
     });
