@@ -3,9 +3,13 @@
 // test says so and skips.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2e/browser.h"
+#include "e2e/page_order.h"
 #include "report/page_checks.h"
 #include "support/text_count.h"
 
@@ -23,9 +27,45 @@ TEST(FitInBrowser, PageOfTheExampleCurve) {
   const std::string dom =
       renderedPage(*chromium, work.path / "slb1-tracer-fit.html", work.path, "1000,1900", 60000);
   EXPECT_EQ(countOf(dom, "<svg"), 3);
-  EXPECT_GE(countOf(dom, "<polyline"), 4);    // the raw curve, F measured and fitted, E fitted
-  EXPECT_GT(countOf(dom, "<circle"), 100);    // E measured: the step's differences
+  EXPECT_GE(countOf(dom, "<polyline"), 4);  // the raw curve, F measured and fitted, E fitted
+  EXPECT_EQ(countOf(dom, "<circle"), 0);    // the step's E is the fitted model's alone
   EXPECT_NE(dom.find("Tundish volume fractions from slb1-tracer.csv"), std::string::npos);
+  EXPECT_EQ(sectionOrderProblem(dom), "");
+  // The box shows the row's m1; the peak is the fitted curve's.
+  const std::vector<AnswerItem> items = answerItems(dom);
+  ASSERT_GE(items.size(), 2u);
+  const std::string row = elementOf(dom, "div", "id=\"row\"");
+  EXPECT_NE(row.find("  " + items[1].value + "  "), std::string::npos) << row;
+  EXPECT_EQ(countOf(dom, "peak (fitted)"), 4);  // marker and legend, F and E
+}
+
+// A pulse test (a plug of 0.2 into one mixed volume of 0.5): its E drawn
+// measured and fitted.
+TEST(FitInBrowser, PageOfAPulse) {
+  const std::optional<fs::path> chromium = findChromium();
+  if (!chromium) GTEST_SKIP() << "chromium not found on the PATH (nor $KORVA_CHROMIUM)";
+  TempFolder work;
+  std::ostringstream csv;
+  csv << "t,c\n";
+  for (int t = 0; t <= 4000; t += 10) {
+    const double th = t / 500.0 - 0.2;
+    csv << t << "," << (th < 0 ? 0.01 : 0.01 + 4 * std::exp(-th / 0.5)) << "\n";
+  }
+  writeFile(work.path / "pulse.csv", csv.str());
+  const CommandResult r = runKorvaCommand(
+      work.path, {"fit", "pulse.csv", "--volume", "10", "--flow", "0.02", "--pulse"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const fs::path page = work.path / "pulse-fit.html";
+  EXPECT_TRUE(fetchesIn(readFile(page)).empty());
+  const BrowserRun dom = runChromium(*chromium, page, {"--dump-dom"}, work.path);
+  ASSERT_EQ(dom.status, 0) << dom.log;
+  EXPECT_EQ(sectionOrderProblem(dom.output), "");
+  EXPECT_NE(dom.output.find("Pulse test, 401 points"), std::string::npos);
+  const std::string e = svgElements(dom.output).at(2);
+  EXPECT_NE(e.find("E curve"), std::string::npos);
+  EXPECT_GE(countOf(e, "<polyline"), 2);  // measured and fitted
+  EXPECT_NE(e.find(">measured<"), std::string::npos);
+  EXPECT_NE(dom.output.find("peak of the measured curve"), std::string::npos);
 }
 
 }  // namespace
