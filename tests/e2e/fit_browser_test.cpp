@@ -3,14 +3,13 @@
 // test says so and skips.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/browser.h"
 #include "e2e/page_order.h"
 #include "report/page_checks.h"
+#include "support/pulse_curve.h"
 #include "support/text_count.h"
 
 namespace korva::testing {
@@ -39,19 +38,12 @@ TEST(FitInBrowser, PageOfTheExampleCurve) {
   EXPECT_EQ(countOf(dom, "peak (fitted)"), 4);  // marker and legend, F and E
 }
 
-// A pulse test (a plug of 0.2 into one mixed volume of 0.5): its E drawn
-// measured and fitted.
+// A pulse test: its E drawn measured and fitted.
 TEST(FitInBrowser, PageOfAPulse) {
   const std::optional<fs::path> chromium = findChromium();
   if (!chromium) GTEST_SKIP() << "chromium not found on the PATH (nor $KORVA_CHROMIUM)";
   TempFolder work;
-  std::ostringstream csv;
-  csv << "t,c\n";
-  for (int t = 0; t <= 4000; t += 10) {
-    const double th = t / 500.0 - 0.2;
-    csv << t << "," << (th < 0 ? 0.01 : 0.01 + 4 * std::exp(-th / 0.5)) << "\n";
-  }
-  writeFile(work.path / "pulse.csv", csv.str());
+  writeFile(work.path / "pulse.csv", pulseCsv(10));
   const CommandResult r = runKorvaCommand(
       work.path, {"fit", "pulse.csv", "--volume", "10", "--flow", "0.02", "--pulse"});
   ASSERT_EQ(r.status, 0) << r.err;

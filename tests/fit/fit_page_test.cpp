@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <regex>
-#include <sstream>
 #include <vector>
 
 #include "fit/classic_estimates.h"
 #include "fit/fraction_fit.h"
 #include "fit_fixture.h"
 #include "report/page_checks.h"
+#include "support/pulse_curve.h"
 #include "support/xml_check.h"
 
 namespace korva {
@@ -88,18 +88,6 @@ TEST(FitPage, AMillionPointCurveGivesASmallPage) {
   for (const std::string& svg : svgElements(page)) ASSERT_TRUE(parseXml(svg));
 }
 
-// A pulse after a plug of 0.2 into one mixed volume of 0.5, as logged every
-// 10 s over 8 residence times.
-std::string pulseCsv() {
-  std::ostringstream csv;
-  csv << "t,c\n";
-  for (int t = 0; t <= 4000; t += 10) {
-    const double th = t / (kVolume / kFlow) - 0.2;
-    csv << t << "," << (th < 0 ? 0.01 : 0.01 + 4 * std::exp(-th / 0.5)) << "\n";
-  }
-  return csv.str();
-}
-
 // The x of the vertical line of colour `colour` in a drawing (a marker).
 double markerX(const std::string& svg, const std::string& colour) {
   static const std::regex kLine(
@@ -123,7 +111,7 @@ TEST(FitPage, TheECurveOfAStepIsTheFittedOnesAndItsPeakTheFittedPeak) {
     const bool step = kind == TestKind::Step;
     SCOPED_TRACE(step ? "step" : "pulse");
     const FitOutcome o =
-        outcomeOf(step ? stepCsv(F, 3000, 300, 0.2, 3.0, 0.03, 4) : pulseCsv(), kind);
+        outcomeOf(step ? stepCsv(F, 3000, 300, 0.2, 3.0, 0.03, 4) : pulseCsv(10), kind);
     const std::string e = svgElements(renderFitPage(o, "9.9.9")).at(2);
     const std::string legend = elementOf(e, "g", "class=\"legend\"");
     EXPECT_NE(legend.find("model, fitted"), std::string::npos);
