@@ -350,6 +350,9 @@ namespace {
 // The page's own parts: the parameter's name leads each row of a table.
 constexpr std::string_view kCalibrationPageStyle = "td:first-child { text-align: left; }\n";
 
+// The width of an element's drawing (px), as the report page's panels.
+constexpr double kPanelWidth = 460;
+
 // A misfit on the page: the digits that tell two fits apart.
 constexpr int kMisfitDigits = 3;
 
@@ -458,7 +461,9 @@ std::string reportPage(const CalibrationResult& r, const std::string& job, const
   if (r.aboveNoise) doubts.push_back("The " + aboveNoiseText(r, kMisfitDigits) + ".");
   if (!doubts.empty()) h << report::warningsBox("What the samples do not settle", doubts);
 
-  h << "<h2>Samples over the profiles</h2>\n";
+  // The drawings two to a row, as the report page's panels, so that the
+  // page prints on few sheets.
+  h << "<h2>Samples over the profiles</h2>\n<div class=\"plots\">\n";
   const ProfileKind kinds[] = {ProfileKind::Avg16, ProfileKind::AvgCS, ProfileKind::Centreline,
                                ProfileKind::Surface};
   for (int e = 1; e <= asRead.elementCount; ++e) {
@@ -475,6 +480,7 @@ std::string reportPage(const CalibrationResult& r, const std::string& job, const
       if (!here) continue;
       plot::Chart c;
       c.title = name + ", " + profileKindName(k) + ": samples and profiles";
+      c.width = kPanelWidth;
       c.x = {"distance from the transition point", "m", {}, {}};
       c.y = {name, "deck unit", {}, {}};
       auto composition = [&](const ProfileView& v, double shift) {
@@ -522,6 +528,7 @@ std::string reportPage(const CalibrationResult& r, const std::string& job, const
       h << report::figure(plot::renderSvg(c));
     }
   }
+  h << "</div>\n";
   h << "<h2>Fitted parameters</h2>\n<table id=\"parameters\">\n"
     << report::headerRow({{"parameter", true}, {"deck"}, {"fitted"}, {"std. error"}, {"bounds"}});
   for (std::size_t i = 0; i < r.parameters.size(); ++i)
