@@ -339,7 +339,10 @@ std::string SweepPageBuilder::page() const {
            fixed(c.dist, 2) + "</td><td>" + fixed(c.tonnes, 1) + "</td><td class=\"name\">" +
            escapeXml(rowStatus(r));
       for (std::size_t k = 0; k < r.reasons.size(); ++k) s += (k ? ", " : ": ") + r.reasons[k];
-      s += std::string(shortest ? " (shortest)" : longest ? " (longest)" : "") + "</td>";
+      s += std::string(shortest  ? " (shortest that holds)"
+                       : longest ? " (longest that holds)"
+                                 : "") +
+           "</td>";
     } else {
       s += "<td></td><td></td><td></td><td></td><td></td><td class=\"name\">" + escapeXml(r.error) +
            "</td>";

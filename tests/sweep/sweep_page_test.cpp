@@ -84,7 +84,7 @@ TEST(SweepPage, OneQuantityDrawsLengthAndTonnesOfEveryCriterionTheSelectedStrong
   EXPECT_NE(
       page.find(
           "<tr class=\"shortest\"><td>1</td><td>1</td><td>Ccs</td><td>-15.50</td><td>15.50</td>"
-          "<td>31.00</td><td>124.0</td><td class=\"name\">ok (shortest)</td></tr>"),
+          "<td>31.00</td><td>124.0</td><td class=\"name\">ok (shortest that holds)</td></tr>"),
       std::string::npos);
   // Each kind of warning once, with the variants that gave it, in the
   // warnings box; the notes in the quiet list after it.
