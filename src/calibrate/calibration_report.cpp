@@ -366,6 +366,16 @@ constexpr double kSampleSize = 1.7;
 // profiles (the report and its JSON give every one), in the file's order.
 constexpr std::size_t kPageResiduals = 200;
 
+// A model's composition or a residual beside a measured value: to the
+// decimals of the measured value's kCompositionDigits significant digits,
+// the digits a sample's analysis gives (a residual of float noise is 0).
+constexpr int kCompositionDigits = 4;
+std::string composition(double v, double measured) {
+  const double size = std::fabs(measured);
+  const int lead = size > 0 ? static_cast<int>(std::floor(std::log10(size))) : 0;
+  return fixedText(v, std::clamp(kCompositionDigits - 1 - lead, 0, 9));
+}
+
 std::string residualTable(const CalibrationResult& r) {
   if (r.residuals.empty()) return {};
   std::vector<std::size_t> shown(r.residuals.size());
@@ -398,8 +408,9 @@ std::string residualTable(const CalibrationResult& r) {
     const SampleResidual& s = r.residuals[i];
     h << "<tr><td>" << s.line << "</td><td>" << g(s.position) << "</td><td class=\"name\">"
       << plot::escapeXml(s.element) << "</td><td class=\"name\">" << profileKindName(s.where)
-      << "</td><td>" << g(s.measured) << "</td><td>" << g(s.modelBefore) << "</td><td>"
-      << g(s.modelAfter) << "</td><td>" << g(s.measured - s.modelAfter) << "</td></tr>\n";
+      << "</td><td>" << g(s.measured) << "</td><td>" << composition(s.modelBefore, s.measured)
+      << "</td><td>" << composition(s.modelAfter, s.measured) << "</td><td>"
+      << composition(s.measured - s.modelAfter, s.measured) << "</td></tr>\n";
   }
   h << "</table>\n";
   return h.str();

@@ -67,7 +67,8 @@ TEST(CalibrationPage, ShowsResidualsGradesCutsAndWhatIsNotDetermined) {
   r.profilesAfter.heatb += 0.5;  // the fitted run's transition point half a metre on
   r.cutsBefore = {-10.5, 3.25, 13.75, true, {}};
   r.cutsAfter = {-10.0, 4.0, 14.0, true, {}};
-  r.residuals = {{7, -1.5, "C", ProfileKind::Surface, 0.109, 0.1226, 0.1093}};
+  r.residuals = {{7, -1.5, "C", ProfileKind::Surface, 0.109, 0.1226, 0.1093},
+                 {8, 2.5, "Mn", ProfileKind::Surface, 1.43, 1.386291, 1.43000001}};
   const std::vector<Sample> samples{{7, -1.5, "C", ProfileKind::Surface, 0.109}};
   const std::string page = reportPage(r, "slb1", samples, *run.store);
   EXPECT_NE(page.find("<td>boxLen2</td><td>2</td><td>2.5</td><td>not determined</td>"),
@@ -87,6 +88,10 @@ TEST(CalibrationPage, ShowsResidualsGradesCutsAndWhatIsNotDetermined) {
   EXPECT_NE(page.find("<tr><td>7</td><td>-1.5</td><td class=\"name\">C</td><td "
                       "class=\"name\">surface</td><td>0.109</td><td>0.1226</td><td>0.1093</"
                       "td><td>-0.0003</td></tr>"),
+            std::string::npos);
+  // The models and residuals to the decimals of the measured value's four
+  // digits: a residual of float noise is 0.
+  EXPECT_NE(page.find("<td>1.43</td><td>1.386</td><td>1.430</td><td>0.000</td></tr>"),
             std::string::npos);
 }
 
