@@ -45,6 +45,7 @@ SelectedCuts cutsOf(const CaseStore& s) {
   c.dold = s.dold;
   c.dnew = s.dnew;
   c.dist = std::max(0.0, static_cast<double>(s.dnew) - static_cast<double>(s.dold));
+  c.tonnes = std::max(0.0f, s.dnew - s.dold) * s.strandWeight * s.rnstrand;
   const Verdict v = decideVerdict(s);
   c.holds = v.holds;
   for (const VerdictReason& why : v.reasons)

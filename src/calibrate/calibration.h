@@ -131,6 +131,7 @@ struct SelectedCuts {
   // ("the mixing runs past the new end of the evaluated length (7.06 m)").
   bool holds = true;
   std::vector<std::string> reasons;
+  double tonnes = 0;  // downgraded, whole caster, as the run's summary gives it
 };
 
 struct CalibrationResult {

@@ -13,6 +13,7 @@
 #include "report/page_shell.h"
 #include "textio/number_text.h"
 #include "textio/reader.h"
+#include "version/version.h"
 
 namespace korva {
 
@@ -30,10 +31,11 @@ std::string undeterminedText(const CalibrationResult& r, std::size_t i) {
   return r.parameters[i].name + " is not determined by these samples (" + r.notDetermined[i] + ")";
 }
 
-// The sentence of a misfit well above the samples' own noise.
-std::string aboveNoiseText(const CalibrationResult& r) {
-  return "the misfit after the fit (RMS " + g(r.rmsAfter) +
-         ") is well above the samples' own noise (" + g(r.sampleNoise) +
+// The sentence of a misfit well above the samples' own noise, its figures
+// to `digits` significant digits.
+std::string aboveNoiseText(const CalibrationResult& r, int digits = 6) {
+  return "the misfit after the fit (RMS " + significantText(r.rmsAfter, digits) +
+         ") is well above the samples' own noise (" + significantText(r.sampleNoise, digits) +
          "): the model with these parameters does not follow the samples; fit other parameters or "
          "check the samples";
 }
@@ -345,10 +347,34 @@ std::string reportJson(const CalibrationResult& r, const std::string& job, const
 
 namespace {
 
+// The page's own parts: the parameter's name leads each row of a table.
+constexpr std::string_view kCalibrationPageStyle = "td:first-child { text-align: left; }\n";
+
+// The width of an element's drawing (px), as the report page's panels.
+constexpr double kPanelWidth = 460;
+
+// A misfit on the page: the digits that tell two fits apart.
+constexpr int kMisfitDigits = 3;
+
+// The samples on the drawings: black dots (line style 4), larger than the
+// plots' own dots.
+constexpr int kSampleStyle = 4;
+constexpr double kSampleSize = 1.7;
+
 // The page's table of the samples against their profiles: every sample up
 // to kPageResiduals, beyond that the kPageResiduals farthest from the fitted
 // profiles (the report and its JSON give every one), in the file's order.
 constexpr std::size_t kPageResiduals = 200;
+
+// A model's composition or a residual beside a measured value: to the
+// decimals of the measured value's kCompositionDigits significant digits,
+// the digits a sample's analysis gives (a residual of float noise is 0).
+constexpr int kCompositionDigits = 4;
+std::string composition(double v, double measured) {
+  const double size = std::fabs(measured);
+  const int lead = size > 0 ? static_cast<int>(std::floor(std::log10(size))) : 0;
+  return fixedText(v, std::clamp(kCompositionDigits - 1 - lead, 0, 9));
+}
 
 std::string residualTable(const CalibrationResult& r) {
   if (r.residuals.empty()) return {};
@@ -382,8 +408,9 @@ std::string residualTable(const CalibrationResult& r) {
     const SampleResidual& s = r.residuals[i];
     h << "<tr><td>" << s.line << "</td><td>" << g(s.position) << "</td><td class=\"name\">"
       << plot::escapeXml(s.element) << "</td><td class=\"name\">" << profileKindName(s.where)
-      << "</td><td>" << g(s.measured) << "</td><td>" << g(s.modelBefore) << "</td><td>"
-      << g(s.modelAfter) << "</td><td>" << g(s.measured - s.modelAfter) << "</td></tr>\n";
+      << "</td><td>" << g(s.measured) << "</td><td>" << composition(s.modelBefore, s.measured)
+      << "</td><td>" << composition(s.modelAfter, s.measured) << "</td><td>"
+      << composition(s.measured - s.modelAfter, s.measured) << "</td></tr>\n";
   }
   h << "</table>\n";
   return h.str();
@@ -396,25 +423,58 @@ std::string reportPage(const CalibrationResult& r, const std::string& job, const
   using plot::escapeXml;
   std::ostringstream h;
   // The parameter's name leads each row of the table.
-  h << report::pageHead("korva calibration: " + job, "td:first-child { text-align: left; }\n");
-  h << "<h1>Calibration of job " << escapeXml(job) << "</h1>\n";
-  h << "<table>\n"
-    << report::headerRow({{"parameter", true}, {"deck"}, {"fitted"}, {"std. error"}});
-  for (std::size_t i = 0; i < r.parameters.size(); ++i)
-    h << "<tr><td>" << escapeXml(r.parameters[i].name) << "</td><td>"
-      << g(r.parameters[i].deckValue) << "</td><td>" << g(r.values[i]) << "</td><td>"
-      << errorText(r.standardErrors[i]) << "</td></tr>\n";
-  h << "</table>\n<p>Misfit (RMS over each element's change): before " << g(r.rmsBefore) << ", after "
-    << g(r.rmsAfter) << ". Selected criterion: intermixed " << g(r.cutsBefore.dist) << " m before, "
-    << g(r.cutsAfter.dist) << " m after.</p>\n";
+  h << report::pageHead("korva calibration: " + job, std::string(kCalibrationPageStyle));
+  h << "<header>\n<h1>Calibration of job " << escapeXml(job) << "</h1>\n<p class=\"deck-title\">"
+    << samples.size() << " samples, " << r.runs << " runs of the deck</p>\n</header>\n";
+
+  // The answer first: the fitted values, then the misfit and the selected
+  // criterion's cuts and tonnes before and after, each to the digits that
+  // mean something.
+  h << "<section class=\"answer\" id=\"answer\">\n";
+  for (std::size_t i = 0; i < r.parameters.size(); ++i) {
+    const FitParameter& p = r.parameters[i];
+    const std::string unit = p.quantity && !p.quantity->unit.empty()
+                                 ? " " + std::string(p.quantity->unit)
+                                 : std::string();
+    const double se = r.standardErrors[i];
+    h << report::answerItem(
+        p.name + " fitted", significantText(r.values[i], 4) + unit,
+        (std::isfinite(se) ? "+/- " + significantText(se, 2) : "not determined") + "; bounds " +
+            significantText(p.low, 4) + " to " + significantText(p.high, 4) + "; deck " +
+            significantText(p.deckValue, 4) + (atBound(p, r.values[i]) ? "; AT A BOUND" : ""));
+  }
+  h << report::answerItem("misfit (RMS) after", significantText(r.rmsAfter, kMisfitDigits),
+                          "before " + significantText(r.rmsBefore, kMisfitDigits));
+  const auto cut = [&](const char* key, double after, double before, const char* unit,
+                       int decimals) {
+    h << report::answerItem(std::string(key) + " after", fixedText(after, decimals) + unit,
+                            "before " + fixedText(before, decimals) + unit);
+  };
+  cut("old cut dold", r.cutsAfter.dold, r.cutsBefore.dold, " m", 2);
+  cut("new cut dnew", r.cutsAfter.dnew, r.cutsBefore.dnew, " m", 2);
+  cut("downgraded", r.cutsAfter.tonnes, r.cutsBefore.tonnes, " t", 1);
+  h << "</section>\n";
+
+  // What keeps the answer from holding, then what the samples leave open.
+  std::vector<std::string> notHolding;
+  if (!r.settled)
+    notHolding.push_back(
+        "The fit ran out of runs before it settled: the values are the best it "
+        "found, not an optimum. Give a larger --max-runs.");
+  for (const std::string& why : r.cutsAfter.reasons)
+    notHolding.push_back("The fitted run's answer does not hold: " + why + ".");
+  if (!notHolding.empty()) h << report::warningsBox("What does not hold", notHolding);
   if (r.domain.extended)
     h << "<p id=\"domain\">Every run used the " << escapeXml(extensionText(r.domain)) << ".</p>\n";
   std::vector<std::string> doubts;
   for (std::size_t i = 0; i < r.notDetermined.size(); ++i)
     if (!r.notDetermined[i].empty()) doubts.push_back(undeterminedText(r, i) + ".");
-  if (r.aboveNoise) doubts.push_back("The " + aboveNoiseText(r) + ".");
+  if (r.aboveNoise) doubts.push_back("The " + aboveNoiseText(r, kMisfitDigits) + ".");
   if (!doubts.empty()) h << report::warningsBox("What the samples do not settle", doubts);
 
+  // The drawings two to a row, as the report page's panels, so that the
+  // page prints on few sheets.
+  h << "<h2>Samples over the profiles</h2>\n<div class=\"plots\">\n";
   const ProfileKind kinds[] = {ProfileKind::Avg16, ProfileKind::AvgCS, ProfileKind::Centreline,
                                ProfileKind::Surface};
   for (int e = 1; e <= asRead.elementCount; ++e) {
@@ -431,6 +491,7 @@ std::string reportPage(const CalibrationResult& r, const std::string& job, const
       if (!here) continue;
       plot::Chart c;
       c.title = name + ", " + profileKindName(k) + ": samples and profiles";
+      c.width = kPanelWidth;
       c.x = {"distance from the transition point", "m", {}, {}};
       c.y = {name, "deck unit", {}, {}};
       auto composition = [&](const ProfileView& v, double shift) {
@@ -451,10 +512,12 @@ std::string reportPage(const CalibrationResult& r, const std::string& job, const
       after.style = 0;
       c.series.push_back(before);
       c.series.push_back(after);
-      // Each sample a dot at its position and value.
+      // Each sample a large black dot at its position and value: darker
+      // than every line and of another shape, in colour and in grey print.
       plot::Series points;
       points.label = "samples";
-      points.style = 2;
+      points.style = kSampleStyle;
+      points.weight = kSampleSize;
       points.dots = true;
       for (const Sample& s : samples) {
         if (s.element != name || s.where != k) continue;
@@ -476,8 +539,17 @@ std::string reportPage(const CalibrationResult& r, const std::string& job, const
       h << report::figure(plot::renderSvg(c));
     }
   }
+  h << "</div>\n";
+  h << "<h2>Fitted parameters</h2>\n<table id=\"parameters\">\n"
+    << report::headerRow({{"parameter", true}, {"deck"}, {"fitted"}, {"std. error"}, {"bounds"}});
+  for (std::size_t i = 0; i < r.parameters.size(); ++i)
+    h << "<tr><td>" << escapeXml(r.parameters[i].name) << "</td><td>"
+      << g(r.parameters[i].deckValue) << "</td><td>" << g(r.values[i]) << "</td><td>"
+      << errorText(r.standardErrors[i]) << "</td><td>" << g(r.parameters[i].low) << " to "
+      << g(r.parameters[i].high) << "</td></tr>\n";
+  h << "</table>\n";
   h << residualTable(r);
-  h << report::pageEnd();
+  h << report::pageEnd("Drawn by " + versionLine() + " from the calibration of job " + job + ".");
   return h.str();
 }
 

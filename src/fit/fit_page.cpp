@@ -1,6 +1,7 @@
 #include "fit/fit_page.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -41,10 +42,12 @@ ModelCurves modelCurves(const FitOutcome& o) {
   return m;
 }
 
-std::vector<plot::Marker> markers(const ClassicEstimates& e) {
-  return {{e.firstAppearance, "first", kFirstStyle},
-          {e.peak, "peak", kPeakStyle},
-          {e.mean, "mean", kMeanStyle}};
+// The first appearance and the mean of the measured curve; the peak of the
+// fitted one (a measured step's differences are noise, their largest no peak).
+std::vector<plot::Marker> markers(const FitOutcome& o) {
+  return {{o.classic.firstAppearance, "first", kFirstStyle},
+          {o.fit.modelPeak, "peak (fitted)", kPeakStyle},
+          {o.classic.mean, "mean", kMeanStyle}};
 }
 
 std::string curveChart(const FitOutcome& o, bool isF) {
@@ -53,19 +56,13 @@ std::string curveChart(const FitOutcome& o, bool isF) {
   c.title = isF ? "F curve: the outlet's answer to a step" : "E curve: the outlet's answer to a pulse";
   c.x = {"dimensionless time t Q / V", "", 0.0, o.curve.theta.back()};
   c.y = {isF ? "F" : "E", "", 0.0, {}};
-  if (!isF && o.curve.kind == TestKind::Step) {
-    // Differences of a measured step carry its noise many times over: the
-    // plot keeps to the range of the fitted curve.
-    double top = 0;
-    for (double v : m.E) top = std::max(top, v);
-    if (top > 0) c.y.max = 1.6 * top;
-  }
-  c.series = {{"measured", o.curve.theta, isF ? o.curve.F : o.curve.E, kMeasuredStyle},
-              {"korva's model, fitted", isF ? m.theta : m.thetaMid, isF ? m.F : m.E, kFittedStyle}};
-  // The differences of a measured step are points scattered by its noise,
-  // not a curve: joined, they hide the fitted curve.
-  c.series[0].dots = !isF && o.curve.kind == TestKind::Step;
-  c.markers = markers(o.classic);
+  // The E of a step test is the fitted model's alone: the differences of a
+  // measured step carry its noise many times over.
+  if (isF || o.curve.kind == TestKind::Pulse)
+    c.series.push_back({"measured", o.curve.theta, isF ? o.curve.F : o.curve.E, kMeasuredStyle});
+  c.series.push_back(
+      {"korva's model, fitted", isF ? m.theta : m.thetaMid, isF ? m.F : m.E, kFittedStyle});
+  c.markers = markers(o);
   return plot::renderSvg(c);
 }
 
@@ -101,6 +98,17 @@ using report::figure;
 // An item of the answer box, as every page draws it.
 std::string item(const std::string& key, const std::string& value, const std::string& note = {}) {
   return report::answerItem(key, value, note);
+}
+
+// The fitted fractions as the row gives them: m1 and m2 its vf_m1 and
+// vf_m2, p and d the sums of its plug and dead fractions, so that the box
+// shows the figures the row pastes.
+struct RowFractions {
+  double p, m1, m2, d;
+};
+RowFractions rowFractions(const FittedFractions& f) {
+  const std::array<double, 6> v = rowValues(f.row);
+  return {v[2] + v[3], v[0], v[1], v[4] + v[5]};
 }
 
 std::string plusMinus(const FittedFractions& f, int i) {
@@ -143,10 +151,11 @@ std::string renderFitPage(const FitOutcome& o, const std::string& programVersion
        ".</p>\n</header>\n";
 
   s += "<section class=\"answer\" id=\"answer\">\n";
-  s += item("plug p = p1 + p2", fixed(f.p, 4), plusMinus(f, 0));
-  s += item("mixed m1", fixed(f.m1, 4), plusMinus(f, 1));
-  s += item("mixed m2", fixed(f.m2, 4), plusMinus(f, 2));
-  s += item("dead d = d1 + d2", fixed(f.d, 4), plusMinus(f, 3));
+  const RowFractions rf = rowFractions(f);
+  s += item("plug p = p1 + p2", fixed(rf.p, 4), plusMinus(f, 0));
+  s += item("mixed m1", fixed(rf.m1, 4), plusMinus(f, 1));
+  s += item("mixed m2", fixed(rf.m2, 4), plusMinus(f, 2));
+  s += item("dead d = d1 + d2", fixed(rf.d, 4), plusMinus(f, 3));
   s += item(std::string("RMS residual of ") + (c.kind == TestKind::Step ? "F" : "E"),
             significantText(f.rms, 3), "noise " + significantText(f.noise, 3));
   s += "</section>\n";
@@ -182,9 +191,11 @@ std::string renderFitPage(const FitOutcome& o, const std::string& programVersion
   s += figure(curveChart(o, false),
               std::string("E: the outlet's answer to a pulse, dF / dtheta") +
                   (c.kind == TestKind::Step
-                       ? " (of the measured step, by differences; the fit is made on F)."
+                       ? " of the fitted model alone (the differences of a measured step are its "
+                         "noise; the fit is made on F)."
                        : " (the fit is made on E).") +
-                  " Marked: first appearance, peak and mean residence time of the measured curve.");
+                  " Marked: first appearance and mean residence time of the measured curve, the "
+                  "peak of the fitted one.");
 
   s += "<h2>Fitted and classic</h2>\n<table>\n";
   s += report::headerRow({{"fraction", true}, {"fitted"}, {"std. error"}, {"classic"}});
@@ -192,10 +203,10 @@ std::string renderFitPage(const FitOutcome& o, const std::string& programVersion
     s += "<tr><td class=\"name\">" + escapeXml(name) + "</td><td>" + fixed(fit, 4) + "</td><td>" +
          (f.stdErr ? fixed((*f.stdErr)[i], 4) : "-") + "</td><td>" + classic + "</td></tr>\n";
   };
-  row("plug p", f.p, 0, fixed(e.plug, 3));
-  row("mixed m1", f.m1, 1, fixed(e.mixed, 3) + " (m1 + m2)");
-  row("mixed m2", f.m2, 2, "");
-  row("dead d", f.d, 3, fixed(e.dead, 3));
+  row("plug p", rf.p, 0, fixed(e.plug, 3));
+  row("mixed m1", rf.m1, 1, fixed(e.mixed, 3) + " (m1 + m2)");
+  row("mixed m2", rf.m2, 2, "");
+  row("dead d", rf.d, 3, fixed(e.dead, 3));
   s += "</table>\n<table>\n";
   s += report::headerRow({{"", true}, {"s"}, {"theta"}});
   s += "<tr><td class=\"name\">mean residence time</td><td>" + fixed(e.mean * tau, 1) + "</td><td>" +
@@ -204,8 +215,10 @@ std::string renderFitPage(const FitOutcome& o, const std::string& programVersion
        "</td><td>" + fixed(e.meanToTwo, 3) + "</td></tr>\n";
   s += "<tr><td class=\"name\">first appearance</td><td>" + fixed(e.firstAppearance * tau, 1) +
        "</td><td>" + fixed(e.firstAppearance, 3) + "</td></tr>\n";
-  s += "<tr><td class=\"name\">peak</td><td>" + fixed(e.peak * tau, 1) + "</td><td>" +
-       fixed(e.peak, 3) + "</td></tr>\n";
+  // The measured peak of a pulse only: a step's is the largest of its noise.
+  if (c.kind == TestKind::Pulse)
+    s += "<tr><td class=\"name\">peak of the measured curve</td><td>" + fixed(e.peak * tau, 1) +
+         "</td><td>" + fixed(e.peak, 3) + "</td></tr>\n";
   s += "<tr><td class=\"name\">peak of the fitted curve</td><td>" + fixed(f.modelPeak * tau, 1) +
        "</td><td>" + fixed(f.modelPeak, 3) + "</td></tr>\n</table>\n";
   s += report::pageEnd("Drawn by korva " + programVersion + " from " + o.curveName + ".");

@@ -111,12 +111,14 @@ double textWidth(std::string_view s) { return kCharWidth * static_cast<double>(s
 // A dot of line style `style`'s colour, with a white rim that keeps it
 // apart from the lines it sits on.
 // An open dot is a ring of that colour around a white centre, larger, so
-// that it reads over a line of the same colour.
-std::string dot(double x, double y, int style, bool open = false) {
+// that it reads over a line of the same colour. A filled dot's radius grows
+// with its series' weight.
+std::string dot(double x, double y, int style, bool open = false, double weight = 1) {
   const std::string colour(lineStyle(style).colour);
   return "<circle cx=\"" + svgNumber(x) + "\" cy=\"" + svgNumber(y) + "\" r=\"" +
          (open ? "4.5\" fill=\"#ffffff\" stroke=\"" + colour + "\" stroke-width=\"1.8\"/>\n"
-               : "3.2\" fill=\"" + colour + "\" stroke=\"#ffffff\" stroke-width=\"1\"/>\n");
+               : svgNumber(3.2 * weight) + "\" fill=\"" + colour +
+                     "\" stroke=\"#ffffff\" stroke-width=\"1\"/>\n");
 }
 
 // The points of a series drawn as dots, at the plot positions the callers
@@ -124,7 +126,7 @@ std::string dot(double x, double y, int style, bool open = false) {
 template <class PX, class PY>
 std::string dots(const Series& s, const std::vector<std::size_t>& drawn, PX px, PY py) {
   std::string out = s.open ? "<g class=\"series dots open\">\n" : "<g class=\"series dots\">\n";
-  for (std::size_t i : drawn) out += dot(px(i), py(i), s.style, s.open);
+  for (std::size_t i : drawn) out += dot(px(i), py(i), s.style, s.open, s.weight);
   return out + "</g>\n";
 }
 
@@ -384,7 +386,7 @@ std::string renderSvg(const Chart& c) {
       if (e.kind == LegendEntry::Swatch)
         svg += rect(p.x, p.y - 9, 28, 11, fillOf(e.style) + " stroke=\"#777777\" stroke-width=\"0.5\"");
       else if (e.kind == LegendEntry::Dot || e.kind == LegendEntry::OpenDot)
-        svg += dot(p.x + 14, p.y - 4, e.style, e.kind == LegendEntry::OpenDot);
+        svg += dot(p.x + 14, p.y - 4, e.style, e.kind == LegendEntry::OpenDot, e.weight);
       else
         svg += line(p.x, p.y - 4, p.x + 28, p.y - 4, strokeOf(e.style, e.weight));
       svg += text(p.x + 34, p.y, "start", e.label);

@@ -26,7 +26,7 @@ struct Series {
   std::string label;
   std::vector<double> x, y;
   int style = 0;  // line style index (palette)
-  double weight = 1;  // width factor of the line (above 1: drawn stronger)
+  double weight = 1;  // factor on a line's width (above 1: stronger) or a filled dot's radius
   bool dots = false;  // true: each point a dot of the style's colour, not joined
   bool open = false;  // with dots: each dot an open ring of that colour
 };

@@ -98,6 +98,14 @@ Cells cellsOf(const std::vector<double>& c) {
   return k;
 }
 
+// The label of a contour at (x, y): its level in the scale's figures, on a
+// white halo so that it reads on every colour of the cells.
+std::string contourLabel(double x, double y, const std::string& level) {
+  return text(x, y + 4, "middle", level,
+              " class=\"contour-label\" font-size=\"11\" stroke=\"#ffffff\" stroke-width=\"3\" "
+              "paint-order=\"stroke\" fill=\"#000000\"");
+}
+
 }  // namespace
 
 std::string scaleColour(double f) {
@@ -188,10 +196,11 @@ std::string renderSvg(const ColourMap& m) {
 
   // Contours by marching squares between the grid points, at the round
   // levels strictly inside the values.
-  std::string paths;
+  std::string paths, labels;
   for (double level : levels.values) {
     if (!(level > vmin && level < vmax)) continue;
     std::string d;
+    std::vector<std::pair<double, double>> middles;  // of each piece, for the label
     for (std::size_t i = 0; i + 1 < nx; ++i) {
       for (std::size_t j = 0; j + 1 < ny; ++j) {
         // Corners counter-clockwise from the lower left.
@@ -223,14 +232,19 @@ std::string renderSvg(const ColourMap& m) {
           d += svgNumber(px(cuts[k + 1].first));
           d += ' ';
           d += svgNumber(py(cuts[k + 1].second));
+          middles.emplace_back(px((cuts[k].first + cuts[k + 1].first) / 2),
+                               py((cuts[k].second + cuts[k + 1].second) / 2));
         }
       }
     }
     if (d.empty()) continue;
     paths += "<path d=\"" + d + "\" stroke=\"#000000\" stroke-width=\"2.6\" stroke-opacity=\"0.7\"/>\n";
     paths += "<path d=\"" + d + "\" stroke=\"#ffffff\" stroke-width=\"1.2\"/>\n";
+    const auto& [lx, ly] = middles[middles.size() / 2];
+    labels += contourLabel(lx, ly, tickLabel(level, levels.decimals));
   }
   svg += "<g class=\"contours\" fill=\"none\" stroke-linecap=\"round\">\n" + paths + "</g>\n";
+  svg += labels;
 
   // Axes: ticks at the round values inside the cells' span.
   svg += rect(kLeft, kTop, plotW, plotH, " fill=\"none\" stroke=\"#333333\" stroke-width=\"1\"");

@@ -1,5 +1,6 @@
 #include "sweep/sweep_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string_view>
@@ -18,12 +19,34 @@ namespace {
 
 using plot::escapeXml;
 
-// The axis of a varied quantity: its name, and its unit in the deck (none
+// A varied quantity by the words the deck's documentation gives it ("tundish
+// content at ladle open"), its name where the table has no row for it.
+std::string quantityWords(const std::string& name) {
+  const DeckQuantity* q = findDeckQuantity(name);
+  if (!q) return name;
+  std::string_view w = q->words;
+  if (w.starts_with("the ")) w.remove_prefix(4);
+  return std::string(w);
+}
+
+// The axis of a varied quantity: its words, and its unit in the deck (none
 // for a factor).
 plot::Axis axisOf(const std::string& name) {
   const DeckQuantity* q = findDeckQuantity(name);
-  return {name, q ? std::string(q->unit) : std::string(), {}, {}};
+  return {quantityWords(name), q ? std::string(q->unit) : std::string(), {}, {}};
 }
+
+// The sweep's own parts: the legend line of the criteria, and the shortest
+// and longest answer's rows of the table in bold.
+constexpr std::string_view kSweepStyle = R"(
+.criteria { font-size: 12px; color: #333; margin: 0 0 10px; }
+tr.shortest td, tr.longest td { font-weight: bold; }
+)";
+
+// What the criterion codes of the drawings and the table stand for.
+constexpr std::string_view kCriterionLegend =
+    "Criteria: A16 16-point average, Acs average of surface and centreline, Ccs both centreline "
+    "and surface, Csf surface, Cct centreline.";
 
 std::string fixed(double v, int decimals) { return fixedText(v, decimals); }
 
@@ -36,8 +59,8 @@ std::string lineCharts(const SweepHeader& h, const std::vector<Point>& rows, int
   std::string out;
   for (int kind = 0; kind < 2; ++kind) {
     plot::Chart c;
-    c.title = kind == 0 ? "Intermixed length against " + r.name
-                        : "Downgraded tonnes against " + r.name;
+    c.title = kind == 0 ? "Intermixed length against " + quantityWords(r.name)
+                        : "Downgraded tonnes against " + quantityWords(r.name);
     c.x = axisOf(r.name);
     c.y = {kind == 0 ? "intermixed length dist" : "downgraded, whole caster", kind == 0 ? "m" : "t",
            {}, {}};
@@ -93,27 +116,31 @@ std::string lineCharts(const SweepHeader& h, const std::vector<Point>& rows, int
   return out;
 }
 
+// The map of the selected criterion's intermixed length (kind 0) or
+// downgraded tonnes (kind 1) over the two varied quantities.
 std::string colourMap(const SweepHeader& h, const std::vector<float>& cells,
-                      const std::vector<bool>& marked, int sel) {
+                      const std::vector<bool>& marked, int sel, int kind) {
   const VaryRange &a = h.ranges[0], &b = h.ranges[1];
   plot::ColourMap m;
-  m.title = "Intermixed length, selected criterion" +
+  m.title = std::string(kind == 0 ? "Intermixed length" : "Downgraded tonnes") +
+            ", selected criterion" +
             (sel ? std::string(" (") + kCriterionLabels[static_cast<std::size_t>(sel - 1)] + ")"
                  : std::string());
   m.x = axisOf(a.name);
   m.y = axisOf(b.name);
-  m.value = {"intermixed length dist", "m", {}, {}};
+  m.value = kind == 0 ? plot::Axis{"intermixed length dist", "m", {}, {}}
+                      : plot::Axis{"downgraded, whole caster", "t", {}, {}};
   m.missingLabel = "variant stopped (see its row)";
   for (int i = 0; i < a.count; ++i) m.xs.push_back(rangeValue(a, i));
   for (int j = 0; j < b.count; ++j) m.ys.push_back(rangeValue(b, j));
   m.markedLabel = "answer does not hold (see its row)";
   m.values.assign(cells.begin(), cells.end());
   m.marked = marked;
-  return figure(
-      plot::renderSvg(m),
-      "Each cell is one variant, coloured by the selected criterion's intermixed length; "
-      "the white lines are contours at the values marked on the scale; a hatched cell is a "
-      "variant whose answer does not hold.");
+  return figure(plot::renderSvg(m),
+                std::string("Each cell is one variant, coloured by the selected criterion's ") +
+                    (kind == 0 ? "intermixed length" : "downgraded tonnes") +
+                    "; the white lines are contours at the values marked on them and on the "
+                    "scale; a hatched cell is a variant whose answer does not hold.");
 }
 
 // The variants' warnings (or their notes), each with the variants that gave
@@ -140,7 +167,13 @@ SweepPageBuilder::SweepPageBuilder(const SweepHeader& header) : h_(header) {
     const std::size_t cells =
         static_cast<std::size_t>(h_.ranges[0].count) * static_cast<std::size_t>(h_.ranges[1].count);
     cells_.assign(cells, NAN);
+    tonnes_.assign(cells, NAN);
     marked_.assign(cells, false);
+  }
+  const auto variants = static_cast<std::int64_t>(h_.variants);
+  if (variants > static_cast<std::int64_t>(kMaxTableRows)) {
+    const auto slots = static_cast<std::int64_t>(kSampleRows);
+    stride_ = (variants + slots - 1) / slots;
   }
 }
 
@@ -157,9 +190,11 @@ void SweepPageBuilder::add(const SweepRow& r) {
   // The shortest length among the answers that hold: a clipped one is a
   // bound; the first of equal ones.
   if (r.ok && r.holds) {
-    const float d = r.criteria[static_cast<std::size_t>(r.selected - 1)].dist;
-    if (!best_ || d < best_->criteria[static_cast<std::size_t>(best_->selected - 1)].dist)
-      best_ = r;
+    auto dist = [](const SweepRow& x) {
+      return x.criteria[static_cast<std::size_t>(x.selected - 1)].dist;
+    };
+    if (!best_ || dist(r) < dist(*best_)) best_ = r;
+    if (!longest_ || dist(r) > dist(*longest_)) longest_ = r;
   }
   // The variants' messages by their first line (what the message is about;
   // the lines after it carry the variant's own numbers), in the order first
@@ -182,10 +217,35 @@ void SweepPageBuilder::add(const SweepRow& r) {
     const std::size_t at = static_cast<std::size_t>(r.variant - 1);
     if (r.ok && at < cells_.size()) {
       cells_[at] = r.criteria[static_cast<std::size_t>(r.selected - 1)].dist;
+      tonnes_[at] = r.criteria[static_cast<std::size_t>(r.selected - 1)].tonnes;
       marked_[at] = !r.holds;
     }
   }
-  if (table_.size() < kMaxTableRows) table_.push_back(r);
+  if ((r.variant - 1) % stride_ == 0) {
+    table_.push_back(r);
+  } else if (!r.ok && offStopped_ < kOffRows) {
+    ++offStopped_;
+    off_.push_back(r);
+  } else if (r.ok && !r.holds && offHolds_ < kOffRows) {
+    ++offHolds_;
+    off_.push_back(r);
+  }
+}
+
+// The rows of the table in variant order: the sample, the rows that do not
+// hold or stopped, the shortest and the longest answer, each once.
+std::vector<SweepRow> SweepPageBuilder::tableRows() const {
+  std::vector<SweepRow> rows = table_;
+  rows.insert(rows.end(), off_.begin(), off_.end());
+  if (best_) rows.push_back(*best_);
+  if (longest_) rows.push_back(*longest_);
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const SweepRow& a, const SweepRow& b) { return a.variant < b.variant; });
+  rows.erase(
+      std::unique(rows.begin(), rows.end(),
+                  [](const SweepRow& a, const SweepRow& b) { return a.variant == b.variant; }),
+      rows.end());
+  return rows;
 }
 
 std::string SweepPageBuilder::page() const {
@@ -201,7 +261,8 @@ std::string SweepPageBuilder::page() const {
 
   std::string s;
   s.reserve(100000);
-  s += report::pageHead("korva sweep " + h.jobId, report::notesStyle());
+  s += report::pageHead("korva sweep " + h.jobId,
+                        std::string(report::notesStyle()) + std::string(kSweepStyle));
   s += "<header>\n<h1>Sweep of " + escapeXml(h.jobId) + ": intermixed product</h1>\n";
   s += "<p class=\"deck-title\">" + escapeXml(varied) + "</p>\n</header>\n";
 
@@ -237,21 +298,39 @@ std::string SweepPageBuilder::page() const {
   if (h.ranges.size() == 1) {
     s += lineCharts(h, points_, sel);
   } else if (h.ranges.size() == 2) {
-    s += colourMap(h, cells_, marked_, sel);
+    s += colourMap(h, cells_, marked_, sel, 0);
+    s += colourMap(h, tonnes_, marked_, sel, 1);
   } else {
     s += "<p>A sweep of more than two quantities is not drawn; its rows are in the table below "
          "and in " + escapeXml(h.jobId) + "-sweep.csv.</p>\n";
   }
 
+  if (h.ranges.size() <= 2)
+    s += "<p class=\"criteria\">" + std::string(kCriterionLegend) + "</p>\n";
+
   s += "<h2>Variants</h2>\n";
+  const std::vector<SweepRow> shown = tableRows();
+  if (shown.size() < static_cast<std::size_t>(rows_)) {
+    s += "<p class=\"sampled\">" + std::to_string(shown.size()) + " of " + std::to_string(rows_) +
+         " variants: the shortest and the longest intermixed length that holds, the first " +
+         std::to_string(kOffRows) + " whose answer does not hold and the first " +
+         std::to_string(kOffRows) + " that stopped, and one variant in every " +
+         std::to_string(stride_) + " from the first. " + escapeXml(h.jobId) +
+         "-sweep.csv holds every row.</p>\n";
+  }
   std::vector<report::Column> columns = {{"variant"}};
   for (const VaryRange& r : h.ranges) columns.push_back({r.name});
   for (const char* c : {"criterion", "dold (m)", "dnew (m)", "dist (m)", "tonnes"})
     columns.push_back({c});
   columns.push_back({"status", true});
   s += "<table class=\"variants\">\n" + report::headerRow(columns);
-  for (const SweepRow& r : table_) {
-    s += "<tr><td>" + std::to_string(r.variant) + "</td>";
+  for (const SweepRow& r : shown) {
+    const bool shortest = best_ && r.variant == best_->variant;
+    const bool longest = longest_ && r.variant == longest_->variant;
+    s += std::string(shortest  ? "<tr class=\"shortest\">"
+                     : longest ? "<tr class=\"longest\">"
+                               : "<tr>") +
+         "<td>" + std::to_string(r.variant) + "</td>";
     for (double v : r.values) s += "<td>" + shortestAsFloat(v) + "</td>";
     if (r.ok) {
       const SweepCriterion& c = r.criteria[static_cast<std::size_t>(r.selected - 1)];
@@ -260,7 +339,10 @@ std::string SweepPageBuilder::page() const {
            fixed(c.dist, 2) + "</td><td>" + fixed(c.tonnes, 1) + "</td><td class=\"name\">" +
            escapeXml(rowStatus(r));
       for (std::size_t k = 0; k < r.reasons.size(); ++k) s += (k ? ", " : ": ") + r.reasons[k];
-      s += "</td>";
+      s += std::string(shortest  ? " (shortest that holds)"
+                       : longest ? " (longest that holds)"
+                                 : "") +
+           "</td>";
     } else {
       s += "<td></td><td></td><td></td><td></td><td></td><td class=\"name\">" + escapeXml(r.error) +
            "</td>";
@@ -268,11 +350,7 @@ std::string SweepPageBuilder::page() const {
     s += "</tr>\n";
   }
   s += "</table>\n";
-  if (rows_ > static_cast<std::int64_t>(kMaxTableRows)) {
-    s += "<p>The first " + std::to_string(kMaxTableRows) + " of " + std::to_string(rows_) +
-         " variants; all of them are in " + escapeXml(h.jobId) + "-sweep.csv.</p>\n";
-  }
-  s += report::pageEnd("korva " + versionLine());
+  s += report::pageEnd(versionLine());
   return s;
 }
 

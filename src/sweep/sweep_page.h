@@ -7,9 +7,12 @@
 // quiet list apart (each once, with the number of variants that gave it);
 // the drawing (for one varied quantity, the intermixed length and
 // the downgraded tonnes of each criterion against the varied value, one line
-// per criterion, the selected one drawn strongest; for two, a colour map of
-// the selected criterion's intermixed length with its contours; for more,
-// none); the table of the variants.
+// per criterion, the selected one drawn strongest; for two, colour maps of
+// the selected criterion's intermixed length and of its downgraded tonnes,
+// each with its labelled contours; for more,
+// none), with the criterion codes explained under them; the table of the
+// variants (every one for a sweep of a printed page of rows, else those that
+// matter and a regular sample of the rest).
 #pragma once
 
 #include <cstdint>
@@ -29,12 +32,16 @@ std::string sweepPage(const SweepHeader& header, const std::vector<SweepRow>& ro
 // that the rows are not all held: it keeps what it draws, whatever the number
 // of variants, within
 //   - the chart of one varied quantity: one Point (about 100 bytes) a variant;
-//   - the map of two: 5 bytes a cell; more than two: nothing a variant;
-//   - the first kMaxTableRows rows of its table, the best answer's row, and
-//     each distinct message with the first kListedVariants variants that gave it.
+//   - the maps of two: 9 bytes a cell; more than two: nothing a variant;
+//   - its table: every row of a sweep of at most kMaxTableRows variants;
+//     of a larger one the rows of the shortest and the longest answer, the
+//     first kOffRows whose answer does not hold and the first kOffRows that
+//     stopped, and every variant of a regular sample of kSampleRows;
+//   - each distinct message with the first kListedVariants variants that gave it.
 class SweepPageBuilder {
  public:
-  static constexpr std::size_t kMaxTableRows = 500;
+  static constexpr std::size_t kMaxTableRows = 40;  // a printed page
+  static constexpr std::size_t kOffRows = 7, kSampleRows = 24;
   static constexpr std::size_t kListedVariants = 12;
 
   // A variant as the chart of one varied quantity draws it.
@@ -61,13 +68,17 @@ class SweepPageBuilder {
   const SweepHeader& h_;
   std::int64_t rows_ = 0, ok_ = 0, doesNotHold_ = 0;
   int selected_ = -1;  // the one selected criterion of every variant that ran, 0 for several
-  std::optional<SweepRow> best_;
+  std::optional<SweepRow> best_, longest_;
   std::vector<Message> messages_;
   std::map<std::pair<std::string, bool>, std::size_t> messageAt_;
   std::vector<Point> points_;
-  std::vector<float> cells_;
+  std::vector<float> cells_, tonnes_;
   std::vector<bool> marked_;
-  std::vector<SweepRow> table_;
+  std::int64_t stride_ = 1;      // the sample's step in variants (1: every row)
+  std::vector<SweepRow> table_;  // the sample
+  std::vector<SweepRow> off_;    // rows that do not hold or stopped, beyond the sample
+  std::size_t offHolds_ = 0, offStopped_ = 0;
+  std::vector<SweepRow> tableRows() const;
 };
 
 }  // namespace korva

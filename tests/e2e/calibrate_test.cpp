@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "e2e/korva_process.h"
+#include "textio/number_text.h"
 
 namespace korva::testing {
 namespace {
@@ -59,6 +60,13 @@ TEST(CalibrateCommand, FitsTheExampleSamplesAndWritesADeckThatRunsAsFitted) {
   EXPECT_NEAR(j["parameters"][1]["standard_error"].get<double>(), 0.04531435, 1e-6 * 0.04531435);
   const std::string page = readFile(dir.path / "slb1-calibration.html");
   EXPECT_NE(page.find("<svg"), std::string::npos);
+  // The page's tonnes before the fit are the deck's run's, all strands.
+  ASSERT_EQ(runKorvaCommand(dir.path, {"run", "slb1"}).status, 0);
+  const nlohmann::json run = nlohmann::json::parse(readFile(dir.path / "slb1.json"));
+  const std::string tonnes = fixedText(run["downgraded"]["tonnes"].get<double>(), 1);
+  EXPECT_NE(page.find("downgraded after</div><div class=\"v\">"), std::string::npos);
+  EXPECT_NE(page.find("<div class=\"n\">before " + tonnes + " t</div>"), std::string::npos)
+      << tonnes;
   for (const char* when : {"before", "after"}) {
     EXPECT_EQ(j["selected_criterion"][when]["holds"], true);
     EXPECT_EQ(j["selected_criterion"][when]["reasons"], nlohmann::json::array());

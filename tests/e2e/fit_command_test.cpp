@@ -13,6 +13,7 @@
 
 #include "e2e/korva_process.h"
 #include "support/heavy_tests.h"
+#include "support/pulse_curve.h"
 
 namespace korva::testing {
 namespace {
@@ -259,13 +260,7 @@ TEST(FitCommand, RowsOfADeckWithSeveralAreReplacedByOne) {
 TEST(FitCommand, PulseCurve) {
   // A pulse after a plug of 0.2 into one mixed volume of 0.5 (and dead 0.3).
   FitFolder f;
-  std::ostringstream csv;
-  csv << "t,c\n";
-  for (int t = 0; t <= 4000; t += 2) {
-    const double th = t / 500.0 - 0.2;
-    csv << t << "," << (th < 0 ? 0.01 : 0.01 + 4 * std::exp(-th / 0.5)) << "\n";
-  }
-  writeFile(f.tmp.path / "pulse.csv", csv.str());
+  writeFile(f.tmp.path / "pulse.csv", pulseCsv(2));
   const CommandResult r = f.fit({"pulse.csv", "--volume", "10", "--flow", "0.02", "--pulse"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("pulse test, 2001 points"), std::string::npos) << r.out;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "e2e/browser.h"
+#include "e2e/page_order.h"
 #include "report/page_checks.h"
 #include "support/text_count.h"
 #include "support/xml_check.h"
@@ -65,6 +66,17 @@ TEST_P(SweepPageInBrowser, LoadsWithItsDrawingsAndNoError) {
   EXPECT_TRUE(errors.empty()) << errors.front();
   EXPECT_EQ(countOf(dom.output, "<svg"), drawings);
   EXPECT_NE(dom.output.find("Sweep of slb1"), std::string::npos);
+  // The answer box first, the parts in the shell's order; the criterion
+  // codes explained, the axes in the deck's words, the contours labelled.
+  EXPECT_EQ(sectionOrderProblem(dom.output), "");
+  EXPECT_EQ(countOf(dom.output, "Criteria: A16 16-point average"), 1);
+  const bool maps = std::string(vary).find("speedScale") != std::string::npos;
+  EXPECT_NE(dom.output.find(maps ? "factor on every casting speed" : "second box length (m)"),
+            std::string::npos);
+  if (maps) {
+    EXPECT_GE(countOf(dom.output, "class=\"contour-label\""), 2);
+  }
+  EXPECT_EQ(dom.output.find("korva korva"), std::string::npos);
 
   const fs::path png = work.path / "page.png";
   const BrowserRun shot = runChromium(
@@ -78,9 +90,9 @@ TEST_P(SweepPageInBrowser, LoadsWithItsDrawingsAndNoError) {
 INSTANTIATE_TEST_SUITE_P(
     Example, SweepPageInBrowser,
     ::testing::Values(SweepCase{"--vary boxLen2=1:30:7", 2},
-                      SweepCase{"--vary openContent=30:60:6 --vary speedScale=0.8:1.2:5", 1},
-                      // Short domains clip the answer: hatched cells on the map.
-                      SweepCase{"--vary domainLength=8:25:5 --vary speedScale=0.9:1.1:3", 1}),
+                      SweepCase{"--vary openContent=30:60:6 --vary speedScale=0.8:1.2:5", 2},
+                      // Short domains clip the answer: hatched cells on the maps.
+                      SweepCase{"--vary domainLength=8:25:5 --vary speedScale=0.9:1.1:3", 2}),
     variedQuantities);
 
 }  // namespace

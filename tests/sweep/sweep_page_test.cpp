@@ -1,14 +1,17 @@
 // The page of a sweep: what it draws for one, two and more varied
 // quantities, with stopped variants and warnings among the rows.
+#include "sweep/sweep_page.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "report/page_checks.h"
 #include "support/xml_check.h"
-#include "sweep/sweep_page.h"
+#include "version/version.h"
 
 namespace korva {
 namespace {
@@ -76,10 +79,13 @@ TEST(SweepPage, OneQuantityDrawsLengthAndTonnesOfEveryCriterionTheSelectedStrong
     EXPECT_NE(svg.find("variants that stopped"), std::string::npos);
   }
   EXPECT_NE(page.find("(m)"), std::string::npos);
-  // A row of the table: the selected criterion's cuts, length and tonnes.
-  EXPECT_NE(page.find("<tr><td>1</td><td>1</td><td>Ccs</td><td>-15.50</td><td>15.50</td>"
-                      "<td>31.00</td><td>124.0</td><td class=\"name\">ok</td></tr>"),
-            std::string::npos);
+  // A row of the table: the selected criterion's cuts, length and tonnes
+  // (the first is the shortest answer).
+  EXPECT_NE(
+      page.find(
+          "<tr class=\"shortest\"><td>1</td><td>1</td><td>Ccs</td><td>-15.50</td><td>15.50</td>"
+          "<td>31.00</td><td>124.0</td><td class=\"name\">ok (shortest that holds)</td></tr>"),
+      std::string::npos);
   // Each kind of warning once, with the variants that gave it, in the
   // warnings box; the notes in the quiet list after it.
   EXPECT_EQ(count(page, "Mixing range exceeds simulation domain"), 1);
@@ -116,23 +122,121 @@ TEST(SweepPage, TheSelectedCriterionIsNamedOnlyWhenEveryVariantSelectsIt) {
   }
 }
 
-TEST(SweepPage, TwoQuantitiesDrawAColourMapWithContours) {
+// Two varied quantities: a map of the length and one of the tonnes, each
+// with a cell per variant, labelled contours and axes named by the deck's
+// words with their units; the criterion codes explained under them.
+TEST(SweepPage, TwoQuantitiesDrawLengthAndTonnesMapsWithLabelledContours) {
   Grid g;
   g.ranges = {{"openContent", 30, 60, 4}, {"speedScale", 1.2, 0.8, 5}};
   const std::string page = sweepPage({"slb1", g.ranges, g.size(), {}}, rowsOf(g, {7}));
   const auto svgs = svgElements(page);
-  ASSERT_EQ(svgs.size(), 1u);
-  const std::string& svg = svgs[0];
-  auto doc = testing::parseXml(svg);
-  ASSERT_TRUE(doc);
-  // One cell per variant, the stopped one grey; contours between them.
-  const std::size_t cells = svg.find("<g class=\"cells\"");
-  const std::string cellGroup = svg.substr(cells, svg.find("</g>", cells) - cells);
-  EXPECT_EQ(count(cellGroup, "<rect"), 20);
-  EXPECT_EQ(count(cellGroup, "#bbbbbb"), 1);
-  EXPECT_GE(count(svg, "<path d=\"M"), 2);
-  EXPECT_NE(svg.find("openContent (t)"), std::string::npos);
-  EXPECT_NE(svg.find("variant stopped"), std::string::npos);
+  ASSERT_EQ(svgs.size(), 2u);
+  for (std::size_t i = 0; i < svgs.size(); ++i) {
+    const std::string& svg = svgs[i];
+    auto doc = testing::parseXml(svg);
+    ASSERT_TRUE(doc);
+    EXPECT_NE(svg.find(i == 0 ? "<title>Intermixed length, selected criterion (Ccs)"
+                              : "<title>Downgraded tonnes, selected criterion (Ccs)"),
+              std::string::npos);
+    EXPECT_NE(svg.find(i == 0 ? "intermixed length dist (m)" : "downgraded, whole caster (t)"),
+              std::string::npos);
+    // One cell per variant, the stopped one grey; contours between them,
+    // each with its level written on it.
+    const std::size_t cells = svg.find("<g class=\"cells\"");
+    const std::string cellGroup = svg.substr(cells, svg.find("</g>", cells) - cells);
+    EXPECT_EQ(count(cellGroup, "<rect"), 20);
+    EXPECT_EQ(count(cellGroup, "#bbbbbb"), 1);
+    const int contours = count(svg, "<path d=\"M") / 2;
+    EXPECT_GE(contours, 1);
+    EXPECT_EQ(count(svg, "class=\"contour-label\""), contours);
+    EXPECT_NE(svg.find("tundish content at ladle open (t)"), std::string::npos);
+    EXPECT_NE(svg.find("factor on every casting speed"), std::string::npos);
+    EXPECT_EQ(svg.find("openContent"), std::string::npos);
+    EXPECT_NE(svg.find("variant stopped"), std::string::npos);
+  }
+  // The tonnes map holds the tonnes: its scale reaches the largest, 4 x 50.
+  EXPECT_NE(svgs[1].find(">200<"), std::string::npos);
+  EXPECT_EQ(svgs[0].find(">200<"), std::string::npos);
+  EXPECT_EQ(count(page,
+                  "A16 16-point average, Acs average of surface and centreline, Ccs both "
+                  "centreline and surface, Csf surface, Cct centreline."),
+            1);
+}
+
+// A sweep of more variants than a printed page of rows tables only those
+// that matter: the shortest and longest answers that hold, the first of those
+// that do not hold and of those that stopped, and a regular sample; it says
+// the CSV holds every row. A sweep of a page of rows tables every one.
+TEST(SweepPage, ManyVariantsTableTheShortestLongestOffAndASample) {
+  Grid g;
+  g.ranges = {{"boxLen1", 1, 2, 61}, {"boxLen2", 1, 2, 61}};
+  std::vector<SweepRow> rows = rowsOf(g, {5, 6, 3000});
+  // The longest in the middle, the shortest near the end; ten that do not hold.
+  rows[1999].criteria[2].dist = 9000;
+  rows[3700].criteria[2].dist = 1;
+  for (std::size_t v = 100; v < 110; ++v) rows[v - 1].holds = false;
+  const std::string page = sweepPage({"slb1", g.ranges, g.size(), {}}, rows);
+  const std::string table = testing::elementOf(page, "table", "class=\"variants\"");
+  std::vector<std::int64_t> listed;
+  const std::regex row(R"re(<tr(?: class="(\w+)")?><td>(\d+)</td>)re");
+  for (auto it = std::sregex_iterator(table.begin(), table.end(), row);
+       it != std::sregex_iterator(); ++it)
+    listed.push_back(std::stoll((*it)[2]));
+  EXPECT_LE(listed.size(), SweepPageBuilder::kMaxTableRows);
+  EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
+  auto has = [&](std::int64_t v) {
+    return std::find(listed.begin(), listed.end(), v) != listed.end();
+  };
+  EXPECT_TRUE(has(2000) && has(3701));  // the longest and the shortest
+  EXPECT_NE(table.find("<tr class=\"longest\"><td>2000</td>"), std::string::npos);
+  EXPECT_NE(table.find("<tr class=\"shortest\"><td>3701</td>"), std::string::npos);
+  EXPECT_TRUE(has(5) && has(6) && has(3000));  // every one that stopped
+  for (std::int64_t v = 100; v < 100 + static_cast<std::int64_t>(SweepPageBuilder::kOffRows); ++v)
+    EXPECT_TRUE(has(v)) << v;
+  EXPECT_FALSE(has(100 + SweepPageBuilder::kOffRows));
+  // The sample: one in every 156 variants from the first.
+  for (std::int64_t v = 1; v <= g.size(); v += 156) EXPECT_TRUE(has(v)) << v;
+  EXPECT_NE(page.find(std::to_string(listed.size()) + " of 3721 variants:"), std::string::npos);
+  EXPECT_NE(page.find("slb1-sweep.csv holds every row."), std::string::npos);
+
+  Grid small;
+  small.ranges = {{"boxLen2", 1, 2, static_cast<int>(SweepPageBuilder::kMaxTableRows)}};
+  const std::string all = sweepPage({"slb1", small.ranges, small.size(), {}}, rowsOf(small, {}));
+  EXPECT_EQ(count(testing::elementOf(all, "table", "class=\"variants\""), "</td></tr>"),
+            static_cast<int>(SweepPageBuilder::kMaxTableRows));
+  EXPECT_EQ(all.find("holds every row"), std::string::npos);
+}
+
+// The builder keeps only what it draws: 100 000 variants of three
+// quantities make a page of the size of a few hundred.
+TEST(SweepPage, AHundredThousandVariantsMakeAPageOfAPrintedTable) {
+  SweepHeader h{"slb1",
+                {{"rho", 7000, 7100, 100}, {"boxLen1", 1, 2, 100}, {"boxLen2", 1, 2, 10}},
+                100000,
+                {}};
+  SweepPageBuilder b(h);
+  SweepRow r;
+  r.ok = true;
+  r.selected = 1;
+  r.values = {7000, 1, 1};
+  for (std::int64_t v = 1; v <= h.variants; ++v) {
+    r.variant = v;
+    r.criteria[0] = {0, 1, static_cast<float>(v % 977), 1};
+    b.add(r);
+  }
+  const std::string page = b.page();
+  EXPECT_LT(page.size(), 30000u);
+  EXPECT_LE(count(page, "</td></tr>"), static_cast<int>(SweepPageBuilder::kMaxTableRows));
+}
+
+// The footer names korva once, with its version.
+TEST(SweepPage, TheFooterNamesKorvaOnce) {
+  Grid g;
+  g.ranges = {{"boxLen2", 1, 2, 2}};
+  const std::string footer =
+      testing::elementOf(sweepPage({"slb1", g.ranges, g.size(), {}}, rowsOf(g, {})), "footer", "");
+  EXPECT_NE(footer.find(versionLine()), std::string::npos);
+  EXPECT_EQ(footer.find("korva korva"), std::string::npos);
 }
 
 TEST(SweepPage, MoreQuantitiesAreTabledNotDrawn) {
@@ -140,7 +244,7 @@ TEST(SweepPage, MoreQuantitiesAreTabledNotDrawn) {
   g.ranges = {{"rho", 7000, 7100, 2}, {"boxLen1", 1, 2, 2}, {"boxLen2", 1, 2, 2}};
   const std::string page = sweepPage({"slb1", g.ranges, g.size(), {}}, rowsOf(g, {}));
   EXPECT_TRUE(svgElements(page).empty());
-  EXPECT_EQ(count(page, "<tr><td>"), 8);
+  EXPECT_EQ(count(page, "</td></tr>"), 8);
   EXPECT_NE(page.find("not drawn"), std::string::npos);
 }
 
