@@ -219,8 +219,8 @@ TEST(RenderSvg, EmptyChartStillDrawsAxes) {
 // crowded for one has none.
 TEST(RenderSvg, ZoneLabelsCrossNoLine) {
   Chart c = sample();
-  // A line across the lower half of every zone, where a label would sit first.
-  c.series.push_back({"low", {-5, 20}, {0.05, 0.05}, 3});
+  // A line across every zone at the height where a label would sit first.
+  c.series.push_back({"across", {-5, 20}, {0.74, 0.74}, 3});
   const std::string svg = renderSvg(c);
   const std::regex kLabel(
       R"re(<text x="([-0-9.]+)" y="([-0-9.]+)" text-anchor="middle" class="zone-label"[^>]*>([^<]*)</text>)re");

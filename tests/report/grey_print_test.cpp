@@ -55,7 +55,10 @@ std::string greyPrintProblem(const std::string& svg) {
   for (auto it = std::sregex_iterator(svg.begin(), svg.end(), kPattern);
        it != std::sregex_iterator(); ++it) {
     const std::string tint = (*it)[3];
-    patterns[(*it)[1]] = {attribute((*it)[2], "patternTransform") + (*it)[4].str(),
+    // A hatch by its shape alone: the ink's colour is lost in grey print.
+    const std::string shape = std::regex_replace(
+        (*it)[4].str(), std::regex(R"re( (stroke|fill)="#[0-9a-fA-F]{6}")re"), "");
+    patterns[(*it)[1]] = {attribute((*it)[2], "patternTransform") + shape,
                           tintGrey(attribute(tint, "fill"), attribute(tint, "fill-opacity"))};
   }
   std::vector<Zone> zones;
