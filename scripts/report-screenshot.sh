@@ -21,8 +21,8 @@ cp "$root"/examples/slb1.inp "$root"/examples/slb1-tracer.csv "$root"/examples/s
 korva() { (cd "$work" && "$root/build/korva" "$@"); }
 korva run --quiet slb1
 korva sweep --quiet slb1 --vary openContent=30:60:7 --vary speedScale=0.8:1.2:5 >/dev/null
-korva fit --quiet slb1-tracer.csv --deck slb1 >/dev/null
-korva calibrate --quiet slb1 slb1-samples.csv --fit tundishScale,boxLen2 >/dev/null
+korva fit slb1-tracer.csv --deck slb1 >/dev/null
+korva calibrate slb1 slb1-samples.csv --fit tundishScale,boxLen2 >/dev/null
 
 flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
        --disable-component-update --disable-sync "--user-data-dir=$work/profile" --hide-scrollbars)

@@ -92,7 +92,9 @@ std::string fillOf(const std::string& prefix, int shadeIndex) {
 // The pattern of a shade: a tile of its tint with the hatch drawn over it.
 std::string patternOf(const std::string& prefix, int shadeIndex) {
   const Shade sh = shade(shadeIndex);
-  const std::string ink = " stroke=\"" + std::string(sh.ink) + "\" stroke-width=\"1\"";
+  // Thin and half strong, so that the lines of the data stay in front.
+  const std::string ink =
+      " stroke=\"" + std::string(sh.ink) + "\" stroke-width=\"0.8\" stroke-opacity=\"0.6\"";
   std::string tile = "<rect width=\"8\" height=\"8\" fill=\"" + std::string(sh.fill) +
                      "\" fill-opacity=\"" + svgNumber(sh.opacity) + "\"/>";
   std::string angle = "0";

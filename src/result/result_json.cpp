@@ -63,8 +63,9 @@ ResultJson resultToJson(const RunResult& r) {
   // A deck of no fraction rows (no tundish stage) has no first row.
   ResultJson firstRow = nullptr;
   if (r.fractionRows != 0) {
-    firstRow = {{"vf_m1", r.fractions[0]}, {"vf_m2", r.fractions[1]}, {"vf_p1", r.fractions[2]},
-                {"vf_p2", r.fractions[3]}, {"vf_d1", r.fractions[4]}, {"vf_d2", r.fractions[5]}};
+    const VolumeFractions& f = r.fractions;
+    firstRow = {{"vf_m1", f.m1}, {"vf_m2", f.m2}, {"vf_p1", f.p1},
+                {"vf_p2", f.p2}, {"vf_d1", f.d1}, {"vf_d2", f.d2}};
   }
   j["model"] = {{"fractions", {{"rows", r.fractionRows}, {"ladle_open", firstRow}}},
                 {"box_lengths_m", {r.boxLen1, r.boxLen2}},

@@ -55,8 +55,7 @@ RunResult makeRunResult(const CaseStore& s, const std::vector<RunWarning>& warni
   r.heatb = s.heatb;
   r.tperm = s.tperm;
   r.rho = s.rho;
-  r.fractions = {s.vf(1, s.posM1), s.vf(1, s.posM2), s.vf(1, s.posP1),
-                 s.vf(1, s.posP2), s.vf(1, s.posD1), s.vf(1, s.posD2)};
+  r.fractions = firstFractionRow(s);
   r.fractionRows = s.vfCountAsRead;
   r.boxLen1 = s.boxLen1;
   r.boxLen2 = s.boxLen2;

@@ -18,6 +18,7 @@
 #include "slab/cut_positions.h"
 #include "store/case_store.h"
 #include "store/run_streams.h"
+#include "tundish/steady_outlet.h"
 
 namespace korva {
 
@@ -141,7 +142,7 @@ struct RunResult {
   // The tundish fractions of the first row, at ladle open, in the order
   // vf_m1 vf_m2 vf_p1 vf_p2 vf_d1 vf_d2, and the number of rows as the deck
   // gives it (-1: one row, the others derived from the tundish content).
-  std::array<float, 6> fractions{};
+  VolumeFractions fractions;
   int fractionRows = 0;
   float boxLen1 = 0, boxLen2 = 0;  // m, the two backmixing boxes
   float baseDispersion = 0;        // m2/s
