@@ -4,6 +4,8 @@
 // Chromium is not installed the tests say so and skip.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -221,6 +223,26 @@ int pdfPages(const std::string& pdf) {
   return std::stoi(m[1]);
 }
 
+// The lines of text on each page of a PDF, by pdftotext (poppler-utils);
+// empty where pdftotext is not installed.
+std::vector<int> linesPerPage(const fs::path& pdf, int pages) {
+  std::vector<int> out;
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) return out;
+  for (int p = 1; p <= pages; ++p) {
+    const std::string command = "pdftotext -layout -f " + std::to_string(p) + " -l " +
+                                std::to_string(p) + " '" + pdf.string() + "' -";
+    FILE* in = ::popen(command.c_str(), "r");
+    if (!in) return {};
+    int lines = 0;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, in))
+      if (std::string(buffer).find_first_not_of(" \t\n\f") != std::string::npos) ++lines;
+    ::pclose(in);
+    out.push_back(lines);
+  }
+  return out;
+}
+
 struct RunCase {
   std::string job;
   std::vector<std::pair<std::string, std::string>> files;  // name, text
@@ -276,6 +298,10 @@ TEST_P(RunPage, CompleteRunWritesAPageTheBrowserShows) {
   if (c.job != "e12m") {
     EXPECT_LE(pages, 3);
   }
+  // No page holds only a heading or a short table: each has a page's worth
+  // of text (a table of the case alone has some fifteen lines).
+  const std::vector<int> lines = linesPerPage(pdf, pages);
+  for (std::size_t p = 0; p < lines.size(); ++p) EXPECT_GE(lines[p], 30) << "page " << p + 1;
   // The page is the one drawn from the run's JOB.json.
   EXPECT_EQ(readFile(page),
             *report::reportPageFromJson(readFile(work.path / (c.job + ".json")), c.job + ".json"));
