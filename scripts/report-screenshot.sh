@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Makes docs/report-slb1.png, the picture of the example's report page in the
-# README: builds korva, runs the example job in a fresh folder and takes a
-# screenshot of its slb1.html with headless Chromium, started as the browser
-# test starts it (tests/e2e/browser.h).
+# Makes the pictures of korva's pages in the README, one per kind of page:
+# docs/report-slb1.png (the report of a run), docs/sweep-slb1.png (a sweep of
+# two values), docs/fit-slb1.png (a tracer fit) and docs/calibration-slb1.png
+# (a calibration). Builds korva, runs the example job and its commands in a
+# fresh folder with the run date pinned (SOURCE_DATE_EPOCH), and takes a
+# screenshot of each page with headless Chromium, started as the browser
+# tests start it (tests/e2e/browser.h).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh"
@@ -10,15 +13,26 @@ cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVA_TE
 cmake --build "$root/build" --target korva
 chromium="${KORVA_CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}"
 [ -n "$chromium" ] || { echo "chromium not found" >&2; exit 1; }
+export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cp "$root/examples/slb1.inp" "$work/"
-(cd "$work" && "$root/build/korva" run --quiet slb1)
+cp "$root"/examples/slb1.inp "$root"/examples/slb1-tracer.csv "$root"/examples/slb1-samples.csv "$work/"
+korva() { (cd "$work" && "$root/build/korva" "$@"); }
+korva run --quiet slb1
+korva sweep --quiet slb1 --vary openContent=30:60:7 --vary speedScale=0.8:1.2:5 >/dev/null
+korva fit slb1-tracer.csv --deck slb1 >/dev/null
+korva calibrate slb1 slb1-samples.csv --fit tundishScale,boxLen2 >/dev/null
 
 flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
-       --disable-component-update --disable-sync "--user-data-dir=$work/profile")
+       --disable-component-update --disable-sync "--user-data-dir=$work/profile" --hide-scrollbars)
 [ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox)
-"$chromium" "${flags[@]}" --hide-scrollbars --window-size=1000,1480 \
-  "--screenshot=$root/docs/report-slb1.png" "file://$work/slb1.html" 2>/dev/null
-echo "wrote $root/docs/report-slb1.png"
+shot() {  # page in the work folder, picture in docs/
+  "$chromium" "${flags[@]}" --window-size=1000,1480 "--screenshot=$root/docs/$2" \
+    "file://$work/$1" 2>/dev/null
+  echo "wrote $root/docs/$2"
+}
+shot slb1.html report-slb1.png
+shot slb1-sweep.html sweep-slb1.png
+shot slb1-tracer-fit.html fit-slb1.png
+shot slb1-calibration.html calibration-slb1.png

@@ -3,7 +3,7 @@
 set -euo pipefail
 need=()
 for pkg in cmake g++ ninja-build libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev \
-  clang-format libnlopt-cxx-dev libxml2-dev libsqlite3-dev python3 python3-jsonschema clang libclang-rt-14-dev chromium; do
+  clang-format libnlopt-cxx-dev libxml2-dev libsqlite3-dev python3 python3-jsonschema clang libclang-rt-14-dev chromium poppler-utils; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if ((${#need[@]})); then
@@ -19,7 +19,9 @@ if ((${#need[@]})); then
     libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libnlopt-cxx-dev libxml2-dev \
     libsqlite3-dev clang-format python3 python3-jsonschema
   # clang and its runtime serve the fuzz targets only, Chromium the test of the
-  # report page in a browser; the build goes on without them.
+  # report page in a browser, poppler-utils the look at its printed pages
+  # (pdfinfo, pdftoppm); the build goes on without them.
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang libclang-rt-14-dev || true
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq chromium || true
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq poppler-utils || true
 fi

@@ -71,8 +71,7 @@ Result<DeckTundish> readDeckTundish(const fs::path& deck) {
   const double tendbm = tE > s.tendbm ? tE : s.tendbm;
   d.runThetaStep = tendbm / 99.0 * d.flow / d.volume;
 
-  d.firstRow = {s.vf(1, s.posM1), s.vf(1, s.posM2), s.vf(1, s.posP1),
-                s.vf(1, s.posP2), s.vf(1, s.posD1), s.vf(1, s.posD2)};
+  d.firstRow = firstFractionRow(s);
   d.vfRowCount = s.vfCountAsRead;
   d.countLine = s.vfCountLine;
   d.firstRowLine = s.vfFirstRowLine;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -77,9 +78,60 @@ std::string strokeOf(int style, double widthFactor = 1.0) {
   return s;
 }
 
-std::string fillOf(int shadeIndex) {
+// The id of shade `shadeIndex`'s pattern in the chart whose ids start with
+// `prefix`.
+std::string patternId(const std::string& prefix, int shadeIndex) {
+  return prefix + "-hatch" + std::to_string(((shadeIndex % kShades) + kShades) % kShades);
+}
+
+// A span's fill: its pattern, the tint and the hatch over it.
+std::string fillOf(const std::string& prefix, int shadeIndex) {
+  return " fill=\"url(#" + patternId(prefix, shadeIndex) + ")\"";
+}
+
+// The pattern of a shade: a tile of its tint with the hatch drawn over it.
+std::string patternOf(const std::string& prefix, int shadeIndex) {
   const Shade sh = shade(shadeIndex);
-  return " fill=\"" + std::string(sh.fill) + "\" fill-opacity=\"" + svgNumber(sh.opacity) + "\"";
+  // Thin and half strong, so that the lines of the data stay in front.
+  const std::string ink =
+      " stroke=\"" + std::string(sh.ink) + "\" stroke-width=\"0.8\" stroke-opacity=\"0.6\"";
+  std::string tile = "<rect width=\"8\" height=\"8\" fill=\"" + std::string(sh.fill) +
+                     "\" fill-opacity=\"" + svgNumber(sh.opacity) + "\"/>";
+  std::string angle = "0";
+  switch (sh.hatch) {
+    case Hatch::Rising:
+      angle = "-45";
+      tile += "<line x1=\"0\" y1=\"4\" x2=\"8\" y2=\"4\"" + ink + "/>";
+      break;
+    case Hatch::Falling:
+      angle = "45";
+      tile += "<line x1=\"0\" y1=\"4\" x2=\"8\" y2=\"4\"" + ink + "/>";
+      break;
+    case Hatch::Cross:
+      angle = "45";
+      tile += "<line x1=\"0\" y1=\"4\" x2=\"8\" y2=\"4\"" + ink +
+              "/><line x1=\"4\" y1=\"0\" x2=\"4\" y2=\"8\"" + ink + "/>";
+      break;
+    case Hatch::Dots:
+      tile += "<circle cx=\"4\" cy=\"4\" r=\"1.2\" fill=\"" + std::string(sh.ink) + "\"/>";
+      break;
+  }
+  return "<pattern id=\"" + patternId(prefix, shadeIndex) +
+         "\" class=\"hatch\" patternUnits=\"userSpaceOnUse\" width=\"8\" height=\"8\"" +
+         (angle == "0" ? std::string() : " patternTransform=\"rotate(" + angle + ")\"") + ">" +
+         tile + "</pattern>\n";
+}
+
+// The prefix of a chart's pattern ids: its own, or one made from its title
+// (FNV-1a), so that two charts of one page do not share an id.
+std::string idPrefix(const Chart& c) {
+  if (!c.id.empty()) return c.id;
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char ch : c.title) h = (h ^ ch) * 1099511628211ull;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string s = "chart-";
+  for (int i = 0; i < 8; ++i) s += kHex[(h >> (4 * i)) & 0xf];
+  return s;
 }
 
 // A text drawn over lines: a white outline keeps it readable.
@@ -212,6 +264,33 @@ std::vector<std::vector<std::size_t>> drawnRuns(const Series& s, Column column, 
   return runs;
 }
 
+// Whether a line through `points` (plot positions; one point a dot) passes
+// through the box from (x0, y0) to (x1, y1), with the dot's radius around it.
+bool crossesBox(const std::vector<std::vector<std::pair<double, double>>>& lines, double x0,
+                double y0, double x1, double y1) {
+  constexpr double kRoom = 3;
+  for (const auto& points : lines) {
+    if (points.size() == 1) {
+      const auto [x, y] = points[0];
+      if (x >= x0 - kRoom && x <= x1 + kRoom && y >= y0 - kRoom && y <= y1 + kRoom) return true;
+      continue;
+    }
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      auto [ax, ay] = points[i - 1];
+      auto [bx, by] = points[i];
+      if (ax > bx) std::swap(ax, bx), std::swap(ay, by);
+      const double lo = std::max(ax, x0), hi = std::min(bx, x1);
+      if (lo > hi) continue;
+      // The segment's heights over the part of it within the box's columns.
+      auto at = [&](double x) { return bx > ax ? ay + (by - ay) * (x - ax) / (bx - ax) : ay; };
+      const double ylo = std::min({at(lo), at(hi), bx > ax ? at(lo) : std::min(ay, by)});
+      const double yhi = std::max({at(lo), at(hi), bx > ax ? at(hi) : std::max(ay, by)});
+      if (yhi >= y0 - kRoom && ylo <= y1 + kRoom) return true;
+    }
+  }
+  return false;
+}
+
 struct LegendEntry {
   enum Kind { Stroke, Swatch, Dot, OpenDot } kind;
   int style;
@@ -257,8 +336,9 @@ std::string renderSvg(const Chart& c) {
     legend.push_back({LegendEntry::Stroke, l.style,
                       within(ys, l.value) ? l.label : l.label + " (off the plot)"});
   for (const Marker& m : c.markers)
-    legend.push_back({LegendEntry::Stroke, m.style,
-                      within(xs, m.value) ? m.label : m.label + " (off the plot)"});
+    if (!m.quiet && c.markersInLegend)
+      legend.push_back({LegendEntry::Stroke, m.style,
+                        within(xs, m.value) ? m.label : m.label + " (off the plot)"});
   struct Placed {
     double x, y;
   };
@@ -281,15 +361,26 @@ std::string renderSvg(const Chart& c) {
          "\" height=\"" + svgNumber(height) +
          "\" font-family=\"DejaVu Sans, Liberation Sans, Arial, sans-serif\" font-size=\"12\">\n";
   svg += "<title>" + escapeXml(c.title) + "</title>\n";
+  // The patterns of the spans, inside the drawing itself: nothing of it
+  // stands elsewhere on the page.
+  const std::string prefix = idPrefix(c);
+  {
+    std::vector<bool> used(kShades, false);
+    for (const std::vector<Band>* bands : {&c.xBands, &c.yBands})
+      for (const Band& b : *bands)
+        used[static_cast<std::size_t>(((b.shade % kShades) + kShades) % kShades)] = true;
+    std::string defs;
+    for (int k = 0; k < kShades; ++k)
+      if (used[static_cast<std::size_t>(k)]) defs += patternOf(prefix, k);
+    if (!defs.empty()) svg += "<defs>\n" + defs + "</defs>\n";
+  }
   svg += rect(0, 0, c.width, height, " fill=\"#ffffff\"");
 
   // Shaded spans first, under everything else.
   for (const Band& b : c.xBands) {
     const double a = px(clampX(std::min(b.from, b.to))), z = px(clampX(std::max(b.from, b.to)));
     if (!(z - a > 0)) continue;
-    svg += rect(a, kTop, z - a, plotH, fillOf(b.shade));
-    if (!b.label.empty() && z - a > textWidth(b.label) + 8)
-      svg += text((a + z) / 2, bottom - 8, "middle", b.label, " font-size=\"11\" fill=\"#333333\"");
+    svg += rect(a, kTop, z - a, plotH, " class=\"zone\"" + fillOf(prefix, b.shade));
   }
   for (const Band& b : c.yBands) {
     const double top = py(clampY(std::max(b.from, b.to)));
@@ -299,7 +390,7 @@ std::string renderSvg(const Chart& c) {
       continue;
     }
     const Shade sh = shade(b.shade);
-    svg += rect(kLeft, top, plotW, low - top, fillOf(b.shade));
+    svg += rect(kLeft, top, plotW, low - top, " class=\"zone\"" + fillOf(prefix, b.shade));
     // The edges of a range stay visible in print where the tint does not.
     const std::string edge = " stroke=\"" + std::string(sh.fill) + "\" stroke-width=\"1\"";
     svg += line(kLeft, top, kLeft + plotW, top, edge);
@@ -326,12 +417,22 @@ std::string renderSvg(const Chart& c) {
 
   // Lines of the data, held at the edge of fixed axis ends.
   const int columns = std::max(1, static_cast<int>(std::ceil(plotW)));
+  // Every drawn line and dot in plot positions, so that a label can keep off them.
+  std::vector<std::vector<std::pair<double, double>>> drawn;
   for (const Series& s : c.series) {
     const auto column = [&](std::size_t i) {
       const double at = std::floor(px(clampX(s.x[i])) - kLeft);
       return static_cast<int>(std::clamp(at, 0.0, static_cast<double>(columns - 1)));
     };
     const std::vector<std::vector<std::size_t>> runs = drawnRuns(s, column, columns);
+    for (const std::vector<std::size_t>& run : runs) {
+      std::vector<std::pair<double, double>>& at = drawn.emplace_back();
+      for (std::size_t i : run) at.emplace_back(px(clampX(s.x[i])), py(clampY(s.y[i])));
+      if (s.dots) {  // each dot a line of its own
+        drawn.pop_back();
+        for (std::size_t i : run) drawn.push_back({{px(clampX(s.x[i])), py(clampY(s.y[i]))}});
+      }
+    }
     if (s.dots) {
       svg += dots(
           s, runs.empty() ? std::vector<std::size_t>{} : runs.front(),
@@ -356,17 +457,38 @@ std::string renderSvg(const Chart& c) {
   for (const Level& l : c.levels) {
     if (!within(ys, l.value)) continue;
     const double y = py(l.value);
-    svg += line(kLeft, y, kLeft + plotW, y, strokeOf(l.style, 0.8));
+    svg += line(kLeft, y, kLeft + plotW, y, " class=\"level\"" + strokeOf(l.style, 0.8));
+    drawn.push_back({{kLeft, y}, {kLeft + plotW, y}});
   }
-  int shown = 0;
+  // The labels of the spans along x: on the first row from the top, under
+  // the markers' labels, where the label's box crosses no drawn line.
+  for (const Band& b : c.xBands) {
+    const double a = px(clampX(std::min(b.from, b.to))), z = px(clampX(std::max(b.from, b.to)));
+    const double w = textWidth(b.label) + 6;
+    if (b.label.empty() || !(z - a > w + 2)) continue;
+    const double mid = (a + z) / 2;
+    for (double y = kTop + 72; y <= bottom - 6; y += 14) {
+      if (crossesBox(drawn, mid - w / 2, y - 11, mid + w / 2, y + 3)) continue;
+      svg += text(mid, y, "middle", b.label,
+                  " class=\"zone-label\" font-size=\"11\" fill=\"#222222\"");
+      break;
+    }
+  }
+  int shown = 0, quietShown = 0;
   for (const Marker& m : c.markers) {
     if (!within(xs, m.value)) continue;
     const double x = px(m.value);
-    svg += line(x, kTop, x, bottom, strokeOf(m.style, 0.8));
+    svg += line(x, kTop, x, bottom,
+                m.quiet ? " class=\"marker quiet\" stroke=\"#666666\" stroke-width=\"1\" "
+                          "stroke-dasharray=\"3 3\""
+                        : " class=\"marker\"" + strokeOf(m.style, 0.8));
     if (m.label.empty()) continue;
-    const double y = kTop + 13 + 14 * (shown++ % 2);
+    const double y = m.quiet ? kTop + 41 + 14 * (quietShown++ % 2) : kTop + 13 + 14 * (shown++ % 2);
     const bool right = x + textWidth(m.label) + 4 <= kLeft + plotW;
-    svg += haloText(right ? x + 4 : x - 4, y, right ? "start" : "end", m.label);
+    svg += m.quiet ? text(right ? x + 4 : x - 4, y, right ? "start" : "end", m.label,
+                          " class=\"quiet\" font-size=\"11\" fill=\"#444444\" stroke=\"#ffffff\" "
+                          "stroke-width=\"3\" paint-order=\"stroke\"")
+                   : haloText(right ? x + 4 : x - 4, y, right ? "start" : "end", m.label);
   }
 
   // Frame, tick labels, titles.
@@ -384,7 +506,8 @@ std::string renderSvg(const Chart& c) {
       const LegendEntry& e = legend[i];
       const Placed p = places[i];
       if (e.kind == LegendEntry::Swatch)
-        svg += rect(p.x, p.y - 9, 28, 11, fillOf(e.style) + " stroke=\"#777777\" stroke-width=\"0.5\"");
+        svg += rect(p.x, p.y - 9, 28, 11,
+                    fillOf(prefix, e.style) + " stroke=\"#777777\" stroke-width=\"0.5\"");
       else if (e.kind == LegendEntry::Dot || e.kind == LegendEntry::OpenDot)
         svg += dot(p.x + 14, p.y - 4, e.style, e.kind == LegendEntry::OpenDot, e.weight);
       else

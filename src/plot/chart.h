@@ -40,13 +40,19 @@ struct Level {
 };
 
 // A vertical line at `value` of the x axis, labelled at the top of the plot.
+// A quiet marker (a figure of one part of the whole, such as one element's
+// own cut) is drawn thinner, in grey, with its label in grey on a row of its
+// own under the others'.
 struct Marker {
   double value = 0;
   std::string label;
   int style = 0;
+  bool quiet = false;
 };
 
-// A shaded span from `from` to `to` along one axis, across the whole plot.
+// A shaded span from `from` to `to` along one axis, across the whole plot,
+// tinted and hatched (palette.h). A span along x has its label inside it
+// where the label crosses no line of the chart; the legend names it always.
 struct Band {
   double from = 0, to = 0;
   std::string label;
@@ -64,6 +70,12 @@ struct Chart {
   double width = 720;       // width of the drawing (px)
   double plotHeight = 260;  // height of the plot area (px); title, axes and
                             // legend add to it
+  // The prefix of the ids of the chart's patterns, unique on its page; when
+  // empty, one is made from the title.
+  std::string id;
+  // Whether the legend names the markers too (a small chart whose markers
+  // are labelled on the plot leaves them out, and so keeps its legend short).
+  bool markersInLegend = true;
 };
 
 // The chart as one <svg> element. Axis ends not fixed in the chart are taken

@@ -1,6 +1,7 @@
 #include "plot/palette.h"
 
 #include <array>
+#include <cmath>
 
 namespace korva::plot {
 
@@ -26,12 +27,22 @@ LineStyle lineStyle(int index) {
 
 Shade shade(int index) {
   static constexpr std::array<Shade, kShades> kShadesTable = {{
-      {"#56B4E9", 0.22},  // old grade: light blue
-      {"#E69F00", 0.38},  // intermixed: darker orange tint
-      {"#009E73", 0.18},  // new grade: pale green
-      {"#999999", 0.25},  // neutral grey
+      {"#56B4E9", 0.22, Hatch::Rising, "#1f5f85"},   // old grade: light blue, rising lines
+      {"#E69F00", 0.38, Hatch::Cross, "#7a5400"},    // intermixed: orange tint, cross-hatched
+      {"#009E73", 0.18, Hatch::Falling, "#00553d"},  // new grade: pale green, falling lines
+      {"#999999", 0.25, Hatch::Dots, "#444444"},     // neutral grey, dotted
   }};
   return kShadesTable[static_cast<std::size_t>(wrap(index, kShades))];
+}
+
+double luminance(std::string_view colour) {
+  auto channel = [&](std::size_t at) {
+    auto digit = [](char c) { return c >= 'a' ? c - 'a' + 10 : c >= 'A' ? c - 'A' + 10 : c - '0'; };
+    const double v = (digit(colour[at]) * 16 + digit(colour[at + 1])) / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  if (colour.size() != 7 || colour[0] != '#') return 0;
+  return 0.2126 * channel(1) + 0.7152 * channel(3) + 0.0722 * channel(5);
 }
 
 }  // namespace korva::plot

@@ -30,7 +30,13 @@ std::string general(double v, int digits = 6) { return significantText(v, digits
 
 std::string level(double v) { return general(v, 4); }
 
-std::string metres(double v) { return fixed(v, 2) + " m"; }
+std::string metres(double v) { return metresText(v); }
+
+// The words of the .dst's note on a new cut before the old cut.
+constexpr std::string_view kNewBeforeOldNote =
+    "A new cut before the old cut (dnew < dold) means that no part of the product needs "
+    "downgrading: the dividing line between the two grades can be anywhere between the new cut "
+    "and the old cut.";
 
 std::vector<double> minutes(const std::vector<double>& seconds) {
   std::vector<double> m;
@@ -82,9 +88,25 @@ std::string transitionChart(const ReportData& d) {
   if (sel)
     c.markers = {{d.dold, "old cut " + metres(d.dold), kOldCutStyle},
                  {d.dnew, "new cut " + metres(d.dnew), kNewCutStyle}};
+  c.id = "transition";
   c.width = 720;
-  c.plotHeight = 300;
+  c.plotHeight = 260;
   return plot::renderSvg(c);
+}
+
+// The width of a chart drawn two to a row: its smallest text, 11 px, stays
+// above 7 pt when A4 prints two of them side by side.
+constexpr double kSmallChartWidth = 380;
+
+// Whether an element's own cut is drawn beside the case's: inside the
+// evaluated length, and not on the case's own cut.
+bool ownCutShown(const ReportData& d, double own) {
+  if (d.distance.empty()) return false;
+  const double first = std::min(d.distance.front(), d.distance.back());
+  const double last = std::max(d.distance.front(), d.distance.back());
+  constexpr double kSame = 0.005;  // within the 0.01 m the page shows
+  return own > first + kSame && own < last - kSame && std::fabs(own - d.dold) > kSame &&
+         std::fabs(own - d.dnew) > kSame;
 }
 
 std::string elementChart(const ReportData& d, std::size_t e) {
@@ -102,12 +124,20 @@ std::string elementChart(const ReportData& d, std::size_t e) {
               {"centreline", d.distance, el.centreline, kCentreStyle},
               {"surface", d.distance, el.surface, kSurfaceStyle}};
   if (const CriterionData* sel = d.selectedCriterion(); sel && e < sel->elements.size()) {
-    const Cuts& cuts = sel->elements[e];
-    c.markers = {{cuts.dold, "old cut " + metres(cuts.dold), kOldCutStyle},
-                 {cuts.dnew, "new cut " + metres(cuts.dnew), kNewCutStyle}};
+    // The case's cuts are the ones acted on; the element's own cuts stand
+    // beside them quietly, named as its own, where they differ from the
+    // case's and lie inside the evaluated length (a cut on its end is no cut
+    // of the element's at all).
+    c.markers = {{d.dold, "old cut " + metres(d.dold), kOldCutStyle},
+                 {d.dnew, "new cut " + metres(d.dnew), kNewCutStyle}};
+    for (const double own : {sel->elements[e].dold, sel->elements[e].dnew}) {
+      if (ownCutShown(d, own)) c.markers.push_back({own, el.name + ": " + metres(own), 0, true});
+    }
   }
-  c.width = 460;
-  c.plotHeight = 170;
+  c.id = "element" + std::to_string(e + 1);
+  c.markersInLegend = false;
+  c.width = kSmallChartWidth;
+  c.plotHeight = 140;
   return plot::renderSvg(c);
 }
 
@@ -121,8 +151,9 @@ std::string timeChart(const std::string& title, const Curve& curve, const std::s
   c.y = {quantity, unit, 0.0, {}};
   c.series = {{label, minutes(curve.time), curve.value, style}};
   c.markers = {{0, "ladle open", 4}};
-  c.width = 460;
-  c.plotHeight = 160;
+  c.markersInLegend = false;
+  c.width = kSmallChartWidth;
+  c.plotHeight = 120;
   return plot::renderSvg(c);
 }
 
@@ -141,7 +172,9 @@ table.criteria { break-inside: avoid; page-break-inside: avoid; width: 100%; fon
 .other-criteria h2 { font-size: 13px; border: 0; margin: 0 0 2px; color: #333; }
 .other-criteria ul { margin: 0; padding-left: 22px; }
 @media print {
-  .criteria-grid { grid-template-columns: 1fr 1fr; }
+  .criteria-grid { grid-template-columns: 1fr 1fr 1fr; gap: 0 10px; }
+  table.criteria { font-size: 11px; }
+  table.criteria th, table.criteria td { padding: 1px 4px; }
   .verdict { background: none; }
 }
 )";
@@ -168,21 +201,24 @@ std::string verdictSection(const ReportData& d) {
       ofOthers.push_back("criterion " + std::to_string(r.criterion) + " only: " + r.text);
   }
   if (!d.holds)
-    return "<section class=\"verdict\" id=\"verdict\">\n<h2>The answer does not hold</h2>\n<ul>\n" +
+    return "<section class=\"verdict\" id=\"verdict\" data-part=\"verdict\">\n<h2>The answer does "
+           "not hold</h2>\n<ul>\n" +
            items(ofAnswer) + items(ofOthers, "other") + "</ul>\n</section>\n";
   if (ofOthers.empty()) return {};
-  return "<section class=\"other-criteria\" id=\"other-criteria\">\n<h2>The answer holds; other "
+  return "<section class=\"other-criteria\" id=\"other-criteria\" data-part=\"verdict\">\n<h2>The "
+         "answer holds; other "
          "criteria are clipped</h2>\n<ul>\n" +
          items(ofOthers) + "</ul>\n</section>\n";
 }
 
 std::string answerSection(const ReportData& d) {
   const CriterionData* sel = d.selectedCriterion();
-  // Positions are measured from the transition point: the heat boundary when
-  // there is one, else the meniscus at ladle open.
-  const std::string reference = d.heatb != 0
-                                    ? "from the transition point (heat boundary)"
-                                    : "from the transition point (meniscus at ladle open)";
+  // The plant acts on cuts from the meniscus at ladle open; the model
+  // measures them from the transition point, the heat boundary when there
+  // is one (heatb above the meniscus), else the meniscus itself.
+  const std::string transitionPoint = d.heatb != 0
+                                          ? "from the transition point (heat boundary)"
+                                          : "from the transition point (meniscus at ladle open)";
   // A heat outside its grade has no cut on its side: that product never
   // meets the grade. A cut at an end of the evaluated length is a bound: the
   // mixing runs on past it.
@@ -196,44 +232,52 @@ std::string answerSection(const ReportData& d) {
   auto amount = [&](const std::string& figure) {
     return !noCut.empty() ? noCut : clipped ? "at least " + figure : figure;
   };
-  const std::string oldCut = oldOutside ? "no cut: the old heat is outside its grade"
-                             : d.answerHasReason("mixing_past_old_end")
-                                 ? "at most " + metres(d.dold)
-                                 : metres(d.dold);
-  const std::string newCut = newOutside ? "no cut: the new heat is outside its grade"
-                             : d.answerHasReason("mixing_past_new_end")
-                                 ? "at least " + metres(d.dnew)
-                                 : metres(d.dnew);
-  std::string s = "<section class=\"answer\" id=\"answer\">\n";
-  s += answerItem("Intermixed length", amount(metres(d.total)),
-                  sel ? "criterion " + std::to_string(sel->number) + " (" + sel->label +
-                            "): " + sel->description
-                      : "criterion " + std::to_string(d.selected) + " is none of the five");
-  std::string oldNote = reference, newNote = reference;
-  if (d.heatb != 0) {
-    oldNote += "; " + metres(d.dold + d.heatb) + " from the meniscus at ladle open";
-    newNote += "; " + metres(d.dnew + d.heatb) + " from the meniscus at ladle open";
-  }
-  s += answerItem("Old cut (end of old grade)", oldCut, oldNote);
-  s += answerItem("New cut (start of new grade)", newCut, newNote);
-  s += answerItem("Critical elements", d.oldCritName + " / " + d.newCritName,
-                  d.oldCritName + " sets the old cut, " + d.newCritName + " the new cut");
+  auto oldCut = [&](double at) {
+    return oldOutside                                 ? "no cut: the old heat is outside its grade"
+           : d.answerHasReason("mixing_past_old_end") ? "at most " + metres(at)
+                                                      : metres(at);
+  };
+  auto newCut = [&](double at) {
+    return newOutside                                 ? "no cut: the new heat is outside its grade"
+           : d.answerHasReason("mixing_past_new_end") ? "at least " + metres(at)
+                                                      : metres(at);
+  };
+  std::vector<std::string> box;
+  box.push_back(answerItem("Old cut (end of old grade)", oldCut(d.dold + d.heatb),
+                           "from the meniscus at ladle open"));
+  box.push_back(answerItem("New cut (start of new grade)", newCut(d.dnew + d.heatb),
+                           "from the meniscus at ladle open"));
+  // The cuts as counter readings of the caster, when the result holds
+  // them, come here: after the cuts from the meniscus, before the model's.
+  box.push_back(answerItem(
+      "Cuts " + transitionPoint, oldCut(d.dold) + " / " + newCut(d.dnew),
+      d.heatb != 0 ? "the heat boundary is " + metres(d.heatb) + " above the meniscus at ladle open"
+                   : "the transition point is the meniscus at ladle open"));
+  std::string criterion = sel ? "criterion " + std::to_string(sel->number) + " (" + sel->label +
+                                    "): " + sel->description
+                              : "criterion " + std::to_string(d.selected) + " is none of the five";
+  if (d.dnew < d.dold && noCut.empty()) criterion += ". " + std::string(kNewBeforeOldNote);
+  box.push_back(answerItem("Intermixed length", amount(metres(d.total)), criterion));
   if (sel && sel->tonnesPerStrand && sel->tonnesCaster) {
     // No figure stands beside a downgrade that has none.
     std::string note =
-        !noCut.empty() ? "" : amount(fixed(*sel->tonnesPerStrand, 1) + " t") + " per strand";
+        !noCut.empty() ? "" : amount(tonnesText(*sel->tonnesPerStrand)) + " per strand";
     if (d.strandWeight && noCut.empty())
       note += " (" + std::to_string(d.nstrand) + " strands x " + metres(sel->overall.dist) + " x " +
               fixed(*d.strandWeight, 2) + " t/m)";
-    s += answerItem("Downgraded", amount(fixed(*sel->tonnesCaster, 1) + " t"), note);
+    box.push_back(answerItem("Downgraded", amount(tonnesText(*sel->tonnesCaster)), note));
   }
+  box.push_back(answerItem("Critical elements", d.oldCritName + " / " + d.newCritName,
+                           d.oldCritName + " sets the old cut, " + d.newCritName + " the new cut"));
   // The cuts above come from a longer evaluated length than the deck's.
   if (const auto& domain = d.extendedDomain) {
-    s += answerItem("Evaluated length", fixed(domain->length, 1) + " m",
-                    extendedDomainText(domain->length, domain->leadLength) + " by --extend-domain");
+    box.push_back(
+        answerItem("Evaluated length", fixed(domain->length, 1) + " m",
+                   extendedDomainText(domain->length, domain->leadLength) + " by --extend-domain"));
   }
-  s += "</section>\n";
+  std::string s = answerBox(box);
   s += verdictSection(d);
+  s += partStart(Part::Warnings);
   if (d.warnings.empty()) {
     s += "<p class=\"no-warnings\">The run gave no warning.</p>\n";
   } else {
@@ -241,7 +285,7 @@ std::string answerSection(const ReportData& d) {
   }
   if (!d.notes.empty())
     s += notesList("Notes of the run (" + std::to_string(d.notes.size()) + ")", d.notes);
-  return s;
+  return s + partEnd();
 }
 
 std::string criteriaTables(const ReportData& d) {
@@ -256,19 +300,21 @@ std::string criteriaTables(const ReportData& d) {
     for (std::size_t e = 0; e < c.elements.size() && e < d.elements.size(); ++e) {
       const Cuts& k = c.elements[e];
       s += "<tr><td class=\"name\">" + escapeXml(d.elements[e].name) + "</td><td>" +
-           fixed(k.dold, 3) + "</td><td>" + fixed(k.dnew, 3) + "</td><td>" + fixed(k.dist, 3) +
+           fixed(k.dold, 2) + "</td><td>" + fixed(k.dnew, 2) + "</td><td>" + fixed(k.dist, 2) +
            "</td><td class=\"name\">" + escapeXml(e < c.tags.size() ? c.tags[e] : "") +
            "</td></tr>\n";
     }
     s += "<tr class=\"overall\"><td class=\"name\">" + escapeXml(c.label) + "</td><td>" +
-         fixed(c.overall.dold, 3) + "</td><td>" + fixed(c.overall.dnew, 3) + "</td><td>" +
-         fixed(c.overall.dist, 3) + "</td><td class=\"name\">";
-    if (c.tonnesCaster) s += fixed(*c.tonnesCaster, 1) + " t";
+         fixed(c.overall.dold, 2) + "</td><td>" + fixed(c.overall.dnew, 2) + "</td><td>" +
+         fixed(c.overall.dist, 2) + "</td><td class=\"name\">";
+    if (c.tonnesCaster) s += tonnesText(*c.tonnesCaster);
     s += "</td></tr>\n</table>\n";
   }
-  s += "</div>\n<p>s: the element causes the start of the intermixed product (old cut); e: its end (new "
+  s += "</div>\n<p>s: the element causes the start of the intermixed product (old cut); e: its end "
+       "(new "
        "cut); s&amp;e: both; none: no problem caused by this element. The last row of each table "
-       "is the case as a whole, with the downgraded tonnes of the caster.</p>\n";
+       "is the case as a whole, with the downgraded tonnes of the caster. " +
+       escapeXml(kNewBeforeOldNote) + "</p>\n";
   return s;
 }
 
@@ -306,16 +352,19 @@ std::string renderPage(const ReportData& d) {
   s += "<p class=\"deck-title\">" + escapeXml(d.title) + "</p>\n</header>\n";
   s += answerSection(d);
 
+  s += partStart(Part::Pictures);
   s += "<h2>Transition along the product</h2>\n";
-  s += figure(transitionChart(d),
-              "Dimensionless composition: 0 is the old heat, 1 the new heat. Negative distances lie "
-              "towards the old grade (cast earlier), positive ones towards the new grade.");
-
+  s +=
+      figure(transitionChart(d),
+             "Dimensionless composition: 0 is the old heat, 1 the new heat. Negative distances lie "
+             "towards the old grade (cast earlier), positive ones towards the new grade.");
   s += "<h2>Elements along the product</h2>\n<div class=\"plots\">\n";
   for (std::size_t e = 0; e < d.elements.size(); ++e) s += figure(elementChart(d, e));
-  s += "</div>\n";
+  s += "</div>\n" + partEnd();
 
-  s += "<h2>Inputs in time</h2>\n<div class=\"plots\">\n";
+  s += partStart(Part::Tables, "The five criteria") + criteriaTables(d) + partEnd();
+
+  s += partStart(Part::Inputs, "Inputs in time") + "<div class=\"plots\">\n";
   s += figure(timeChart("Casting speed", d.castingSpeed, "casting speed", "m/min", "casting speed",
                         0));
   s += figure(timeChart("Tundish content", d.tundishContent, "tundish content", "t",
@@ -323,10 +372,9 @@ std::string renderPage(const ReportData& d) {
   if (d.tundishOutlet)
     s += figure(timeChart("Tundish outlet concentration", *d.tundishOutlet,
                           "concentration, 0 old to 1 new", "", "tundish outlet", 2));
-  s += "</div>\n";
+  s += "</div>\n" + partEnd();
 
-  s += "<h2>The five criteria</h2>\n" + criteriaTables(d);
-  s += "<h2>The case</h2>\n" + caseTable(d);
+  s += caseSection(caseTable(d), d.model, d.runDate, d.programVersion);
   s += pageEnd("Drawn by korva " + d.programVersion + " from the result of job " + d.jobId + ".");
   return s;
 }

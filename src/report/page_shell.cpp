@@ -1,6 +1,7 @@
 #include "report/page_shell.h"
 
 #include "plot/svg_text.h"
+#include "textio/number_text.h"
 
 namespace korva::report {
 
@@ -10,8 +11,10 @@ using plot::escapeXml;
 
 // Type and headings, the deck's title under the page's heading, the answer
 // box of items in a grid, the warnings box, figures (one column, or a grid
-// of them in `.plots`), tables with text columns marked `name`, the footer;
-// on paper A4 with the figures two to a row and no box split.
+// of them in `.plots`), tables with text columns marked `name`, the model
+// parameters and the run stamp, the footer; on paper A4 with the figures two
+// to a row, no box, table or "The case" split, and no heading or caption left
+// at the foot of a page.
 constexpr std::string_view kBaseStyle = R"(
 :root { color: #111; background: #fff; }
 body { font-family: "DejaVu Sans", "Liberation Sans", Arial, sans-serif; font-size: 14px;
@@ -40,11 +43,16 @@ th { background: #eee; }
 td.name, th.name { text-align: left; }
 caption { text-align: left; font-weight: bold; padding: 4px 0; }
 footer { margin-top: 30px; font-size: 12px; color: #333; }
+table.model th { background: none; font-weight: normal; }
+.stamp { font-size: 13px; margin: 4px 0; }
 @media print {
   @page { size: A4; margin: 12mm; }
   body { max-width: none; padding: 0; font-size: 11pt; }
   .plots { grid-template-columns: 1fr 1fr; }
   h2 { break-after: avoid; page-break-after: avoid; }
+  caption { break-after: avoid; page-break-after: avoid; }
+  table, .answer, .verdict, section.case { break-inside: avoid; page-break-inside: avoid; }
+  footer { margin-top: 10px; break-before: avoid; page-break-before: avoid; }
   .warnings { background: none; }
 }
 )";
@@ -121,6 +129,86 @@ std::string headerRow(const std::vector<Column>& columns) {
   for (const Column& c : columns)
     s += (c.text ? "<th class=\"name\">" : "<th>") + escapeXml(c.heading) + "</th>";
   return s + "</tr>\n";
+}
+
+std::string_view partName(Part part) {
+  switch (part) {
+    case Part::Answer:
+      return "answer";
+    case Part::Verdict:
+      return "verdict";
+    case Part::Warnings:
+      return "warnings";
+    case Part::Pictures:
+      return "pictures";
+    case Part::Tables:
+      return "tables";
+    case Part::Inputs:
+      return "inputs";
+    case Part::Case:
+      return "case";
+  }
+  return "";
+}
+
+std::string partStart(Part part, std::string_view heading) {
+  std::string s = "<section class=\"part\" data-part=\"" + std::string(partName(part)) + "\">\n";
+  if (!heading.empty()) s += "<h2>" + escapeXml(heading) + "</h2>\n";
+  return s;
+}
+
+std::string partEnd() { return "</section>\n"; }
+
+std::string answerBox(const std::vector<std::string>& items) {
+  std::string s = "<section class=\"answer\" id=\"answer\" data-part=\"answer\">\n";
+  for (const std::string& item : items) s += item;
+  return s + "</section>\n";
+}
+
+std::string metresText(double metres) { return fixedText(metres, 2) + " m"; }
+
+std::string tonnesText(double tonnes) { return fixedText(tonnes, 1) + " t"; }
+
+std::string fractionText(double fraction) { return fixedText(fraction, 3); }
+
+std::string modelTable(const ModelParameters& m) {
+  std::string rows;
+  auto row = [&](std::string_view name, const std::string& value) {
+    rows += "<tr><th class=\"name\">" + escapeXml(name) + "</th><td class=\"name\">" +
+            escapeXml(value) + "</td></tr>\n";
+  };
+  if (m.fractions) {
+    static constexpr std::array<std::string_view, 6> kNames = {"m1", "m2", "p1", "p2", "d1", "d2"};
+    std::string v;
+    for (std::size_t i = 0; i < kNames.size(); ++i)
+      v += (i ? ", " : "") + std::string(kNames[i]) + " " + fractionText((*m.fractions)[i]);
+    row(m.fractionRows < 0 ? "tundish fractions at ladle open (the later rows follow the content)"
+                           : "tundish fractions, first of " + std::to_string(m.fractionRows) +
+                                 (m.fractionRows == 1 ? " row" : " rows"),
+        v);
+  }
+  if (m.boxLengths)
+    row("backmixing boxes",
+        metresText((*m.boxLengths)[0]) + " and " + metresText((*m.boxLengths)[1]));
+  if (m.dispersion) row("base dispersion coefficient", significantText(*m.dispersion, 3) + " m2/s");
+  if (m.resolution)
+    row("resolution of the grids",
+        *m.resolution == 1 ? "1 (the base model)" : std::to_string(*m.resolution));
+  if (rows.empty()) return {};
+  return "<table class=\"model\">\n<caption>Model parameters</caption>\n" + rows + "</table>\n";
+}
+
+std::string runStamp(std::string_view runDate, std::string_view programVersion) {
+  const std::string when = runDate.empty() ? "Run on a day the result does not record"
+                                           : "Run on " + std::string(runDate);
+  return "<p class=\"stamp\">" + escapeXml(when) + " with korva " + escapeXml(programVersion) +
+         ".</p>\n";
+}
+
+std::string caseSection(std::string_view body, const ModelParameters& model,
+                        std::string_view runDate, std::string_view programVersion) {
+  return "<section class=\"part case\" data-part=\"case\">\n<h2>The case</h2>\n" +
+         std::string(body) + modelTable(model) + runStamp(runDate, programVersion) + "</section>\n";
 }
 
 }  // namespace korva::report

@@ -13,6 +13,8 @@
 // follows the base one.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,5 +60,65 @@ struct Column {
 
 // The header row of a table with these columns.
 std::string headerRow(const std::vector<Column>& columns);
+
+// ---- The parts of a page, in the order every page shows them -------------
+//
+// Answer box first, then what does not hold, the warnings (and notes), the
+// pictures, the tables, the inputs and last "The case" with its model
+// parameters, the run date and korva's version. Each part is a
+// `<section data-part="NAME">`, so that a reader's tool (and the tests) can
+// follow the order in the page itself.
+enum class Part { Answer, Verdict, Warnings, Pictures, Tables, Inputs, Case };
+
+// The part's name as `data-part` gives it: "answer", "verdict", "warnings",
+// "pictures", "tables", "inputs", "case".
+std::string_view partName(Part part);
+
+// The opening of a part with its heading (plain text; none when empty), and
+// its end.
+std::string partStart(Part part, std::string_view heading = {});
+std::string partEnd();
+
+// The answer box: its items (answerItem) in order. It stands before every
+// picture of the page, and a figure's patterns are defined inside its own
+// drawing, so nothing of a drawing comes before it.
+std::string answerBox(const std::vector<std::string>& items);
+
+// ---- The number formats of every page -----------------------------------
+//
+// Figures to the digits that mean something to a plant: a cut or a length
+// to 0.01 m ("2.54 m"), tonnes to 0.1 t ("12.3 t"), a tundish fraction to
+// 0.001 ("0.400").
+std::string metresText(double metres);
+std::string tonnesText(double tonnes);
+std::string fractionText(double fraction);
+
+// ---- The case ------------------------------------------------------------
+
+// The model's parameters that tell two prints of one plant apart; a page
+// shows those it has (a value absent is not shown).
+struct ModelParameters {
+  // The tundish fractions of the first row, vf_m1 vf_m2 vf_p1 vf_p2 vf_d1
+  // vf_d2, and the deck's number of rows (-1: one row, the others derived
+  // from the tundish content).
+  std::optional<std::array<double, 6>> fractions;
+  int fractionRows = -1;
+  std::optional<std::array<double, 2>> boxLengths;  // m
+  std::optional<double> dispersion;                 // m2/s
+  std::optional<int> resolution;                    // of the model's grids
+};
+
+// The table of the model parameters (`<table class="model">`).
+std::string modelTable(const ModelParameters& model);
+
+// The line that dates a print: "Run on 2026-12-25 with korva 0.3.0."; a
+// result that kept no date says so.
+std::string runStamp(std::string_view runDate, std::string_view programVersion);
+
+// The last part, "The case": the page's own description of the case
+// (`body`, HTML), the model parameters and the run stamp; kept whole on one
+// printed page.
+std::string caseSection(std::string_view body, const ModelParameters& model,
+                        std::string_view runDate, std::string_view programVersion);
 
 }  // namespace korva::report

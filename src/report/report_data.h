@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "report/page_shell.h"
+
 namespace korva::report {
 
 struct ElementData {
@@ -56,6 +58,11 @@ struct ReportData {
   std::string jobId;
   std::string title;  // the deck's first line
   std::string compositionUnit;  // empty when the result does not name it
+  // The day of the run, YYYY-MM-DD; empty when the result kept none.
+  std::string runDate;
+  // The model's parameters the result holds (fractions, boxes, dispersion,
+  // resolution); a result written before it kept them holds fewer.
+  ModelParameters model;
 
   std::vector<ElementData> elements;
   int nstrand = 0;

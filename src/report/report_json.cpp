@@ -1,5 +1,6 @@
 #include "report/report_json.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -7,6 +8,7 @@
 
 #include "report/page.h"
 #include "result/json_integer.h"
+#include "result/run_date.h"
 
 namespace korva::report {
 
@@ -166,6 +168,33 @@ Result<ReportData> readReportData(const ResultJson& r) {
   d.programVersion = rd.textAt(rd.at(r, root, "program"), "program", "version");
   d.jobId = rd.textAt(r, root, "job");
   d.title = rd.textAt(r, root, "title");
+  // Results written before a run kept its day and its model parameters
+  // draw a page without them.
+  if (r.contains("run_date")) {
+    d.runDate = rd.textAt(r, root, "run_date");
+    if (!rd.failed() && !isRunDate(d.runDate)) rd.refuse("run_date", "expected a date YYYY-MM-DD");
+  }
+  if (r.contains("resolution")) d.model.resolution = rd.integerAt(r, root, "resolution");
+  if (r.contains("model")) {
+    const json& model = rd.at(r, root, "model");
+    const json& fractions = rd.at(model, "model", "fractions");
+    d.model.fractionRows = rd.integerAt(fractions, "model.fractions", "rows");
+    const json& open = rd.at(fractions, "model.fractions", "ladle_open");
+    if (!open.is_null()) {
+      std::array<double, 6> row{};
+      static constexpr std::array<std::string_view, 6> kKeys = {"vf_m1", "vf_m2", "vf_p1",
+                                                                "vf_p2", "vf_d1", "vf_d2"};
+      for (std::size_t i = 0; i < kKeys.size(); ++i)
+        row[i] = rd.numberAt(open, "model.fractions.ladle_open", kKeys[i]);
+      d.model.fractions = row;
+    }
+    const std::vector<double> boxes = rd.numbersAt(model, "model", "box_lengths_m");
+    if (boxes.size() == 2)
+      d.model.boxLengths = std::array<double, 2>{boxes[0], boxes[1]};
+    else
+      rd.refuse("model.box_lengths_m", "expected two numbers");
+    d.model.dispersion = rd.numberAt(model, "model", "base_dispersion_m2_per_s");
+  }
 
   const json& kase = rd.at(r, root, "case");
   const json& elements = rd.arrayAt(kase, "case", "elements");

@@ -37,6 +37,7 @@ ResultJson resultToJson(const RunResult& r) {
   j["job"] = r.jobId;
   j["resolution"] = r.resolution;
   j["title"] = r.title;
+  j["run_date"] = r.runDate;
 
   ResultJson elements = ResultJson::array();
   for (const ResultElement& e : r.elements) {
@@ -58,6 +59,17 @@ ResultJson resultToJson(const RunResult& r) {
                 {{"option", r.heatBoundaryOption},
                  {"offset_m", r.heatb},
                  {"tperm_t_per_m", r.tperm}}}};
+
+  // A deck of no fraction rows (no tundish stage) has no first row.
+  ResultJson firstRow = nullptr;
+  if (r.fractionRows != 0) {
+    const VolumeFractions& f = r.fractions;
+    firstRow = {{"vf_m1", f.m1}, {"vf_m2", f.m2}, {"vf_p1", f.p1},
+                {"vf_p2", f.p2}, {"vf_d1", f.d1}, {"vf_d2", f.d2}};
+  }
+  j["model"] = {{"fractions", {{"rows", r.fractionRows}, {"ladle_open", firstRow}}},
+                {"box_lengths_m", {r.boxLen1, r.boxLen2}},
+                {"base_dispersion_m2_per_s", r.baseDispersion}};
 
   ResultJson levels = ResultJson::array();
   for (const ResultElement& e : r.elements) {

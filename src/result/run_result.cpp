@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "result/run_date.h"
 #include "textio/number_text.h"
 #include "version/version.h"
 
@@ -34,6 +35,7 @@ RunResult makeRunResult(const CaseStore& s, const std::vector<RunWarning>& warni
   r.revision = std::string(buildRevision());
   r.modelVersion = std::string(kModelVersion);
   r.resolution = s.grid.resolution;
+  r.runDate = currentRunDate();
   r.jobId = trimmed(s.jobId.view());
   r.title = std::move(title);
 
@@ -53,6 +55,11 @@ RunResult makeRunResult(const CaseStore& s, const std::vector<RunWarning>& warni
   r.heatb = s.heatb;
   r.tperm = s.tperm;
   r.rho = s.rho;
+  r.fractions = firstFractionRow(s);
+  r.fractionRows = s.vfCountAsRead;
+  r.boxLen1 = s.boxLen1;
+  r.boxLen2 = s.boxLen2;
+  r.baseDispersion = s.baseDispersion;
 
   r.oldCutLevel = s.oldCutLevel;
   r.newCutLevel = s.newCutLevel;

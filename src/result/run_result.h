@@ -18,6 +18,7 @@
 #include "slab/cut_positions.h"
 #include "store/case_store.h"
 #include "store/run_streams.h"
+#include "tundish/steady_outlet.h"
 
 namespace korva {
 
@@ -134,6 +135,17 @@ struct RunResult {
   std::vector<ResolutionLevel> convergence;
   bool converged = false;
   float domainLeadLength = 0, domainLength = 0;  // m
+
+  // ---- The day of the run (result/run_date.h) and the model's parameters
+  // that tell two runs of one plant apart ------------------------------------
+  std::string runDate;  // YYYY-MM-DD
+  // The tundish fractions of the first row, at ladle open, in the order
+  // vf_m1 vf_m2 vf_p1 vf_p2 vf_d1 vf_d2, and the number of rows as the deck
+  // gives it (-1: one row, the others derived from the tundish content).
+  VolumeFractions fractions;
+  int fractionRows = 0;
+  float boxLen1 = 0, boxLen2 = 0;  // m, the two backmixing boxes
+  float baseDispersion = 0;        // m2/s
 };
 
 // The result of the run the store holds. Requires a run that reached its

@@ -60,4 +60,9 @@ OutletHistory steadyOutletHistory(SteadyCase& work, const SteadyTundish& tundish
   return h;
 }
 
+VolumeFractions firstFractionRow(const CaseStore& s) {
+  return {s.vf(1, s.posM1), s.vf(1, s.posM2), s.vf(1, s.posP1),
+          s.vf(1, s.posP2), s.vf(1, s.posD1), s.vf(1, s.posD2)};
+}
+
 }  // namespace korva

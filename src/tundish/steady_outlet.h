@@ -24,6 +24,11 @@ struct VolumeFractions {
   float m1 = 0, m2 = 0, p1 = 0, p2 = 0, d1 = 0, d2 = 0;
 };
 
+// The deck's first row of fractions (at ladle open when the deck derives
+// the others from the tundish content), from the columns the deck gives
+// each compartment.
+VolumeFractions firstFractionRow(const CaseStore& s);
+
 struct SteadyTundish {
   float volume = 0;  // tundish content, m3
   float flow = 0;    // flow through it, m3/s

@@ -22,6 +22,13 @@
 
 namespace korva::testing {
 
+// Every run of the program here is dated 2026-01-01 (SOURCE_DATE_EPOCH,
+// which JOB.json's run_date follows), so that two runs of one deck write
+// the same bytes even when a test crosses midnight.
+inline const bool kRunDatePinned = [] {
+  return ::setenv("SOURCE_DATE_EPOCH", "1767225600", 1) == 0;
+}();
+
 struct ProgramResult {
   int status = -1;      // exit status
   std::string console;  // standard output

@@ -262,6 +262,10 @@ void leafPaths(const Json& v, const std::string& path, std::set<std::string>& ou
 
 using Pin = std::function<void(const Written&)>;
 
+// The deck's line of the number of tundish fraction rows.
+constexpr const char* kFractionRowsLine =
+    R"(\n\s*(-?[0-9]+)\s+(?:number of volume-fraction rows|vfRowCount))";
+
 // Every element of a JSON array of numbers against a column of printed rows.
 void expectColumn(const Json& values, const std::vector<std::vector<std::string>>& rows,
                   std::size_t column, const std::string& what) {
@@ -368,6 +372,35 @@ const std::map<std::string, Pin>& jsonPins() {
        }},
       {"title",
        [](const Written& r) { EXPECT_EQ(r.doc["title"], r.deck.substr(0, r.deck.find('\n'))); }},
+      // The day SOURCE_DATE_EPOCH gives every run of the tests (korva_process.h).
+      {"run_date", [](const Written& r) { EXPECT_EQ(r.doc["run_date"], "2026-01-01"); }},
+      // The model section's value lines, by the deck's label or the quantity's name.
+      {"model.fractions.rows",
+       [](const Written& r) {
+         EXPECT_EQ(r.doc["model"]["fractions"]["rows"],
+                   std::stoi(match(r.deck, kFractionRowsLine)));
+       }},
+      // A deck of no fraction rows has no first row.
+      {"model.fractions.ladle_open",
+       [](const Written& r) {
+         EXPECT_TRUE(r.doc["model"]["fractions"]["ladle_open"].is_null());
+         EXPECT_EQ(r.doc["model"]["fractions"]["rows"], 0);
+       }},
+      {"model.box_lengths_m",
+       [](const Written& r) {
+         const Json& boxes = r.doc["model"]["box_lengths_m"];
+         ASSERT_EQ(boxes.size(), 2u);
+         EXPECT_TRUE(
+             samePrinted(boxes[0], match(r.deck, R"(\n\s*(\S+)\s+(?:first box length|boxLen1))")));
+         EXPECT_TRUE(
+             samePrinted(boxes[1], match(r.deck, R"(\n\s*(\S+)\s+(?:second box length|boxLen2))")));
+       }},
+      {"model.base_dispersion_m2_per_s",
+       [](const Written& r) {
+         EXPECT_TRUE(samePrinted(
+             r.doc["model"]["base_dispersion_m2_per_s"],
+             match(r.deck, R"(\n\s*(\S+)\s+(?:base dispersion coefficient|baseDispersion))")));
+       }},
       {"case.elements[].name",
        [](const Written& r) {
          const Json& e = r.doc["case"]["elements"];
@@ -760,6 +793,23 @@ void addRepeatedPins(std::map<std::string, Pin>& pins) {
         EXPECT_EQ(v[i].get<float>(), std::stof((r.deckLines.*lines)[i].second));
     };
   }
+  // The first row of tundish fractions: the deck's first row of seven numbers
+  // after the count of rows, time first, in the heading's order.
+  const char* const kFractions[] = {"vf_m1", "vf_m2", "vf_p1", "vf_p2", "vf_d1", "vf_d2"};
+  for (std::size_t k = 0; k < 6; ++k) {
+    pins["model.fractions.ladle_open." + std::string(kFractions[k])] =
+        [key = std::string(kFractions[k]), k](const Written& r) {
+          std::smatch count;
+          ASSERT_TRUE(std::regex_search(r.deck, count, std::regex(kFractionRowsLine)));
+          std::vector<std::string> row;
+          for (const std::string& line : lines(count.suffix().str())) {
+            row = words(line);
+            if (row.size() == 7 && std::isdigit(static_cast<unsigned char>(row[0][0]))) break;
+          }
+          ASSERT_EQ(row.size(), 7u);
+          EXPECT_TRUE(samePrinted(r.doc["model"]["fractions"]["ladle_open"][key], row[k + 1]));
+        };
+  }
   // The profiles: the five dimensionless columns of .rcb, and each element's
   // composition in its file of the profile.
   const char* const rcb[] = {"ds_m", "avg16", "avgcs", "centreline", "surface"};
@@ -865,6 +915,13 @@ TEST_P(ReadBack, EveryKeyOfTheJsonResultIsPinnedToAnIndependentSource) {
                         "verdict.reasons[].text",
                         "tundish_outlet",
                         "tundish_outlet.time_s",
+                        "model.fractions.ladle_open",
+                        "model.fractions.ladle_open.vf_m1",
+                        "model.fractions.ladle_open.vf_m2",
+                        "model.fractions.ladle_open.vf_p1",
+                        "model.fractions.ladle_open.vf_p2",
+                        "model.fractions.ladle_open.vf_d1",
+                        "model.fractions.ladle_open.vf_d2",
                         "tundish_outlet.concentration",
                         "domain.extended",
                         "domain.lead_m",

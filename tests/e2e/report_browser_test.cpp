@@ -4,8 +4,10 @@
 // Chromium is not installed the tests say so and skip.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
-
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,8 +16,8 @@
 #include "report/page_checks.h"
 #include "report/report_fixture.h"
 #include "report/report_json.h"
-#include "support/xml_check.h"
 #include "support/text_count.h"
+#include "support/xml_check.h"
 
 namespace korva::testing {
 namespace {
@@ -155,6 +157,92 @@ std::string twelveElementDeck() {
   return deck;
 }
 
+// The page as A4 prints it, measured in the browser: a copy of the page with
+// its print rules in force on a screen of the printed width (186 mm, A4
+// less the margins, at 96 px to the inch) and a script, let in by the
+// copy's policy alone, that writes onto the body what it measured: the
+// smallest text in points (an SVG text's font size times its drawing's
+// scale, any other text its font size) and which text it is, and the parts
+// of the page in their order in the DOM.
+struct PrintLook {
+  std::string dom;
+  double smallestPt = 0;
+  std::string smallestText;
+};
+
+PrintLook lookAsPrinted(const fs::path& chromium, const fs::path& page, const fs::path& work) {
+  std::string text = readFile(page);
+  const std::string policy = "style-src 'unsafe-inline'\">";
+  const std::size_t at = text.find(policy);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos)
+    text.replace(at, policy.size(), "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">");
+  for (std::size_t p = text.find("@media print"); p != std::string::npos;
+       p = text.find("@media print", p))
+    text.replace(p, 12, "@media all  ");
+  text.insert(text.rfind("</body>"), R"(<script>
+(function () {
+  let least = 1e9, which = '';
+  const take = (px, what) => { if (px < least) { least = px; which = what; } };
+  for (const svg of document.querySelectorAll('svg')) {
+    const scale = svg.getBoundingClientRect().width / svg.viewBox.baseVal.width;
+    for (const t of svg.querySelectorAll('text'))
+      take(parseFloat(getComputedStyle(t).fontSize) * scale, t.textContent);
+  }
+  for (const e of document.body.querySelectorAll('*')) {
+    if (e.closest('svg') || e.tagName === 'SCRIPT') continue;
+    for (const n of e.childNodes)
+      if (n.nodeType === 3 && n.textContent.trim()) take(parseFloat(getComputedStyle(e).fontSize), n.textContent.trim());
+  }
+  document.body.setAttribute('data-smallest-pt', (least * 0.75).toFixed(2));
+  document.body.setAttribute('data-smallest-text', which.slice(0, 60));
+})();
+</script>
+)");
+  const fs::path copy = work / "as-printed.html";
+  writeFile(copy, text);
+  const BrowserRun dom = runChromium(
+      chromium, copy, {"--window-size=703,1200", "--hide-scrollbars", "--dump-dom"}, work);
+  EXPECT_EQ(dom.status, 0) << dom.log;
+  const auto errors = pageErrors(dom.log);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  PrintLook look;
+  look.dom = dom.output;
+  std::smatch m;
+  if (std::regex_search(dom.output, m, std::regex(R"re(data-smallest-pt="([0-9.]+)")re")))
+    look.smallestPt = std::stod(m[1]);
+  if (std::regex_search(dom.output, m, std::regex(R"re(data-smallest-text="([^"]*)")re")))
+    look.smallestText = m[1];
+  return look;
+}
+
+// The pages of a PDF as Chromium writes it: the /Count of its page tree.
+int pdfPages(const std::string& pdf) {
+  std::smatch m;
+  if (!std::regex_search(pdf, m, std::regex(R"(/Type /Pages[^>]*/Count (\d+))"))) return -1;
+  return std::stoi(m[1]);
+}
+
+// The lines of text on each page of a PDF, by pdftotext (poppler-utils);
+// empty where pdftotext is not installed.
+std::vector<int> linesPerPage(const fs::path& pdf, int pages) {
+  std::vector<int> out;
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) return out;
+  for (int p = 1; p <= pages; ++p) {
+    const std::string command = "pdftotext -layout -f " + std::to_string(p) + " -l " +
+                                std::to_string(p) + " '" + pdf.string() + "' -";
+    FILE* in = ::popen(command.c_str(), "r");
+    if (!in) return {};
+    int lines = 0;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, in))
+      if (std::string(buffer).find_first_not_of(" \t\n\f") != std::string::npos) ++lines;
+    ::pclose(in);
+    out.push_back(lines);
+  }
+  return out;
+}
+
 struct RunCase {
   std::string job;
   std::vector<std::pair<std::string, std::string>> files;  // name, text
@@ -187,7 +275,33 @@ TEST_P(RunPage, CompleteRunWritesAPageTheBrowserShows) {
     EXPECT_EQ(elements, 12u);
   }
   const std::size_t plots = 1 + elements + 2 + (result["tundish_outlet"].is_null() ? 0 : 1);
-  checkInBrowser(*chromium, page, plots, work.path);
+  const std::string text = readFile(page);
+  EXPECT_EQ(svgElements(text).size(), plots);
+  for (const std::string& svg : svgElements(text)) EXPECT_TRUE(parseXml(svg)) << svg.substr(0, 200);
+  EXPECT_TRUE(fetchesIn(text).empty()) << fetchesIn(text).front();
+
+  // One load as A4 lays it out: the answer box first, the parts in order,
+  // every plot drawn, no text below 7 pt.
+  const PrintLook look = lookAsPrinted(*chromium, page, work.path);
+  EXPECT_EQ(countOf(look.dom, "<svg"), static_cast<int>(plots));
+  EXPECT_EQ(partOrderProblem(look.dom), "");
+  EXPECT_GE(look.smallestPt, 7.0) << look.smallestText;
+  // One print: the examples on at most three pages of A4.
+  const fs::path pdf = work.path / "page.pdf";
+  const BrowserRun print = runChromium(
+      *chromium, page, {"--no-pdf-header-footer", "--print-to-pdf=" + pdf.string()}, work.path);
+  ASSERT_EQ(print.status, 0) << print.log;
+  const std::string printed = readFile(pdf);
+  EXPECT_NE(printed.find("/MediaBox [0 0 594.9"), std::string::npos);
+  const int pages = pdfPages(printed);
+  EXPECT_GE(pages, 1);
+  if (c.job != "e12m") {
+    EXPECT_LE(pages, 3);
+  }
+  // No page holds only a heading or a short table: each has a page's worth
+  // of text (a table of the case alone has some fifteen lines).
+  const std::vector<int> lines = linesPerPage(pdf, pages);
+  for (std::size_t p = 0; p < lines.size(); ++p) EXPECT_GE(lines[p], 30) << "page " << p + 1;
   // The page is the one drawn from the run's JOB.json.
   EXPECT_EQ(readFile(page),
             *report::reportPageFromJson(readFile(work.path / (c.job + ".json")), c.job + ".json"));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -75,8 +76,14 @@ TEST(RenderSvg, WellFormedWithTitleAxesLegendAndEscapedText) {
     EXPECT_NE(texts.find(t), std::string::npos) << t << " in " << texts;
   // Distinct dash patterns for the two series.
   EXPECT_NE(svg.find("stroke-dasharray=\"7 4\""), std::string::npos);
-  for (const char* fetch : {"href", "url(", "src=", "@import"})
+  for (const char* fetch : {"href", "src=", "@import"})
     EXPECT_EQ(svg.find(fetch), std::string::npos) << fetch;
+  // A span's fill names only a pattern of the drawing itself.
+  for (std::size_t at = svg.find("url("); at != std::string::npos; at = svg.find("url(", at + 1)) {
+    ASSERT_EQ(svg.compare(at, 5, "url(#"), 0) << svg.substr(at, 40);
+    const std::string id = svg.substr(at + 5, svg.find(')', at) - at - 5);
+    EXPECT_NE(svg.find("<pattern id=\"" + id + "\""), std::string::npos) << id;
+  }
 }
 
 TEST(RenderSvg, NonFiniteValuesBreakTheLine) {
@@ -205,6 +212,45 @@ TEST(RenderSvg, EmptyChartStillDrawsAxes) {
   const auto doc = parseXml(renderSvg(Chart{}));
   ASSERT_TRUE(doc);
   EXPECT_EQ(countElements(xmlDocGetRootElement(doc.get()), "polyline"), 0);
+}
+
+// The label of a zone stands inside its zone where it crosses no line of
+// the chart (the legend names every zone besides); a zone too narrow or too
+// crowded for one has none.
+TEST(RenderSvg, ZoneLabelsCrossNoLine) {
+  Chart c = sample();
+  // A line across every zone at the height where a label would sit first.
+  c.series.push_back({"across", {-5, 20}, {0.74, 0.74}, 3});
+  const std::string svg = renderSvg(c);
+  const std::regex kLabel(
+      R"re(<text x="([-0-9.]+)" y="([-0-9.]+)" text-anchor="middle" class="zone-label"[^>]*>([^<]*)</text>)re");
+  std::vector<std::string> placed;
+  std::vector<std::vector<std::pair<double, double>>> lines = polylines(svg);
+  const std::regex kLevel(
+      R"re(<line class="level" x1="([-0-9.]+)" y1="([-0-9.]+)" x2="([-0-9.]+)" y2="([-0-9.]+)")re");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), kLevel); it != std::sregex_iterator();
+       ++it)
+    lines.push_back(
+        {{std::stod((*it)[1]), std::stod((*it)[2])}, {std::stod((*it)[3]), std::stod((*it)[4])}});
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), kLabel); it != std::sregex_iterator();
+       ++it) {
+    const double x = std::stod((*it)[1]), y = std::stod((*it)[2]);
+    const double half = 6.6 * static_cast<double>((*it)[3].length()) / 2;
+    placed.push_back((*it)[3]);
+    for (const auto& line : lines)
+      for (std::size_t i = 1; i < line.size(); ++i) {
+        const auto [ax, ay] = line[i - 1];
+        const auto [bx, by] = line[i];
+        for (int k = 0; k <= 20; ++k) {  // points along the segment
+          const double px = ax + (bx - ax) * k / 20, py = ay + (by - ay) * k / 20;
+          EXPECT_FALSE(px > x - half && px < x + half && py > y - 11 && py < y + 3)
+              << (*it)[3] << " crosses a line at " << px << "," << py;
+        }
+      }
+  }
+  // The old and new grades are wide enough for their labels; the
+  // intermixed zone too.
+  EXPECT_EQ(placed, (std::vector<std::string>{"old grade", "intermixed", "new grade"}));
 }
 
 }  // namespace

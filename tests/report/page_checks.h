@@ -74,12 +74,14 @@ inline std::vector<AnswerItem> answerItems(const std::string& page) {
 }
 
 // What in the page would make a browser fetch something: a src or href
-// attribute, a url(...) or an @import in its styles, and any address other
+// attribute, a url(...) but of a fragment of the page itself (a drawing's
+// own pattern, "url(#id)") or an @import in its styles, and any address other
 // than the SVG namespace name (which names, and is never fetched).
 inline std::vector<std::string> fetchesIn(const std::string& page) {
   std::vector<std::string> found;
-  static const std::regex kFetch(R"((<[^>]*\b(src|href|srcset|action|data|poster|background)\s*=)|url\s*\(|@import)",
-                                 std::regex::icase);
+  static const std::regex kFetch(
+      R"((<[^>]*\b(src|href|srcset|action|data|poster|background)\s*=)|url\s*\((?!#)|@import)",
+      std::regex::icase);
   for (auto it = std::sregex_iterator(page.begin(), page.end(), kFetch); it != std::sregex_iterator();
        ++it)
     found.push_back(it->str());
@@ -111,6 +113,33 @@ inline std::string shellProblem(const std::string& page, std::string_view title)
   const std::string end = korva::report::pageEnd();
   if (page.size() < end.size() || page.compare(page.size() - end.size(), end.size(), end) != 0)
     return "the page does not end as the shell's";
+  return {};
+}
+
+// What keeps the parts of a page (its `data-part` elements, in the order of
+// the text or of a browser's DOM) from the shell's order, empty when nothing
+// does: the answer box first and before every drawing, then each part in
+// the order of report::Part, none after a later one, "The case" last.
+inline std::string partOrderProblem(const std::string& page) {
+  using korva::report::Part;
+  static const std::regex kPart(R"(data-part="([a-z]+)\")");
+  int last = -1;
+  std::string seen;
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), kPart);
+       it != std::sregex_iterator(); ++it) {
+    const std::string name = (*it)[1];
+    int rank = -1;
+    for (int k = 0; k <= static_cast<int>(Part::Case); ++k)
+      if (korva::report::partName(static_cast<Part>(k)) == name) rank = k;
+    if (rank < 0) return "an unknown part " + name;
+    if (last < 0 && rank != 0) return "the first part is " + name + ", not the answer";
+    if (rank < last) return "the part " + name + " after" + seen;
+    if (rank == 0 && page.find("<svg") < static_cast<std::size_t>(it->position()))
+      return "a drawing before the answer box";
+    last = rank;
+    seen += " " + name;
+  }
+  if (last != static_cast<int>(Part::Case)) return "the last part is not the case:" + seen;
   return {};
 }
 

@@ -58,7 +58,7 @@ TEST(ReportPage, AnswerWarningsAndCriteriaFromTheResult) {
         "2 strands x 13.83 m x 2.13 t/m", "criterion 3 (Ccs)", "Warnings of the run (2)",
         "tst1.inp line 12: Casting speed &lt; 0.2 m/min &amp; beyond the model&#39;s scope",
         "Results are not reliable", "Criterion 5 (Cct): centerline only",
-        "<td class=\"name\">C</td><td>-1.230</td><td>11.600</td><td>12.830</td>"})
+        "<td class=\"name\">C</td><td>-1.23</td><td>11.60</td><td>12.83</td>"})
     EXPECT_NE(page.find(shown), std::string::npos) << shown;
   // Five tables of the criteria, each with one row per element and the case's row.
   EXPECT_EQ(count(page, "<table class=\"criteria\">"), 5);
@@ -120,35 +120,55 @@ TEST(ReportPage, ZoneLegendsAtTheirEdges) {
 }
 
 // Each figure of the answer box in its own item, with the note under it:
-// the box's tonnes are the caster's, one strand's stand in the note.
+// the cuts from the meniscus at ladle open first (the heat boundary lies
+// heatb above it), then from the transition point; the box's tonnes are the
+// caster's, one strand's stand in the note.
 TEST(ReportPage, AnswerBoxFiguresStandInTheirOwnItems) {
   using korva::testing::AnswerItem;
   using korva::testing::answerItems;
   const std::string criterion =
       "criterion 3 (Ccs): satisfy criterion for both surface and centerline";
-  const std::string atMeniscus = "from the transition point (meniscus at ladle open)";
+  const std::string meniscus = "from the meniscus at ladle open";
   const std::vector<AnswerItem> asWritten = {
+      {"Old cut (end of old grade)", "-1.23 m", meniscus},
+      {"New cut (start of new grade)", "12.60 m", meniscus},
+      {"Cuts from the transition point (meniscus at ladle open)", "-1.23 m / 12.60 m",
+       "the transition point is the meniscus at ladle open"},
       {"Intermixed length", "13.83 m", criterion},
-      {"Old cut (end of old grade)", "-1.23 m", atMeniscus},
-      {"New cut (start of new grade)", "12.60 m", atMeniscus},
-      {"Critical elements", "C / Mn", "C sets the old cut, Mn the new cut"},
-      {"Downgraded", "58.8 t", "29.4 t per strand (2 strands x 13.83 m x 2.13 t/m)"}};
+      {"Downgraded", "58.8 t", "29.4 t per strand (2 strands x 13.83 m x 2.13 t/m)"},
+      {"Critical elements", "C / Mn", "C sets the old cut, Mn the new cut"}};
   // A heat boundary 2.5 m up and three strands: 3 x 29.39 t on the caster.
   nlohmann::json moved = smallResult();
   moved["case"]["heat_boundary"]["offset_m"] = 2.5;
   moved["case"]["strands"] = 3;
   moved["criteria"][2]["tonnes"] = 88.17;
-  const std::string fromBoundary = "from the transition point (heat boundary); ";
   const std::vector<AnswerItem> boundary = {
+      {"Old cut (end of old grade)", "1.27 m", meniscus},
+      {"New cut (start of new grade)", "15.10 m", meniscus},
+      {"Cuts from the transition point (heat boundary)", "-1.23 m / 12.60 m",
+       "the heat boundary is 2.50 m above the meniscus at ladle open"},
       {"Intermixed length", "13.83 m", criterion},
-      {"Old cut (end of old grade)", "-1.23 m",
-       fromBoundary + "1.27 m from the meniscus at ladle open"},
-      {"New cut (start of new grade)", "12.60 m",
-       fromBoundary + "15.10 m from the meniscus at ladle open"},
-      {"Critical elements", "C / Mn", "C sets the old cut, Mn the new cut"},
-      {"Downgraded", "88.2 t", "29.4 t per strand (3 strands x 13.83 m x 2.13 t/m)"}};
-  for (const auto& [document, want] :
-       {std::pair{smallResult(), asWritten}, std::pair{moved, boundary}}) {
+      {"Downgraded", "88.2 t", "29.4 t per strand (3 strands x 13.83 m x 2.13 t/m)"},
+      {"Critical elements", "C / Mn", "C sets the old cut, Mn the new cut"}};
+  // A new cut before the old one: the box says that nothing is downgraded.
+  nlohmann::json crossed = smallResult();
+  crossed["selected"]["dold"] = 3.0;
+  crossed["selected"]["dnew"] = 1.0;
+  crossed["selected"]["total"] = 0.0;
+  const std::vector<AnswerItem> early = {
+      {"Old cut (end of old grade)", "3.00 m", meniscus},
+      {"New cut (start of new grade)", "1.00 m", meniscus},
+      {"Cuts from the transition point (meniscus at ladle open)", "3.00 m / 1.00 m",
+       "the transition point is the meniscus at ladle open"},
+      {"Intermixed length", "0.00 m",
+       criterion +
+           ". A new cut before the old cut (dnew &lt; dold) means that no part of the product "
+           "needs downgrading: the dividing line between the two grades can be anywhere between "
+           "the new cut and the old cut."},
+      {"Downgraded", "58.8 t", "29.4 t per strand (2 strands x 13.83 m x 2.13 t/m)"},
+      {"Critical elements", "C / Mn", "C sets the old cut, Mn the new cut"}};
+  for (const auto& [document, want] : {std::pair{smallResult(), asWritten},
+                                       std::pair{moved, boundary}, std::pair{crossed, early}}) {
     const std::vector<AnswerItem> got = answerItems(pageOf(document));
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
@@ -159,17 +179,64 @@ TEST(ReportPage, AnswerBoxFiguresStandInTheirOwnItems) {
   }
 }
 
-TEST(ReportPage, HeatBoundaryShowsBothReferences) {
-  nlohmann::json r = smallResult();
-  r["case"]["heat_boundary"]["offset_m"] = 2.5;
+// Each element's plot draws the case's cuts as "old cut / new cut" and the
+// element's own cuts, where they differ and lie inside the evaluated
+// length, quietly under the element's name.
+TEST(ReportPage, ElementPlotsNameTheirOwnCutsApart) {
+  nlohmann::json r = smallResult();  // C: -1.23 / 11.60, Mn: -0.23 / 12.60; the case -1.23 / 12.60
+  r["criteria"][2]["elements"][1]["dnew"] = 20.0;  // Mn's new cut on the end: no cut of its own
+  const auto svgs = svgElements(pageOf(r));
+  ASSERT_GE(svgs.size(), 3u);
+  const auto c = parseXml(svgs[1]);
+  const auto mn = parseXml(svgs[2]);
+  const std::string cTexts = allTexts(xmlDocGetRootElement(c.get()), "text");
+  const std::string mnTexts = allTexts(xmlDocGetRootElement(mn.get()), "text");
+  for (const char* t : {"old cut -1.23 m|", "new cut 12.60 m|", "C: 11.60 m|"})
+    EXPECT_NE(cTexts.find(t), std::string::npos) << t << " in " << cTexts;
+  EXPECT_EQ(cTexts.find("C: -1.23 m"), std::string::npos) << cTexts;  // the case's own old cut
+  EXPECT_NE(mnTexts.find("Mn: -0.23 m|"), std::string::npos) << mnTexts;
+  EXPECT_EQ(mnTexts.find("Mn: 20.00 m"), std::string::npos) << mnTexts;
+  EXPECT_EQ(count(svgs[1], "class=\"marker quiet\""), 1);
+}
+
+// "The case" comes last, with the model parameters and the run date that
+// tell two prints apart; a result that kept neither still draws its page.
+TEST(ReportPage, TheCaseHoldsTheModelParametersAndTheRunDate) {
+  nlohmann::json r = withVerdict(nlohmann::json::array());
+  r["resolution"] = 1;
+  r["run_date"] = "2026-12-25";
+  r["model"] = {{"fractions",
+                 {{"rows", -1},
+                  {"ladle_open",
+                   {{"vf_m1", 0.4},
+                    {"vf_m2", 0.15},
+                    {"vf_p1", 0.15},
+                    {"vf_p2", 0.05},
+                    {"vf_d1", 0.15},
+                    {"vf_d2", 0.1}}}}},
+                {"box_lengths_m", {1.5, 2.0}},
+                {"base_dispersion_m2_per_s", 0.001}};
   const std::string page = pageOf(r);
-  EXPECT_NE(page.find("from the transition point (heat boundary); 1.27 m from the meniscus at "
-                      "ladle open"),
+  EXPECT_EQ(korva::testing::partOrderProblem(page), "");
+  const std::string kase = korva::testing::elementOf(page, "section", "data-part=\"case\"");
+  for (const char* shown : {"m1 0.400, m2 0.150, p1 0.150, p2 0.050, d1 0.150, d2 0.100",
+                            "tundish fractions at ladle open", "1.50 m and 2.00 m", "0.001 m2/s",
+                            "1 (the base model)", "Run on 2026-12-25 with korva 0.3.0.", "C</td>"})
+    EXPECT_NE(kase.find(shown), std::string::npos) << shown << " in " << kase;
+  const std::string old = pageOf(smallResult());
+  EXPECT_EQ(korva::testing::partOrderProblem(old), "");
+  EXPECT_NE(old.find("Run on a day the result does not record with korva 0.3.0."),
             std::string::npos);
-  EXPECT_NE(page.find("15.10 m from the meniscus at ladle open"), std::string::npos);
-  const std::string atMeniscus = pageOf(smallResult());
-  EXPECT_EQ(atMeniscus.find("heat boundary"), std::string::npos);
-  EXPECT_NE(atMeniscus.find("from the transition point (meniscus at ladle open)"), std::string::npos);
+  EXPECT_EQ(old.find("class=\"model\""), std::string::npos);
+
+  nlohmann::json badDate = r;
+  badDate["run_date"] = "2026-13-01";
+  EXPECT_EQ(reportPageFromJson(badDate.dump(), "tst1.json").error().text(),
+            "tst1.json: run_date: expected a date YYYY-MM-DD");
+  nlohmann::json oneBox = r;
+  oneBox["model"]["box_lengths_m"] = {1.5};
+  EXPECT_EQ(reportPageFromJson(oneBox.dump(), "tst1.json").error().text(),
+            "tst1.json: model.box_lengths_m: expected two numbers");
 }
 
 // A run's own value may hold deck text in another encoding: the page
