@@ -91,7 +91,7 @@ TEST(FitPage, AMillionPointCurveGivesASmallPage) {
 // The x of the vertical line of colour `colour` in a drawing (a marker).
 double markerX(const std::string& svg, const std::string& colour) {
   static const std::regex kLine(
-      R"re(<line x1="([-0-9.]+)" y1="([-0-9.]+)" x2="([-0-9.]+)" y2="([-0-9.]+)" stroke="(#[0-9A-Fa-f]+)")re");
+      R"re(<line x1="([-0-9.]+)" y1="([-0-9.]+)" x2="([-0-9.]+)" y2="([-0-9.]+)"(?: class="[^"]*")? stroke="(#[0-9A-Fa-f]+)")re");
   for (auto it = std::sregex_iterator(svg.begin(), svg.end(), kLine); it != std::sregex_iterator();
        ++it) {
     const auto& m = *it;
