@@ -8,6 +8,7 @@
 
 #include "band/band_statistics.h"
 #include "band/input_distribution.h"
+#include "band/joint_inputs.h"
 #include "store/input_files.h"
 #include "store/result_set.h"
 #include "store/whole_file.h"
@@ -129,9 +130,29 @@ std::vector<Driver> driversOf(const std::vector<SweepRow>& rows, std::size_t inp
   return drivers;
 }
 
+// The inputs drawn together, as the band's JSON gives them.
+Json jointJson(const std::vector<JointInputs>& joint, const BandSamples& drawn) {
+  Json all = Json::array();
+  for (std::size_t k = 0; k < joint.size(); ++k) {
+    const JointInputs& j = joint[k];
+    Json sd = Json::array();
+    for (std::size_t i = 0; i < j.names.size(); ++i) sd.push_back(std::sqrt(j.covariance(i, i)));
+    all.push_back({{"option", std::string(jointOption(j.from)).substr(2)},
+                   {"file", j.file},
+                   {"names", j.names},
+                   {"mean", j.mean},
+                   {"sd", sd},
+                   {"rank", j.factor.cols},
+                   {"rejected", drawn.rejectedBy[k]}});
+  }
+  return all;
+}
+
 std::string bandJson(const BandJob& job, const std::vector<InputDistribution>& inputs,
-                     const SweepRow& deck, const std::vector<CriterionBand>& bands,
-                     std::int64_t notHolding, const std::vector<Driver>& drivers) {
+                     const std::vector<std::string>& columns, const std::vector<JointInputs>& joint,
+                     const BandSamples& drawn, const SweepRow& deck,
+                     const std::vector<CriterionBand>& bands, std::int64_t notHolding,
+                     const std::vector<Driver>& drivers) {
   const std::size_t sel = static_cast<std::size_t>(deck.selected - 1);
   const SweepCriterion& d = deck.criteria[sel];
   Json in = Json::array();
@@ -163,9 +184,13 @@ std::string bandJson(const BandJob& job, const std::vector<InputDistribution>& i
               {"selected", selected},
               {"risk", selected["risk"]}};
   if (bands[sel].margin) doc["margin"] = selected["margin"];
+  if (!joint.empty()) {
+    doc["joint"] = jointJson(joint, drawn);
+    doc["rejected"] = drawn.rejected.size();
+  }
   Json driving = Json::array();
   for (std::size_t d = 0; d < drivers.size(); ++d) {
-    driving.push_back({{"name", inputs[d].quantity->name},
+    driving.push_back({{"name", columns[d]},
                        {"dold", drivers[d].dold},
                        {"dold_error", drivers[d].doldError},
                        {"dnew", drivers[d].dnew},
@@ -179,9 +204,9 @@ std::string bandJson(const BandJob& job, const std::vector<InputDistribution>& i
   return doc.dump(2) + "\n";
 }
 
-std::string bandCsvHead(const std::vector<InputDistribution>& inputs) {
+std::string bandCsvHead(const std::vector<std::string>& columns) {
   std::vector<std::string> f{"sample"};
-  for (const InputDistribution& i : inputs) f.push_back(csvField(i.quantity->name));
+  for (const std::string& name : columns) f.push_back(csvField(name));
   for (const char* k : {"status", "dold", "dnew", "total", "tonnes"}) f.push_back(k);
   return csvRow(f);
 }
@@ -198,8 +223,10 @@ std::string bandCsvLine(const SweepRow& r, int selected) {
 std::string m3(double v) { return fixedText(v, 3); }
 
 std::string bandText(const BandJob& job, const std::vector<InputDistribution>& inputs,
-                     const SweepRow& deck, const CriterionBand& b, std::int64_t notHolding,
-                     std::int64_t stopped, const std::vector<Driver>& drivers) {
+                     const std::vector<std::string>& columns, const std::vector<JointInputs>& joint,
+                     const BandSamples& drawn, const SweepRow& deck, const CriterionBand& b,
+                     std::int64_t notHolding, std::int64_t stopped,
+                     const std::vector<Driver>& drivers) {
   const std::size_t sel = static_cast<std::size_t>(deck.selected - 1);
   const SweepCriterion& d = deck.criteria[sel];
   std::string t = "Band of job '" + job.jobId + "': " + std::to_string(job.samples) +
@@ -213,6 +240,25 @@ std::string bandText(const BandJob& job, const std::vector<InputDistribution>& i
     }
     if (std::isfinite(range.hi)) t += " to " + significantText(range.hi);
     t += "\n";
+  }
+  for (std::size_t k = 0; k < joint.size(); ++k) {
+    const JointInputs& j = joint[k];
+    t += "  " + std::string(jointOption(j.from)) + " " + j.file + ": " +
+         std::to_string(j.names.size()) + " values drawn together (normal, " +
+         std::to_string(j.factor.cols) + " independent directions of the covariance), " +
+         std::to_string(drawn.rejectedBy[k]) + " samples rejected with a value outside what the " +
+         "deck takes\n";
+    for (std::size_t i = 0; i < j.names.size(); ++i) {
+      std::string name = j.names[i];
+      name.resize(std::max<std::size_t>(name.size() + 1, 18), ' ');
+      t += "    " + name + significantText(j.mean[i]) + " +/- " +
+           significantText(std::sqrt(j.covariance(i, i))) + "\n";
+    }
+  }
+  if (!drawn.rejected.empty()) {
+    t += "Samples rejected, not run: " + std::to_string(drawn.rejected.size()) +
+         " (first: sample " + std::to_string(drawn.rejected.front().first + 1) + ", " +
+         drawn.rejected.front().second + ")\n";
   }
   t += "Samples whose answer does not hold: " + std::to_string(notHolding);
   if (stopped > 0) t += " (" + std::to_string(stopped) + " stopped)";
@@ -247,7 +293,7 @@ std::string bandText(const BandJob& job, const std::vector<InputDistribution>& i
   }
   t += "Drivers (rank correlation with the old cut, the new cut):\n";
   for (std::size_t d = 0; d < drivers.size(); ++d) {
-    std::string name(inputs[d].quantity->name);
+    std::string name = columns[d];
     name.resize(std::max<std::size_t>(name.size() + 1, 18), ' ');
     t += "  " + name + fixedText(drivers[d].dold, 3) + " +/- " +
          fixedText(drivers[d].doldError, 3) + ", " + fixedText(drivers[d].dnew, 3) + " +/- " +
@@ -271,6 +317,18 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
   Result<std::vector<InputDistribution>> parsed = parseDistributions(job.vary);
   if (!parsed.ok()) return parsed.error();
   std::vector<InputDistribution> inputs = std::move(*parsed);
+  std::vector<JointInputs> joint;
+  for (const auto& [from, file] : {std::pair{JointSource::Fractions, job.fractions},
+                                   std::pair{JointSource::Calibration, job.calibration}}) {
+    if (file.empty()) continue;
+    std::string text, why;
+    if (!readWholeFile(inFolder(job.folder, file.string()), file.string(), &text, &why)) {
+      return Error::plain(why);
+    }
+    Result<JointInputs> read = readJointInputs(from, text, file.string());
+    if (!read.ok()) return read.error();
+    joint.push_back(std::move(*read));
+  }
 
   const std::string deckName = job.jobId + ".inp";
   const fs::path deckPath = inFolder(job.folder, deckName);
@@ -319,19 +377,56 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
   for (InputDistribution& i : inputs) {
     if (const Status settled = settleInput(i, used); !settled.ok()) return settled;
   }
-  c.samples = drawSamples(inputs, static_cast<std::size_t>(job.samples), job.seed);
+  if (const Status fits = checkJointInputs(joint, inputs, used); !fits.ok()) return fits;
+  std::vector<std::string> columns;
+  for (const InputDistribution& i : inputs) columns.emplace_back(i.quantity->name);
+  for (const JointInputs& j : joint) {
+    for (const std::string& name : j.names) {
+      columns.push_back(name);
+      c.grid.ranges.push_back({name});
+    }
+  }
+  BandSamples drawn =
+      drawBandSamples(inputs, joint, static_cast<std::size_t>(job.samples), job.seed);
+  c.samples = std::move(drawn.values);
+  if (drawn.rejected.size() == c.samples.size()) {
+    return Error::plain("every sample was rejected (sample 1: " + drawn.rejected.front().second +
+                        "); the covariance reaches too far outside what the deck takes");
+  }
 
   ResultSet set;
   for (const fs::path& p : outputs) {
     if (!set.add(p, p.string(), &error)) return Error::plain(error);
   }
-  std::vector<std::int64_t> variants(static_cast<std::size_t>(job.samples));
-  for (std::size_t i = 0; i < variants.size(); ++i) variants[i] = static_cast<std::int64_t>(i) + 1;
+  // The samples to run: all but those rejected, whose rows say why.
+  std::vector<std::int64_t> variants;
+  variants.reserve(c.samples.size() - drawn.rejected.size());
+  for (std::size_t i = 0, r = 0; i < c.samples.size(); ++i) {
+    if (r < drawn.rejected.size() && drawn.rejected[r].first == i) {
+      ++r;
+      continue;
+    }
+    variants.push_back(static_cast<std::int64_t>(i) + 1);
+  }
   std::vector<SweepRow> rows;
   rows.reserve(variants.size());
-  std::string csv = bandCsvHead(inputs);
+  std::string csv = bandCsvHead(columns);
   std::int64_t notHolding = 0, stopped = 0;
+  std::size_t rejectedWritten = 0;
+  // The rows of the rejected samples before sample `upTo`, in their place.
+  auto writeRejected = [&](std::size_t upTo) {
+    for (; rejectedWritten < drawn.rejected.size(); ++rejectedWritten) {
+      const auto& [sample, why] = drawn.rejected[rejectedWritten];
+      if (sample >= upTo) break;
+      SweepRow rejected;
+      rejected.variant = static_cast<std::int64_t>(sample) + 1;
+      rejected.values = c.samples[sample];
+      rejected.error = why;
+      csv += bandCsvLine(rejected, deck.selected);
+    }
+  };
   const Status ran = runVariantsInOrder(c, variants, job.workers, [&](SweepRow row) {
+    writeRejected(static_cast<std::size_t>(row.variant - 1));
     csv += bandCsvLine(row, deck.selected);
     notHolding += answerHolds(row) ? 0 : 1;
     stopped += row.ok ? 0 : 1;
@@ -342,7 +437,8 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
     return Status::fine();
   });
   if (!ran.ok()) return ran;
-  if (notHolding == job.samples) {
+  writeRejected(c.samples.size());
+  if (notHolding == static_cast<std::int64_t>(variants.size())) {
     return Error::plain("no sample's answer holds (sample 1: " + rowStatus(rows.front()) +
                         "); narrow the inputs");
   }
@@ -350,16 +446,18 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
   for (std::size_t k = 0; k < kCriteria; ++k) {
     bands.push_back(bandOf(rows, k, deck.criteria[k], job.risk, job.margin));
   }
-  const std::vector<Driver> drivers = driversOf(rows, inputs.size(), deck.selected);
-  const std::string json = bandJson(job, inputs, deck, bands, notHolding, drivers);
+  const std::vector<Driver> drivers = driversOf(rows, columns.size(), deck.selected);
+  const std::string json =
+      bandJson(job, inputs, columns, joint, drawn, deck, bands, notHolding, drivers);
   if (!set.write(0, csv, &error) || !set.write(1, json, &error) || !set.commit(&error)) {
     return Error::plain(error);
   }
   if (job.json) {
     out << json;
   } else {
-    out << bandText(job, inputs, deck, bands[static_cast<std::size_t>(deck.selected - 1)],
-                    notHolding, stopped, drivers);
+    out << bandText(job, inputs, columns, joint, drawn, deck,
+                    bands[static_cast<std::size_t>(deck.selected - 1)], notHolding, stopped,
+                    drivers);
     out << "Written: " << outputs[0].string() << ", " << outputs[1].string() << '\n';
   }
   return Status::fine();
