@@ -158,12 +158,31 @@ double runsScore(const std::vector<double>& residual) {
 
 }  // namespace
 
+namespace {
+
+// (J'J)^-1 of p, big and small and the residual variance s^2 over n - 3 -
+// `alongside` degrees of freedom: what the errors and the covariance of the
+// fractions both come from.
+struct Scatter {
+  leastsq::Matrix v;
+  double s2 = 0;
+};
+
+std::optional<Scatter> scatterOf(const leastsq::Matrix& jacobian, double ssr, int alongside) {
+  auto inverse = leastsq::inverseNormalMatrix(jacobian, leastsq::Inversion::Cofactors);
+  if (!inverse) return std::nullopt;
+  const double s2 = leastsq::residualVariance(ssr, jacobian.rows, 3 + alongside);
+  return Scatter{std::move(*inverse), s2};
+}
+
+}  // namespace
+
 std::optional<std::array<double, 5>> fractionErrors(const leastsq::Matrix& jacobian, double ssr,
                                                     bool smallerMixedFirst, int alongside) {
-  const auto cov = leastsq::inverseNormalMatrix(jacobian, leastsq::Inversion::Cofactors);
-  if (!cov) return std::nullopt;
-  const leastsq::Matrix& v = *cov;
-  const double s2 = leastsq::residualVariance(ssr, jacobian.rows, 3 + alongside);
+  const std::optional<Scatter> scatter = scatterOf(jacobian, ssr, alongside);
+  if (!scatter) return std::nullopt;
+  const leastsq::Matrix& v = scatter->v;
+  const double s2 = scatter->s2;
   // d = 1 - p - big - small takes every entry; big + small the lower block.
   double dvar = 0;
   for (size_t a = 0; a < 3; ++a)
@@ -183,10 +202,10 @@ std::optional<std::array<double, 5>> fractionErrors(const leastsq::Matrix& jacob
 
 std::optional<FractionCovariance> fractionCovariance(const leastsq::Matrix& jacobian, double ssr,
                                                      const FitSetup& setup, int alongside) {
-  const auto inverse = leastsq::inverseNormalMatrix(jacobian, leastsq::Inversion::Cofactors);
-  if (!inverse) return std::nullopt;
-  const leastsq::Matrix& v = *inverse;
-  const double s2 = leastsq::residualVariance(ssr, jacobian.rows, 3 + alongside);
+  const std::optional<Scatter> scatter = scatterOf(jacobian, ssr, alongside);
+  if (!scatter) return std::nullopt;
+  const leastsq::Matrix& v = scatter->v;
+  const double s2 = scatter->s2;
   // Each value as a combination of the variables p, big and small.
   using Weights = std::array<double, 3>;
   const Weights big{0, 1, 0}, small{0, 0, 1}, dead{-1, -1, -1};

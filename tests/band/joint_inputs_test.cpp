@@ -99,6 +99,8 @@ TEST(JointInputs, FactorSpansTheCovarianceInTheDirectionsItHas) {
       {"correlation 1", {2, 2, {4, 2, 2, 1}}, 1},
       {"correlation -1", {2, 2, {1, -3, -3, 9}}, 1},
       {"no spread", {2, 2, {0, 0, 0, 0}}, 0},
+      // A value without error (a plug of no inlet share) beside one with.
+      {"one value fixed", {2, 2, {0, 0, 0, 1}}, 1},
       // a a' + b b', a = (1, -1, 0), b = (0, 2, -2): each row sums to 0.
       {"rows summing to 0", {3, 3, {1, -1, 0, -1, 5, -4, 0, -4, 4}}, 2},
   };

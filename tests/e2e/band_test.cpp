@@ -207,7 +207,9 @@ TEST(Band, TheExampleFitsFractionsAreSampledTogether) {
 }
 
 // Two calibrated values of correlation 1 move on one line: each sample's
-// boxLen2 is the same linear function of its boxLen1.
+// boxLen2 is the same linear function of its boxLen1. boxLen1 0.1 +/- 0.1
+// puts about one sample in six at or below 0, which the deck refuses: those
+// are rejected, not run, and their rows say so.
 TEST(Band, PerfectlyCorrelatedCalibratedValuesLieOnALine) {
   TempFolder dir;
   fs::copy_file(sourcePath("examples/slb1.inp"), dir.path / "slb1.inp");
@@ -216,24 +218,35 @@ TEST(Band, PerfectlyCorrelatedCalibratedValuesLieOnALine) {
       {"job", "slb1"},
       {"misfit", Json::object()},
       {"parameters",
-       {{{"name", "boxLen1"}, {"fitted", 1.5}, {"determined", true}},
+       {{{"name", "boxLen1"}, {"fitted", 0.1}, {"determined", true}},
         {{"name", "boxLen2"}, {"fitted", 2.0}, {"determined", true}}}},
       {"covariance", {{"of", {"boxLen1", "boxLen2"}}, {"matrix", {{0.01, 0.02}, {0.02, 0.04}}}}}};
   writeFile(dir.path / "cal.json", calibration.dump());
-  const Json band = bandOf(dir.path, {"--calibration", "cal.json", "--samples", "16"});
+  const Json band = bandOf(dir.path, {"--calibration", "cal.json", "--samples", "24"});
   ASSERT_FALSE(band.empty());
   EXPECT_EQ(band["joint"][0]["rank"], 1);
   const std::vector<std::string> rows = lines(readFile(dir.path / "slb1-band.csv"));
-  ASSERT_EQ(rows.size(), 17u);
+  ASSERT_EQ(rows.size(), 25u);
+  int rejected = 0;
   for (std::size_t r = 1; r < rows.size(); ++r) {
     std::istringstream in(rows[r]);
-    std::string sample, a, b;
-    std::getline(in, sample, ',');
-    std::getline(in, a, ',');
-    std::getline(in, b, ',');
-    // boxLen2 = 2 + 2 (boxLen1 - 1.5), to single precision.
-    EXPECT_NEAR(std::stod(b), 2.0 + 2 * (std::stod(a) - 1.5), 1e-6) << rows[r];
+    std::string sample, a, b, status, dold;
+    for (std::string* cell : {&sample, &a, &b, &status, &dold}) std::getline(in, *cell, ',');
+    EXPECT_EQ(sample, std::to_string(r));
+    // boxLen2 = 2 + 2 (boxLen1 - 0.1), to single precision.
+    EXPECT_NEAR(std::stod(b), 2.0 + 2 * (std::stod(a) - 0.1), 1e-6) << rows[r];
+    if (std::stod(a) > 0) {
+      EXPECT_EQ(status, "ok") << rows[r];
+      continue;
+    }
+    ++rejected;
+    EXPECT_EQ(status, "rejected: boxLen1 " + a + " outside the values it takes") << rows[r];
+    EXPECT_EQ(dold, "") << rows[r];
   }
+  EXPECT_GT(rejected, 0);
+  EXPECT_EQ(band["rejected"], rejected);
+  EXPECT_EQ(band["joint"][0]["rejected"], rejected);
+  EXPECT_EQ(band["not_holding"], 0);
 }
 
 TEST(Band, RefusalsNameTheOptionAndLeaveNoFiles) {
