@@ -10,6 +10,7 @@
 #include "band/band_page.h"
 #include "band/band_statistics.h"
 #include "band/input_distribution.h"
+#include "band/joint_inputs.h"
 #include "band/profile_band.h"
 #include "plan/plan_job.h"
 #include "store/input_files.h"
@@ -178,10 +179,30 @@ Json profilesJson(const RunResult& deck, const ProfileBand& band, double alpha) 
           {"elements", elements}};
 }
 
+// The inputs drawn together, as the band's JSON gives them.
+Json jointJson(const std::vector<JointInputs>& joint, const BandSamples& drawn) {
+  Json all = Json::array();
+  for (std::size_t k = 0; k < joint.size(); ++k) {
+    const JointInputs& j = joint[k];
+    Json sd = Json::array();
+    for (std::size_t i = 0; i < j.names.size(); ++i) sd.push_back(std::sqrt(j.covariance(i, i)));
+    all.push_back({{"option", std::string(jointOption(j.from)).substr(2)},
+                   {"file", j.file},
+                   {"names", j.names},
+                   {"mean", j.mean},
+                   {"sd", sd},
+                   {"rank", j.factor.cols},
+                   {"rejected", drawn.rejectedBy[k]}});
+  }
+  return all;
+}
+
 std::string bandJson(const BandJob& job, const std::vector<InputDistribution>& inputs,
-                     const SweepRow& deck, const std::vector<CriterionBand>& bands,
-                     std::int64_t notHolding, const std::vector<Driver>& drivers,
-                     const std::string& fingerprint, const Json& profiles) {
+                     const std::vector<std::string>& columns, const std::vector<JointInputs>& joint,
+                     const BandSamples& drawn, const SweepRow& deck,
+                     const std::vector<CriterionBand>& bands, std::int64_t notHolding,
+                     const std::vector<Driver>& drivers, const std::string& fingerprint,
+                     const Json& profiles) {
   const std::size_t sel = static_cast<std::size_t>(deck.selected - 1);
   const SweepCriterion& d = deck.criteria[sel];
   Json in = Json::array();
@@ -214,9 +235,13 @@ std::string bandJson(const BandJob& job, const std::vector<InputDistribution>& i
               {"selected", selected},
               {"risk", selected["risk"]}};
   if (bands[sel].margin) doc["margin"] = selected["margin"];
+  if (!joint.empty()) {
+    doc["joint"] = jointJson(joint, drawn);
+    doc["rejected"] = drawn.rejected.size();
+  }
   Json driving = Json::array();
   for (std::size_t d = 0; d < drivers.size(); ++d) {
-    driving.push_back({{"name", inputs[d].quantity->name},
+    driving.push_back({{"name", columns[d]},
                        {"dold", drivers[d].dold},
                        {"dold_error", drivers[d].doldError},
                        {"dnew", drivers[d].dnew},
@@ -231,9 +256,9 @@ std::string bandJson(const BandJob& job, const std::vector<InputDistribution>& i
   return doc.dump(2) + "\n";
 }
 
-std::string bandCsvHead(const std::vector<InputDistribution>& inputs) {
+std::string bandCsvHead(const std::vector<std::string>& columns) {
   std::vector<std::string> f{"sample"};
-  for (const InputDistribution& i : inputs) f.push_back(csvField(i.quantity->name));
+  for (const std::string& name : columns) f.push_back(csvField(name));
   for (const char* k : {"status", "dold", "dnew", "total", "tonnes"}) f.push_back(k);
   return csvRow(f);
 }
@@ -250,8 +275,10 @@ std::string bandCsvLine(const SweepRow& r, int selected) {
 std::string m3(double v) { return fixedText(v, 3); }
 
 std::string bandText(const BandJob& job, const std::vector<InputDistribution>& inputs,
-                     const SweepRow& deck, const CriterionBand& b, std::int64_t notHolding,
-                     std::int64_t stopped, const std::vector<Driver>& drivers) {
+                     const std::vector<std::string>& columns, const std::vector<JointInputs>& joint,
+                     const BandSamples& drawn, const SweepRow& deck, const CriterionBand& b,
+                     std::int64_t notHolding, std::int64_t stopped,
+                     const std::vector<Driver>& drivers) {
   const std::size_t sel = static_cast<std::size_t>(deck.selected - 1);
   const SweepCriterion& d = deck.criteria[sel];
   std::string t = "Band of job '" + job.jobId + "': " + std::to_string(job.samples) +
@@ -265,6 +292,25 @@ std::string bandText(const BandJob& job, const std::vector<InputDistribution>& i
     }
     if (std::isfinite(range.hi)) t += " to " + significantText(range.hi);
     t += "\n";
+  }
+  for (std::size_t k = 0; k < joint.size(); ++k) {
+    const JointInputs& j = joint[k];
+    t += "  " + std::string(jointOption(j.from)) + " " + j.file + ": " +
+         std::to_string(j.names.size()) + " values drawn together (normal, " +
+         std::to_string(j.factor.cols) + " independent directions of the covariance), " +
+         std::to_string(drawn.rejectedBy[k]) + " samples rejected with a value outside what the " +
+         "deck takes\n";
+    for (std::size_t i = 0; i < j.names.size(); ++i) {
+      std::string name = j.names[i];
+      name.resize(std::max<std::size_t>(name.size() + 1, 18), ' ');
+      t += "    " + name + significantText(j.mean[i]) + " +/- " +
+           significantText(std::sqrt(j.covariance(i, i))) + "\n";
+    }
+  }
+  if (!drawn.rejected.empty()) {
+    t += "Samples rejected, not run: " + std::to_string(drawn.rejected.size()) +
+         " (first: sample " + std::to_string(drawn.rejected.front().first + 1) + ", " +
+         drawn.rejected.front().second + ")\n";
   }
   t += "Samples whose answer does not hold: " + std::to_string(notHolding);
   if (stopped > 0) t += " (" + std::to_string(stopped) + " stopped)";
@@ -299,7 +345,7 @@ std::string bandText(const BandJob& job, const std::vector<InputDistribution>& i
   }
   t += "Drivers (rank correlation with the old cut, the new cut):\n";
   for (std::size_t d = 0; d < drivers.size(); ++d) {
-    std::string name(inputs[d].quantity->name);
+    std::string name = columns[d];
     name.resize(std::max<std::size_t>(name.size() + 1, 18), ' ');
     t += "  " + name + fixedText(drivers[d].dold, 3) + " +/- " +
          fixedText(drivers[d].doldError, 3) + ", " + fixedText(drivers[d].dnew, 3) + " +/- " +
@@ -317,15 +363,28 @@ std::string shardFileName(const std::string& jobId, const Shard& shard) {
 // What makes a band's samples and their answers: the job, the program and
 // the model, the deck and its files, the design, the samples, the seed and
 // the inputs as typed. The shards of one band agree in every key.
-Json bandMadeBy(const BandJob& job, const std::string& fingerprint) {
-  return {{"job", job.jobId},
-          {"korva", programVersion()},
-          {"model", kModelVersion},
-          {"deck_fingerprint", fingerprint},
-          {"design", "latin hypercube"},
-          {"samples", job.samples},
-          {"seed", job.seed},
-          {"vary", job.vary}};
+Json bandMadeBy(const BandJob& job, const std::string& fingerprint,
+                const std::vector<JointInputs>& joint) {
+  Json made = {{"job", job.jobId},
+               {"korva", programVersion()},
+               {"model", kModelVersion},
+               {"deck_fingerprint", fingerprint},
+               {"design", "latin hypercube"},
+               {"samples", job.samples},
+               {"seed", job.seed},
+               {"vary", job.vary}};
+  // The inputs drawn together: each report's values and covariance, as read.
+  if (!joint.empty()) {
+    Json all = Json::array();
+    for (const JointInputs& j : joint) {
+      all.push_back({{"option", std::string(jointOption(j.from)).substr(2)},
+                     {"names", j.names},
+                     {"mean", j.mean},
+                     {"covariance", j.covariance.at}});
+    }
+    made["joint"] = all;
+  }
+  return made;
 }
 
 // A shard's file: what made it, its place, each of its samples' status and
@@ -366,7 +425,14 @@ std::string bandShardJson(const Json& made, const Shard& shard, const std::vecto
 // and added to the profile counts; refused when it is of another band or
 // not as korva writes it.
 Status readBandShard(const fs::path& path, const Json& made, const Shard& shard, const SweepCase& c,
-                     std::vector<SweepRow>* rows, ProfileBand* band) {
+                     const std::vector<bool>& rejected, std::vector<SweepRow>* rows,
+                     ProfileBand* band) {
+  const std::int64_t samples = made["samples"].get<std::int64_t>();
+  // The shard's next sample from `v` on: rejected samples are not run.
+  auto runFrom = [&](std::int64_t v) {
+    while (v <= samples && rejected[static_cast<std::size_t>(v - 1)]) v += shard.count;
+    return v;
+  };
   const std::string name = path.string();
   std::string text, error;
   if (!readWholeFile(path, name, &text, &error)) return Error::plain(error);
@@ -386,9 +452,9 @@ Status readBandShard(const fs::path& path, const Json& made, const Shard& shard,
       return Error::inFile(name, "holds shard " + doc["shard"]["index"].dump() + " of " +
                                      doc["shard"]["count"].dump() + ", not the one its name says");
     }
-    std::int64_t v = shard.index;
+    std::int64_t v = runFrom(shard.index);
     for (const Json& r : doc.at("rows")) {
-      if (r.at("sample") != v || v > made["samples"].get<std::int64_t>()) {
+      if (r.at("sample") != v || v > samples) {
         return Error::inFile(name, "its rows are not the samples " + std::to_string(shard.index) +
                                        ", " + std::to_string(shard.index + shard.count) +
                                        ", ... of shard " + std::to_string(shard.index) +
@@ -406,9 +472,9 @@ Status readBandShard(const fs::path& path, const Json& made, const Shard& shard,
                            x.at(3).get<float>()};
       }
       rows->push_back(std::move(row));
-      v += shard.count;
+      v = runFrom(v + shard.count);
     }
-    if (v <= made["samples"].get<std::int64_t>()) {
+    if (v <= samples) {
       return Error::inFile(name,
                            "holds only the samples before " + std::to_string(v) + " of its shard");
     }
@@ -437,7 +503,8 @@ Status readBandShard(const fs::path& path, const Json& made, const Shard& shard,
 // The shards JOB-band-K-of-N.json of the folder joined: every K from 1 to N
 // once, each of this band, their rows in the order of the samples.
 Status mergeBandShards(const BandJob& job, const Json& made, const SweepCase& c,
-                       std::vector<SweepRow>* rows, ProfileBand* band) {
+                       const std::vector<bool>& rejected, std::vector<SweepRow>* rows,
+                       ProfileBand* band) {
   std::map<std::int64_t, fs::path> files;
   std::string error;
   if (!findShardFiles(job.folder, job.jobId, "band", &files, &error)) return Error::plain(error);
@@ -445,12 +512,15 @@ Status mergeBandShards(const BandJob& job, const Json& made, const SweepCase& c,
   std::vector<std::vector<SweepRow>> parts;
   for (const auto& [k, path] : files) {
     parts.emplace_back();
-    const Status read = readBandShard(path, made, Shard{k, count}, c, &parts.back(), band);
+    const Status read =
+        readBandShard(path, made, Shard{k, count}, c, rejected, &parts.back(), band);
     if (!read.ok()) return read;
   }
+  std::vector<std::size_t> next(parts.size(), 0);
   for (std::int64_t v = 1; v <= job.samples; ++v) {
-    std::vector<SweepRow>& part = parts[static_cast<std::size_t>((v - 1) % count)];
-    rows->push_back(std::move(part[static_cast<std::size_t>((v - 1) / count)]));
+    if (rejected[static_cast<std::size_t>(v - 1)]) continue;
+    const auto k = static_cast<std::size_t>((v - 1) % count);
+    rows->push_back(std::move(parts[k][next[k]++]));
   }
   return Status::fine();
 }
@@ -470,6 +540,18 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
   Result<std::vector<InputDistribution>> parsed = parseDistributions(job.vary);
   if (!parsed.ok()) return parsed.error();
   std::vector<InputDistribution> inputs = std::move(*parsed);
+  std::vector<JointInputs> joint;
+  for (const auto& [from, file] : {std::pair{JointSource::Fractions, job.fractions},
+                                   std::pair{JointSource::Calibration, job.calibration}}) {
+    if (file.empty()) continue;
+    std::string text, why;
+    if (!readWholeFile(inFolder(job.folder, file.string()), file.string(), &text, &why)) {
+      return Error::plain(why);
+    }
+    Result<JointInputs> read = readJointInputs(from, text, file.string());
+    if (!read.ok()) return read.error();
+    joint.push_back(std::move(*read));
+  }
 
   Shard shard;
   std::string error;
@@ -532,7 +614,22 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
   for (InputDistribution& i : inputs) {
     if (const Status settled = settleInput(i, used); !settled.ok()) return settled;
   }
-  c.samples = drawSamples(inputs, static_cast<std::size_t>(job.samples), job.seed);
+  if (const Status fits = checkJointInputs(joint, inputs, used); !fits.ok()) return fits;
+  std::vector<std::string> columns;
+  for (const InputDistribution& i : inputs) columns.emplace_back(i.quantity->name);
+  for (const JointInputs& j : joint) {
+    for (const std::string& name : j.names) {
+      columns.push_back(name);
+      c.grid.ranges.push_back({name});
+    }
+  }
+  BandSamples drawn =
+      drawBandSamples(inputs, joint, static_cast<std::size_t>(job.samples), job.seed);
+  c.samples = std::move(drawn.values);
+  if (drawn.rejected.size() == c.samples.size()) {
+    return Error::plain("every sample was rejected (sample 1: " + drawn.rejected.front().second +
+                        "); the covariance reaches too far outside what the deck takes");
+  }
   // Each sample's deciding profiles at the deck's positions, counted as they come.
   const RunResult& deckResult = *deckRun.result;
   std::vector<double> positions(deckResult.ds.begin(), deckResult.ds.end());
@@ -550,15 +647,22 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
   for (const fs::path& p : outputs) {
     if (!set.add(p, p.string(), &error)) return Error::plain(error);
   }
-  const Json made = bandMadeBy(job, caseFingerprint(c, asRead.get()));
+  const Json made = bandMadeBy(job, caseFingerprint(c, asRead.get()), joint);
+  // The samples rejected by what the deck takes are not run; their rows say
+  // why, in their place among the others.
+  std::vector<bool> rejected(c.samples.size(), false);
+  for (const auto& r : drawn.rejected) rejected[r.first] = true;
   std::vector<SweepRow> rows;
   if (job.merge) {
-    if (const Status joined = mergeBandShards(job, made, c, &rows, &profileBand); !joined.ok()) {
+    if (const Status joined = mergeBandShards(job, made, c, rejected, &rows, &profileBand);
+        !joined.ok()) {
       return joined;
     }
   } else {
     std::vector<std::int64_t> variants;
-    for (std::int64_t v = shard.index; v <= job.samples; v += shard.count) variants.push_back(v);
+    for (std::int64_t v = shard.index; v <= job.samples; v += shard.count) {
+      if (!rejected[static_cast<std::size_t>(v - 1)]) variants.push_back(v);
+    }
     rows.reserve(variants.size());
     const Status ran = runVariantsInOrder(c, variants, job.workers, [&](SweepRow row) {
       if (answerHolds(row)) profileBand.add(row.profiles);
@@ -583,14 +687,29 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
     }
     return Status::fine();
   }
-  std::string csv = bandCsvHead(inputs);
+  std::string csv = bandCsvHead(columns);
   std::int64_t notHolding = 0, stopped = 0;
+  std::size_t rejectedWritten = 0;
+  // The rows of the rejected samples before sample `upTo`, in their place.
+  auto writeRejected = [&](std::size_t upTo) {
+    for (; rejectedWritten < drawn.rejected.size(); ++rejectedWritten) {
+      const auto& [sample, why] = drawn.rejected[rejectedWritten];
+      if (sample >= upTo) break;
+      SweepRow shown;
+      shown.variant = static_cast<std::int64_t>(sample) + 1;
+      shown.values = c.samples[sample];
+      shown.error = why;
+      csv += bandCsvLine(shown, deck.selected);
+    }
+  };
   for (const SweepRow& row : rows) {
+    writeRejected(static_cast<std::size_t>(row.variant - 1));
     csv += bandCsvLine(row, deck.selected);
     notHolding += answerHolds(row) ? 0 : 1;
     stopped += row.ok ? 0 : 1;
   }
-  if (notHolding == job.samples) {
+  writeRejected(c.samples.size());
+  if (notHolding == static_cast<std::int64_t>(rows.size())) {
     return Error::plain("no sample's answer holds (sample 1: " + rowStatus(rows.front()) +
                         "); narrow the inputs");
   }
@@ -598,10 +717,10 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
   for (std::size_t k = 0; k < kCriteria; ++k) {
     bands.push_back(bandOf(rows, k, deck.criteria[k], job.risk, job.margin));
   }
-  const std::vector<Driver> drivers = driversOf(rows, inputs.size(), deck.selected);
+  const std::vector<Driver> drivers = driversOf(rows, columns.size(), deck.selected);
   const Json profiles = profilesJson(deckResult, profileBand, job.risk);
-  const std::string json =
-      bandJson(job, inputs, deck, bands, notHolding, drivers, made["deck_fingerprint"], profiles);
+  const std::string json = bandJson(job, inputs, columns, joint, drawn, deck, bands, notHolding,
+                                    drivers, made["deck_fingerprint"], profiles);
   std::vector<SampleCuts> cuts;
   for (const SweepRow& r : rows) {
     if (!answerHolds(r)) continue;
@@ -615,8 +734,9 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
   if (job.json) {
     out << json;
   } else {
-    out << bandText(job, inputs, deck, bands[static_cast<std::size_t>(deck.selected - 1)],
-                    notHolding, stopped, drivers);
+    out << bandText(job, inputs, columns, joint, drawn, deck,
+                    bands[static_cast<std::size_t>(deck.selected - 1)], notHolding, stopped,
+                    drivers);
     out << "Written: " << outputs[0].string() << ", " << outputs[1].string() << ", "
         << outputs[2].string() << '\n';
   }

@@ -25,6 +25,10 @@ struct BandJob {
   std::uint64_t seed = 1;
   double risk = 0.01;             // ALPHA, above 0 and below 0.5
   std::optional<double> margin;   // m on each side of the deck's cuts
+  // Inputs sampled together (band/joint_inputs.h): a korva fit --json report
+  // whose six fractions, and a korva calibrate --json report whose values,
+  // are drawn from their covariance (empty: none).
+  std::filesystem::path fractions, calibration;
   int workers = 0;                // 0: one per CPU the process may run on
   bool json = false;              // the JSON on standard output in place of the text
   bool force = false;             // replace existing band files
@@ -37,12 +41,14 @@ struct BandJob {
 inline constexpr std::int64_t kMaxBandSamples = 10'000'000;
 
 // Runs the band. Refuses, before any sample runs, a malformed --vary, a
-// quantity that cannot change this deck's answer, a deck that stops as
-// written, band files that exist (without force); after the samples, a band
-// in which no sample's answer holds. A shard (--shard K/N) runs the samples
-// K, K + N, ... of the same samples and writes JOB-band-K-of-N.json; --merge,
-// given the same options, joins the shard files into the same files as the
-// whole band, refusing a shard of another band.
+// --fractions or --calibration report that cannot be sampled
+// (joint_inputs.h), a quantity that cannot change this deck's answer, a
+// deck that stops as written, band files that exist (without force); after
+// the samples, a band in which no sample's answer holds. A shard (--shard
+// K/N) runs the samples K, K + N, ... of the same samples and writes
+// JOB-band-K-of-N.json; --merge, given the same options, joins the shard
+// files into the same files as the whole band, refusing a shard of another
+// band.
 Status runBandJob(const BandJob& job, std::ostream& out);
 
 }  // namespace korva

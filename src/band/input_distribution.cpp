@@ -49,17 +49,8 @@ double cdf(const InputDistribution& in, double x) {
 // The untruncated input's value at probability p in (0, 1).
 double inverse(const InputDistribution& in, double p) {
   switch (in.kind) {
-    case DistributionKind::Normal: {
-      // Bisection on the standard normal: 200 halvings of [-40, 40] reach
-      // the resolution of a double.
-      double a = -40, b = 40;
-      for (int k = 0; k < 200 && b - a > 0; ++k) {
-        const double m = 0.5 * (a + b);
-        if (m == a || m == b) break;
-        (normalCdf(m) < p ? a : b) = m;
-      }
-      return in.centre + in.sd * 0.5 * (a + b);
-    }
+    case DistributionKind::Normal:
+      return in.centre + in.sd * normalScore(p);
     case DistributionKind::Uniform:
       return in.low + p * (in.high - in.low);
     case DistributionKind::Triangular: {
@@ -73,6 +64,17 @@ double inverse(const InputDistribution& in, double p) {
 }
 
 }  // namespace
+
+double normalScore(double p) {
+  // Bisection: 200 halvings of [-40, 40] reach the resolution of a double.
+  double a = -40, b = 40;
+  for (int k = 0; k < 200 && b - a > 0; ++k) {
+    const double m = 0.5 * (a + b);
+    if (m == a || m == b) break;
+    (normalCdf(m) < p ? a : b) = m;
+  }
+  return 0.5 * (a + b);
+}
 
 Result<InputDistribution> parseDistribution(std::string_view text) {
   InputDistribution in;
@@ -208,8 +210,9 @@ std::vector<std::vector<double>> latinHypercube(std::size_t n, std::size_t dims,
 }
 
 std::vector<std::vector<double>> drawSamples(const std::vector<InputDistribution>& inputs,
-                                             std::size_t n, std::uint64_t seed) {
-  std::vector<std::vector<double>> samples = latinHypercube(n, inputs.size(), seed);
+                                             std::size_t n, std::uint64_t seed,
+                                             std::size_t further) {
+  std::vector<std::vector<double>> samples = latinHypercube(n, inputs.size() + further, seed);
   for (std::vector<double>& s : samples) {
     for (std::size_t d = 0; d < inputs.size(); ++d) s[d] = inputQuantile(inputs[d], s[d]);
   }

@@ -54,14 +54,22 @@ Status settleInput(InputDistribution& input, const CaseStore& asRead);
 // distribution: within lo to hi.
 double inputQuantile(const InputDistribution& input, double u);
 
+// The standard normal's value at probability p in (0, 1): the normal score
+// of a design's coordinate.
+double normalScore(double p);
+
 // A Latin hypercube of n points in `dims` dimensions, each coordinate in
 // (0, 1): every dimension has one point in each of its n strata, the strata
 // paired at random. The same seed gives the same points.
 std::vector<std::vector<double>> latinHypercube(std::size_t n, std::size_t dims,
                                                 std::uint64_t seed);
 
-// The samples: point i of the design mapped through each input's quantile.
+// The samples: point i of the design mapped through each input's quantile;
+// with `further` dimensions, each sample goes on with the design's own
+// coordinates of those, in (0, 1), for the inputs drawn together
+// (band/joint_inputs.h).
 std::vector<std::vector<double>> drawSamples(const std::vector<InputDistribution>& inputs,
-                                             std::size_t n, std::uint64_t seed);
+                                             std::size_t n, std::uint64_t seed,
+                                             std::size_t further = 0);
 
 }  // namespace korva

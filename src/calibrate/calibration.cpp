@@ -175,16 +175,25 @@ double modelSteps(const leastsq::Jacobian& jac) {
   return sum / static_cast<double>(jac.offLine.size());
 }
 
-std::vector<double> calibrationErrors(const leastsq::Jacobian& jac,
+leastsq::Matrix calibrationCovariance(const leastsq::Jacobian& jac,
                                       const std::vector<double>& residuals) {
   const std::size_t n = jac.d.cols;
   const auto inverse = leastsq::inverseNormalMatrix(jac.d, leastsq::Inversion::Elimination);
-  if (!inverse) return std::vector<double>(n, std::numeric_limits<double>::infinity());
+  if (!inverse) {
+    return {n, n, std::vector<double>(n * n, std::numeric_limits<double>::infinity())};
+  }
   const double s2 =
       leastsq::residualVariance(leastsq::sumOfSquares(residuals), residuals.size(), n);
-  std::vector<double> se(n);
-  for (std::size_t j = 0; j < n; ++j)
-    se[j] = leastsq::standardError(s2 + modelSteps(jac), (*inverse)(j, j));
+  leastsq::Matrix covariance = *inverse;
+  for (double& v : covariance.at) v *= s2 + modelSteps(jac);
+  return covariance;
+}
+
+std::vector<double> calibrationErrors(const leastsq::Jacobian& jac,
+                                      const std::vector<double>& residuals) {
+  const leastsq::Matrix covariance = calibrationCovariance(jac, residuals);
+  std::vector<double> se(covariance.rows);
+  for (std::size_t j = 0; j < se.size(); ++j) se[j] = std::sqrt(std::max(0.0, covariance(j, j)));
   return se;
 }
 
@@ -220,9 +229,11 @@ Determination calibrationDetermination(const leastsq::Jacobian& jac,
   d.notDetermined.assign(parameters.size(), {});
   if (resolved.allResolved) {
     d.standardErrors = calibrationErrors(jac, residuals);
+    d.covariance = calibrationCovariance(jac, residuals);
     return d;
   }
   d.standardErrors = resolved.standardErrors;
+  d.covariance = resolved.covariance;
   for (std::size_t p = 0; p < parameters.size(); ++p) {
     if (resolved.determined[p]) continue;
     const std::vector<std::size_t>& others = resolved.sharedWith[p];
@@ -532,7 +543,8 @@ Result<CalibrationResult> calibrate(const CalibrationCase& c) {
     const std::optional<leastsq::Jacobian> jac = jacobianAt(o, x, after);
     if (!jac) {  // too few of the runs around the optimum complete
       determined = {std::vector<double>(n, std::nan("")),
-                    std::vector<std::string>(n, "too few runs around the fitted values complete")};
+                    std::vector<std::string>(n, "too few runs around the fitted values complete"),
+                    {n, n, std::vector<double>(n * n, std::nan(""))}};
       break;
     }
     determined = calibrationDetermination(*jac, after, settled.parameters, c.samples);
@@ -561,6 +573,7 @@ Result<CalibrationResult> calibrate(const CalibrationCase& c) {
   }
   result.standardErrors = std::move(determined.standardErrors);
   result.notDetermined = std::move(determined.notDetermined);
+  result.covariance = std::move(determined.covariance);
   result.rmsBefore = rms(before);
   result.rmsAfter = rms(after);
   result.sampleNoise = neighbourNoise(c.samples, after);

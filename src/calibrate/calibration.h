@@ -80,6 +80,11 @@ std::vector<double> scaledResiduals(const std::vector<Sample>& samples, const Ca
 std::vector<double> calibrationErrors(const leastsq::Jacobian& jac,
                                       const std::vector<double>& residuals);
 
+// The covariance those standard errors come from, (s^2 + |e|^2) (J'J)^-1
+// (its diagonal their squares); infinite when J'J is singular.
+leastsq::Matrix calibrationCovariance(const leastsq::Jacobian& jac,
+                                      const std::vector<double>& residuals);
+
 // The model's own steps about the lines of a Line Jacobian: the mean of
 // |e|^2 over what lies off them (0 with none).
 double modelSteps(const leastsq::Jacobian& jac);
@@ -95,6 +100,7 @@ double modelSteps(const leastsq::Jacobian& jac);
 struct Determination {
   std::vector<double> standardErrors;  // NaN where not determined
   std::vector<std::string> notDetermined;
+  leastsq::Matrix covariance;  // of the values; NaN in the row and column of one not determined
 };
 Determination calibrationDetermination(const leastsq::Jacobian& jac,
                                        const std::vector<double>& residuals,
@@ -140,6 +146,7 @@ struct CalibrationResult {
   std::vector<double> standardErrors;  // approximate, from the curvature at the optimum; NaN
                                        // for a value not determined
   std::vector<std::string> notDetermined;  // per parameter, as in Determination
+  leastsq::Matrix covariance;              // of the values, as in Determination
   double rmsBefore = 0, rmsAfter = 0;  // scaled misfit
   std::vector<ElementMisfit> elements;
   // The samples' own noise (neighbourNoise, NaN when too few neighbours) and

@@ -301,6 +301,17 @@ std::string reportJson(const CalibrationResult& r, const std::string& job, const
                        std::isfinite(r.standardErrors[i]) ? json(r.standardErrors[i]) : json()}});
   }
   j["parameters"] = params;
+  // The covariance of the fitted values, of the parameters in their order;
+  // null where a value is not determined or its error is not finite.
+  json names = json::array(), covariance = json::array();
+  for (const FitParameter& p : r.parameters) names.push_back(p.name);
+  for (std::size_t i = 0; i < r.covariance.rows; ++i) {
+    json row = json::array();
+    for (std::size_t k = 0; k < r.covariance.cols; ++k)
+      row.push_back(std::isfinite(r.covariance(i, k)) ? json(r.covariance(i, k)) : json());
+    covariance.push_back(row);
+  }
+  j["covariance"] = {{"of", names}, {"matrix", covariance}};
   json elements = json::array();
   for (const ElementMisfit& e : r.elements)
     elements.push_back(

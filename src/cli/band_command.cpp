@@ -19,8 +19,7 @@ void addBandOptions(CLI::App& command, CommandValues& values) {
                   "triangular:LOW:MODE:HIGH, truncated to the values the deck accepts")
       ->type_name("NAME=DIST")
       ->check(nameOption())
-      ->take_all()
-      ->required();
+      ->take_all();
   command.add_option("--samples", o.samples, "Samples of the inputs to run (default 256)")
       ->type_name("N")
       ->check(wholeOption())
@@ -43,6 +42,18 @@ void addBandOptions(CLI::App& command, CommandValues& values) {
                   "the risk it carries")
       ->type_name("M")
       ->check(decimalOption());
+  command
+      .add_option("--fractions", o.fractions,
+                  "A korva fit --json report: its six volume fractions drawn together from their "
+                  "covariance, each sample summing to 1")
+      ->type_name("FIT.json")
+      ->check(nameOption());
+  command
+      .add_option("--calibration", o.calibration,
+                  "A korva calibrate --json report: its calibrated values drawn together from "
+                  "their covariance")
+      ->type_name("CAL.json")
+      ->check(nameOption());
   addWorkersOption(command, o.workers);
   command
       .add_option("--shard", o.shard,
@@ -72,6 +83,12 @@ std::string bandAbout() {
 
 int bandCommand(const Invocation& call) {
   BandJob job = call.values.band;
+  if (job.vary.empty() && job.fractions.empty() && job.calibration.empty()) {
+    call.err << call.lead
+             << "give --vary NAME=DIST, --fractions FIT.json or --calibration "
+                "CAL.json\n";
+    return kExitUsage;
+  }
   job.folder = call.job.folder;
   job.jobId = call.job.jobId;
   job.json = call.values.shared.json;

@@ -152,6 +152,21 @@ nlohmann::json fitJson(const FitOutcome& o) {
   } else {
     j["standard_errors"] = nullptr;
   }
+  // The covariance the standard errors come from, of the fitted values and
+  // of the row's six fractions; null with them.
+  auto covarianceJson = [](const auto& names, const auto& matrix) {
+    json rows = json::array();
+    for (const auto& r : matrix) rows.push_back(r);
+    return json{{"of", names}, {"matrix", rows}};
+  };
+  j["covariance"] = f.covariance
+                        ? covarianceJson(std::array{"p", "m1", "m2", "d"}, f.covariance->fitted)
+                        : json();
+  j["row_covariance"] =
+      f.covariance
+          ? covarianceJson(std::array{"vf_m1", "vf_m2", "vf_p1", "vf_p2", "vf_d1", "vf_d2"},
+                           f.covariance->row)
+          : json();
   j["standard_errors_from"] = kErrorsFrom;
   j["rms_residual"] = f.rms;
   j["noise"] = f.noise;

@@ -114,10 +114,11 @@ double fixedPlugObjective(const FixedPlug* f, const std::vector<double>& y) {
 }
 
 // Standard errors of p, m1, m2, d and m1 + m2 from J by central differences
-// of the model curve (one-sided at a lower bound).
-std::optional<std::array<double, 5>> standardErrors(const NormalisedCurve& c,
-                                                    const FitSetup& setup, const Params& x,
-                                                    double floor, double ssr, SteadyCase& work) {
+// of the model curve (one-sided at a lower bound), and their covariance.
+std::optional<std::array<double, 5>> standardErrors(const NormalisedCurve& c, const FitSetup& setup,
+                                                    const Params& x, double floor, double ssr,
+                                                    SteadyCase& work,
+                                                    std::optional<FractionCovariance>* covariance) {
   const size_t n = c.F.size();
   if (n <= 3) return std::nullopt;
   leastsq::DifferenceRule rule;
@@ -131,6 +132,7 @@ std::optional<std::array<double, 5>> standardErrors(const NormalisedCurve& c,
   // The centre is not used by central differences.
   const auto jac = leastsq::jacobianOf(model, {x.p, x.big, x.small}, std::vector<double>(n), rule);
   if (!jac) return std::nullopt;
+  if (covariance) *covariance = fractionCovariance(jac->d, ssr, setup, kLevelAndHeight);
   return fractionErrors(jac->d, ssr, setup.smallerMixedFirst, kLevelAndHeight);
 }
 
@@ -156,12 +158,31 @@ double runsScore(const std::vector<double>& residual) {
 
 }  // namespace
 
+namespace {
+
+// (J'J)^-1 of p, big and small and the residual variance s^2 over n - 3 -
+// `alongside` degrees of freedom: what the errors and the covariance of the
+// fractions both come from.
+struct Scatter {
+  leastsq::Matrix v;
+  double s2 = 0;
+};
+
+std::optional<Scatter> scatterOf(const leastsq::Matrix& jacobian, double ssr, int alongside) {
+  auto inverse = leastsq::inverseNormalMatrix(jacobian, leastsq::Inversion::Cofactors);
+  if (!inverse) return std::nullopt;
+  const double s2 = leastsq::residualVariance(ssr, jacobian.rows, 3 + alongside);
+  return Scatter{std::move(*inverse), s2};
+}
+
+}  // namespace
+
 std::optional<std::array<double, 5>> fractionErrors(const leastsq::Matrix& jacobian, double ssr,
                                                     bool smallerMixedFirst, int alongside) {
-  const auto cov = leastsq::inverseNormalMatrix(jacobian, leastsq::Inversion::Cofactors);
-  if (!cov) return std::nullopt;
-  const leastsq::Matrix& v = *cov;
-  const double s2 = leastsq::residualVariance(ssr, jacobian.rows, 3 + alongside);
+  const std::optional<Scatter> scatter = scatterOf(jacobian, ssr, alongside);
+  if (!scatter) return std::nullopt;
+  const leastsq::Matrix& v = scatter->v;
+  const double s2 = scatter->s2;
   // d = 1 - p - big - small takes every entry; big + small the lower block.
   double dvar = 0;
   for (size_t a = 0; a < 3; ++a)
@@ -177,6 +198,48 @@ std::optional<std::array<double, 5>> fractionErrors(const leastsq::Matrix& jacob
   for (double e : se)
     if (!std::isfinite(e)) return std::nullopt;
   return se;
+}
+
+std::optional<FractionCovariance> fractionCovariance(const leastsq::Matrix& jacobian, double ssr,
+                                                     const FitSetup& setup, int alongside) {
+  const std::optional<Scatter> scatter = scatterOf(jacobian, ssr, alongside);
+  if (!scatter) return std::nullopt;
+  const leastsq::Matrix& v = scatter->v;
+  const double s2 = scatter->s2;
+  // Each value as a combination of the variables p, big and small.
+  using Weights = std::array<double, 3>;
+  const Weights big{0, 1, 0}, small{0, 0, 1}, dead{-1, -1, -1};
+  const Weights m1 = setup.smallerMixedFirst ? small : big;
+  const Weights m2 = setup.smallerMixedFirst ? big : small;
+  const double sp = setup.plugShare1, sd = setup.deadShare1;
+  const std::array<Weights, 4> fitted{Weights{1, 0, 0}, m1, m2, dead};
+  const std::array<Weights, 6> row{m1,
+                                   m2,
+                                   Weights{sp, 0, 0},
+                                   Weights{1 - sp, 0, 0},
+                                   Weights{-sd, -sd, -sd},
+                                   Weights{sd - 1, sd - 1, sd - 1}};
+  auto covarianceOf = [&](const Weights& a, const Weights& b) {
+    double sum = 0;
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t j = 0; j < 3; ++j) sum += a[i] * v(i, j) * b[j];
+    return s2 * sum;
+  };
+  FractionCovariance out;
+  bool finite = true;
+  // Each entry once, so that the matrices are exactly symmetric.
+  for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t j = 0; j <= i; ++j) {
+      out.fitted[i][j] = out.fitted[j][i] = covarianceOf(fitted[i], fitted[j]);
+      finite = finite && std::isfinite(out.fitted[i][j]);
+    }
+  for (std::size_t i = 0; i < 6; ++i)
+    for (std::size_t j = 0; j <= i; ++j) {
+      out.row[i][j] = out.row[j][i] = covarianceOf(row[i], row[j]);
+      finite = finite && std::isfinite(out.row[i][j]);
+    }
+  if (!finite) return std::nullopt;
+  return out;
 }
 
 namespace {
@@ -467,7 +530,8 @@ Result<FittedFractions> fitFractions(const NormalisedCurve& c, const ClassicEsti
   const double ssr = sumOfSquares(c, fitted);
   r.rms = std::sqrt(ssr / static_cast<double>(c.F.size()));
   r.evaluations = pb.evaluations;
-  r.stdErr = standardErrors(c, setup, x, floor, ssr, pb.work);
+  r.stdErr = standardErrors(c, setup, x, floor, ssr, pb.work, &r.covariance);
+  if (!r.stdErr) r.covariance.reset();
 
   // Whether the model follows the curve: residuals in long runs of one
   // sign, or well above the curve's own noise, show a shape it cannot take.

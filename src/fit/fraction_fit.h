@@ -54,6 +54,13 @@ struct FitSetup {
   double runThetaStep = 0;         // theta of one step (dtbm) of the run that will use the row; 0: none
 };
 
+// The covariance of the fitted values (fractionCovariance): of p, m1, m2 and
+// d, and of the row's six fractions vf_m1 .. vf_d2.
+struct FractionCovariance {
+  std::array<std::array<double, 4>, 4> fitted{};
+  std::array<std::array<double, 6>, 6> row{};
+};
+
 struct FittedFractions {
   double p = 0, m1 = 0, m2 = 0, d = 0;  // m1 and m2 in the row's order
   VolumeFractions row;                  // the deck's row (time 0 apart)
@@ -65,6 +72,8 @@ struct FittedFractions {
   // volumes of nearly equal size are told apart only at second order: their
   // split then has a large error while their sum stays well determined.
   std::optional<std::array<double, 5>> stdErr;
+  // Their covariance (fractionCovariance); absent with the standard errors.
+  std::optional<FractionCovariance> covariance;
   // The standard errors are those of the residuals' scatter with the level
   // and the height of the curve fitted alongside: the Jacobian of the fitted
   // curve is then that of its shape alone, and the baseline's and the
@@ -103,6 +112,17 @@ std::vector<double> modelResponse(const NormalisedCurve& curve, const VolumeFrac
 std::optional<std::array<double, 5>> fractionErrors(const leastsq::Matrix& jacobian,
                                                     double sumOfSquares, bool smallerMixedFirst,
                                                     int alongside = 0);
+
+// The covariance of the fitted values from the same s^2 (J'J)^-1 as their
+// standard errors (fractionErrors, the same arguments): of p, m1, m2 and d
+// (m1 and m2 in the row's order), and of the row's six fractions vf_m1,
+// vf_m2, vf_p1, vf_p2, vf_d1, vf_d2, each a linear function of p and the
+// two mixed fractions (p and d split in the setup's shares). The row sums
+// to 1, so every row of its covariance sums to 0: it is singular. Absent
+// when J'J is flat or an entry is not finite.
+std::optional<FractionCovariance> fractionCovariance(const leastsq::Matrix& jacobian,
+                                                     double sumOfSquares, const FitSetup& setup,
+                                                     int alongside = 0);
 
 Result<FittedFractions> fitFractions(const NormalisedCurve& curve, const ClassicEstimates& start,
                                      const FitSetup& setup);

@@ -104,6 +104,15 @@ ResolvedErrors resolvedErrors(const Matrix& jacobian, double variance,
       if (resolved[k]) v += eig.vectors(p, k) * eig.vectors(p, k) / eig.values[k];
     out.standardErrors[p] = spans[p] * standardError(variance, v);
   }
+  out.covariance = {n, n, std::vector<double>(n * n, std::numeric_limits<double>::quiet_NaN())};
+  for (std::size_t p = 0; p < n; ++p)
+    for (std::size_t q = 0; q < n; ++q) {
+      if (!out.determined[p] || !out.determined[q]) continue;
+      double v = 0;
+      for (std::size_t k = 0; k < n; ++k)
+        if (resolved[k]) v += eig.vectors(p, k) * eig.vectors(q, k) / eig.values[k];
+      out.covariance(p, q) = spans[p] * spans[q] * variance * v;
+    }
   return out;
 }
 

@@ -33,6 +33,10 @@ Eigen symmetricEigen(const Matrix& a);
 struct ResolvedErrors {
   std::vector<bool> determined;        // one per value
   std::vector<double> standardErrors;  // NaN for a value not determined
+  // The covariance of the values from the same pseudo-inverse (its diagonal
+  // the squares of the standard errors); NaN in the row and the column of a
+  // value not determined.
+  Matrix covariance;
   // For a value not determined, the other values that share its unresolved
   // direction (none: the samples do not see it at all).
   std::vector<std::vector<std::size_t>> sharedWith;

@@ -288,7 +288,7 @@ void checkPositions(const CaseStore& s, RunStreams& rs, const TextSource& src) {
   }
 }
 
-void readFractionRows(CaseStore& s, RunStreams& rs, TextSource& src) {
+void readFractionRows(CaseStore& s, RunStreams& rs, TextSource& src, const DeckEdit& e) {
   const bool ladleOpenRow = s.vfRowCount < 0;
   const int rows = ladleOpenRow ? 1 : s.vfRowCount;
   int rowLine[kCurveRows] = {};
@@ -312,6 +312,11 @@ void readFractionRows(CaseStore& s, RunStreams& rs, TextSource& src) {
           {s.vf(i, s.posD1), qD1},
           {s.vf(i, s.posD2), qD2}});
     rowLine[i - 1] = src.lineNo;
+    if (e.fractions) {
+      const int column[6] = {s.posM1, s.posM2, s.posP1, s.posP2, s.posD1, s.posD2};
+      for (std::size_t k = 0; k < 6; ++k)
+        s.vf(i, column[k]) = static_cast<float>((*e.fractions)[k]);
+    }
     checkFractionRowRanges(s, rs, src, i, ladleOpenRow);
   }
   s.vfLastRowLine = src.lineNo;
@@ -384,7 +389,7 @@ void readModelSection(CaseStore& s, RunStreams& rs, TextSource& src, const DeckE
                     s.vfRowCount});
   }
   skip(rs, src, 4, "the 4 heading lines before the volume-fraction rows");
-  readFractionRows(s, rs, src);
+  readFractionRows(s, rs, src, e);
   skip(rs, src, 4, "the 4 heading lines after the volume-fraction rows");
   readQuantity(s, rs, src, deckQuantity("boxLen1"), e);
   readQuantity(s, rs, src, deckQuantity("boxLen2"), e);

@@ -13,7 +13,9 @@
 // it is written into the case.
 #pragma once
 
+#include <array>
 #include <optional>
+#include <string_view>
 
 namespace korva {
 
@@ -29,6 +31,15 @@ struct DeckEdit {
   std::optional<double> openContent;
   // Every casting speed multiplied by the value.
   std::optional<double> speedScale;
+  // The six volume fractions of every row the deck gives (its times kept),
+  // in the order of kFractionNames: a tundish's fractions sampled together,
+  // never one alone (they sum to 1).
+  std::optional<std::array<double, 6>> fractions;
 };
+
+// The names of the six volume fractions of DeckEdit::fractions, as the deck
+// and a fit's row give them.
+inline constexpr std::array<std::string_view, 6> kFractionNames = {"vf_m1", "vf_m2", "vf_p1",
+                                                                   "vf_p2", "vf_d1", "vf_d2"};
 
 }  // namespace korva

@@ -1,5 +1,6 @@
 #include "sweep/variant_edit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -51,7 +52,15 @@ std::string checkBearing(const Grid& grid, const CaseStore& s) {
 DeckEdit variantEdit(const Grid& grid, const std::vector<double>& values) {
   DeckEdit e;
   for (std::size_t i = 0; i < grid.ranges.size(); ++i) {
-    e.*(findDeckQuantity(grid.ranges[i].name)->field) = values[i];
+    const std::string& name = grid.ranges[i].name;
+    // A band's fractions sampled together: each name sets its place in the row.
+    if (const auto* f = std::find(kFractionNames.begin(), kFractionNames.end(), name);
+        f != kFractionNames.end()) {
+      if (!e.fractions) e.fractions.emplace();
+      (*e.fractions)[static_cast<std::size_t>(f - kFractionNames.begin())] = values[i];
+      continue;
+    }
+    e.*(findDeckQuantity(name)->field) = values[i];
   }
   return e;
 }

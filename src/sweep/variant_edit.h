@@ -25,7 +25,8 @@ std::string checkRanges(const Grid& grid);
 // from them. Returns the message, empty when every quantity can.
 std::string checkBearing(const Grid& grid, const CaseStore& asRead);
 
-// The deck edit of a variant with these values (one per range).
+// The deck edit of a variant with these values (one per range; a band's
+// volume fractions, named as kFractionNames, come all six together).
 DeckEdit variantEdit(const Grid& grid, const std::vector<double>& values);
 
 }  // namespace korva

@@ -21,6 +21,13 @@ using Json = nlohmann::json;
 
 std::string exampleDeck() { return readFile(sourcePath("examples/slb1.inp")); }
 
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
 Json bandOf(const fs::path& dir, std::vector<std::string> args) {
   args.insert(args.begin(), {"band", "slb1"});
   args.push_back("--json");
@@ -234,6 +241,130 @@ TEST(Band, SamplesThatDoNotHoldAreCountedAndLeftOut) {
   EXPECT_NEAR(band["selected"]["dold"]["mean"].get<double>(), sum / holding, 1e-5);
 }
 
+// The example's own fit report sampled with --fractions: the report's row
+// and errors in the band's JSON, every sample's row summing to 1, and a
+// sample's answer that of the deck with its row typed in.
+TEST(Band, TheExampleFitsFractionsAreSampledTogether) {
+  TempFolder dir;
+  for (const char* name : {"slb1.inp", "slb1-tracer.csv"})
+    fs::copy_file(sourcePath(std::string("examples/") + name), dir.path / name);
+  const CommandResult fit =
+      runKorvaCommand(dir.path, {"fit", "slb1-tracer.csv", "--deck", "slb1", "--json"});
+  ASSERT_EQ(fit.status, 0) << fit.err;
+  writeFile(dir.path / "fit.json", fit.out);
+  const Json report = Json::parse(fit.out);
+  const Json band = bandOf(dir.path, {"--fractions", "fit.json", "--samples", "32"});
+  ASSERT_FALSE(band.empty());
+  const Json& joint = band["joint"][0];
+  EXPECT_EQ(joint["option"], "fractions");
+  EXPECT_EQ(joint["names"], report["row_covariance"]["of"]);
+  EXPECT_EQ(joint["rank"], 3);
+  EXPECT_EQ(joint["rejected"], 0);
+  EXPECT_EQ(band["rejected"], 0);
+  for (std::size_t i = 0; i < 6; ++i) {
+    const std::string name = joint["names"][i];
+    EXPECT_EQ(joint["mean"][i], report["row"][name]) << name;
+    EXPECT_DOUBLE_EQ(joint["sd"][i].get<double>(),
+                     std::sqrt(report["row_covariance"]["matrix"][i][i].get<double>()));
+  }
+  const std::vector<std::string> rows = lines(readFile(dir.path / "slb1-band.csv"));
+  ASSERT_EQ(rows.size(), 33u);
+  EXPECT_EQ(rows[0], "sample,vf_m1,vf_m2,vf_p1,vf_p2,vf_d1,vf_d2,status,dold,dnew,total,tonnes");
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    std::vector<std::string> f;
+    std::istringstream in(rows[r]);
+    for (std::string cell; std::getline(in, cell, ',');) f.push_back(cell);
+    ASSERT_EQ(f.size(), 12u) << rows[r];
+    double sum = 0;
+    for (std::size_t k = 1; k <= 6; ++k) sum += std::stod(f[k]);
+    EXPECT_NEAR(sum, 1.0, 1e-6) << rows[r];
+    EXPECT_EQ(f[7], "ok");
+    if (r != 1) continue;
+    // Sample 1's row typed into the deck in place of its own.
+    const std::string own = " 0.0      0.40    0.15    0.15    0.05    0.15    0.10\n";
+    std::string deck = exampleDeck();
+    ASSERT_NE(deck.find(own), std::string::npos);
+    deck.replace(
+        deck.find(own), own.size(),
+        " 0.0 " + f[1] + " " + f[2] + " " + f[3] + " " + f[4] + " " + f[5] + " " + f[6] + "\n");
+    TempFolder typed;
+    writeFile(typed.path / "slb1.inp", deck);
+    ASSERT_EQ(runKorvaCommand(typed.path, {"run", "slb1", "-q"}).status, 0);
+    const Json j = Json::parse(readFile(typed.path / "slb1.json"));
+    EXPECT_EQ(std::stod(f[8]), j["selected"]["dold"].get<double>());
+    EXPECT_EQ(std::stod(f[9]), j["selected"]["dnew"].get<double>());
+  }
+}
+
+// Two calibrated values of correlation 1 move on one line: each sample's
+// boxLen2 is the same linear function of its boxLen1. boxLen1 0.1 +/- 0.1
+// puts about one sample in six at or below 0, which the deck refuses: those
+// are rejected, not run, and their rows say so.
+TEST(Band, PerfectlyCorrelatedCalibratedValuesLieOnALine) {
+  TempFolder dir;
+  fs::copy_file(sourcePath("examples/slb1.inp"), dir.path / "slb1.inp");
+  const Json calibration = {
+      {"format", 2},
+      {"job", "slb1"},
+      {"misfit", Json::object()},
+      {"parameters",
+       {{{"name", "boxLen1"}, {"fitted", 0.1}, {"determined", true}},
+        {{"name", "boxLen2"}, {"fitted", 2.0}, {"determined", true}}}},
+      {"covariance", {{"of", {"boxLen1", "boxLen2"}}, {"matrix", {{0.01, 0.02}, {0.02, 0.04}}}}}};
+  writeFile(dir.path / "cal.json", calibration.dump());
+  const Json band = bandOf(dir.path, {"--calibration", "cal.json", "--samples", "24"});
+  ASSERT_FALSE(band.empty());
+  EXPECT_EQ(band["joint"][0]["rank"], 1);
+  const std::vector<std::string> rows = lines(readFile(dir.path / "slb1-band.csv"));
+  ASSERT_EQ(rows.size(), 25u);
+  int rejected = 0;
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    std::istringstream in(rows[r]);
+    std::string sample, a, b, status, dold;
+    for (std::string* cell : {&sample, &a, &b, &status, &dold}) std::getline(in, *cell, ',');
+    EXPECT_EQ(sample, std::to_string(r));
+    // boxLen2 = 2 + 2 (boxLen1 - 0.1), to single precision.
+    EXPECT_NEAR(std::stod(b), 2.0 + 2 * (std::stod(a) - 0.1), 1e-6) << rows[r];
+    if (std::stod(a) > 0) {
+      EXPECT_EQ(status, "ok") << rows[r];
+      continue;
+    }
+    ++rejected;
+    EXPECT_EQ(status, "rejected: boxLen1 " + a + " outside the values it takes") << rows[r];
+    EXPECT_EQ(dold, "") << rows[r];
+  }
+  EXPECT_GT(rejected, 0);
+  EXPECT_EQ(band["rejected"], rejected);
+  EXPECT_EQ(band["joint"][0]["rejected"], rejected);
+  EXPECT_EQ(band["not_holding"], 0);
+
+  // Shards skip the rejected samples and merge into the same bytes; a shard
+  // drawn from another report is of another band.
+  const std::string csv = readFile(dir.path / "slb1-band.csv");
+  const std::string json = readFile(dir.path / "slb1-band.json");
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = {"band",      "slb1", "--calibration", "cal.json",
+                                     "--samples", "24",   "--force"};
+    args.insert(args.end(), more.begin(), more.end());
+    return runKorvaCommand(dir.path, args);
+  };
+  for (const char* k : {"1/2", "2/2"}) ASSERT_EQ(with({"--shard", k}).status, 0);
+  const CommandResult merged = with({"--merge"});
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(readFile(dir.path / "slb1-band.csv"), csv);
+  EXPECT_EQ(readFile(dir.path / "slb1-band.json"), json);
+  Json other = calibration;
+  other["covariance"]["matrix"] = {{0.01, 0.0}, {0.0, 0.04}};
+  writeFile(dir.path / "cal.json", other.dump());
+  ASSERT_EQ(with({"--shard", "2/2"}).status, 0);
+  writeFile(dir.path / "cal.json", calibration.dump());
+  const CommandResult foreign = with({"--merge"});
+  EXPECT_EQ(foreign.status, 1);
+  EXPECT_NE(foreign.err.find("slb1-band-2-of-2.json: is a shard of another band (its joint"),
+            std::string::npos)
+      << foreign.err;
+}
+
 TEST(Band, RefusalsNameTheOptionAndLeaveNoFiles) {
   TempFolder dir;
   fs::copy_file(sourcePath("examples/slb1.inp"), dir.path / "slb1.inp");
@@ -247,7 +378,7 @@ TEST(Band, RefusalsNameTheOptionAndLeaveNoFiles) {
       {{"--vary", "rho=normal:10", "--risk", "0.5"}, 1, "--risk 0.5: give a risk above 0"},
       {{"--vary", "rho=normal:10", "--margin", "-1"}, 1, "--margin -1: give 0 m or more"},
       {{"--vary", "nstrand=normal:1"}, 1, "takes whole values only"},
-      {{"--samples", "10"}, 2, "--vary is required"},
+      {{"--samples", "10"}, 2, "korva band: give --vary NAME=DIST, --fractions FIT.json or"},
       {{"--vary", "rho=normal:10", "--shard", "1/2", "--merge"}, 1, "it takes no --shard"},
       {{"--vary", "rho=normal:10", "--shard", "3/2"}, 1, "--shard '3/2': expected K/N"},
       {{"--vary", "rho=normal:10", "--merge"}, 1, "no shard files slb1-band-K-of-N.json in"},

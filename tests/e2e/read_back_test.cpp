@@ -1393,6 +1393,70 @@ TEST(FitReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
        printedPin(doc, "/fitted_peak_theta", t, R"(of the fitted curve \S+ s, theta (\S+)\))")},
       {"row_text", textPin(doc, "/row_text", t, R"(vf_d1 vf_d2\):\n (.*)\n)")},
       {"page", textPin(doc, "/page", t, R"(Page: (\S+))")},
+      // The fractions in the order of the report's table.
+      {"covariance.of",
+       [&] {
+         Json names = Json::array();
+         for (const char* line :
+              {R"(plug +(p) )", R"(\n +mixed +(m1) )", R"(\n +(m2) )", R"(\n +dead +(d) )"})
+           names.push_back(match(t, line));
+         EXPECT_EQ(doc["covariance"]["of"], names);
+       }},
+      // The standard errors squared on the diagonal; m1 + m2 takes the two
+      // variances and twice their covariance.
+      {"covariance.matrix[]",
+       [&] {
+         const Json& c = doc["covariance"]["matrix"];
+         const Json& se = doc["standard_errors"];
+         ASSERT_EQ(c.size(), 4u);
+         const char* const names[] = {"p", "m1", "m2", "d"};
+         for (std::size_t i = 0; i < 4; ++i) {
+           const double e = se[names[i]];
+           EXPECT_NEAR(c[i][i].get<double>(), e * e, 1e-9 * e * e) << names[i];
+           for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(c[i][k], c[k][i]);
+         }
+         const double sum = se["m1_plus_m2"];
+         EXPECT_NEAR(c[1][1].get<double>() + c[2][2].get<double>() + 2 * c[1][2].get<double>(),
+                     sum * sum, 1e-9 * sum * sum);
+       }},
+      // The fractions in the order of the row's heading in the report.
+      {"row_covariance.of",
+       [&] {
+         Json names = Json::array();
+         for (const std::string& w : words(match(t, R"(\(time, (.*)\):\n)"))) names.push_back(w);
+         EXPECT_EQ(doc["row_covariance"]["of"], names);
+       }},
+      // vf_m1 and vf_m2 are m1 and m2; the two plug fractions together are
+      // p, the two dead ones d; the row sums to 1, so each row of the matrix
+      // sums to 0.
+      {"row_covariance.matrix[]",
+       [&] {
+         const Json& c = doc["row_covariance"]["matrix"];
+         const Json& se = doc["standard_errors"];
+         ASSERT_EQ(c.size(), 6u);
+         auto block = [&c](std::size_t a, std::size_t b) {
+           double v = 0;
+           for (std::size_t i = a; i <= b; ++i)
+             for (std::size_t k = a; k <= b; ++k) v += c[i][k].get<double>();
+           return v;
+         };
+         const struct {
+           std::size_t first, last;
+           const char* value;
+         } parts[] = {{0, 0, "m1"}, {1, 1, "m2"}, {2, 3, "p"}, {4, 5, "d"}};
+         for (const auto& part : parts) {
+           const double e = se[part.value];
+           EXPECT_NEAR(block(part.first, part.last), e * e, 1e-9 * e * e) << part.value;
+         }
+         for (std::size_t i = 0; i < 6; ++i) {
+           double sum = 0;
+           for (std::size_t k = 0; k < 6; ++k) {
+             sum += c[i][k].get<double>();
+             EXPECT_EQ(c[i][k], c[k][i]);
+           }
+           EXPECT_NEAR(sum, 0, 1e-12) << "row " << i;
+         }
+       }},
   };
   // The table of fractions: each one's line, its fitted value and its error.
   const char* const fractionLine[][2] = {
@@ -1559,6 +1623,29 @@ TEST(CalibrateReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
                                     [](const Json& c, const std::vector<std::string>& row) {
                                       EXPECT_EQ(c["after"], row[4]);
                                     })},
+      {"covariance.of",
+       [&] {
+         Json names = Json::array();
+         for (const Json& p : params) names.push_back(p["name"]);
+         EXPECT_EQ(doc["covariance"]["of"], names);
+       }},
+      // The standard errors squared on the diagonal, a correlation within
+      // -1 to 1 off it.
+      {"covariance.matrix[]",
+       [&] {
+         const Json& c = doc["covariance"]["matrix"];
+         ASSERT_EQ(c.size(), params.size());
+         for (std::size_t i = 0; i < c.size(); ++i) {
+           ASSERT_EQ(c[i].size(), params.size());
+           const double e = params[i]["standard_error"];
+           EXPECT_NEAR(c[i][i].get<double>(), e * e, 1e-9 * e * e) << i;
+           for (std::size_t k = 0; k < c.size(); ++k) {
+             EXPECT_EQ(c[i][k], c[k][i]);
+             const double ek = params[k]["standard_error"];
+             EXPECT_LE(std::fabs(c[i][k].get<double>()), e * ek * (1 + 1e-9));
+           }
+         }
+       }},
   };
   for (const char* when : {"before", "after"}) {
     const std::string at = "\n  " + std::string(when) + ": *" + cuts;

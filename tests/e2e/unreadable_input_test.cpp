@@ -1,5 +1,6 @@
 // Every input of every command outside the dialogue (the deck of run, check,
-// fit and calibrate, the curve of fit, the samples of calibrate) refused
+// fit and calibrate, the curve of fit, the samples of calibrate, the
+// reports a band samples) refused
 // before a byte of it is read when it is not a regular file or is over the
 // input bound: status 1, the file named in the message, the folder left as
 // it was. The dialogue's deck (files_test), the result report reads again
@@ -82,7 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {"plan", "slb1", "--length", "4:12", "--band", "slb1-band.json"},
                      "slb1-band.json"},
         CommandInput{"DeckDeck", {"deck", "slb1", "--log", "slb1-log.csv"}, "slb1.inp"},
-        CommandInput{"DeckLog", {"deck", "slb1", "--log", "slb1-log.csv"}, "slb1-log.csv"}),
+        CommandInput{"DeckLog", {"deck", "slb1", "--log", "slb1-log.csv"}, "slb1-log.csv"},
+        CommandInput{"BandFractions", {"band", "slb1", "--fractions", "fit.json"}, "fit.json"},
+        CommandInput{"BandCalibration", {"band", "slb1", "--calibration", "cal.json"}, "cal.json"}),
     [](const ::testing::TestParamInfo<CommandInput>& info) {
       return std::string(info.param.name);
     });

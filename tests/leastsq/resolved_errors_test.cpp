@@ -48,5 +48,25 @@ TEST(ResolvedErrors, ADirectionIsResolvedWithinAPartOfTheSpans) {
   }
 }
 
+// A value the residuals do not see at all leaves the others' covariance
+// that of the fit without it: s^2 (J'J)^-1 of their own two columns, here
+// [[3, 2], [2, 6]]^-1 = [[6, -2], [-2, 3]] / 14; its own row and column are
+// not numbers.
+TEST(ResolvedErrors, CovarianceOfTheDeterminedValuesLeavesOutTheUnseenOne) {
+  const Matrix j{3, 3, {1, 1, 0, 1, -1, 0, 1, 2, 0}};
+  const ResolvedErrors r = resolvedErrors(j, 0.01, {1, 1, 1}, 0.5);
+  ASSERT_EQ(r.determined, (std::vector<bool>{true, true, false}));
+  const double expected[2][2] = {{6, -2}, {-2, 3}};
+  for (std::size_t p = 0; p < 3; ++p)
+    for (std::size_t q = 0; q < 3; ++q) {
+      if (p == 2 || q == 2) {
+        EXPECT_TRUE(std::isnan(r.covariance(p, q))) << p << "," << q;
+        continue;
+      }
+      EXPECT_NEAR(r.covariance(p, q), 0.01 * expected[p][q] / 14, 1e-15) << p << "," << q;
+    }
+  EXPECT_NEAR(r.covariance(0, 0), r.standardErrors[0] * r.standardErrors[0], 1e-15);
+}
+
 }  // namespace
 }  // namespace korva::leastsq
