@@ -11,6 +11,7 @@
 #include "store/input_files.h"
 #include "store/result_set.h"
 #include "store/whole_file.h"
+#include "sweep/set_resolution.h"
 #include "sweep/sweep_runner.h"
 #include "sweep/variant_edit.h"
 #include "textio/csv.h"
@@ -304,13 +305,14 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
   for (const InputDistribution& i : inputs) grid.ranges.push_back({std::string(i.quantity->name)});
   std::unique_ptr<CaseStore> asRead;
   SweepCase c = gatherCase(job.jobId, job.folder, std::move(deckText), grid, &asRead);
+  c.input.resolution = std::max(job.resolution, 1);
   // The deck as written, run to its end: its answer stands beside the
   // band's, and its store holds every value as the run used it (the
   // contents in tonnes among them), on which the inputs are centred.
   CaseInput asWritten = c.input;
   asWritten.keepStore = true;
   const CaseOutcome deckRun = runCaseInMemory(asWritten);
-  const SweepRow deck = rowOfRun(0, {}, deckRun);
+  SweepRow deck = rowOfRun(0, {}, deckRun);
   if (!deck.ok || !asRead) {
     return Error::plain(deckName + ": the deck as written stops: " + rowStatus(deck));
   }
@@ -320,6 +322,18 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
     if (const Status settled = settleInput(i, used); !settled.ok()) return settled;
   }
   c.samples = drawSamples(inputs, static_cast<std::size_t>(job.samples), job.seed);
+  // One converged level for every sample, the deck as written run again at
+  // it for the answer beside the band's.
+  if (job.resolution == 0) {
+    const SetResolution level = findSetResolution(c, sampleProbes(c.samples), job.workers);
+    if (job.notes) *job.notes << "korva band: " << setResolutionText(level, "sample") << '\n';
+    c.input.resolution = level.found.resolution;
+    if (c.input.resolution > 1) deck = rowOfRun(0, {}, runCaseInMemory(c.input));
+    if (!deck.ok) {
+      return Error::plain(deckName + ": the deck as written stops at resolution " +
+                          std::to_string(c.input.resolution) + ": " + rowStatus(deck));
+    }
+  }
 
   ResultSet set;
   for (const fs::path& p : outputs) {

@@ -28,6 +28,7 @@ struct BandJob {
   int workers = 0;                // 0: one per CPU the process may run on
   bool json = false;              // the JSON on standard output in place of the text
   bool force = false;             // replace existing band files
+  int resolution = 1;             // the grids' level of every sample; 0: one converged level
   std::ostream* notes = nullptr;  // where the notes of the job lock go (standard error)
 };
 

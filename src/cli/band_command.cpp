@@ -45,6 +45,7 @@ void addBandOptions(CLI::App& command, CommandValues& values) {
       ->check(decimalOption());
   addWorkersOption(command, o.workers);
   command.add_flag("--force", o.force, "Replace existing band files");
+  addResolution(command, values, kSetLevel);
 }
 
 std::string bandAbout() {
@@ -64,6 +65,7 @@ int bandCommand(const Invocation& call) {
   job.folder = call.job.folder;
   job.jobId = call.job.jobId;
   job.json = call.values.shared.json;
+  job.resolution = call.values.resolution;
   job.notes = &call.err;
   const Status done = runBandJob(job, call.out);
   return done.ok() ? kExitComplete : call.refuse(done.error());

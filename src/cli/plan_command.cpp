@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/name_option.h"
 #include "cli/number_option.h"
@@ -47,6 +48,9 @@ void addPlanOptions(CLI::App& command, CommandValues& values) {
                   "them (and value_per_t for each order grade) the plan maximises the value")
       ->type_name("old=V,new=V,downgraded=V");
   command.add_flag("--force", o.force, "Replace an existing table and page of the plan");
+  addResolution(
+      command, values,
+      std::string(kCutsConverge) + ", and plans on the run at the finer of the two levels");
 }
 
 std::string planAbout() {
@@ -72,6 +76,7 @@ int planCommand(const Invocation& call) {
   job.folder = call.job.folder;
   job.jobId = call.job.jobId;
   job.json = call.values.shared.json;
+  job.resolution = call.values.resolution;
   job.notes = &call.err;
   bool commandLine = false;
   const Status done = runPlanJob(job, call.out, &commandLine);

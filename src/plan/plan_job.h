@@ -26,6 +26,7 @@ struct PlanJob {
   std::string values;              // --value old=V,new=V,downgraded=V (empty: none)
   bool force = false;              // replace an existing table
   bool json = false;               // the report as JSON
+  int resolution = 1;              // the grids' level of the run; 0: its converged level
   std::ostream* notes = nullptr;   // where the notes go (standard error)
 };
 
