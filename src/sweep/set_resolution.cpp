@@ -75,9 +75,13 @@ SetResolution findSetResolution(const SweepCase& c, std::span<const std::int64_t
   for (std::size_t t = 1; t < n; ++t) pool.emplace_back(work);
   work();
   for (std::thread& t : pool) t.join();
+  return finestOf(found, probes);
+}
 
+SetResolution finestOf(const std::vector<ConvergedResolution>& found,
+                       std::span<const std::int64_t> probes) {
   SetResolution level;
-  for (std::size_t k = 0; k < cases; ++k) {
+  for (std::size_t k = 0; k < found.size(); ++k) {
     if (found[k].levels.empty()) continue;  // stopped at the base model
     ++level.searched;
     level.allConverged = level.allConverged && found[k].converged;

@@ -43,6 +43,11 @@ struct SetResolution {
 SetResolution findSetResolution(const SweepCase& sweepCase, std::span<const std::int64_t> probes,
                                 int workers);
 
+// The finest of the levels found for the deck as written (found[0]) and the
+// probes (found[k], probe k - 1); a search that ran no level takes no part.
+SetResolution finestOf(const std::vector<ConvergedResolution>& found,
+                       std::span<const std::int64_t> probes);
+
 // "resolution 8 for every variant, the finest converged level of the deck as
 // written and 5 variants (variant 40's: the last doubling moved ...)".
 std::string setResolutionText(const SetResolution& level, std::string_view variants);
