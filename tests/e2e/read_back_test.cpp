@@ -1027,6 +1027,7 @@ TEST_P(SweepReadBack, EveryKeyAndColumnIsTheRunOfTheDeckTypedByHand) {
   const CommandResult sweep = runKorvaCommand(dir.path, args);
   ASSERT_EQ(sweep.status, 0) << sweep.err;
   const Json doc = Json::parse(readFile(dir.path / (job + "-sweep.json")));
+  EXPECT_EQ(doc.contains("grid_resolution"), c.base.resolution > 1);
   const char* const values[] = {"1.5", "2.5"};
   std::vector<Written> runs;
   for (const char* v : values) runs.push_back(handRun(c.base, c.boxLine, v));

@@ -243,20 +243,20 @@ TEST(SweepFiles, TheLevelOfTheGridsIsWrittenAboveTheBaseModelAndReadBack) {
   SweepHeader h = shardHeader(1, 2);
   EXPECT_EQ(sweepJson(h, shardRows(h)).find("grid_resolution"), std::string::npos);
   EXPECT_EQ(sweepHeaderLine(h).find("grid_resolution"), std::string::npos);
-  h.gridResolution = 8;
+  h.gridResolution = 2;
   const std::string good = sweepJson(h, shardRows(h));
-  ASSERT_NE(good.find("\"grid_resolution\": 8"), std::string::npos);
+  ASSERT_NE(good.find("\"grid_resolution\": 2"), std::string::npos);
   SweepHeader back;
   std::vector<SweepRow> got;
   std::string error;
   ASSERT_TRUE(readSweepJson(good, "s.json", &back, &got, &error)) << error;
-  EXPECT_EQ(back.gridResolution, 8);
+  EXPECT_EQ(back.gridResolution, 2);
   ASSERT_TRUE(readSweepHeaderLine(sweepHeaderLine(h), &back, &error)) << error;
-  EXPECT_EQ(back.gridResolution, 8);
+  EXPECT_EQ(back.gridResolution, 2);
   for (const char* level : {"1", "65", "2.5"}) {
     SCOPED_TRACE(level);
     std::string text = good;
-    text.replace(text.find("\"grid_resolution\": 8"), 20,
+    text.replace(text.find("\"grid_resolution\": 2"), 20,
                  std::string("\"grid_resolution\": ") + level);
     EXPECT_FALSE(readSweepJson(text, "s.json", &back, &got, &error));
     EXPECT_NE(error.find("grid_resolution: not a whole number from 2 to 64"), std::string::npos)
