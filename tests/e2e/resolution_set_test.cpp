@@ -122,6 +122,22 @@ TEST(ResolutionSet, AConvergedSweepKeepsItsOneLevelAndShardsOfTwoLevelsDoNotMerg
   EXPECT_EQ(Json::parse(readFile(dir.path / "v100-sweep.json"))["grid_resolution"], n);
 }
 
+// A band runs its samples and the deck as written at the level given: its
+// deterministic answer is korva run's at that level.
+TEST(ResolutionSet, ABandRunsTheDeckAsWrittenAtTheLevelGiven) {
+  TempFolder dir;
+  writeFile(dir.path / "slb1.inp", readFile(sourcePath("examples/slb1.inp")));
+  const CommandResult band =
+      runKorvaCommand(dir.path, {"band", "slb1", "--vary", "boxLen2=normal:0.1", "--samples", "4",
+                                 "--resolution", "2", "--json"});
+  ASSERT_EQ(band.status, 0) << band.err;
+  ASSERT_EQ(runKorvaCommand(dir.path, {"run", "-q", "slb1", "--resolution", "2"}).status, 0);
+  const Json deck = Json::parse(band.out)["deterministic"];
+  const Json run = Json::parse(readFile(dir.path / "slb1.json"))["selected"];
+  EXPECT_EQ(run["dold"], deck["dold"]);
+  EXPECT_EQ(run["dnew"], deck["dnew"]);
+}
+
 // Samples of the bloom's carbon (centreline and average) from a run with
 // its dispersion at 0.004 (the deck's 0.001 four times) at `level`, with a
 // scatter of up to 0.002 that repeats; the samples every fourth point.
