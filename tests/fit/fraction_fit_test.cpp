@@ -48,7 +48,7 @@ TEST(FractionFit, KorvasOwnCurvesAreFittedBack) {
 }
 
 // A curve with a long tail (theta 10) from a finely resolved outlet: the
-// base model's 100 rows bias the fit; its outlet at resolution 8 (793 rows)
+// base model's 100 rows bias the fit; its outlet at resolution 4 (397 rows)
 // fits it back within a few thousandths.
 TEST(FractionFit, ALongTailIsFittedBackOnAFinerOutlet) {
   const double tEnd = 5000;  // theta 10
@@ -63,7 +63,7 @@ TEST(FractionFit, ALongTailIsFittedBackOnAFinerOutlet) {
     EXPECT_EQ(r->history.time.size(), 99u * resolution + 1);
     return std::max({std::fabs(r->p - 0.2), std::fabs(r->m1 - 0.35), std::fabs(r->m2 - 0.25)});
   };
-  const double base = error(1), fine = error(8);
+  const double base = error(1), fine = error(4);
   EXPECT_LT(fine, 0.003);
   EXPECT_LT(fine, base / 2) << base;
 }
