@@ -123,19 +123,30 @@ TEST(ResolutionSet, AConvergedSweepKeepsItsOneLevelAndShardsOfTwoLevelsDoNotMerg
 }
 
 // A band runs its samples and the deck as written at the level given: its
-// deterministic answer is korva run's at that level.
-TEST(ResolutionSet, ABandRunsTheDeckAsWrittenAtTheLevelGiven) {
+// deterministic answer is korva run's at that level. A plan plans on the
+// run at the level: its hand plan's cuts are the run's rounded outward to
+// the 0.01 m grid.
+TEST(ResolutionSet, ABandAndAPlanRunTheDeckAsWrittenAtTheLevelGiven) {
   TempFolder dir;
   writeFile(dir.path / "slb1.inp", readFile(sourcePath("examples/slb1.inp")));
   const CommandResult band =
       runKorvaCommand(dir.path, {"band", "slb1", "--vary", "boxLen2=normal:0.1", "--samples", "4",
                                  "--resolution", "2", "--json"});
   ASSERT_EQ(band.status, 0) << band.err;
+  const CommandResult plan = runKorvaCommand(
+      dir.path, {"plan", "slb1", "--length", "4:10", "--resolution", "2", "--json"});
+  ASSERT_EQ(plan.status, 0) << plan.err;
   ASSERT_EQ(runKorvaCommand(dir.path, {"run", "-q", "slb1", "--resolution", "2"}).status, 0);
   const Json deck = Json::parse(band.out)["deterministic"];
   const Json run = Json::parse(readFile(dir.path / "slb1.json"))["selected"];
   EXPECT_EQ(run["dold"], deck["dold"]);
   EXPECT_EQ(run["dnew"], deck["dnew"]);
+  const Json hand = Json::parse(plan.out)["hand_plan"];
+  const double dold = run["dold"], dnew = run["dnew"];
+  EXPECT_LE(hand["old_cut_m"].get<double>(), dold);
+  EXPECT_GT(hand["old_cut_m"].get<double>(), dold - 0.0101);
+  EXPECT_GE(hand["new_cut_m"].get<double>(), dnew);
+  EXPECT_LT(hand["new_cut_m"].get<double>(), dnew + 0.0101);
 }
 
 // Samples of the bloom's carbon (centreline and average) from a run with
