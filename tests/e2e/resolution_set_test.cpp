@@ -200,6 +200,12 @@ TEST(ResolutionSet, ACalibrationOfTheBloomsDispersionFromAFarStartReachesTheTrut
                  "--resolution", "2", "--max-runs", "20", "--json"});
   EXPECT_NE(fit.err.find("limit of 20 runs"), std::string::npos) << fit.err;
   expectTruthReached(fit);
+  // Every run at the level: the cuts before are korva run's at N = 2.
+  ASSERT_EQ(runKorvaCommand(dir.path, {"run", "-q", "blm1", "--resolution", "2"}).status, 0);
+  const Json run = Json::parse(readFile(dir.path / "blm1.json"))["selected"];
+  const Json before = Json::parse(fit.out)["selected_criterion"]["before"];
+  EXPECT_EQ(before["dold"].get<float>(), run["dold"].get<float>());
+  EXPECT_EQ(before["dnew"].get<float>(), run["dnew"].get<float>());
 }
 
 // The same fit to its end at the converged level, on samples of a run at
