@@ -16,6 +16,7 @@
 #include "store/input_files.h"
 #include "store/result_set.h"
 #include "store/whole_file.h"
+#include "sweep/set_resolution.h"
 #include "sweep/sweep_files.h"
 #include "sweep/sweep_runner.h"
 #include "sweep/variant_edit.h"
@@ -361,10 +362,11 @@ std::string shardFileName(const std::string& jobId, const Shard& shard) {
 }
 
 // What makes a band's samples and their answers: the job, the program and
-// the model, the deck and its files, the design, the samples, the seed and
-// the inputs as typed. The shards of one band agree in every key.
+// the model, the deck and its files, the design, the samples, the seed, the
+// inputs as typed, the reports drawn together and the level of the grids. The
+// shards of one band agree in every key.
 Json bandMadeBy(const BandJob& job, const std::string& fingerprint,
-                const std::vector<JointInputs>& joint) {
+                const std::vector<JointInputs>& joint, int resolution) {
   Json made = {{"job", job.jobId},
                {"korva", programVersion()},
                {"model", kModelVersion},
@@ -373,6 +375,8 @@ Json bandMadeBy(const BandJob& job, const std::string& fingerprint,
                {"samples", job.samples},
                {"seed", job.seed},
                {"vary", job.vary}};
+  // The level of the grids the samples ran at, above the base model's.
+  if (resolution > 1) made["grid_resolution"] = resolution;
   // The inputs drawn together: each report's values and covariance, as read.
   if (!joint.empty()) {
     Json all = Json::array();
@@ -599,13 +603,14 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
   for (const InputDistribution& i : inputs) grid.ranges.push_back({std::string(i.quantity->name)});
   std::unique_ptr<CaseStore> asRead;
   SweepCase c = gatherCase(job.jobId, job.folder, std::move(deckText), grid, &asRead);
+  c.input.resolution = std::max(job.resolution, 1);
   // The deck as written, run to its end: its answer stands beside the
   // band's, and its store holds every value as the run used it (the
   // contents in tonnes among them), on which the inputs are centred.
   CaseInput asWritten = c.input;
   asWritten.keepStore = true;
   const CaseOutcome deckRun = runCaseInMemory(asWritten);
-  const SweepRow deck = rowOfRun(0, {}, deckRun);
+  SweepRow deck = rowOfRun(0, {}, deckRun);
   if (!deck.ok || !asRead) {
     return Error::plain(deckName + ": the deck as written stops: " + rowStatus(deck));
   }
@@ -630,8 +635,33 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
     return Error::plain("every sample was rejected (sample 1: " + drawn.rejected.front().second +
                         "); the covariance reaches too far outside what the deck takes");
   }
+  // One converged level for every sample (the rejected ones aside), the
+  // deck as written run again at it for the answer beside the band's.
+  const CaseOutcome* deckAtLevel = &deckRun;
+  CaseOutcome levelRun;
+  if (job.resolution == 0) {
+    std::vector<std::int64_t> probes;
+    for (const std::int64_t v : sampleProbes(c.samples)) {
+      const auto at = static_cast<std::size_t>(v - 1);
+      const bool out = std::any_of(drawn.rejected.begin(), drawn.rejected.end(),
+                                   [at](const auto& r) { return r.first == at; });
+      if (!out) probes.push_back(v);
+    }
+    const SetResolution level = findSetResolution(c, probes, job.workers);
+    if (job.notes) *job.notes << "korva band: " << setResolutionText(level, "sample") << '\n';
+    c.input.resolution = level.found.resolution;
+    if (c.input.resolution > 1) {
+      levelRun = runCaseInMemory(c.input);
+      deckAtLevel = &levelRun;
+      deck = rowOfRun(0, {}, levelRun);
+    }
+    if (!deck.ok) {
+      return Error::plain(deckName + ": the deck as written stops at resolution " +
+                          std::to_string(c.input.resolution) + ": " + rowStatus(deck));
+    }
+  }
   // Each sample's deciding profiles at the deck's positions, counted as they come.
-  const RunResult& deckResult = *deckRun.result;
+  const RunResult& deckResult = *deckAtLevel->result;
   std::vector<double> positions(deckResult.ds.begin(), deckResult.ds.end());
   const int criterion = deck.selected;
   c.profilesOf = [positions, criterion](const RunResult& r) {
@@ -647,7 +677,7 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
   for (const fs::path& p : outputs) {
     if (!set.add(p, p.string(), &error)) return Error::plain(error);
   }
-  const Json made = bandMadeBy(job, caseFingerprint(c, asRead.get()), joint);
+  const Json made = bandMadeBy(job, caseFingerprint(c, asRead.get()), joint, c.input.resolution);
   // The samples rejected by what the deck takes are not run; their rows say
   // why, in their place among the others.
   std::vector<bool> rejected(c.samples.size(), false);

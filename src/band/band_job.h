@@ -34,6 +34,7 @@ struct BandJob {
   bool force = false;             // replace existing band files
   std::string shard;              // --shard K/N: run the samples K, K + N, ... (empty: all)
   bool merge = false;             // join the shard files into the band's files
+  int resolution = 1;             // the grids' level of every sample; 0: one converged level
   std::ostream* notes = nullptr;  // where the notes of the job lock go (standard error)
 };
 

@@ -1,5 +1,6 @@
 #include "calibrate/calibrate_job.h"
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <utility>
@@ -7,6 +8,8 @@
 
 #include "calibrate/calibration.h"
 #include "calibrate/calibration_report.h"
+#include "run/converged_resolution.h"
+#include "run/extend_domain.h"
 #include "store/file_names.h"
 #include "store/input_files.h"
 #include "store/job_files.h"
@@ -44,6 +47,34 @@ Status mayWriteDeck(const CalibrateJob& job, const CaseInput& deck) {
   const std::string problem = deckOutputProblem(job.output.string(), job.jobId, 'c');
   if (!problem.empty()) return Error::plain(problem);
   return Status::fine();
+}
+
+// A note of the calibration on standard error.
+void note(const CalibrateJob& job, const std::string& text) {
+  if (job.notes) *job.notes << "korva calibrate: " << text << '\n';
+}
+
+// The converged level of the calibration's deck with these values of its
+// parameters (none: the deck as written, with the starts --fit gives), on
+// the evaluated length --extend-domain finds for them.
+ConvergedResolution levelAt(const CalibrationCase& c, const std::vector<double>& values,
+                            const DomainExtension& domain) {
+  std::vector<FitParameter> parameters;
+  std::vector<double> at = values;
+  for (std::size_t i = 0; i < c.parameters.size(); ++i) {
+    if (!values.empty() || c.parameters[i].hasStart) parameters.push_back(c.parameters[i]);
+    if (values.empty() && c.parameters[i].hasStart) at.push_back(c.parameters[i].start);
+  }
+  DeckEdit edit = editOn(parameters, at, domain);
+  CaseInput input = c.job;
+  input.edit = &edit;
+  DomainExtension extension;
+  if (c.extendDomain && !domain.extended) extension = extendDomain(input);
+  if (extension.extended) {
+    edit.domainLeadLength = extension.leadLength;
+    edit.domainLength = extension.length;
+  }
+  return findConvergedResolution(input);
 }
 
 }  // namespace
@@ -101,8 +132,33 @@ Status runCalibrateJob(const CalibrateJob& job, std::ostream& out) {
     return Error::plain(error);
   }
   if (!results.add(outputs.back(), pageName, &error)) return Error::plain(error);
-  const Result<CalibrationResult> fitted = calibrate(c);
+  c.job.resolution = std::max(job.resolution, 1);
+  if (job.resolution == 0) {
+    const ConvergedResolution found = levelAt(c, {}, {});
+    c.job.resolution = found.resolution;
+    note(job, "at the start values: " + convergenceText(found));
+  }
+  Result<CalibrationResult> fitted = calibrate(c);
   if (!fitted.ok()) return fitted.error();
+  if (job.resolution == 0) {
+    // The level found again at the fitted values: when they need a finer
+    // one, the fit is made once more there, from them.
+    const ConvergedResolution found = levelAt(c, fitted->values, fitted->domain);
+    const bool finer = found.resolution > c.job.resolution;
+    note(job, "at the fitted values: " + convergenceText(found) +
+                  (finer ? "; fitted again at resolution " + std::to_string(found.resolution)
+                         : std::string()));
+    if (finer) {
+      c.job.resolution = found.resolution;
+      c.parameters = fitted->parameters;
+      for (std::size_t i = 0; i < c.parameters.size(); ++i) {
+        c.parameters[i].hasStart = true;
+        c.parameters[i].start = fitted->values[i];
+      }
+      fitted = calibrate(c);
+      if (!fitted.ok()) return fitted.error();
+    }
+  }
   const CalibrationResult& r = *fitted;
 
   // The deck as written once more, for where its values stand and its case.

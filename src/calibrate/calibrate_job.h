@@ -22,6 +22,7 @@ struct CalibrateJob {
   bool json = false;              // the report as JSON
   int maxRuns = 400;              // most runs the search may make
   bool extendDomain = false;      // lengthen a clipped evaluated length (calibration.h)
+  int resolution = 1;             // the grids' level of every run; 0: one converged level
   bool keepUndetermined = false;  // write FILE and end well though a value is not determined
   std::ostream* notes = nullptr;  // where the notes of the job lock go (standard error)
 };

@@ -273,8 +273,6 @@ double neighbourNoise(const std::vector<Sample>& samples, const std::vector<doub
   return std::sqrt(sum / (2.0 * pairs));
 }
 
-namespace {
-
 // The deck edit of these values, on the evaluated length the fit holds
 // fixed when --extend-domain lengthened it.
 DeckEdit editOn(const std::vector<FitParameter>& parameters, const std::vector<double>& values,
@@ -286,6 +284,8 @@ DeckEdit editOn(const std::vector<FitParameter>& parameters, const std::vector<d
   }
   return edit;
 }
+
+namespace {
 
 // The evaluated length the run with these values needs, as korva run
 // --extend-domain finds it from `domain` on; not extended when the answer is

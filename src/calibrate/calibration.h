@@ -181,6 +181,11 @@ struct CalibrationCase {
 // The fit, or why nothing was fitted.
 Result<CalibrationResult> calibrate(const CalibrationCase& c);
 
+// The deck edit of these values, on the evaluated length the fit holds
+// fixed when --extend-domain lengthened it (`domain`).
+DeckEdit editOn(const std::vector<FitParameter>& parameters, const std::vector<double>& values,
+                const DomainExtension& domain);
+
 // One run of the calibration's deck in memory with the edit (null: the deck
 // as written), keeping its case store and no output files.
 CaseOutcome runCalibrationCase(const CaseInput& job, const DeckEdit* edit);

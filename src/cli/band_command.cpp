@@ -64,6 +64,7 @@ void addBandOptions(CLI::App& command, CommandValues& values) {
                    "Join the shard files JOB-band-K-of-N.json of the folder, run with the same "
                    "options, into the band's files");
   command.add_flag("--force", o.force, "Replace existing band files");
+  addResolution(command, values, kSetLevel);
 }
 
 std::string bandAbout() {
@@ -92,6 +93,7 @@ int bandCommand(const Invocation& call) {
   job.folder = call.job.folder;
   job.jobId = call.job.jobId;
   job.json = call.values.shared.json;
+  job.resolution = call.values.resolution;
   job.notes = &call.err;
   const Status done = runBandJob(job, call.out);
   return done.ok() ? kExitComplete : call.refuse(done.error());

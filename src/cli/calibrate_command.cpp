@@ -49,6 +49,11 @@ void addCalibrateOptions(CLI::App& command, CommandValues& values) {
                   "(the samples keep their positions), a fitted answer still clipped is "
                   "lengthened and fitted again, and the deck of -o carries the length, so that "
                   "korva run on it gives the calibration's answer");
+  addResolution(command, values,
+                std::string(kCutsConverge) +
+                    "; one level for the whole calibration: found at the start values and found "
+                    "again at the fitted ones, and when those need a finer level the fit is made "
+                    "once more at it");
 }
 
 int calibrateCommand(const Invocation& call) {
@@ -58,6 +63,7 @@ int calibrateCommand(const Invocation& call) {
   job.jobId = call.job.jobId;
   job.json = call.values.shared.json;
   job.extendDomain = call.values.extendDomain;
+  job.resolution = call.values.resolution;
   job.notes = &call.err;
   const Status done = runCalibrateJob(job, call.out);
   return done.ok() ? kExitComplete : call.refuse(done.error());

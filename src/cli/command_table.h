@@ -53,7 +53,7 @@ struct CommandValues {
   SharedValues shared;
   bool runForce = false;      // korva run --force
   bool extendDomain = false;  // korva run/check/sweep/calibrate --extend-domain
-  int resolution = 1;         // korva run/check --resolution N; 0: converged
+  int resolution = 1;         // --resolution N of the commands that run the model; 0: converged
   SweepRequest sweep;         // korva sweep's own options
   FitJob fit;                 // korva fit's own options
   std::string fitDeck;        // korva fit --deck JOB, as typed

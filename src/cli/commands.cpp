@@ -129,6 +129,13 @@ int resolutionFor(const Invocation& call, CaseInput input, const DomainExtension
   return found->resolution;
 }
 
+// What --resolution converged does for the one case of korva run and check.
+const std::string kOneCaseLevel =
+    std::string(kCutsConverge) +
+    ", and runs at the finer of the two levels. A refined run writes no stored tundish result "
+    "and refuses a deck that reuses one; its other files follow the refined grids in their "
+    "layouts";
+
 // "korva: resolution 16 converged: the last doubling moved ..."
 void printConvergence(std::ostream* out, std::string_view lead, const ConvergedResolution& found) {
   if (out && !found.levels.empty()) *out << lead << convergenceText(found) << '\n';
@@ -148,7 +155,7 @@ void addExtendDomain(CLI::App& command, CommandValues& values, std::string_view 
                        fixedText(kMaxDomainLength, 0) + " m" + std::string(more));
 }
 
-void addResolution(CLI::App& command, CommandValues& values) {
+void addResolution(CLI::App& command, CommandValues& values, std::string_view converged) {
   const CLI::Validator level(
       [](std::string& text) {
         if (text == "converged") return std::string();
@@ -170,11 +177,8 @@ void addResolution(CLI::App& command, CommandValues& values) {
           "Refine the model's grids N times (1, the default, is the base model; up to " +
               std::to_string(kMaxResolution) +
               "): the outlet history, the strand's nodes and time step N times finer, its tables "
-              "and the points along the product finer to match; converged doubles N until the "
-              "selected criterion's cuts move by less than 0.01 m and its tonnes by less than "
-              "0.1 %, and runs at the finer of the two levels. A refined run writes no stored "
-              "tundish result and refuses a deck that reuses one; its other files follow the "
-              "refined grids in their layouts")
+              "and the points along the product finer to match; converged " +
+              std::string(converged))
       ->type_name("N|converged")
       ->check(level);
 }
@@ -192,12 +196,12 @@ void addRunOptions(CLI::App& command, CommandValues& values) {
                    "Replace the job's existing result files and its stored tundish result, and "
                    "reuse a stored tundish result as it stands");
   addExtendDomain(command, values);
-  addResolution(command, values);
+  addResolution(command, values, kOneCaseLevel);
 }
 
 void addCheckOptions(CLI::App& command, CommandValues& values) {
   addExtendDomain(command, values);
-  addResolution(command, values);
+  addResolution(command, values, kOneCaseLevel);
 }
 
 int runCommand(const Invocation& call) {

@@ -5,6 +5,7 @@
 // Each returns its exit status (cli/exit_status.h).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "cli/command_table.h"
@@ -15,9 +16,24 @@ namespace korva {
 // help with what the command does with the length (empty: nothing more).
 void addExtendDomain(CLI::App& command, CommandValues& values, std::string_view more = {});
 
-// --resolution N, of korva run and check: the resolution of the model's
-// grids, 1 (the base model) to kMaxResolution, or "converged" (0).
-void addResolution(CLI::App& command, CommandValues& values);
+// --resolution N, of every command that runs the model (run, check, sweep,
+// fit, calibrate, plan, band): the resolution of the model's grids, 1 (the
+// base model) to kMaxResolution, or "converged" (0); `converged` ends its
+// help with what the command's converged level is.
+void addResolution(CLI::App& command, CommandValues& values, std::string_view converged);
+
+// What a converged level is for a command that runs the model on a case.
+inline constexpr std::string_view kCutsConverge =
+    "doubles N until the selected criterion's cuts move by less than 0.01 m and its tonnes by "
+    "less than 0.1 %";
+
+// What --resolution converged does for the many runs of korva sweep and
+// band: one level for every run.
+inline const std::string kSetLevel =
+    std::string(kCutsConverge) +
+    ": one level for every run, the finest converged level of the deck as written and of a few "
+    "runs spread over the set (a sweep's grid corners and middle variant, a band's samples with "
+    "each input's lowest and highest value)";
 
 // -j, --jobs N, the worker threads of korva sweep and band.
 void addWorkersOption(CLI::App& command, int& workers);

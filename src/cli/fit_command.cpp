@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <ostream>
 
+#include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/name_option.h"
 #include "cli/number_option.h"
@@ -39,6 +40,9 @@ void addFitOptions(CLI::App& command, CommandValues& values) {
       ->type_name("FILE")
       ->check(nameOption())
       ->needs(deck);
+  addResolution(command, values,
+                "doubles N, the steady outlet 99 N steps over the curve, until the fitted "
+                "fractions move by less than 0.001 between two levels, and reports the finer");
 }
 
 int fitCommand(const Invocation& call) {
@@ -50,6 +54,7 @@ int fitCommand(const Invocation& call) {
   FitJob job = v.fit;
   job.folder = v.shared.directory;
   job.json = v.shared.json;
+  job.resolution = v.resolution;
   if (!v.fitDeck.empty()) {
     std::string error;
     const std::optional<JobLocation> deck = locateJob(v.fitDeck, v.shared.directory, &error);

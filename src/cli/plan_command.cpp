@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/name_option.h"
 #include "cli/number_option.h"
@@ -54,6 +55,9 @@ void addPlanOptions(CLI::App& command, CommandValues& values) {
       ->type_name("BAND.json")
       ->check(nameOption());
   command.add_flag("--force", o.force, "Replace an existing table and page of the plan");
+  addResolution(
+      command, values,
+      std::string(kCutsConverge) + ", and plans on the run at the finer of the two levels");
 }
 
 std::string planAbout() {
@@ -81,6 +85,7 @@ int planCommand(const Invocation& call) {
   job.folder = call.job.folder;
   job.jobId = call.job.jobId;
   job.json = call.values.shared.json;
+  job.resolution = call.values.resolution;
   job.notes = &call.err;
   bool commandLine = false;
   const Status done = runPlanJob(job, call.out, &commandLine);

@@ -36,6 +36,7 @@ void addSweepOptions(CLI::App& command, CommandValues& values) {
                    "Go on with the sweep a kill stopped: keep the variants of its progress file "
                    ".JOB-sweep.partial and run the rest");
   addExtendDomain(command, values);
+  addResolution(command, values, kSetLevel);
 }
 
 std::string sweepAbout() {
@@ -62,6 +63,7 @@ int sweepCommand(const Invocation& call) {
   r.folder = call.job.folder;
   r.jobId = call.job.jobId;
   r.extendDomain = call.values.extendDomain;
+  r.resolution = call.values.resolution;
   // A progress line only when standard error is a terminal: the program's
   // standard error is a checked stream over its descriptor.
   const auto* errStream = dynamic_cast<const CheckedStream*>(&call.err);

@@ -1,5 +1,7 @@
 #include "fit/fit_job.h"
 
+#include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
@@ -11,10 +13,12 @@
 #include "fit/fit_report.h"
 #include "fit/fraction_fit.h"
 #include "fit/tracer_curve.h"
+#include "store/case_store.h"
 #include "store/file_names.h"
 #include "store/input_files.h"
 #include "store/result_set.h"
 #include "store/whole_file.h"
+#include "textio/number_text.h"
 #include "version/version.h"
 
 namespace korva {
@@ -103,8 +107,32 @@ Status runFitJob(const FitJob& job, std::ostream& out) {
   if (!normal.ok()) return normal.error();
   outcome.curve = *normal;
   outcome.classic = classicEstimates(*normal);
-  const Result<FittedFractions> fit = fitFractions(*normal, outcome.classic, setup);
+  setup.resolution = std::max(job.resolution, 1);
+  Result<FittedFractions> fit = fitFractions(*normal, outcome.classic, setup);
   if (!fit.ok()) return fit.error();
+  // Converged: the fit at doubling levels of the steady outlet until its
+  // fractions move by less than kConvergedFractionChange; the finer is used.
+  for (bool settled = job.resolution != 0; !settled;) {
+    if (setup.resolution * 2 > kMaxResolution) {
+      if (job.notes) {
+        *job.notes << "korva fit: resolution " << setup.resolution
+                   << " not converged: the fractions still move at the finest level\n";
+      }
+      break;
+    }
+    setup.resolution *= 2;
+    Result<FittedFractions> finer = fitFractions(*normal, outcome.classic, setup);
+    if (!finer.ok()) return finer.error();
+    const double change = std::max({std::fabs(finer->p - fit->p), std::fabs(finer->m1 - fit->m1),
+                                    std::fabs(finer->m2 - fit->m2)});
+    settled = change < kConvergedFractionChange;
+    fit = std::move(finer);
+    if (settled && job.notes) {
+      *job.notes << "korva fit: resolution " << setup.resolution
+                 << " converged: the last doubling moved the fractions by at most "
+                 << fixedText(change, 4) << '\n';
+    }
+  }
   outcome.fit = *fit;
 
   if (!job.output.empty()) {

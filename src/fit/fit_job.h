@@ -21,6 +21,7 @@ struct FitJob {
   std::filesystem::path deck;  // the deck JOB.inp giving volume, flow and row layout (empty: none)
   std::filesystem::path output;  // -o FILE: the deck's model section with the fitted row
   bool json = false;             // the report as JSON
+  int resolution = 1;  // the steady outlet's level; 0: the level the fractions converge at
   std::ostream* notes = nullptr;  // where the notes of the job lock go (standard error)
 };
 
@@ -30,5 +31,9 @@ struct FitJob {
 // precedes a file that could not be written. The error names what cannot be
 // fitted or written; nothing is then reported and no page drawn.
 Status runFitJob(const FitJob& job, std::ostream& out);
+
+// The fitted fractions move by less than this between two levels of the
+// steady outlet at the level a fit with --resolution converged uses.
+inline constexpr double kConvergedFractionChange = 0.001;
 
 }  // namespace korva

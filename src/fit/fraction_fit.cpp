@@ -383,7 +383,8 @@ Result<FittedFractions> fitFractions(const NormalisedCurve& c, const ClassicEsti
     return Error{"", 0, "the curve ends at or before time 0: nothing to fit"};
   }
   // Sub-step of the model in theta: the history's step over 29.
-  const double fitStep = c.theta.back() / 99.0;
+  const double fitStep = c.theta.back() / (99.0 * setup.resolution);
+  const std::string steps = std::to_string(99 * setup.resolution + 1);
   const double floor =
       std::max({kMinMixedFloor, 2.0 * fitStep / 29.0, 2.0 * setup.runThetaStep / 29.0});
 
@@ -402,8 +403,8 @@ Result<FittedFractions> fitFractions(const NormalisedCurve& c, const ClassicEsti
   if (2.0 * fitStep / 29.0 > kMaxFloor) {
     return Error{"", 0,
                  "the curve spans theta " + fixedText(c.theta.back(), 1) +
-                     ", too many nominal residence times for the model's 100 steps to "
-                     "resolve the tundish; fit its first part (theta up to 10 or so)"};
+                     ", too many nominal residence times for the model's " + steps +
+                     " steps to resolve the tundish; fit its first part (theta up to 10 or so)"};
   }
   if (floor > kMaxFloor) {
     return Error{"", 0,
@@ -412,7 +413,7 @@ Result<FittedFractions> fitFractions(const NormalisedCurve& c, const ClassicEsti
                      "resolve the tundish; shorten its end time tendbm"};
   }
 
-  Problem pb;
+  Problem pb{.work = SteadyCase(setup.resolution)};
   pb.curve = &c;
   pb.setup = &setup;
   pb.floor = floor;

@@ -52,6 +52,7 @@ struct FitSetup {
   double deadShare1 = 0.5;         // d1 / (d1 + d2)
   bool smallerMixedFirst = false;  // m1 gets the smaller mixed fraction
   double runThetaStep = 0;         // theta of one step (dtbm) of the run that will use the row; 0: none
+  int resolution = 1;              // the steady outlet's level: 99 N steps over the curve
 };
 
 // The covariance of the fitted values (fractionCovariance): of p, m1, m2 and

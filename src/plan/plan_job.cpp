@@ -10,6 +10,7 @@
 #include "plan/plan_page.h"
 #include "plan/plan_report.h"
 #include "run/case_in_memory.h"
+#include "run/converged_resolution.h"
 #include "store/input_files.h"
 #include "store/result_set.h"
 #include "store/whole_file.h"
@@ -193,6 +194,12 @@ Status runPlanJob(const PlanJob& job, std::ostream& out, bool* commandLine) {
   in.deckText = deckText;
   in.folder = job.folder;
   in.keepOutput = false;
+  in.resolution = job.resolution;
+  if (job.resolution == 0) {
+    const ConvergedResolution found = findConvergedResolution(in);
+    in.resolution = found.resolution;
+    if (job.notes) *job.notes << "korva plan: " << convergenceText(found) << '\n';
+  }
   const CaseOutcome run = runCaseInMemory(in);
   if (run.status != 0) {
     return Error::inFile(deckName,

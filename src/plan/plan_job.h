@@ -54,6 +54,7 @@ struct PlanJob {
   bool force = false;              // replace an existing table
   bool json = false;               // the report as JSON
   std::filesystem::path band;      // --band JOB-band.json: plan on its risk profiles (empty: none)
+  int resolution = 1;              // the grids' level of the run; 0: its converged level
   std::ostream* notes = nullptr;   // where the notes go (standard error)
 };
 

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "result/json_integer.h"
+#include "store/case_store.h"
 #include "store/input_stream.h"
 #include "textio/csv.h"
 #include "textio/fingerprint.h"
@@ -124,6 +125,7 @@ json headJson(const SweepHeader& h) {
   j["shard"] = {{"index", h.shard.index}, {"count", h.shard.count}};
   j["criteria"] = kCriterionLabels;
   if (h.extendDomain) j["extend_domain"] = true;
+  if (h.gridResolution > 1) j["grid_resolution"] = h.gridResolution;
   return j;
 }
 
@@ -287,6 +289,10 @@ void readHeader(const json& j, SweepHeader* h) {
   h->shard.count = integerOf(j.at("shard").at("count"), "shard.count", 1, kMaxVariants);
   h->shard.index = integerOf(j.at("shard").at("index"), "shard.index", 1, h->shard.count);
   h->extendDomain = j.contains("extend_domain") && j.at("extend_domain").get<bool>();
+  h->gridResolution = j.contains("grid_resolution")
+                          ? static_cast<int>(integerOf(j.at("grid_resolution"), "grid_resolution",
+                                                       2, kMaxResolution))
+                          : 1;
 }
 
 // One row of the document, held to the header: the next variant of its shard
@@ -590,6 +596,11 @@ bool mergeShards(const std::filesystem::path& folder, const std::string& jobId, 
                sh.modelVersion + ", " + sh.resolution + "), " + first.string() + " by korva " +
                h->korvaVersion + " (model " + h->modelVersion + ", " + h->resolution +
                "); run every shard with one korva";
+      return false;
+    } else if (sh.gridResolution != h->gridResolution) {
+      *error = path.string() + " was run at resolution " + std::to_string(sh.gridResolution) +
+               ", " + first.string() + " at resolution " + std::to_string(h->gridResolution) +
+               "; run every shard at one level (--resolution N)";
       return false;
     } else if (!sameRanges(sh.ranges, h->ranges) || sh.variants != h->variants ||
                sh.extendDomain != h->extendDomain) {

@@ -39,7 +39,8 @@
 //              "domain_lead_m", "domain_length_m"}],
 //    "rows_fingerprint": the fingerprint of the rows as the CSV writes them}
 // ("extend_domain": true and each row's domain keys, null when not
-// extended, only under --extend-domain)
+// extended, only under --extend-domain; "grid_resolution": N, the level of
+// the model's grids every row ran at, only when above 1, the base model)
 // ("criteria", "selected" and "heatb" only for a row whose run went to its
 // end: status "ok" or "does not hold").
 // The keys of "values" are the varied quantities' names as --vary takes them.
@@ -74,6 +75,7 @@ struct SweepHeader {
   std::int64_t variants = 0;  // variants of the whole grid
   Shard shard;
   bool extendDomain = false;  // run with --extend-domain
+  int gridResolution = 1;     // the level of the grids of every variant (1: the base model)
   // What made the rows: the deck and its files (their fingerprint), the
   // program's and the model's versions, the resolution of the numbers.
   std::string deckFingerprint{};
@@ -133,7 +135,8 @@ bool readSweepJsonFile(const std::filesystem::path& path, const std::string& fil
                        SweepHeader* header, std::vector<SweepRow>* rows, std::string* error);
 
 // Joins the shard files JOB-sweep-K-of-N.json of the folder: they must all
-// be of one sweep (one job, deck, grid, korva and resolution), with N the
+// be of one sweep (one job, deck, grid, korva, resolution and level of the
+// grids), with N the
 // same and every K from 1 to N present once (two files claiming one shard,
 // "2-of-4" and "02-of-4", are refused naming both). Returns the whole
 // sweep's header and its rows in variant order; on failure returns false

@@ -10,6 +10,7 @@
 #include "store/result_set.h"
 #include "store/whole_file.h"
 #include "sweep/grid.h"
+#include "sweep/set_resolution.h"
 #include "sweep/sweep_files.h"
 #include "sweep/sweep_page.h"
 #include "sweep/sweep_progress.h"
@@ -309,6 +310,16 @@ int runSweep(const SweepRequest& o, std::ostream& out, std::ostream& err) {
     err << "korva sweep: " << error << "\n";
     return 1;
   }
+  // The level of the grids: as given, or one converged level for the whole
+  // grid (found on the same variants by every shard), before the progress
+  // file, whose header holds it.
+  header.gridResolution = o.resolution;
+  if (o.resolution == 0) {
+    const SetResolution level = findSetResolution(sweepCase, gridProbes(grid), o.workers);
+    header.gridResolution = level.found.resolution;
+    err << "korva sweep: " << setResolutionText(level, "variant") << "\n";
+  }
+  sweepCase.input.resolution = header.gridResolution;
   const fs::path progressFile = progressPath(job.folder, header);
   ProgressRows kept;
   if (std::error_code ec; fs::exists(fs::symlink_status(progressFile, ec))) {

@@ -24,6 +24,7 @@ struct SweepRequest {
   bool resume = false;            // keep the rows of the progress file, run the rest
   bool progress = false;          // the progress line on `err` (a terminal)
   bool extendDomain = false;      // run clipped variants again on a longer domain
+  int resolution = 1;             // the grids' level of every variant; 0: one converged level
 };
 
 // Returns the exit status: 0 when at least one variant ran to its end (or

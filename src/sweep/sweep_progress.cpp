@@ -50,7 +50,8 @@ std::string headerMismatch(std::string_view line, const SweepHeader& h) {
   if (file.deckFingerprint != h.deckFingerprint)
     return "it is of another deck (deck fingerprint " + file.deckFingerprint + ", this deck's " +
            h.deckFingerprint + ")";
-  return "it is of another sweep (another grid, shard, --extend-domain, korva or resolution)";
+  return "it is of another sweep (another grid, shard, --extend-domain, korva, resolution or level "
+         "of the grids)";
 }
 
 }  // namespace

@@ -66,8 +66,7 @@ std::string caseFingerprint(const SweepCase& c, const CaseStore* asRead) {
   return f.text();
 }
 
-// The values of variant v: the grid's, or the band's sample v.
-static std::vector<double> variantValues(const SweepCase& c, std::int64_t v) {
+std::vector<double> variantValues(const SweepCase& c, std::int64_t v) {
   return c.samples.empty() ? c.grid.values(v) : c.samples[static_cast<std::size_t>(v - 1)];
 }
 

@@ -56,6 +56,9 @@ SweepCase gatherCase(const std::string& jobId, const std::filesystem::path& fold
 // A stored result the deck does not reuse changes nothing, so it is left out.
 std::string caseFingerprint(const SweepCase& sweepCase, const CaseStore* asRead);
 
+// The values of variant v: the grid's, or the band's sample v.
+std::vector<double> variantValues(const SweepCase& sweepCase, std::int64_t v);
+
 // The row of one variant.
 SweepRow runVariant(const SweepCase& sweepCase, std::int64_t variant);
 

@@ -53,9 +53,9 @@ OutletHistory steadyOutletHistory(SteadyCase& work, const SteadyTundish& tundish
   computeOutletHistory(*s);
 
   OutletHistory h;
-  for (int row = 1; row <= kHistoryRows; ++row) {
-    h.time[row - 1] = s->ctund0(row, 1);
-    h.conc[row - 1] = s->ctund0(row, 2);
+  for (int row = 1; row <= s->grid.historyRows; ++row) {
+    h.time.push_back(s->ctund0(row, 1));
+    h.conc.push_back(s->ctund0(row, 2));
   }
   return h;
 }

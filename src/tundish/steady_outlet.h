@@ -12,8 +12,8 @@
 // alone, the dead fractions.
 #pragma once
 
-#include <array>
 #include <memory>
+#include <vector>
 
 #include "store/case_store.h"
 
@@ -35,12 +35,13 @@ struct SteadyTundish {
   VolumeFractions fractions;
 };
 
-// The 100 rows of the outlet history: time (s from the inlet step, 0 to
-// endTime by repeated addition of endTime / 99) and dimensionless outlet
-// concentration (the F curve). Requires volume > 0, flow > 0, endTime > 0.
+// The 99 N + 1 rows of the outlet history at resolution N (100 for the base
+// model): time (s from the inlet step, 0 to endTime by repeated addition of
+// endTime / (99 N)) and dimensionless outlet concentration (the F curve).
+// Requires volume > 0, flow > 0, endTime > 0.
 struct OutletHistory {
-  std::array<float, kHistoryRows> time{};
-  std::array<float, kHistoryRows> conc{};
+  std::vector<float> time;
+  std::vector<float> conc;
 };
 
 // The case the steady outlet is computed on. A caller that runs the model
@@ -48,7 +49,8 @@ struct OutletHistory {
 // up every field it uses, so nothing carries over from one call to the next
 // but the memory.
 struct SteadyCase {
-  std::unique_ptr<CaseStore> store = newCaseStore();
+  explicit SteadyCase(int resolution = 1) : store(newCaseStore(resolution)) {}
+  std::unique_ptr<CaseStore> store;
 };
 
 OutletHistory steadyOutletHistory(SteadyCase& work, const SteadyTundish& tundish, float endTime);

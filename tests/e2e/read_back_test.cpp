@@ -1062,6 +1062,7 @@ const SweepCase kSweepCases[] = {
     {kCases[1], "2.0      boxLen2 (m)"},
     {kCases[4], "2.0      boxLen2 (m)"},  // no answer holds
     {kCases[5], "2.0      boxLen2 (m)"},  // the same, extended
+    {kCases[6], "2.0      boxLen2 (m)"},  // every variant at resolution 2
 };
 
 class SweepReadBack : public ::testing::TestWithParam<SweepCase> {};
@@ -1076,9 +1077,14 @@ TEST_P(SweepReadBack, EveryKeyAndColumnIsTheRunOfTheDeckTypedByHand) {
   writeFile(dir.path / (job + ".inp"), asIs.deck);
   std::vector<std::string> args = {"sweep", job, "--vary", "boxLen2=1.5:2.5:2"};
   if (c.base.extendDomain) args.push_back("--extend-domain");
+  if (c.base.resolution != 1) {
+    args.push_back("--resolution");
+    args.push_back(std::to_string(c.base.resolution));
+  }
   const CommandResult sweep = runKorvaCommand(dir.path, args);
   ASSERT_EQ(sweep.status, 0) << sweep.err;
   const Json doc = Json::parse(readFile(dir.path / (job + "-sweep.json")));
+  EXPECT_EQ(doc.contains("grid_resolution"), c.base.resolution > 1);
   const char* const values[] = {"1.5", "2.5"};
   std::vector<Written> runs;
   for (const char* v : values) runs.push_back(handRun(c.base, c.boxLine, v));
@@ -1144,6 +1150,11 @@ TEST_P(SweepReadBack, EveryKeyAndColumnIsTheRunOfTheDeckTypedByHand) {
          EXPECT_EQ(row["status"], rowStatus(run));
        })},
       {"extend_domain", [&] { EXPECT_EQ(doc["extend_domain"], c.base.extendDomain); }},
+      // The level of the grids, as each run of the deck typed by hand says.
+      {"grid_resolution",
+       [&] {
+         for (const Written& run : runs) EXPECT_EQ(doc["grid_resolution"], run.doc["resolution"]);
+       }},
       {"rows[].domain_lead_m", eachRow([](const Json& row, const Written& run) {
          EXPECT_EQ(row["domain_lead_m"], domainOf(run, "lead_m"));
        })},
@@ -1194,9 +1205,10 @@ TEST_P(SweepReadBack, EveryKeyAndColumnIsTheRunOfTheDeckTypedByHand) {
             sameFloat(row["criteria"][k][q], run.doc["criteria"][k][q]);
         });
   }
-  // Written only with --extend-domain.
-  expectEveryKeyPinned(doc, pins,
-                       {"extend_domain", "rows[].domain_lead_m", "rows[].domain_length_m"});
+  // Written only with --extend-domain, and above the base model.
+  expectEveryKeyPinned(
+      doc, pins,
+      {"extend_domain", "rows[].domain_lead_m", "rows[].domain_length_m", "grid_resolution"});
 
   // The CSV, column by column, against the same runs.
   const Result<CsvTable> table =

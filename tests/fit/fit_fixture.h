@@ -36,9 +36,12 @@ inline std::string stepCsv(const std::function<double(double)>& F, double tEnd, 
 
 // The F curve of korva's model for the row, at any time up to tEnd (linear
 // between the rows of its history).
-inline std::function<double(double)> modelF(const VolumeFractions& row, double tEnd) {
-  const OutletHistory h = steadyOutletHistory(
-      {static_cast<float>(kVolume), static_cast<float>(kFlow), row}, static_cast<float>(tEnd));
+inline std::function<double(double)> modelF(const VolumeFractions& row, double tEnd,
+                                            int resolution = 1) {
+  SteadyCase work(resolution);
+  const OutletHistory h =
+      steadyOutletHistory(work, {static_cast<float>(kVolume), static_cast<float>(kFlow), row},
+                          static_cast<float>(tEnd));
   return [h](double t) {
     if (t <= 0) return 0.0;
     size_t j = 1;

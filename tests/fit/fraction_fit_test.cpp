@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <tuple>
@@ -44,6 +45,27 @@ TEST(FractionFit, KorvasOwnCurvesAreFittedBack) {
     EXPECT_LT(f.rms, 1e-3) << k.what;
     EXPECT_NEAR(f.row.m1 + f.row.m2 + f.row.p1 + f.row.p2 + f.row.d1 + f.row.d2, 1.0, 1e-6);
   }
+}
+
+// A curve with a long tail (theta 10) from a finely resolved outlet: the
+// base model's 100 rows bias the fit; its outlet at resolution 4 (397 rows)
+// fits it back within a few thousandths.
+TEST(FractionFit, ALongTailIsFittedBackOnAFinerOutlet) {
+  const double tEnd = 5000;  // theta 10
+  const VolumeFractions truth{0.35f, 0.25f, 0.1f, 0.1f, 0.1f, 0.1f};
+  const auto c = normalised(stepCsv(modelF(truth, tEnd, 32), tEnd, 400));
+  ASSERT_TRUE(c.ok()) << c.error().text();
+  auto error = [&](int resolution) {
+    FitSetup setup;
+    setup.resolution = resolution;
+    const auto r = fitFractions(*c, classicEstimates(*c), setup);
+    EXPECT_TRUE(r.ok()) << r.error().text();
+    EXPECT_EQ(r->history.time.size(), 99u * resolution + 1);
+    return std::max({std::fabs(r->p - 0.2), std::fabs(r->m1 - 0.35), std::fabs(r->m2 - 0.25)});
+  };
+  const double base = error(1), fine = error(4);
+  EXPECT_LT(fine, 0.003);
+  EXPECT_LT(fine, base / 2) << base;
 }
 
 TEST(FractionFit, PlugAndOneMixedVolumeInClosedForm) {

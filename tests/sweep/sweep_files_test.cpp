@@ -236,6 +236,34 @@ TEST(SweepFiles, AShardIsReadOnlyAsKorvaWroteIt) {
       << error;
 }
 
+// The level of the grids: no key at the base model, so that its files stay
+// as they were; above it "grid_resolution", read back and held to 2 to the
+// finest level.
+TEST(SweepFiles, TheLevelOfTheGridsIsWrittenAboveTheBaseModelAndReadBack) {
+  SweepHeader h = shardHeader(1, 2);
+  EXPECT_EQ(sweepJson(h, shardRows(h)).find("grid_resolution"), std::string::npos);
+  EXPECT_EQ(sweepHeaderLine(h).find("grid_resolution"), std::string::npos);
+  h.gridResolution = 2;
+  const std::string good = sweepJson(h, shardRows(h));
+  ASSERT_NE(good.find("\"grid_resolution\": 2"), std::string::npos);
+  SweepHeader back;
+  std::vector<SweepRow> got;
+  std::string error;
+  ASSERT_TRUE(readSweepJson(good, "s.json", &back, &got, &error)) << error;
+  EXPECT_EQ(back.gridResolution, 2);
+  ASSERT_TRUE(readSweepHeaderLine(sweepHeaderLine(h), &back, &error)) << error;
+  EXPECT_EQ(back.gridResolution, 2);
+  for (const char* level : {"1", "65", "2.5"}) {
+    SCOPED_TRACE(level);
+    std::string text = good;
+    text.replace(text.find("\"grid_resolution\": 2"), 20,
+                 std::string("\"grid_resolution\": ") + level);
+    EXPECT_FALSE(readSweepJson(text, "s.json", &back, &got, &error));
+    EXPECT_NE(error.find("grid_resolution: not a whole number from 2 to 64"), std::string::npos)
+        << error;
+  }
+}
+
 // Shards made synthetically in a folder: merged when they are one sweep's,
 // refused naming both files when two of them disagree, and a folder whose
 // names promise millions of shards refused with a short message.
@@ -266,6 +294,14 @@ TEST(SweepFiles, TheMergeJoinsOnlyTheShardsOfOneSweep) {
          writeFile(dir / "slb1-sweep-2-of-2.json", sweepJson(h, shardRows(h)));
        },
        "slb1-sweep-2-of-2.json was written by korva 0.0.1 (model 2.3d, float32)"},
+      {"a shard of another level of the grids",
+       [](const fs::path& dir) {
+         SweepHeader h = shardHeader(2, 2);
+         h.gridResolution = 4;
+         writeFile(dir / "slb1-sweep-2-of-2.json", sweepJson(h, shardRows(h)));
+       },
+       "slb1-sweep-2-of-2.json was run at resolution 4, DIR/slb1-sweep-1-of-2.json at "
+       "resolution 1; run every shard at one level"},
       {"a shard of another range",
        [](const fs::path& dir) {
          SweepHeader h = shardHeader(2, 2);
