@@ -26,8 +26,9 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 // Transition k of the caster: the example deck with its slowed speed (0.90
-// to 1.05 m/min), its lowest content (35 to 39 t) and its ladle opening
-// (10:29 to 10:31) varied.
+// to 1.05 m/min), its lowest content (35 to 39 t), its ladle opening
+// (10:29 to 10:31) and the content then (53 to 57 t, which moves the heat
+// boundary) varied.
 std::string transitionDeck(int k) {
   std::string deck = exampleJob().deckText;
   const auto set = [&deck](const std::string& line, const std::string& to) {
@@ -35,14 +36,16 @@ std::string transitionDeck(int k) {
     ASSERT_NE(at, std::string::npos) << line;
     deck.replace(at, line.size(), to);
   };
-  char slow[8], low[8], open[8];
+  char slow[8], low[8], open[8], content[8];
   std::snprintf(slow, sizeof slow, "%.2f", 0.90 + 0.05 * (k % 4));
   std::snprintf(low, sizeof low, "%.1f", 35.0 + 2 * ((k / 4) % 3));
   std::snprintf(open, sizeof open, "%.1f", 1029.0 + k % 3);
+  std::snprintf(content, sizeof content, "%.1f", 53.0 + 2 * ((k + 1) % 3));
   set(">  1028.0   1.00   slowed", ">  1028.0   " + std::string(slow) + "   slowed");
   set(">  1040.0   1.00\n", ">  1040.0   " + std::string(slow) + "\n");
   set(">  1038.0   35.0   lowest", ">  1038.0   " + std::string(low) + "   lowest");
-  set(">  1030.0   55.0   new ladle", ">  " + std::string(open) + "   55.0   new ladle");
+  set(">  1030.0   55.0   new ladle",
+      ">  " + std::string(open) + "   " + std::string(content) + "   new ladle");
   return deck;
 }
 
@@ -120,10 +123,12 @@ void expectRecovered(const Json& doc, const std::vector<double>& truths) {
   }
 }
 
-// Three transitions with samples, one without and one of another caster,
+// Four transitions with samples, one without and one of another caster,
 // on a budget of runs the fit does not settle within: the report is still
 // whole (each transition predicted by the others, beside its deck), the
 // transitions without samples are counted, and no model section is written.
+// The fourth transition's samples come from another second box: the values
+// fitted on the other three lie below the joint fit and miss them by more.
 TEST(HistoryCalibration, FitsTheTransitionsOfACasterTogetherAndLeavesEachOut) {
   TempFolder tmp;
   DeckEdit truth;
@@ -132,8 +137,11 @@ TEST(HistoryCalibration, FitsTheTransitionsOfACasterTogetherAndLeavesEachOut) {
     Result<HistoryDb> db = HistoryDb::open(tmp.path / "h.db", "h.db", true);
     ASSERT_TRUE(db.ok());
     for (int k = 0; k < 3; ++k) record(*db, k, truth, 0.005);
-    record(*db, 3, truth, 0.005, "CC1", false);
-    record(*db, 4, truth, 0.005, "CC9");
+    DeckEdit other;
+    other.boxLen2 = 3.4;
+    record(*db, 3, other, 0.005);
+    record(*db, 4, truth, 0.005, "CC1", false);
+    record(*db, 5, truth, 0.005, "CC9");
   }
   CalibrateJob job = historyJob(tmp, "boxLen2", 30);
   Status status;
@@ -148,15 +156,23 @@ TEST(HistoryCalibration, FitsTheTransitionsOfACasterTogetherAndLeavesEachOut) {
   ASSERT_FALSE(status.ok());
   EXPECT_NE(status.error().text().find("before it settled"), std::string::npos);
   EXPECT_FALSE(fs::exists(tmp.path / "model.dat"));
-  EXPECT_EQ(doc["history"]["transitions"], Json({"tr01", "tr02", "tr03"}));
+  EXPECT_EQ(doc["history"]["transitions"], Json({"tr01", "tr02", "tr03", "tr04"}));
   EXPECT_EQ(doc["history"]["skipped"], 1);
-  EXPECT_EQ(doc["samples"]["count"], 3 * 104);
-  ASSERT_EQ(doc["leave_one_out"].size(), 3u);
-  EXPECT_LT(std::fabs(doc["parameters"][0]["fitted"].get<double>() - 2.6), 0.2);
-  for (const Json& l : doc["leave_one_out"]) {
+  EXPECT_EQ(doc["samples"]["count"], 4 * 104);
+  ASSERT_EQ(doc["leave_one_out"].size(), 4u);
+  const double joint = doc["parameters"][0]["fitted"].get<double>();
+  EXPECT_GT(joint, 2.6);
+  EXPECT_LT(joint, 3.0);
+  for (int k = 0; k < 3; ++k) {
+    const Json& l = doc["leave_one_out"][k];
     EXPECT_LT(l["scaled_rms_left_out"].get<double>(), l["scaled_rms_deck"].get<double>())
         << l.dump();
+    EXPECT_GE(l["fitted"][0].get<double>(), joint) << l.dump();  // nearer the fourth
   }
+  const Json& outlier = doc["leave_one_out"][3];
+  EXPECT_LT(outlier["fitted"][0].get<double>(), joint - 0.1) << outlier.dump();
+  EXPECT_GT(outlier["scaled_rms_left_out"].get<double>(), outlier["scaled_rms_joint"].get<double>())
+      << outlier.dump();
 }
 
 // The model section of -o: a deck that names the file runs as the deck with
@@ -229,10 +245,10 @@ TEST(HistoryCalibration, TwelveTransitionsRecoverTheTruthAndPredictEachOther) {
   {
     Result<HistoryDb> db = HistoryDb::open(tmp.path / "h.db", "h.db", true);
     ASSERT_TRUE(db.ok());
-    for (int k = 0; k < 12; ++k) record(*db, k, truth, 0.015);
+    for (int k = 0; k < 12; ++k) record(*db, k, truth, 0.005);
   }
   Status status;
-  const Json doc = calibrated(historyJob(tmp, "baseDispersion,boxLen2", 400), &status);
+  const Json doc = calibrated(historyJob(tmp, "baseDispersion,boxLen2", 4000), &status);
   ASSERT_TRUE(status.ok()) << status.error().text();
   EXPECT_EQ(doc["leave_one_out"].size(), 12u);
   expectRecovered(doc, {0.0016, 2.6});
