@@ -1594,6 +1594,12 @@ TEST(CalibrateReadBack, HistoryKeysAreTheReportTextOfTheSameFit) {
     return rows.at(i);
   };
   const Json& p = doc["parameters"][0];
+  // The one parameter's value `key` against its word `word` of the table.
+  auto parameterAt = [&](const char* key, std::size_t word) {
+    return [&, key, word] {
+      EXPECT_TRUE(samePrinted(p[key].get<double>(), row(parameters, 0).at(word))) << key;
+    };
+  };
   std::map<std::string, std::function<void()>> pins = {
       {"format", [&] { EXPECT_EQ(doc["format"], 2); }},
       {"job", [&] { EXPECT_TRUE(doc["job"].is_null()); }},
@@ -1615,18 +1621,12 @@ TEST(CalibrateReadBack, HistoryKeysAreTheReportTextOfTheSameFit) {
            EXPECT_EQ(doc["history"]["transitions"][i], loo[i][1].str());
        }},
       {"parameters[].name", [&] { EXPECT_EQ(p["name"], row(parameters, 0)[0]); }},
-      {"parameters[].deck",
-       [&] { EXPECT_TRUE(samePrinted(p["deck"].get<double>(), row(parameters, 0)[1])); }},
-      {"parameters[].start",
-       [&] { EXPECT_TRUE(samePrinted(p["start"].get<double>(), row(parameters, 0)[1])); }},
-      {"parameters[].fitted",
-       [&] { EXPECT_TRUE(samePrinted(p["fitted"].get<double>(), row(parameters, 0)[2])); }},
-      {"parameters[].standard_error",
-       [&] { EXPECT_TRUE(samePrinted(p["standard_error"].get<double>(), row(parameters, 0)[3])); }},
-      {"parameters[].low",
-       [&] { EXPECT_TRUE(samePrinted(p["low"].get<double>(), row(parameters, 0)[4])); }},
-      {"parameters[].high",
-       [&] { EXPECT_TRUE(samePrinted(p["high"].get<double>(), row(parameters, 0)[6])); }},
+      {"parameters[].deck", parameterAt("deck", 1)},
+      {"parameters[].start", parameterAt("start", 1)},
+      {"parameters[].fitted", parameterAt("fitted", 2)},
+      {"parameters[].standard_error", parameterAt("standard_error", 3)},
+      {"parameters[].low", parameterAt("low", 4)},
+      {"parameters[].high", parameterAt("high", 6)},
       {"parameters[].at_bound",
        [&] { EXPECT_EQ(p["at_bound"], t.find("AT A BOUND") != std::string::npos); }},
       {"parameters[].determined",
