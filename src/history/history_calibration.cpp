@@ -23,7 +23,7 @@ using nlohmann::json;
 namespace {
 
 // The d-th deck of a case: its own (0), then each of others.
-const CalibrationDeck deckOf(const CalibrationCase& c, std::size_t d) {
+CalibrationDeck deckOf(const CalibrationCase& c, std::size_t d) {
   if (d == 0) return {c.job, c.samples, c.samplesName};
   return c.others[d - 1];
 }
@@ -192,7 +192,6 @@ Result<std::vector<LeftOut>> leaveOneOut(const CalibrationCase& c, const Calibra
     l.cutsDeck = joint.decks[k].cutsBefore;
     l.cutsJoint = joint.decks[k].cutsAfter;
     l.cutsLeftOut = cutsOf(*run.store);
-    l.runs = fitted->runs + 2;
     out.push_back(std::move(l));
   }
   return out;

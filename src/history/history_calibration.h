@@ -44,7 +44,6 @@ struct LeftOut {
   // fit, and the values fitted without it.
   double rmsDeck = 0, rmsJoint = 0, rmsLeftOut = 0;
   SelectedCuts cutsDeck, cutsJoint, cutsLeftOut;
-  int runs = 0;  // of its fit and its prediction
 };
 
 // For each transition of the joint fit `joint` of `c` (its own deck first,
