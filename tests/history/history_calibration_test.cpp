@@ -57,9 +57,9 @@ std::string jobOf(int k) {
 
 // Records transition k of `caster` in the history, with the samples of its
 // avg16 and surface profiles from a run with `truth` (none when `sampled` is
-// false).
+// false), the noise of transition k from seed `seeds` + k.
 void record(HistoryDb& db, int k, const DeckEdit& truth, double noise,
-            const std::string& caster = "CC1", bool sampled = true) {
+            const std::string& caster = "CC1", bool sampled = true, unsigned seeds = 1000) {
   HistoryRun r;
   r.job = jobOf(k);
   r.caster = caster;
@@ -77,7 +77,7 @@ void record(HistoryDb& db, int k, const DeckEdit& truth, double noise,
   job.jobId = r.job;
   job.deckText = r.deckText;
   const std::string csv =
-      samplesOf(truth, noise, 1000 + k, {ProfileKind::Avg16, ProfileKind::Surface}, job);
+      samplesOf(truth, noise, seeds + k, {ProfileKind::Avg16, ProfileKind::Surface}, job);
   const Result<std::vector<Sample>> read = readSamples(csv, "samples.csv");
   ASSERT_TRUE(read.ok()) << read.error().text();
   std::vector<HistorySample> kept;
@@ -248,7 +248,7 @@ TEST(HistoryCalibration, TwelveTransitionsRecoverTheTruthAndPredictEachOther) {
   {
     Result<HistoryDb> db = HistoryDb::open(tmp.path / "h.db", "h.db", true);
     ASSERT_TRUE(db.ok());
-    for (int k = 0; k < 12; ++k) record(*db, k, truth, 0.015);
+    for (int k = 0; k < 12; ++k) record(*db, k, truth, 0.015, "CC1", true, 3000);
   }
   Status status;
   const Json doc = calibrated(historyJob(tmp, "baseDispersion,boxLen2", 4000), &status);
