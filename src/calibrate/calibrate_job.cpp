@@ -179,12 +179,7 @@ Status runCalibrateJob(const CalibrateJob& job, std::ostream& out) {
   // written is an error that no report of success precedes. The deck is put
   // in place first, the page last; a fit that did not settle writes no deck.
   const std::size_t pageAt = outputs.size() - 1;
-  std::string undetermined;
-  for (std::size_t i = 0; i < r.notDetermined.size(); ++i) {
-    if (r.notDetermined[i].empty()) continue;
-    undetermined += (undetermined.empty() ? "" : "; ") + r.parameters[i].name +
-                    " is not determined by these samples (" + r.notDetermined[i] + ")";
-  }
+  const std::string undetermined = undeterminedValues(r);
   const bool refused = !undetermined.empty() && !job.keepUndetermined;
   const bool deckWritten = r.settled && !refused;
   if (!job.output.empty()) {
@@ -204,6 +199,22 @@ Status runCalibrateJob(const CalibrateJob& job, std::ostream& out) {
     out << "\nPage: " << inFolder(folder, pageName).string() << '\n';
     if (!job.output.empty() && deckWritten) out << "Written: " << output.string() << '\n';
   }
+  return calibrationEnd(r, job, undetermined);
+}
+
+std::string undeterminedValues(const CalibrationResult& r) {
+  std::string undetermined;
+  for (std::size_t i = 0; i < r.notDetermined.size(); ++i) {
+    if (r.notDetermined[i].empty()) continue;
+    undetermined += (undetermined.empty() ? "" : "; ") + r.parameters[i].name +
+                    " is not determined by these samples (" + r.notDetermined[i] + ")";
+  }
+  return undetermined;
+}
+
+Status calibrationEnd(const CalibrationResult& r, const CalibrateJob& job,
+                      const std::string& undetermined) {
+  const bool refused = !undetermined.empty() && !job.keepUndetermined;
   if (!r.settled) {
     return Error::plain(
         "the fit reached its limit of " + std::to_string(job.maxRuns) +

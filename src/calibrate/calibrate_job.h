@@ -11,6 +11,10 @@
 #include "textio/error.h"
 
 namespace korva {
+struct CalibrationResult;
+}
+
+namespace korva {
 
 struct CalibrateJob {
   std::filesystem::path base;     // -C: SAMPLES and FILE are relative to it (empty: current)
@@ -25,6 +29,12 @@ struct CalibrateJob {
   int resolution = 1;             // the grids' level of every run; 0: one converged level
   bool keepUndetermined = false;  // write FILE and end well though a value is not determined
   std::ostream* notes = nullptr;  // where the notes of the job lock go (standard error)
+  // --history DB: the transitions of a history fitted together in place of
+  // JOB and SAMPLES (history/history_calibration.h), those of --caster NAME
+  // and from --since DATE on (empty: every one); -o then writes a
+  // model-section file.
+  std::filesystem::path history;
+  std::string caster, since;
 };
 
 // Runs the calibration. Refuses, before any run, an input it cannot fit
@@ -36,5 +46,16 @@ struct CalibrateJob {
 // determine, unless keepUndetermined (the page is written either way, to
 // show why).
 Status runCalibrateJob(const CalibrateJob& job, std::ostream& out);
+
+// The values the samples do not determine and why, "; " between them
+// ("boxLen1 is not determined by these samples (...)"); empty when none.
+std::string undeterminedValues(const CalibrationResult& r);
+
+// How a calibration ends once its report is printed: an error when the fit
+// did not settle within job.maxRuns, or when a value is not determined
+// (`undetermined`, undeterminedValues) and not job.keepUndetermined; each
+// says whether FILE (-o) was written.
+Status calibrationEnd(const CalibrationResult& r, const CalibrateJob& job,
+                      const std::string& undetermined);
 
 }  // namespace korva

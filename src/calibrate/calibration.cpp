@@ -40,6 +40,8 @@ const std::vector<double>& profileOf(const ProfileView& v, ProfileKind kind) {
   return v.avg16;
 }
 
+}  // namespace
+
 SelectedCuts cutsOf(const CaseStore& s) {
   SelectedCuts c;
   c.dold = s.dold;
@@ -52,6 +54,8 @@ SelectedCuts cutsOf(const CaseStore& s) {
     if (why.ofAnswer) c.reasons.push_back(why.text);
   return c;
 }
+
+namespace {
 
 double rms(const std::vector<double>& r) {
   if (r.empty()) return 0;
@@ -300,12 +304,49 @@ DomainExtension extensionAt(const CaseInput& job, const std::vector<FitParameter
   return found;
 }
 
+// The d-th deck of a case and its samples: its own (0), then each of others.
+const CaseInput& deckJob(const CalibrationCase& c, std::size_t d) {
+  return d == 0 ? c.job : c.others[d - 1].job;
+}
+const std::vector<Sample>& deckSamples(const CalibrationCase& c, std::size_t d) {
+  return d == 0 ? c.samples : c.others[d - 1].samples;
+}
+// How a message names the d-th deck: "the deck" of a calibration of one.
+std::string deckWords(const CalibrationCase& c, std::size_t d) {
+  return c.others.empty() ? std::string("the deck") : "the deck of " + deckJob(c, d).jobId;
+}
+
 struct Objective {
   const CalibrationCase* c;
-  double heatb0 = 0;
-  DomainExtension domain;  // the evaluated length every run uses
+  std::vector<double> heatb0;  // each deck's own offset as written, the case's first
+  DomainExtension domain;      // the evaluated length every run uses
   int runs = 0;
   double best = std::numeric_limits<double>::infinity();
+
+  std::size_t decks() const { return heatb0.size(); }
+
+  // Every deck run with the edit, the case's own first; the list ends at
+  // the first deck that stops.
+  std::vector<CaseOutcome> runDecks(const DeckEdit* edit) {
+    std::vector<CaseOutcome> out;
+    for (std::size_t d = 0; d < decks(); ++d) {
+      out.push_back(runCalibrationCase(deckJob(*c, d), edit));
+      ++runs;
+      if (out.back().status != 0) break;
+    }
+    return out;
+  }
+
+  // The scaled residuals of every deck's samples against its run, one after
+  // another in the order of the decks.
+  std::vector<double> stacked(const std::vector<const CaseStore*>& stores) const {
+    std::vector<double> r;
+    for (std::size_t d = 0; d < decks(); ++d) {
+      const std::vector<double> own = scaledResiduals(deckSamples(*c, d), *stores[d], heatb0[d]);
+      r.insert(r.end(), own.begin(), own.end());
+    }
+    return r;
+  }
 
   std::vector<double> values(const std::vector<double>& unit) const {
     std::vector<double> v(unit.size());
@@ -316,13 +357,19 @@ struct Objective {
     return v;
   }
 
-  // The scaled residuals of a run with these values; empty when it stopped.
+  // The scaled residuals of the runs with these values; empty when one
+  // stopped.
   std::vector<double> residuals(const std::vector<double>& v) {
     const DeckEdit edit = editOn(c->parameters, v, domain);
-    const CaseOutcome run = runCalibrationCase(c->job, &edit);
-    ++runs;
-    if (run.status != 0) return {};
-    return scaledResiduals(c->samples, *run.store, heatb0);
+    const std::vector<CaseOutcome> run = runDecks(&edit);
+    if (run.size() < decks() || run.back().status != 0) return {};
+    return stacked(storesOf(run));
+  }
+
+  static std::vector<const CaseStore*> storesOf(const std::vector<CaseOutcome>& runs) {
+    std::vector<const CaseStore*> s;
+    for (const CaseOutcome& r : runs) s.push_back(r.store.get());
+    return s;
   }
 
   double sumOfSquares(const std::vector<double>& unit) {
@@ -363,24 +410,42 @@ std::optional<leastsq::Jacobian> jacobianAt(Objective& o, const std::vector<doub
 // The most Gauss-Newton steps taken from the optimum of the search.
 constexpr int kPolishSteps = 3;
 
-std::vector<ElementMisfit> elementMisfits(const std::vector<Sample>& samples, const CaseStore& s,
+// Per element named in the decks (in the order the first deck lists them),
+// the RMS of its samples' residuals over every deck, each in its own
+// deck's change; `stores` are the decks as written.
+std::vector<ElementMisfit> elementMisfits(const CalibrationCase& c,
+                                          const std::vector<const CaseStore*>& stores,
                                           const std::vector<double>& before,
                                           const std::vector<double>& after) {
-  std::vector<ElementMisfit> out;
-  for (int e = 1; e <= s.elementCount; ++e) {
-    const ElementSpec& el = s.elements(e);
-    const double change = static_cast<double>(el.cNew) - static_cast<double>(el.cOld);
+  struct Sums {
+    std::string element;
     double b = 0, a = 0;
     int n = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-      if (elementIndex(s, samples[i].element) != e) continue;
-      b += std::pow(before[i] * change, 2);
-      a += std::pow(after[i] * change, 2);
-      ++n;
+  };
+  std::vector<Sums> sums;
+  std::size_t at = 0;  // the deck's first residual
+  for (std::size_t d = 0; d < stores.size(); ++d) {
+    const CaseStore& s = *stores[d];
+    const std::vector<Sample>& samples = deckSamples(c, d);
+    for (int e = 1; e <= s.elementCount; ++e) {
+      const ElementSpec& el = s.elements(e);
+      const std::string name(trimmedName(el.name.view()));
+      auto sum =
+          std::find_if(sums.begin(), sums.end(), [&](const Sums& x) { return x.element == name; });
+      if (sum == sums.end()) sum = sums.insert(sums.end(), Sums{name});
+      const double change = static_cast<double>(el.cNew) - static_cast<double>(el.cOld);
+      for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (elementIndex(s, samples[i].element) != e) continue;
+        sum->b += std::pow(before[at + i] * change, 2);
+        sum->a += std::pow(after[at + i] * change, 2);
+        ++sum->n;
+      }
     }
-    if (n == 0) continue;
-    out.push_back({std::string(trimmedName(el.name.view())), std::sqrt(b / n), std::sqrt(a / n)});
+    at += samples.size();
   }
+  std::vector<ElementMisfit> out;
+  for (const Sums& x : sums)
+    if (x.n > 0) out.push_back({x.element, std::sqrt(x.b / x.n), std::sqrt(x.a / x.n)});
   return out;
 }
 
@@ -441,7 +506,8 @@ std::string searchFrom(Objective& o, std::vector<double>& x, int& remaining, boo
     search.upper.assign(n, 1.0);
     search.xtolAbs = 1e-7;
     search.ftolRel = 1e-12;
-    search.maxEvaluations = remaining;
+    // Each point runs every deck.
+    search.maxEvaluations = std::max(1, remaining / static_cast<int>(o.decks()));
     search.initialStep.assign(n, step);
     const int before = o.runs;
     const leastsq::Minimum m = leastsq::minimise(
@@ -469,23 +535,43 @@ Result<CalibrationResult> calibrate(const CalibrationCase& c) {
   const CaseOutcome asWritten = runCalibrationCase(c.job, nullptr);
   result.runs = 1;
   if (asWritten.status != 0)
-    return Error::plain("the deck as written does not run: " +
-                        withoutLeadWord(asWritten.stopMessage));
+    return Error::plain(deckWords(c, 0) +
+                        " as written does not run: " + withoutLeadWord(asWritten.stopMessage));
   const CaseStore& s0 = *asWritten.store;
   if (std::string e = settleFitParameters(result.parameters, s0); !e.empty()) {
     return Error::plain(e);
   }
-  if (Status checked = checkSamples(c.samples, s0, c.samplesName, result.parameters.size());
-      !checked.ok())
+  // With other decks the samples of all of them together fit the values.
+  const std::size_t least = c.others.empty() ? result.parameters.size() : 0;
+  if (Status checked = checkSamples(c.samples, s0, c.samplesName, least); !checked.ok())
     return checked.error();
   // The extension sets the evaluated length itself.
   for (const FitParameter& p : result.parameters) {
     if (c.extendDomain && (p.name == "domainLeadLength" || p.name == "domainLength"))
       return Error::plain("--extend-domain sets " + p.name + " itself; it cannot be fitted too");
   }
+  if (c.extendDomain && !c.others.empty())
+    return Error::plain("--extend-domain lengthens the evaluated length of one deck only");
+  // Every other deck as written runs, and its samples can be weighed on it.
+  std::vector<CaseOutcome> othersWritten;
+  std::vector<double> heatb0{s0.heatb};
+  for (const CalibrationDeck& d : c.others) {
+    othersWritten.push_back(runCalibrationCase(d.job, nullptr));
+    ++result.runs;
+    const CaseOutcome& run = othersWritten.back();
+    if (run.status != 0)
+      return Error::plain(deckWords(c, heatb0.size()) +
+                          " as written does not run: " + withoutLeadWord(run.stopMessage));
+    if (Status checked = checkSamples(d.samples, *run.store, d.samplesName, 0); !checked.ok())
+      return checked.error();
+    heatb0.push_back(run.store->heatb);
+  }
   CalibrationCase settled = c;
   settled.parameters = result.parameters;
-  Objective o{&settled, s0.heatb, {}};
+  Objective o{&settled, heatb0, {}};
+  std::vector<Sample> allSamples;
+  for (std::size_t d = 0; d < o.decks(); ++d)
+    allSamples.insert(allSamples.end(), deckSamples(c, d).begin(), deckSamples(c, d).end());
 
   const std::size_t n = settled.parameters.size();
   std::vector<double> start(n);
@@ -496,18 +582,18 @@ Result<CalibrationResult> calibrate(const CalibrationCase& c) {
   std::vector<double> x = start;
   int remaining = c.maxRuns;
   if (c.extendDomain) o.domain = extensionAt(c.job, settled.parameters, o.values(x), {});
-  coarseStage(o, x, remaining);
-  CaseOutcome fitted;
+  if (c.coarse) coarseStage(o, x, remaining);
+  std::vector<CaseOutcome> fitted;
   for (int round = 1;; ++round) {
     if (std::string failed = searchFrom(o, x, remaining, result.settled); !failed.empty())
       return Error::plain(failed);
     result.values = o.values(x);
     const DeckEdit edit = editOn(settled.parameters, result.values, o.domain);
-    fitted = runCalibrationCase(c.job, &edit);
-    ++o.runs;
-    if (fitted.status != 0)
-      return Error::plain("the deck does not run with the fitted values: " +
-                          withoutLeadWord(fitted.stopMessage));
+    fitted = o.runDecks(&edit);
+    if (fitted.back().status != 0)
+      return Error::plain(
+          deckWords(c, fitted.size() - 1) +
+          " does not run with the fitted values: " + withoutLeadWord(fitted.back().stopMessage));
     // A fitted answer clipped on the length the fit held: lengthen it from
     // the fitted values and fit on from there.
     if (!c.extendDomain || !result.settled || round == kCalibrationDomainRounds) break;
@@ -520,17 +606,18 @@ Result<CalibrationResult> calibrate(const CalibrationCase& c) {
   // "Before" is the deck as written (on the length the fit used), whatever
   // start the fit was given.
   CaseOutcome onDomain;
-  const CaseStore* beforeRun = &s0;
+  std::vector<const CaseStore*> beforeRuns{&s0};
   if (o.domain.extended) {
     onDomain = runCalibrationCase(c.job, &o.domain.edit);
     ++o.runs;
     if (onDomain.status != 0)
       return Error::plain("the deck as written does not run on the extended evaluated length: " +
                           withoutLeadWord(onDomain.stopMessage));
-    beforeRun = onDomain.store.get();
+    beforeRuns[0] = onDomain.store.get();
   }
-  const std::vector<double> before = scaledResiduals(c.samples, *beforeRun, s0.heatb);
-  std::vector<double> after = scaledResiduals(c.samples, *fitted.store, s0.heatb);
+  for (const CaseOutcome& run : othersWritten) beforeRuns.push_back(run.store.get());
+  const std::vector<double> before = o.stacked(beforeRuns);
+  std::vector<double> after = o.stacked(Objective::storesOf(fitted));
   if (!std::isfinite(leastsq::sumOfSquares(after)))
     return Error::plain("the misfit of the run with the fitted values is not a finite number");
   // The model's own steps can hold a simplex on a ledge beside the optimum
@@ -547,7 +634,7 @@ Result<CalibrationResult> calibrate(const CalibrationCase& c) {
                     {n, n, std::vector<double>(n * n, std::nan(""))}};
       break;
     }
-    determined = calibrationDetermination(*jac, after, settled.parameters, c.samples);
+    determined = calibrationDetermination(*jac, after, settled.parameters, allSamples);
     const bool all = std::all_of(determined.notDetermined.begin(), determined.notDetermined.end(),
                                  [](const std::string& why) { return why.empty(); });
     if (!all || step == kPolishSteps) break;
@@ -561,10 +648,9 @@ Result<CalibrationResult> calibrate(const CalibrationCase& c) {
     }
     if (to == x) break;
     const DeckEdit edit = editOn(settled.parameters, o.values(to), o.domain);
-    CaseOutcome polished = runCalibrationCase(c.job, &edit);
-    ++o.runs;
-    if (polished.status != 0) break;
-    std::vector<double> r = scaledResiduals(c.samples, *polished.store, s0.heatb);
+    std::vector<CaseOutcome> polished = o.runDecks(&edit);
+    if (polished.back().status != 0) break;
+    std::vector<double> r = o.stacked(Objective::storesOf(polished));
     if (!(leastsq::sumOfSquares(r) < leastsq::sumOfSquares(after))) break;
     x = to;
     result.values = o.values(x);
@@ -576,22 +662,37 @@ Result<CalibrationResult> calibrate(const CalibrationCase& c) {
   result.covariance = std::move(determined.covariance);
   result.rmsBefore = rms(before);
   result.rmsAfter = rms(after);
-  result.sampleNoise = neighbourNoise(c.samples, after);
+  result.sampleNoise = neighbourNoise(allSamples, after);
   result.aboveNoise =
       std::isfinite(result.sampleNoise) && result.rmsAfter > kMisfitAboveNoise * result.sampleNoise;
-  for (std::size_t i = 0; i < c.samples.size(); ++i) {
-    const Sample& sm = c.samples[i];
-    const ElementSpec& el = s0.elements(elementIndex(s0, sm.element));
-    const double change = static_cast<double>(el.cNew) - static_cast<double>(el.cOld);
-    result.residuals.push_back({sm.line, sm.position, sm.element, sm.where, sm.value,
-                                sm.value - before[i] * change, sm.value - after[i] * change});
+  std::vector<const CaseStore*> written{&s0};
+  for (const CaseOutcome& run : othersWritten) written.push_back(run.store.get());
+  std::size_t at = 0;  // the deck's first residual
+  for (std::size_t d = 0; d < o.decks(); ++d) {
+    const std::vector<Sample>& samples = deckSamples(c, d);
+    const CaseStore& s = *written[d];
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const Sample& sm = samples[i];
+      const ElementSpec& el = s.elements(elementIndex(s, sm.element));
+      const double change = static_cast<double>(el.cNew) - static_cast<double>(el.cOld);
+      result.residuals.push_back({sm.line, sm.position, sm.element, sm.where, sm.value,
+                                  sm.value - before[at + i] * change,
+                                  sm.value - after[at + i] * change});
+    }
+    const auto part = [&](const std::vector<double>& r) {
+      return rms(std::vector<double>(r.begin() + static_cast<std::ptrdiff_t>(at),
+                                     r.begin() + static_cast<std::ptrdiff_t>(at + samples.size())));
+    };
+    result.decks.push_back(
+        {part(before), part(after), cutsOf(*beforeRuns[d]), cutsOf(*fitted[d].store)});
+    at += samples.size();
   }
-  result.elements = elementMisfits(c.samples, s0, before, after);
+  result.elements = elementMisfits(c, written, before, after);
   result.runs += o.runs;
-  result.cutsBefore = cutsOf(*beforeRun);
-  result.cutsAfter = cutsOf(*fitted.store);
-  result.profilesBefore = profileViewOf(*beforeRun);
-  result.profilesAfter = profileViewOf(*fitted.store);
+  result.cutsBefore = cutsOf(*beforeRuns[0]);
+  result.cutsAfter = cutsOf(*fitted[0].store);
+  result.profilesBefore = profileViewOf(*beforeRuns[0]);
+  result.profilesAfter = profileViewOf(*fitted[0].store);
   result.domain = o.domain;
   return result;
 }

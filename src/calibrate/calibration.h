@@ -140,6 +140,9 @@ struct SelectedCuts {
   double tonnes = 0;  // downgraded, whole caster, as the run's summary gives it
 };
 
+// The selected criterion's cuts of a run and whether its answer holds.
+SelectedCuts cutsOf(const CaseStore& s);
+
 struct CalibrationResult {
   std::vector<FitParameter> parameters;
   std::vector<double> values;          // the fitted values
@@ -153,7 +156,7 @@ struct CalibrationResult {
   // whether the misfit after the fit lies well above it.
   double sampleNoise = 0;
   bool aboveNoise = false;
-  std::vector<SampleResidual> residuals;  // one per sample, in the file's order
+  std::vector<SampleResidual> residuals;  // one per sample, in the file's order (deck by deck)
   int runs = 0;  // complete runs of the deck the fit made
   // false when the fit ran out of runs (maxRuns) before its tolerances were
   // met: the values are the best found, not an optimum.
@@ -163,11 +166,27 @@ struct CalibrationResult {
   // The evaluated length every quoted run used (the deck as written and the
   // fitted run), when --extend-domain lengthened it; not extended otherwise.
   DomainExtension domain;
+  // Per deck fitted, the case's own first and then each of
+  // CalibrationCase::others: its samples' scaled misfit and its cuts with
+  // the deck as written and with the fitted values.
+  struct DeckFit {
+    double rmsBefore = 0, rmsAfter = 0;
+    SelectedCuts cutsBefore, cutsAfter;
+  };
+  std::vector<DeckFit> decks;
 };
 
 // The most fits a calibration with --extend-domain makes, each on the
 // evaluated length the one before it ended clipped on.
 inline constexpr int kCalibrationDomainRounds = 3;
+
+// A further deck fitted together with the case's own (korva calibrate
+// --history: one transition of many), with the samples of its product.
+struct CalibrationDeck {
+  CaseInput job;
+  std::vector<Sample> samples;
+  std::string samplesName;
+};
 
 struct CalibrationCase {
   CaseInput job;
@@ -175,7 +194,14 @@ struct CalibrationCase {
   std::vector<Sample> samples;
   std::string samplesName = "samples.csv";
   int maxRuns = 400;
-  bool extendDomain = false;  // lengthen a clipped evaluated length
+  bool extendDomain = false;  // lengthen a clipped evaluated length (one deck only)
+  // The other decks the values are shared with: every run of the fit runs
+  // each of them too, and their residuals follow the case's own in one
+  // least-squares problem. Their parameters' bounds are the case's own deck's.
+  std::vector<CalibrationDeck> others;
+  // false: the search starts from the start alone, without the coarse stage
+  // (a start already near the optimum, as the leave-one-out fits have).
+  bool coarse = true;
 };
 
 // The fit, or why nothing was fitted.

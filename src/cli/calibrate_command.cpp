@@ -6,17 +6,18 @@
 #include "cli/exit_status.h"
 #include "cli/name_option.h"
 #include "cli/number_option.h"
+#include "history/history_calibration.h"
 
 namespace korva {
 
 void addCalibrateOptions(CLI::App& command, CommandValues& values) {
   CalibrateJob& o = values.calibrate;
-  command
-      .add_option("SAMPLES", o.samples,
-                  "CSV with a header and columns position_m, element, where (avg16, avgcs, "
-                  "centreline, surface), value")
-      ->check(nameOption())
-      ->required();
+  CLI::Option* samples =
+      command
+          .add_option("SAMPLES", o.samples,
+                      "CSV with a header and columns position_m, element, where (avg16, avgcs, "
+                      "centreline, surface), value")
+          ->check(nameOption());
   command
       .add_option("--fit", o.fit,
                   "Parameters to fit, comma-separated: NAME, NAME=LOW:HIGH or NAME=LOW:HIGH@START "
@@ -31,6 +32,36 @@ void addCalibrateOptions(CLI::App& command, CommandValues& values) {
                   "place, named as korva run takes a deck (JOB.inp, JOB four characters)")
       ->type_name("FILE")
       ->check(nameOption());
+  CLI::Option* history =
+      command
+          .add_option("--history", o.history,
+                      "In place of JOB and SAMPLES: fit the values to the samples of every "
+                      "transition of the history DB at once (korva history), each run from its "
+                      "own deck, with a leave-one-out check; -o FILE then writes the first "
+                      "deck's model section with the fitted values, a file the caster's decks "
+                      "can name")
+          ->type_name("DB")
+          ->check(nameOption())
+          ->excludes(samples)
+          ->excludes(command.get_option("JOB"));
+  command
+      .add_option("--caster", o.caster,
+                  "With --history: the transitions of this caster alone (needed when the "
+                  "history holds several)")
+      ->type_name("NAME")
+      ->needs(history);
+  command
+      .add_option("--since", o.since,
+                  "With --history: the transitions whose ladle change is at DATE or later "
+                  "(YYYY-MM-DD[THH:MM[:SS]], compared as written)")
+      ->type_name("DATE")
+      ->needs(history);
+  // JOB and SAMPLES are required unless --history takes their place.
+  command.parse_complete_callback([&command, history] {
+    if (history->count() > 0) return;
+    for (const char* name : {"JOB", "SAMPLES"})
+      if (command.get_option(name)->count() == 0) throw CLI::RequiredError(name);
+  });
   command
       .add_option("--max-runs", o.maxRuns,
                   "Most runs of the deck the search may make, its coarse stage included (default "
@@ -65,7 +96,8 @@ int calibrateCommand(const Invocation& call) {
   job.extendDomain = call.values.extendDomain;
   job.resolution = call.values.resolution;
   job.notes = &call.err;
-  const Status done = runCalibrateJob(job, call.out);
+  const Status done =
+      job.history.empty() ? runCalibrateJob(job, call.out) : runHistoryCalibration(job, call.out);
   return done.ok() ? kExitComplete : call.refuse(done.error());
 }
 

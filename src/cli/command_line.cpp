@@ -59,7 +59,9 @@ int dispatch(const Command& c, const CommandValues& values, std::ostream& out, s
     err << c.lead << error << '\n';
     return kExitUsage;
   }
-  const std::optional<JobLocation> job = locate(c, values.shared, &error);
+  const std::optional<JobLocation> job = c.withoutJob && c.withoutJob(values)
+                                             ? JobLocation{values.shared.directory, ""}
+                                             : locate(c, values.shared, &error);
   if (!job) {
     err << c.lead << error << '\n';
     return kExitUsage;

@@ -184,6 +184,7 @@ std::vector<Command> makeTable() {
             "--keep-undetermined) (the message says why; the report is still printed)"},
            {kExitUsage, kUsage}},
       .run = calibrateCommand,
+      .withoutJob = [](const CommandValues& v) { return !v.calibrate.history.empty(); },
   });
   t.push_back(Command{
       .name = "plan",
@@ -332,7 +333,7 @@ CLI::App* addCommand(CLI::App& app, const Command& c, CommandValues& values) {
                     "the path of its deck (the folder is the deck's, the identifier its stem)" +
                         c.jobAlso)
         ->check(nameOption())
-        ->required();
+        ->required(c.withoutJob == nullptr);
   }
   if (c.shared & kTakesFolder) {
     sub->add_option("-C", v.directory, "Work in folder DIR: " + c.fromFolder)

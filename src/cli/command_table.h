@@ -114,6 +114,9 @@ struct Command {
   // Every status it can end with, in order.
   std::vector<ExitCase> statuses{};
   int (*run)(const Invocation&) = nullptr;
+  // Whether these values leave JOB out (korva calibrate --history); null:
+  // JOB is required.
+  bool (*withoutJob)(const CommandValues&) = nullptr;
 };
 
 // The commands in the order `korva --help` lists them.

@@ -1492,6 +1492,36 @@ TEST(FitReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
 
 // korva calibrate's JSON against its own report text of the same fit, and
 // the bounds and start typed on the command line.
+// The pins of a calibration report's covariance: its values in the order
+// of the parameters, the standard errors squared on the diagonal, a
+// correlation within -1 to 1 off it.
+std::map<std::string, std::function<void()>> calibrationCovariancePins(const Json& doc) {
+  const Json& params = doc["parameters"];
+  return {
+      {"covariance.of",
+       [&doc, &params] {
+         Json names = Json::array();
+         for (const Json& p : params) names.push_back(p["name"]);
+         EXPECT_EQ(doc["covariance"]["of"], names);
+       }},
+      {"covariance.matrix[]",
+       [&doc, &params] {
+         const Json& c = doc["covariance"]["matrix"];
+         ASSERT_EQ(c.size(), params.size());
+         for (std::size_t i = 0; i < c.size(); ++i) {
+           ASSERT_EQ(c[i].size(), params.size());
+           const double e = params[i]["standard_error"];
+           EXPECT_NEAR(c[i][i].get<double>(), e * e, 1e-9 * e * e) << i;
+           for (std::size_t k = 0; k < c.size(); ++k) {
+             EXPECT_EQ(c[i][k], c[k][i]);
+             const double ek = params[k]["standard_error"];
+             EXPECT_LE(std::fabs(c[i][k].get<double>()), e * ek * (1 + 1e-9));
+           }
+         }
+       }},
+  };
+}
+
 TEST(CalibrateReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
   const Report report = reportTwice({"slb1.inp", "slb1-samples.csv"},
                                     {"calibrate", "slb1", "slb1-samples.csv", "--fit",
@@ -1635,29 +1665,6 @@ TEST(CalibrateReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
                                     [](const Json& c, const std::vector<std::string>& row) {
                                       EXPECT_EQ(c["after"], row[4]);
                                     })},
-      {"covariance.of",
-       [&] {
-         Json names = Json::array();
-         for (const Json& p : params) names.push_back(p["name"]);
-         EXPECT_EQ(doc["covariance"]["of"], names);
-       }},
-      // The standard errors squared on the diagonal, a correlation within
-      // -1 to 1 off it.
-      {"covariance.matrix[]",
-       [&] {
-         const Json& c = doc["covariance"]["matrix"];
-         ASSERT_EQ(c.size(), params.size());
-         for (std::size_t i = 0; i < c.size(); ++i) {
-           ASSERT_EQ(c[i].size(), params.size());
-           const double e = params[i]["standard_error"];
-           EXPECT_NEAR(c[i][i].get<double>(), e * e, 1e-9 * e * e) << i;
-           for (std::size_t k = 0; k < c.size(); ++k) {
-             EXPECT_EQ(c[i][k], c[k][i]);
-             const double ek = params[k]["standard_error"];
-             EXPECT_LE(std::fabs(c[i][k].get<double>()), e * ek * (1 + 1e-9));
-           }
-         }
-       }},
   };
   for (const char* when : {"before", "after"}) {
     const std::string at = "\n  " + std::string(when) + ": *" + cuts;
@@ -1674,6 +1681,7 @@ TEST(CalibrateReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
       EXPECT_EQ(doc.at(Json::json_pointer(pointer + "/reasons")), Json::array());
     };
   }
+  pins.merge(calibrationCovariancePins(doc));
   expectEveryKeyPinned(doc, pins);
   EXPECT_EQ(parameters.size(), 2u);
   EXPECT_EQ(elements.size(), 2u);
@@ -1685,6 +1693,187 @@ TEST(CalibrateReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
     const std::string& in = file.at(static_cast<std::size_t>(std::stoi(row[0]) - 1));
     EXPECT_TRUE(samePrinted(std::stod(in.substr(in.rfind(',') + 1)), row[4])) << in;
   }
+}
+
+// korva calibrate --history's JSON against its own report text of the same
+// fit, on a history of two transitions of the example recorded through the
+// binary (a low --max-runs: the fit does not settle, which the report and
+// the JSON both say).
+TEST(CalibrateReadBack, HistoryKeysAreTheReportTextOfTheSameFit) {
+  TempFolder dir;
+  for (const char* name : {"slb1.inp", "slb1-samples.csv"})
+    fs::copy_file(sourcePath(std::string("examples/") + name), dir.path / name);
+  std::string slower = readFile(dir.path / "slb1.inp");
+  for (const std::string line : {">  1028.0   1.00", ">  1040.0   1.00"})
+    slower.replace(slower.find(line), line.size(), line.substr(0, 12) + "0.95");
+  writeFile(dir.path / "slb3.inp", slower);
+  for (const std::string job : {"slb1", "slb3"}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"run", job},
+          {"history", "h.db", "add", job, "--caster", "CC1", "--at", "2026-11-0" + job.substr(3)},
+          {"history", "h.db", "samples", job, "slb1-samples.csv"}}) {
+      const CommandResult r = runKorvaCommand(dir.path, args);
+      ASSERT_EQ(r.status, 0) << r.err;
+    }
+  }
+  std::vector<std::string> args{"calibrate", "--history",  "h.db", "--fit",
+                                "boxLen2",   "--max-runs", "12"};
+  const CommandResult text = runKorvaCommand(dir.path, args);
+  args.push_back("--json");
+  const CommandResult json = runKorvaCommand(dir.path, args);
+  EXPECT_EQ(text.status, 1) << text.err;  // not settled
+  EXPECT_EQ(json.status, 1) << json.err;
+  const Json doc = Json::parse(json.out);
+  const std::string& t = text.out;
+  const std::string head =
+      R"(Calibration of caster '(\S+)' on (\d+) transitions of (\S+) \((\d+) samples, (\d+) runs\))";
+  std::vector<std::vector<std::string>> parameters, elements, changes;
+  const std::vector<std::string> all = lines(t);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const std::vector<std::string> w = words(all[i]);
+    if (w.size() >= 7 && w[5] == "to") parameters.push_back(w);
+    if (w.size() >= 5 && w[1] == "before" && w[0].ends_with(":")) elements.push_back(w);
+    if (w.size() == 4 && w[1] == "line" && i + 2 < all.size())
+      changes.push_back({w[0], w[2], w[3], all[i + 1].substr(6), all[i + 2].substr(6)});
+  }
+  // One leave-one-out entry: its line and the line of its fitted values.
+  const std::regex left(
+      R"(  (\S+) \((\d+) samples\): misfit deck (\S+), joint (\S+), left out (\S+); old cut (\S+) / (\S+) / (\S+), new cut (\S+) / (\S+) / (\S+) \(deck / joint / left out\)\n    fitted without it: boxLen2 (\S+)( \(NOT SETTLED\))?\n)");
+  std::vector<std::smatch> loo;
+  for (std::sregex_iterator i(t.begin(), t.end(), left), end; i != end; ++i) loo.push_back(*i);
+  const Json& entries = doc["leave_one_out"];
+  auto eachEntry = [&](const std::function<void(const Json&, const std::smatch&)>& pin) {
+    return [&, pin] {
+      ASSERT_EQ(entries.size(), loo.size());
+      for (std::size_t i = 0; i < loo.size(); ++i) pin(entries[i], loo[i]);
+    };
+  };
+  auto printedAt = [](const char* pointer, int group) {
+    return [pointer, group](const Json& e, const std::smatch& m) {
+      EXPECT_TRUE(samePrinted(e.at(Json::json_pointer(pointer)).get<double>(), m[group].str()))
+          << pointer << " of " << m[1];
+    };
+  };
+  auto row = [](const std::vector<std::vector<std::string>>& rows, std::size_t i) {
+    return rows.at(i);
+  };
+  const Json& p = doc["parameters"][0];
+  // The one parameter's value `key` against its word `word` of the table.
+  auto parameterAt = [&](const char* key, std::size_t word) {
+    return [&, key, word] {
+      EXPECT_TRUE(samePrinted(p[key].get<double>(), row(parameters, 0).at(word))) << key;
+    };
+  };
+  std::map<std::string, std::function<void()>> pins = {
+      {"format", [&] { EXPECT_EQ(doc["format"], 2); }},
+      {"job", [&] { EXPECT_TRUE(doc["job"].is_null()); }},
+      {"samples.file", textPin(doc, "/samples/file", t, head, 3)},
+      {"samples.count", [&] { EXPECT_EQ(doc["samples"]["count"], std::stoi(match(t, head, 4))); }},
+      {"runs", [&] { EXPECT_EQ(doc["runs"], std::stoi(match(t, head, 5))); }},
+      {"settled", [&] { EXPECT_EQ(doc["settled"], t.find("\nNOT SETTLED") == std::string::npos); }},
+      {"history.caster", textPin(doc, "/history/caster", t, head, 1)},
+      {"history.since", [&] { EXPECT_TRUE(doc["history"]["since"].is_null()); }},
+      {"history.skipped",
+       [&] {
+         EXPECT_EQ(doc["history"]["skipped"], 0);
+         EXPECT_EQ(t.find("without samples skipped"), std::string::npos);
+       }},
+      {"history.transitions",
+       [&] {
+         ASSERT_EQ(doc["history"]["transitions"].size(), std::stoul(match(t, head, 2)));
+         for (std::size_t i = 0; i < loo.size(); ++i)
+           EXPECT_EQ(doc["history"]["transitions"][i], loo[i][1].str());
+       }},
+      {"parameters[].name", [&] { EXPECT_EQ(p["name"], row(parameters, 0)[0]); }},
+      {"parameters[].deck", parameterAt("deck", 1)},
+      {"parameters[].start", parameterAt("start", 1)},
+      {"parameters[].fitted", parameterAt("fitted", 2)},
+      {"parameters[].standard_error", parameterAt("standard_error", 3)},
+      {"parameters[].low", parameterAt("low", 4)},
+      {"parameters[].high", parameterAt("high", 6)},
+      {"parameters[].at_bound",
+       [&] { EXPECT_EQ(p["at_bound"], t.find("AT A BOUND") != std::string::npos); }},
+      {"parameters[].determined",
+       [&] { EXPECT_EQ(p["determined"], row(parameters, 0)[3] != "not"); }},
+      {"parameters[].not_determined",
+       [&] {
+         EXPECT_EQ(p["not_determined"].is_null(),
+                   t.find("is not determined by these samples (") == std::string::npos);
+       }},
+      {"misfit.scaled_rms_before",
+       printedPin(doc, "/misfit/scaled_rms_before", t, R"(\n  before (\S+), after)")},
+      {"misfit.scaled_rms_after",
+       printedPin(doc, "/misfit/scaled_rms_after", t, R"(\n  before \S+, after (\S+)\n)")},
+      {"misfit.sample_noise",
+       printedPin(doc, "/misfit/sample_noise", t, R"(the samples' own noise (\S+) \(from)")},
+      {"misfit.above_noise",
+       [&] {
+         EXPECT_EQ(doc["misfit"]["above_noise"],
+                   t.find("is well above the samples' own noise") != std::string::npos);
+       }},
+      {"misfit.elements[].element",
+       [&] {
+         ASSERT_EQ(doc["misfit"]["elements"].size(), elements.size());
+         for (std::size_t i = 0; i < elements.size(); ++i) {
+           const Json& e = doc["misfit"]["elements"][i];
+           EXPECT_EQ(e["element"].get<std::string>() + ":", elements[i][0]);
+           EXPECT_TRUE(samePrinted(e["rms_before"].get<double>(), elements[i][2]));
+           EXPECT_TRUE(samePrinted(e["rms_after"].get<double>(), elements[i][4]));
+         }
+       }},
+      {"misfit.elements[].rms_before", [] {}},  // with the element's row above
+      {"misfit.elements[].rms_after", [] {}},
+      {"deck_lines[].file",
+       [&] {
+         ASSERT_EQ(doc["deck_lines"].size(), changes.size());
+         for (std::size_t i = 0; i < changes.size(); ++i) {
+           const Json& c = doc["deck_lines"][i];
+           EXPECT_EQ(c["file"], changes[i][0]);
+           EXPECT_EQ(c["line"], std::stoi(changes[i][1]));
+           EXPECT_EQ("(" + c["parameter"].get<std::string>() + "):", changes[i][2]);
+           EXPECT_EQ(c["before"], changes[i][3]);
+           EXPECT_EQ(c["after"], changes[i][4]);
+           // The line before is the first transition's deck's own.
+           EXPECT_EQ(lines(readFile(dir.path / "slb1.inp")).at(std::stoul(changes[i][1]) - 1),
+                     changes[i][3]);
+         }
+       }},
+      {"deck_lines[].line", [] {}},  // with the file's row above
+      {"deck_lines[].parameter", [] {}},
+      {"deck_lines[].before", [] {}},
+      {"deck_lines[].after", [] {}},
+      {"leave_one_out[].job",
+       eachEntry([](const Json& e, const std::smatch& m) { EXPECT_EQ(e["job"], m[1].str()); })},
+      {"leave_one_out[].samples", eachEntry([](const Json& e, const std::smatch& m) {
+         EXPECT_EQ(e["samples"], std::stoi(m[2].str()));
+       })},
+      {"leave_one_out[].scaled_rms_deck", eachEntry(printedAt("/scaled_rms_deck", 3))},
+      {"leave_one_out[].scaled_rms_joint", eachEntry(printedAt("/scaled_rms_joint", 4))},
+      {"leave_one_out[].scaled_rms_left_out", eachEntry(printedAt("/scaled_rms_left_out", 5))},
+      {"leave_one_out[].deck.dold", eachEntry(printedAt("/deck/dold", 6))},
+      {"leave_one_out[].joint.dold", eachEntry(printedAt("/joint/dold", 7))},
+      {"leave_one_out[].left_out.dold", eachEntry(printedAt("/left_out/dold", 8))},
+      {"leave_one_out[].deck.dnew", eachEntry(printedAt("/deck/dnew", 9))},
+      {"leave_one_out[].joint.dnew", eachEntry(printedAt("/joint/dnew", 10))},
+      {"leave_one_out[].left_out.dnew", eachEntry(printedAt("/left_out/dnew", 11))},
+      {"leave_one_out[].fitted", eachEntry([](const Json& e, const std::smatch& m) {
+         ASSERT_EQ(e["fitted"].size(), 1u);
+         EXPECT_TRUE(samePrinted(e["fitted"][0].get<double>(), m[12].str()));
+       })},
+      {"leave_one_out[].settled", eachEntry([](const Json& e, const std::smatch& m) {
+         EXPECT_EQ(e["settled"], !m[13].matched);
+       })},
+  };
+  for (const char* answer : {"deck", "joint", "left_out"}) {
+    pins["leave_one_out[]." + std::string(answer) + ".holds"] =
+        eachEntry([answer, &t](const Json& e, const std::smatch&) {
+          EXPECT_EQ(e[answer]["holds"], t.find("does not hold") == std::string::npos);
+        });
+  }
+  pins.merge(calibrationCovariancePins(doc));
+  expectEveryKeyPinned(doc, pins);
+  EXPECT_EQ(parameters.size(), 1u);
+  EXPECT_EQ(loo.size(), 2u);
 }
 
 // korva plan's JSON against its own report text of the same plan.

@@ -1,0 +1,67 @@
+// `korva calibrate --history DB --fit NAME[,NAME...]`: one set of model
+// parameters fitted to the samples of many transitions of a caster at once.
+//
+// Each transition with samples is run from its own deck as the history
+// recorded it (its deck text and model-section file, at its resolution, in
+// memory); the fitted values are shared by all of them and the residuals of
+// every transition's samples are one least-squares problem
+// (calibrate/calibration.h, CalibrationCase::others), with its standard
+// errors and the values the samples do not determine as a calibration of one
+// deck has them. The bounds of each value are those of the first transition's
+// deck (the earliest).
+//
+// Leave-one-out: for each transition, the values fitted on the others alone
+// (from the joint optimum, without the coarse stage), its cuts predicted with
+// them and the misfit of its own samples against that run, beside the misfit
+// and the cuts of its deck as written and of the joint fit. A fit that serves
+// the caster predicts a transition it was not fitted on better than the
+// decks as written.
+//
+// -o FILE writes the model section of the first transition's deck with the
+// fitted values in place, as a file the caster's decks can name on their
+// data-file line.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "calibrate/calibrate_job.h"
+#include "calibrate/calibration.h"
+#include "calibrate/calibration_report.h"
+#include "history/history_db.h"
+#include "textio/error.h"
+
+namespace korva {
+
+// One transition left out of the fit.
+struct LeftOut {
+  std::string job;
+  std::size_t samples = 0;
+  std::vector<double> values;  // fitted on the other transitions
+  bool settled = true;         // that fit met its tolerances within --max-runs
+  // The scaled RMS misfit of its samples: its deck as written, the joint
+  // fit, and the values fitted without it.
+  double rmsDeck = 0, rmsJoint = 0, rmsLeftOut = 0;
+  SelectedCuts cutsDeck, cutsJoint, cutsLeftOut;
+};
+
+// For each transition of the joint fit `joint` of `c` (its own deck first,
+// then others), the fit on the others (c.maxRuns each) and its prediction.
+Result<std::vector<LeftOut>> leaveOneOut(const CalibrationCase& c, const CalibrationResult& joint);
+
+// The model section of `run`'s deck (as read: `asRead`) with the changes of
+// the fitted values made: the file it names, or the deck's lines after the
+// line below its data-file name. A change to the deck above its model
+// section is refused, since a model-section file cannot carry it.
+Result<std::string> modelSectionWith(const HistoryRun& run, const CaseStore& asRead,
+                                     const std::vector<DeckLineChange>& changes);
+
+// The calibration of a history as `korva calibrate --history` asks for it
+// (job.history, job.fit, job.caster, job.since, job.output, job.json,
+// job.maxRuns, job.keepUndetermined): the report on `out`; a fit that did not
+// settle or a value not determined (without keepUndetermined) is an error
+// after the report, and FILE is then not written.
+Status runHistoryCalibration(const CalibrateJob& job, std::ostream& out);
+
+}  // namespace korva

@@ -1,0 +1,302 @@
+// The calibration on a history: transitions of one caster (slb1 with its
+// slowed speed, its lowest tundish content and its ladle opening varied),
+// their samples taken from runs with a known truth and seeded noise, fitted
+// back together; the leave-one-out check beside the decks as written; the
+// model-section file it writes; what it refuses.
+#include "history/history_calibration.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "calibrate/calibration_report.h"
+#include "history/history_db.h"
+#include "support/heavy_tests.h"
+#include "support/plant_samples.h"
+#include "support/temp_folder.h"
+
+namespace korva {
+namespace {
+
+using testing::TempFolder;
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// Transition k of the caster: the example deck with its slowed speed (0.90
+// to 1.05 m/min), its lowest content (35 to 39 t), its ladle opening
+// (10:29 to 10:31) and the content then (53 to 57 t, which moves the heat
+// boundary) varied.
+std::string transitionDeck(int k) {
+  std::string deck = exampleJob().deckText;
+  const auto set = [&deck](const std::string& line, const std::string& to) {
+    const std::size_t at = deck.find(line);
+    ASSERT_NE(at, std::string::npos) << line;
+    deck.replace(at, line.size(), to);
+  };
+  char slow[8], low[8], open[8], content[8];
+  std::snprintf(slow, sizeof slow, "%.2f", 0.90 + 0.05 * (k % 4));
+  std::snprintf(low, sizeof low, "%.1f", 35.0 + 2 * ((k / 4) % 3));
+  std::snprintf(open, sizeof open, "%.1f", 1029.0 + k % 3);
+  std::snprintf(content, sizeof content, "%.1f", 53.0 + 2 * ((k + 1) % 3));
+  set(">  1028.0   1.00   slowed", ">  1028.0   " + std::string(slow) + "   slowed");
+  set(">  1040.0   1.00\n", ">  1040.0   " + std::string(slow) + "\n");
+  set(">  1038.0   35.0   lowest", ">  1038.0   " + std::string(low) + "   lowest");
+  set(">  1030.0   55.0   new ladle",
+      ">  " + std::string(open) + "   " + std::string(content) + "   new ladle");
+  return deck;
+}
+
+std::string jobOf(int k) {
+  char id[8];
+  std::snprintf(id, sizeof id, "tr%02d", k + 1);
+  return id;
+}
+
+// Records transition k of `caster` in the history, with the samples of its
+// avg16 and surface profiles from a run with `truth` (none when `sampled` is
+// false), the noise of transition k from seed `seeds` + k.
+void record(HistoryDb& db, int k, const DeckEdit& truth, double noise,
+            const std::string& caster = "CC1", bool sampled = true, unsigned seeds = 1000) {
+  HistoryRun r;
+  r.job = jobOf(k);
+  r.caster = caster;
+  char at[32];
+  std::snprintf(at, sizeof at, "2026-11-%02dT10:30", k + 1);
+  r.at = at;
+  r.deckName = r.job + ".inp";
+  r.deckText = transitionDeck(k);
+  r.resultJson = "{}";
+  r.korvaVersion = "0";
+  r.modelVersion = "2.3d";
+  ASSERT_TRUE(db.add(r).ok());
+  if (!sampled) return;
+  CaseInput job;
+  job.jobId = r.job;
+  job.deckText = r.deckText;
+  const std::string csv =
+      samplesOf(truth, noise, seeds + k, {ProfileKind::Avg16, ProfileKind::Surface}, job);
+  const Result<std::vector<Sample>> read = readSamples(csv, "samples.csv");
+  ASSERT_TRUE(read.ok()) << read.error().text();
+  std::vector<HistorySample> kept;
+  for (const Sample& s : *read)
+    kept.push_back({s.line, s.position, s.element, profileKindName(s.where), s.value, "", "", ""});
+  ASSERT_TRUE(db.setSamples(r.job, "samples.csv", kept).ok());
+}
+
+// The calibration's JSON (and its status) on the history in `tmp`.
+Json calibrated(const CalibrateJob& job, Status* status) {
+  std::ostringstream out;
+  *status = runHistoryCalibration(job, out);
+  if (!status->ok() && out.str().empty()) return Json();
+  return Json::parse(out.str());
+}
+
+CalibrateJob historyJob(const TempFolder& tmp, const std::string& fit, int maxRuns) {
+  CalibrateJob job;
+  job.base = tmp.path;
+  job.history = "h.db";
+  job.fit = fit;
+  job.json = true;
+  job.maxRuns = maxRuns;
+  return job;
+}
+
+// The truth lies within two standard errors of the joint fit, and the
+// leave-one-out predictions miss their transitions' samples by less than the
+// decks as written do (the RMS over every transition's samples).
+void expectRecovered(const Json& doc, const std::vector<double>& truths) {
+  ASSERT_EQ(doc["parameters"].size(), truths.size());
+  for (std::size_t i = 0; i < truths.size(); ++i) {
+    const Json& p = doc["parameters"][i];
+    ASSERT_TRUE(p["standard_error"].is_number()) << p.dump();
+    EXPECT_LE(std::fabs(p["fitted"].get<double>() - truths[i]),
+              2 * p["standard_error"].get<double>())
+        << p.dump();
+  }
+  double deck = 0, leftOut = 0;
+  for (const Json& l : doc["leave_one_out"]) {
+    const double n = l["samples"].get<double>();
+    deck += n * std::pow(l["scaled_rms_deck"].get<double>(), 2);
+    leftOut += n * std::pow(l["scaled_rms_left_out"].get<double>(), 2);
+  }
+  EXPECT_LT(leftOut, deck) << doc["leave_one_out"].dump();
+}
+
+// Four transitions with samples, one without and one of another caster,
+// on a budget of runs the fit does not settle within: the report is still
+// whole (each transition predicted by the others, beside its deck), the
+// transitions without samples are counted, and no model section is written.
+// The fourth transition's samples come from another second box: the values
+// fitted on the other three lie below the joint fit and miss them by more.
+TEST(HistoryCalibration, FitsTheTransitionsOfACasterTogetherAndLeavesEachOut) {
+  TempFolder tmp;
+  DeckEdit truth;
+  truth.boxLen2 = 2.6;  // the decks say 2.0
+  {
+    Result<HistoryDb> db = HistoryDb::open(tmp.path / "h.db", "h.db", true);
+    ASSERT_TRUE(db.ok());
+    for (int k = 0; k < 3; ++k) record(*db, k, truth, 0.005);
+    DeckEdit other;
+    other.boxLen2 = 3.4;
+    record(*db, 3, other, 0.005);
+    record(*db, 4, truth, 0.005, "CC1", false);
+    record(*db, 5, truth, 0.005, "CC9");
+  }
+  CalibrateJob job = historyJob(tmp, "boxLen2", 30);
+  Status status;
+  calibrated(job, &status);
+  ASSERT_FALSE(status.ok());
+  EXPECT_NE(status.error().text().find("casters 'CC1' and 'CC9'"), std::string::npos)
+      << status.error().text();
+
+  job.caster = "CC1";
+  job.output = "model.dat";
+  const Json doc = calibrated(job, &status);
+  ASSERT_FALSE(status.ok());
+  EXPECT_NE(status.error().text().find("before it settled"), std::string::npos);
+  EXPECT_FALSE(fs::exists(tmp.path / "model.dat"));
+  EXPECT_EQ(doc["history"]["transitions"], Json({"tr01", "tr02", "tr03", "tr04"}));
+  EXPECT_EQ(doc["history"]["skipped"], 1);
+  EXPECT_EQ(doc["samples"]["count"], 4 * 104);
+  ASSERT_EQ(doc["leave_one_out"].size(), 4u);
+  const double joint = doc["parameters"][0]["fitted"].get<double>();
+  EXPECT_GT(joint, 2.6);
+  EXPECT_LT(joint, 3.0);
+  for (int k = 0; k < 3; ++k) {
+    const Json& l = doc["leave_one_out"][k];
+    EXPECT_LT(l["scaled_rms_left_out"].get<double>(), l["scaled_rms_deck"].get<double>())
+        << l.dump();
+    EXPECT_GE(l["fitted"][0].get<double>(), joint) << l.dump();  // nearer the fourth
+  }
+  const Json& outlier = doc["leave_one_out"][3];
+  EXPECT_LT(outlier["fitted"][0].get<double>(), joint - 0.1) << outlier.dump();
+  EXPECT_GT(outlier["scaled_rms_left_out"].get<double>(), outlier["scaled_rms_joint"].get<double>())
+      << outlier.dump();
+}
+
+// The model section of -o: a deck that names the file runs as the deck with
+// the fitted values, for a deck holding its model section and for one that
+// names a file of its own; a value read above the model section is refused.
+TEST(HistoryCalibration, TheModelSectionFileCarriesTheFittedValues) {
+  const auto fittedRun = [](const HistoryRun& run, const std::string& fit, double value) {
+    CalibrationResult r;
+    r.parameters = *parseFitParameters(fit);
+    CaseInput in;
+    in.jobId = run.job;
+    in.deckText = run.deckText;
+    if (!run.modelName.empty()) in.files[run.modelName] = run.modelText;
+    const std::unique_ptr<CaseStore> asRead = readDeckInMemory(in);
+    EXPECT_EQ(settleFitParameters(r.parameters, *asRead), "");
+    r.values = {value};
+    std::vector<std::pair<std::string, std::string>> files{{run.deckName, run.deckText}};
+    if (!run.modelName.empty()) files.emplace_back(run.modelName, run.modelText);
+    return modelSectionWith(run, *asRead, deckChanges(r, *asRead, files));
+  };
+  for (const char* id : {"slb1", "slb2"}) {
+    SCOPED_TRACE(id);
+    HistoryRun run;
+    run.job = id;
+    run.deckName = run.job + ".inp";
+    run.deckText = exampleJob(id).deckText;
+    if (run.job == "slb2") {
+      run.modelName = "slb2model.dat";
+      run.modelText = testing::fileText(std::string(KORVA_SOURCE_DIR) + "/examples/slb2model.dat");
+    }
+    const Result<std::string> section = fittedRun(run, "boxLen2", 2.6);
+    ASSERT_TRUE(section.ok()) << section.error().text();
+    CaseInput named;
+    named.jobId = "slb1";
+    named.deckText = exampleJob("slb1").deckText;
+    const std::string inDeck = " 'no'      model-section file";
+    named.deckText.replace(named.deckText.find(inDeck), inDeck.size(),
+                           " 'model.dat'   model-section file");
+    named.files["model.dat"] = *section;
+    DeckEdit fitted;
+    fitted.boxLen2 = 2.6;
+    CaseInput edited = exampleJob("slb1");
+    edited.edit = &fitted;
+    const CaseOutcome a = runCaseInMemory(named), b = runCaseInMemory(edited);
+    ASSERT_EQ(a.status, 0) << a.stopMessage;
+    ASSERT_EQ(b.status, 0) << b.stopMessage;
+    EXPECT_EQ(a.files.at("slb1.json"), b.files.at("slb1.json"));
+  }
+  HistoryRun slb1;
+  slb1.job = "slb1";
+  slb1.deckName = "slb1.inp";
+  slb1.deckText = exampleJob().deckText;
+  const Result<std::string> speed = fittedRun(slb1, "speedScale", 1.1);
+  ASSERT_FALSE(speed.ok());
+  EXPECT_NE(speed.error().text().find("speedScale is read from the deck of slb1 above its model "
+                                      "section"),
+            std::string::npos)
+      << speed.error().text();
+}
+
+// The definition of done's history: twelve transitions, two values of the
+// model section fitted back within two standard errors (1.5 % noise, as the
+// calibration's coverage has it), and the transitions predicted better by
+// the others than by their decks as written.
+TEST(HistoryCalibration, TwelveTransitionsRecoverTheTruthAndPredictEachOther) {
+  if (!kHeavyTests) GTEST_SKIP() << "a heavy test (KORVA_HEAVY_TESTS)";
+  TempFolder tmp;
+  DeckEdit truth;
+  truth.baseDispersion = 0.0016;  // the decks say 0.001
+  truth.boxLen2 = 2.6;            // the decks say 2.0
+  {
+    Result<HistoryDb> db = HistoryDb::open(tmp.path / "h.db", "h.db", true);
+    ASSERT_TRUE(db.ok());
+    for (int k = 0; k < 12; ++k) record(*db, k, truth, 0.015, "CC1", true, 3000);
+  }
+  Status status;
+  const Json doc = calibrated(historyJob(tmp, "baseDispersion,boxLen2", 4000), &status);
+  ASSERT_TRUE(status.ok()) << status.error().text();
+  EXPECT_EQ(doc["leave_one_out"].size(), 12u);
+  expectRecovered(doc, {0.0016, 2.6});
+}
+
+// What is refused before any fit: a history with fewer than two sampled
+// transitions, a transition whose deck does not run (named), an -o that no
+// deck could name, and --since that is no date.
+TEST(HistoryCalibration, RefusesWhatCannotBeCalibrated) {
+  TempFolder tmp;
+  {
+    Result<HistoryDb> db = HistoryDb::open(tmp.path / "h.db", "h.db", true);
+    ASSERT_TRUE(db.ok());
+    record(*db, 0, {}, 0);
+  }
+  auto refusal = [&](const CalibrateJob& job) {
+    std::ostringstream out;
+    const Status s = runHistoryCalibration(job, out);
+    EXPECT_FALSE(s.ok());
+    return s.ok() ? std::string() : s.error().text();
+  };
+  CalibrateJob job = historyJob(tmp, "baseDispersion", 20);
+  EXPECT_NE(refusal(job).find("holds 1 transition(s) with samples"), std::string::npos);
+  {
+    Result<HistoryDb> db = HistoryDb::open(tmp.path / "h.db", "h.db", false);
+    ASSERT_TRUE(db.ok());
+    record(*db, 1, {}, 0);
+    Result<std::optional<HistoryRun>> run = db->run("tr02");
+    ASSERT_TRUE(run.ok() && *run);
+    HistoryRun broken = **run;
+    const std::string box = " 2.0       second box length (m)";
+    broken.deckText.replace(broken.deckText.find(box), box.size(),
+                            " 99.0      second box length (m)");
+    ASSERT_TRUE(db->add(broken).ok());
+  }
+  EXPECT_NE(refusal(job).find("the deck of tr02 as written does not run"), std::string::npos);
+  for (const char* name : {"a model.dat", "no", "a-name-of-21-letters.", "it's.dat"}) {
+    CalibrateJob named = job;
+    named.output = name;
+    EXPECT_NE(refusal(named).find("writes a model-section file"), std::string::npos) << name;
+  }
+  CalibrateJob since = job;
+  since.since = "last week";
+  EXPECT_NE(refusal(since).find("--since 'last week' is no date"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korva
