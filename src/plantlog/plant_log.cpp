@@ -341,7 +341,10 @@ Result<PlantLog> readPlantLog(std::string_view text, const std::string& name,
     double clock = std::fmod(*all.firstClock + (axis - all.time.front()), kSecondsPerDay);
     if (clock < 0) clock += kSecondsPerDay;
     const auto whole = static_cast<long>(std::floor(clock));
-    const auto two = [](long v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+    const auto two = [](long v) {
+      std::string t = v < 10 ? "0" : "";
+      return t.append(std::to_string(v));
+    };
     return two(whole / 3600) + ":" + two(whole / 60 % 60) + ":" + two(whole % 60);
   };
 
