@@ -14,6 +14,7 @@
 
 #include "calibrate/calibration_report.h"
 #include "history/history_db.h"
+#include "history/history_report.h"
 #include "support/heavy_tests.h"
 #include "support/plant_samples.h"
 #include "support/temp_folder.h"
@@ -233,6 +234,74 @@ TEST(HistoryCalibration, TheModelSectionFileCarriesTheFittedValues) {
                                       "section"),
             std::string::npos)
       << speed.error().text();
+}
+
+// The accuracy report over `count` transitions sampled (on all four
+// profiles) from runs with `truth`, their predictions those of runs of the
+// decks with `predicted` written in (nullptr: the decks as written).
+AccuracyReport reportOver(int count, const DeckEdit& truth, const DeckEdit* predicted, double noise,
+                          unsigned seeds) {
+  std::vector<HistoryReportRun> runs;
+  std::vector<HistoryJobSample> samples;
+  for (int k = 0; k < count; ++k) {
+    CaseInput job;
+    job.jobId = jobOf(k);
+    job.deckText = transitionDeck(k);
+    job.edit = predicted;
+    const CaseOutcome run = runCaseInMemory(job);
+    EXPECT_EQ(run.status, 0) << run.stopMessage;
+    const Json result = Json::parse(run.files.at(job.jobId + ".json"));
+    HistoryReportRun r;
+    r.job = job.jobId;
+    r.caster = "CC1";
+    char at[32];
+    std::snprintf(at, sizeof at, "2026-11-%02dT10:30", k + 1);
+    r.at = at;
+    r.dold = result["selected"]["dold"].get<double>();
+    r.dnew = result["selected"]["dnew"].get<double>();
+    r.caseJson = result["case"].dump();
+    runs.push_back(r);
+    job.edit = nullptr;
+    const Result<std::vector<Sample>> read =
+        readSamples(samplesOf(truth, noise, seeds + k, {}, job), "samples.csv");
+    EXPECT_TRUE(read.ok()) << read.error().text();
+    for (const Sample& s : *read) {
+      samples.push_back(
+          {r.job, {s.line, s.position, s.element, profileKindName(s.where), s.value, "", "", ""}});
+    }
+  }
+  const Result<AccuracyReport> report = accuracyReport(runs, samples, {});
+  EXPECT_TRUE(report.ok()) << report.error().text();
+  return report.ok() ? *report : AccuracyReport();
+}
+
+// The report's bias of a cut in its own standard errors (sd / sqrt(n)).
+double biasInStandardErrors(const ErrorSpread& e) {
+  EXPECT_GE(e.count, 2);
+  return e.mean / (e.sd / std::sqrt(static_cast<double>(e.count)));
+}
+
+// The report on the definition of done's history: the cuts predicted by
+// the decks set to the truth miss the measured old cuts by no bias beyond
+// two of the report's standard errors (sd / sqrt(n)); the decks as written
+// are clearly biased.
+TEST(HistoryCalibration, TheReportsBiasVanishesForTheTruthAndNotForTheDecks) {
+  DeckEdit truth;
+  truth.baseDispersion = 0.0016;  // the decks say 0.001
+  truth.boxLen2 = 2.6;            // the decks say 2.0
+  const AccuracyReport atTruth = reportOver(12, truth, &truth, 0.015, 3000);
+  const AccuracyReport asWritten = reportOver(12, truth, nullptr, 0.015, 3000);
+  for (const AccuracyReport* r : {&atTruth, &asWritten}) {
+    EXPECT_EQ(r->summary.dold.count, 12);
+    EXPECT_EQ(r->summary.dnew.count, 12);
+  }
+  EXPECT_LE(std::fabs(biasInStandardErrors(atTruth.summary.dold)), 2);
+  EXPECT_GT(biasInStandardErrors(asWritten.summary.dold), 3);  // the decks' old cut lies late
+  // These parameters leave the new cut where it is: its bias is the same for
+  // both, the linear interpolation's over the samples' 1.8 m spacing (the
+  // profile curves between them), a fraction of the bracket.
+  EXPECT_EQ(atTruth.summary.dnew.mean, asWritten.summary.dnew.mean);
+  EXPECT_LT(std::fabs(atTruth.summary.dnew.mean), 0.25 * 22.0 / 12);
 }
 
 // The definition of done's history: twelve transitions, two values of the
