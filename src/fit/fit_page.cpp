@@ -151,13 +151,13 @@ std::string renderFitPage(const FitOutcome& o, const std::string& programVersion
        ".</p>\n</header>\n";
 
   const RowFractions rf = rowFractions(f);
-  s += report::answerBox({item("plug p = p1 + p2", fixed(rf.p, 4), plusMinus(f, 0)),
-                          item("mixed m1", fixed(rf.m1, 4), plusMinus(f, 1)),
-                          item("mixed m2", fixed(rf.m2, 4), plusMinus(f, 2)),
-                          item("dead d = d1 + d2", fixed(rf.d, 4), plusMinus(f, 3)),
-                          item(std::string("RMS residual of ") +
-                                   (c.kind == TestKind::Step ? "F" : "E"),
-                               significantText(f.rms, 3), "noise " + significantText(f.noise, 3))});
+  s += report::answerBox(
+      {item("plug p = p1 + p2", fixed(rf.p, 4), plusMinus(f, 0)),
+       item("mixed m1", fixed(rf.m1, 4), plusMinus(f, 1)),
+       item("mixed m2", fixed(rf.m2, 4), plusMinus(f, 2)),
+       item("dead d = d1 + d2", fixed(rf.d, 4), plusMinus(f, 3)),
+       item(std::string("RMS residual of ") + (c.kind == TestKind::Step ? "F" : "E"),
+            significantText(f.rms, 3), "noise " + significantText(f.noise, 3))});
   s += "<p>Volume-fraction row (time, vf_m1 vf_m2 vf_p1 vf_p2 vf_d1 vf_d2):</p>\n";
   s += "<div class=\"row\" id=\"row\">" + escapeXml(rowText(f.row)) + "</div>\n";
 

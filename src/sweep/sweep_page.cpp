@@ -279,10 +279,10 @@ std::string SweepPageBuilder::page() const {
       at += (i ? ", " : "") + h.ranges[i].name + " = " + shortestAsFloat(best->values[i]);
     }
     const SweepCriterion& c = best->criteria[static_cast<std::size_t>(best->selected - 1)];
-    answer.push_back(report::answerItem(
-        "shortest intermixed length (selected criterion)",
-        report::metresText(c.dist) + ", " + report::tonnesText(c.tonnes),
-        "variant " + std::to_string(best->variant) + ": " + at));
+    answer.push_back(
+        report::answerItem("shortest intermixed length (selected criterion)",
+                           report::metresText(c.dist) + ", " + report::tonnesText(c.tonnes),
+                           "variant " + std::to_string(best->variant) + ": " + at));
   }
   s += report::answerBox(answer);
 
@@ -355,9 +355,9 @@ std::string SweepPageBuilder::page() const {
   }
   s += "</table>\n";
   s += report::partEnd();
-  s += report::caseSection("<p>" + escapeXml(varied) + "; every variant in " + escapeXml(h.jobId) +
-                               "-sweep.csv.</p>\n",
-                           {}, {}, programVersion());
+  s += report::caseSection(
+      "<p>" + escapeXml(varied) + "; every variant in " + escapeXml(h.jobId) + "-sweep.csv.</p>\n",
+      {}, {}, programVersion());
   s += report::pageEnd(versionLine());
   return s;
 }
