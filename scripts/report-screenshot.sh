@@ -5,12 +5,13 @@
 # (a calibration). Builds korva, runs the example job and its commands in a
 # fresh folder with the run date pinned (SOURCE_DATE_EPOCH), and takes a
 # screenshot of each page with headless Chromium, started as the browser
-# tests start it (tests/e2e/browser.h).
+# tests start it (tests/e2e/browser.h). It builds in a folder of its own
+# (build-screenshot/), so a developer's build/ keeps its settings.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVA_TESTS=OFF >/dev/null
-cmake --build "$root/build" --target korva
+cmake -S "$root" -B "$root/build-screenshot" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVA_TESTS=OFF >/dev/null
+cmake --build "$root/build-screenshot" --target korva
 chromium="${KORVA_CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}"
 [ -n "$chromium" ] || { echo "chromium not found" >&2; exit 1; }
 export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}"
@@ -18,7 +19,7 @@ export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp "$root"/examples/slb1.inp "$root"/examples/slb1-tracer.csv "$root"/examples/slb1-samples.csv "$work/"
-korva() { (cd "$work" && "$root/build/korva" "$@"); }
+korva() { (cd "$work" && "$root/build-screenshot/korva" "$@"); }
 korva run --quiet slb1
 korva sweep --quiet slb1 --vary openContent=30:60:7 --vary speedScale=0.8:1.2:5 >/dev/null
 korva fit slb1-tracer.csv --deck slb1 >/dev/null

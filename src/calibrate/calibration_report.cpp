@@ -441,30 +441,32 @@ std::string reportPage(const CalibrationResult& r, const std::string& job, const
   // The answer first: the fitted values, then the misfit and the selected
   // criterion's cuts and tonnes before and after, each to the digits that
   // mean something.
-  h << "<section class=\"answer\" id=\"answer\">\n";
+  std::vector<std::string> answer;
   for (std::size_t i = 0; i < r.parameters.size(); ++i) {
     const FitParameter& p = r.parameters[i];
     const std::string unit = p.quantity && !p.quantity->unit.empty()
                                  ? " " + std::string(p.quantity->unit)
                                  : std::string();
     const double se = r.standardErrors[i];
-    h << report::answerItem(
+    answer.push_back(report::answerItem(
         p.name + " fitted", significantText(r.values[i], 4) + unit,
         (std::isfinite(se) ? "+/- " + significantText(se, 2) : "not determined") + "; bounds " +
             significantText(p.low, 4) + " to " + significantText(p.high, 4) + "; deck " +
-            significantText(p.deckValue, 4) + (atBound(p, r.values[i]) ? "; AT A BOUND" : ""));
+            significantText(p.deckValue, 4) + (atBound(p, r.values[i]) ? "; AT A BOUND" : "")));
   }
-  h << report::answerItem("misfit (RMS) after", significantText(r.rmsAfter, kMisfitDigits),
-                          "before " + significantText(r.rmsBefore, kMisfitDigits));
+  answer.push_back(report::answerItem("misfit (RMS) after",
+                                      significantText(r.rmsAfter, kMisfitDigits),
+                                      "before " + significantText(r.rmsBefore, kMisfitDigits)));
   const auto cut = [&](const char* key, double after, double before, const char* unit,
                        int decimals) {
-    h << report::answerItem(std::string(key) + " after", fixedText(after, decimals) + unit,
-                            "before " + fixedText(before, decimals) + unit);
+    answer.push_back(report::answerItem(std::string(key) + " after",
+                                        fixedText(after, decimals) + unit,
+                                        "before " + fixedText(before, decimals) + unit));
   };
   cut("old cut dold", r.cutsAfter.dold, r.cutsBefore.dold, " m", 2);
   cut("new cut dnew", r.cutsAfter.dnew, r.cutsBefore.dnew, " m", 2);
   cut("downgraded", r.cutsAfter.tonnes, r.cutsBefore.tonnes, " t", 1);
-  h << "</section>\n";
+  h << report::answerBox(answer);
 
   // What keeps the answer from holding, then what the samples leave open.
   std::vector<std::string> notHolding;
@@ -474,7 +476,10 @@ std::string reportPage(const CalibrationResult& r, const std::string& job, const
         "found, not an optimum. Give a larger --max-runs.");
   for (const std::string& why : r.cutsAfter.reasons)
     notHolding.push_back("The fitted run's answer does not hold: " + why + ".");
-  if (!notHolding.empty()) h << report::warningsBox("What does not hold", notHolding);
+  if (!notHolding.empty())
+    h << report::partStart(report::Part::Verdict)
+      << report::warningsBox("What does not hold", notHolding) << report::partEnd();
+  h << report::partStart(report::Part::Warnings);
   if (r.domain.extended)
     h << "<p id=\"domain\">Every run used the " << escapeXml(extensionText(r.domain)) << ".</p>\n";
   std::vector<std::string> doubts;
@@ -482,10 +487,12 @@ std::string reportPage(const CalibrationResult& r, const std::string& job, const
     if (!r.notDetermined[i].empty()) doubts.push_back(undeterminedText(r, i) + ".");
   if (r.aboveNoise) doubts.push_back("The " + aboveNoiseText(r, kMisfitDigits) + ".");
   if (!doubts.empty()) h << report::warningsBox("What the samples do not settle", doubts);
+  h << report::partEnd();
 
   // The drawings two to a row, as the report page's panels, so that the
   // page prints on few sheets.
-  h << "<h2>Samples over the profiles</h2>\n<div class=\"plots\">\n";
+  h << report::partStart(report::Part::Pictures, "Samples over the profiles")
+    << "<div class=\"plots\">\n";
   const ProfileKind kinds[] = {ProfileKind::Avg16, ProfileKind::AvgCS, ProfileKind::Centreline,
                                ProfileKind::Surface};
   for (int e = 1; e <= asRead.elementCount; ++e) {
@@ -550,8 +557,8 @@ std::string reportPage(const CalibrationResult& r, const std::string& job, const
       h << report::figure(plot::renderSvg(c));
     }
   }
-  h << "</div>\n";
-  h << "<h2>Fitted parameters</h2>\n<table id=\"parameters\">\n"
+  h << "</div>\n" << report::partEnd();
+  h << report::partStart(report::Part::Tables, "Fitted parameters") << "<table id=\"parameters\">\n"
     << report::headerRow({{"parameter", true}, {"deck"}, {"fitted"}, {"std. error"}, {"bounds"}});
   for (std::size_t i = 0; i < r.parameters.size(); ++i)
     h << "<tr><td>" << escapeXml(r.parameters[i].name) << "</td><td>"
@@ -559,7 +566,11 @@ std::string reportPage(const CalibrationResult& r, const std::string& job, const
       << errorText(r.standardErrors[i]) << "</td><td>" << g(r.parameters[i].low) << " to "
       << g(r.parameters[i].high) << "</td></tr>\n";
   h << "</table>\n";
-  h << residualTable(r);
+  h << residualTable(r) << report::partEnd();
+  h << report::caseSection("<p>" + std::to_string(samples.size()) + " samples of job " +
+                               escapeXml(job) + ", " + std::to_string(r.runs) +
+                               " runs of the deck.</p>\n",
+                           {}, {}, programVersion());
   h << report::pageEnd("Drawn by " + versionLine() + " from the calibration of job " + job + ".");
   return h.str();
 }

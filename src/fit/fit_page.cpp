@@ -150,15 +150,14 @@ std::string renderFitPage(const FitOutcome& o, const std::string& programVersion
        (o.deck ? " (from " + escapeXml(o.deck->deck.string()) + ")" : std::string()) +
        ".</p>\n</header>\n";
 
-  s += "<section class=\"answer\" id=\"answer\">\n";
   const RowFractions rf = rowFractions(f);
-  s += item("plug p = p1 + p2", fixed(rf.p, 4), plusMinus(f, 0));
-  s += item("mixed m1", fixed(rf.m1, 4), plusMinus(f, 1));
-  s += item("mixed m2", fixed(rf.m2, 4), plusMinus(f, 2));
-  s += item("dead d = d1 + d2", fixed(rf.d, 4), plusMinus(f, 3));
-  s += item(std::string("RMS residual of ") + (c.kind == TestKind::Step ? "F" : "E"),
-            significantText(f.rms, 3), "noise " + significantText(f.noise, 3));
-  s += "</section>\n";
+  s += report::answerBox(
+      {item("plug p = p1 + p2", fixed(rf.p, 4), plusMinus(f, 0)),
+       item("mixed m1", fixed(rf.m1, 4), plusMinus(f, 1)),
+       item("mixed m2", fixed(rf.m2, 4), plusMinus(f, 2)),
+       item("dead d = d1 + d2", fixed(rf.d, 4), plusMinus(f, 3)),
+       item(std::string("RMS residual of ") + (c.kind == TestKind::Step ? "F" : "E"),
+            significantText(f.rms, 3), "noise " + significantText(f.noise, 3))});
   s += "<p>Volume-fraction row (time, vf_m1 vf_m2 vf_p1 vf_p2 vf_d1 vf_d2):</p>\n";
   s += "<div class=\"row\" id=\"row\">" + escapeXml(rowText(f.row)) + "</div>\n";
 
@@ -174,12 +173,14 @@ std::string renderFitPage(const FitOutcome& o, const std::string& programVersion
     notes.push_back("The smaller mixed fraction sits at its lower bound " + fixed(f.mixedFloor, 4) +
                     ": the curve shows one mixed volume.");
   if (!notes.empty()) {
+    s += report::partStart(report::Part::Warnings);
     s += "<section class=\"notes\"><ul>\n";
     for (const std::string& n : notes) s += "<li>" + escapeXml(n) + "</li>\n";
     s += "</ul></section>\n";
+    s += report::partEnd();
   }
 
-  s += "<h2>Measured and fitted curves</h2>\n";
+  s += report::partStart(report::Part::Pictures, "Measured and fitted curves");
   s += figure(rawChart(o),
               "The outlet concentration as logged. The baseline is the trimmed mean of the "
               "points before the first appearance (shaded); points far outside their "
@@ -196,8 +197,9 @@ std::string renderFitPage(const FitOutcome& o, const std::string& programVersion
                        : " (the fit is made on E).") +
                   " Marked: first appearance and mean residence time of the measured curve, the "
                   "peak of the fitted one.");
+  s += report::partEnd();
 
-  s += "<h2>Fitted and classic</h2>\n<table>\n";
+  s += report::partStart(report::Part::Tables, "Fitted and classic") + "<table>\n";
   s += report::headerRow({{"fraction", true}, {"fitted"}, {"std. error"}, {"classic"}});
   auto row = [&](const std::string& name, double fit, int i, const std::string& classic) {
     s += "<tr><td class=\"name\">" + escapeXml(name) + "</td><td>" + fixed(fit, 4) + "</td><td>" +
@@ -221,6 +223,9 @@ std::string renderFitPage(const FitOutcome& o, const std::string& programVersion
          "</td><td>" + fixed(e.peak, 3) + "</td></tr>\n";
   s += "<tr><td class=\"name\">peak of the fitted curve</td><td>" + fixed(f.modelPeak * tau, 1) +
        "</td><td>" + fixed(f.modelPeak, 3) + "</td></tr>\n</table>\n";
+  s += report::partEnd();
+  s += report::caseSection("<p>Fitted to " + escapeXml(o.curveName) + ".</p>\n", {}, {},
+                           programVersion);
   s += report::pageEnd("Drawn by korva " + programVersion + " from " + o.curveName + ".");
   return s;
 }

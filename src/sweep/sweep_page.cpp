@@ -266,11 +266,12 @@ std::string SweepPageBuilder::page() const {
   s += "<header>\n<h1>Sweep of " + escapeXml(h.jobId) + ": intermixed product</h1>\n";
   s += "<p class=\"deck-title\">" + escapeXml(varied) + "</p>\n</header>\n";
 
-  s += "<section class=\"answer\" id=\"answer\">\n";
-  s += report::answerItem("variants", std::to_string(rows_));
-  s += report::answerItem("ran to their end", std::to_string(ok));
-  if (doesNotHold > 0) s += report::answerItem("answer does not hold", std::to_string(doesNotHold));
-  s += report::answerItem("stopped by an input error", std::to_string(rows_ - ok));
+  std::vector<std::string> answer;
+  answer.push_back(report::answerItem("variants", std::to_string(rows_)));
+  answer.push_back(report::answerItem("ran to their end", std::to_string(ok)));
+  if (doesNotHold > 0)
+    answer.push_back(report::answerItem("answer does not hold", std::to_string(doesNotHold)));
+  answer.push_back(report::answerItem("stopped by an input error", std::to_string(rows_ - ok)));
   if (best_) {
     const SweepRow* best = &*best_;
     std::string at;
@@ -278,13 +279,14 @@ std::string SweepPageBuilder::page() const {
       at += (i ? ", " : "") + h.ranges[i].name + " = " + shortestAsFloat(best->values[i]);
     }
     const SweepCriterion& c = best->criteria[static_cast<std::size_t>(best->selected - 1)];
-    s += "<div class=\"item\"><div class=\"k\">shortest intermixed length (selected criterion)</div>"
-         "<div class=\"v\">" + fixed(c.dist, 2) + " m, " + fixed(c.tonnes, 1) +
-         " t</div><div class=\"n\">variant " + std::to_string(best->variant) + ": " +
-         escapeXml(at) + "</div></div>\n";
+    answer.push_back(
+        report::answerItem("shortest intermixed length (selected criterion)",
+                           report::metresText(c.dist) + ", " + report::tonnesText(c.tonnes),
+                           "variant " + std::to_string(best->variant) + ": " + at));
   }
-  s += "</section>\n";
+  s += report::answerBox(answer);
 
+  s += report::partStart(report::Part::Warnings);
   if (const std::vector<std::string> warnings = messagesOfVariants(messages_, false, rows_);
       !warnings.empty())
     s += report::warningsBox("Warnings of the variants", warnings);
@@ -293,8 +295,9 @@ std::string SweepPageBuilder::page() const {
   if (const std::vector<std::string> notes = messagesOfVariants(messages_, true, rows_);
       !notes.empty())
     s += report::notesList("Notes of the variants", notes);
+  s += report::partEnd();
 
-  s += "<h2>How the intermix responds</h2>\n";
+  s += report::partStart(report::Part::Pictures, "How the intermix responds");
   if (h.ranges.size() == 1) {
     s += lineCharts(h, points_, sel);
   } else if (h.ranges.size() == 2) {
@@ -307,8 +310,9 @@ std::string SweepPageBuilder::page() const {
 
   if (h.ranges.size() <= 2)
     s += "<p class=\"criteria\">" + std::string(kCriterionLegend) + "</p>\n";
+  s += report::partEnd();
 
-  s += "<h2>Variants</h2>\n";
+  s += report::partStart(report::Part::Tables, "Variants");
   const std::vector<SweepRow> shown = tableRows();
   if (shown.size() < static_cast<std::size_t>(rows_)) {
     s += "<p class=\"sampled\">" + std::to_string(shown.size()) + " of " + std::to_string(rows_) +
@@ -350,6 +354,10 @@ std::string SweepPageBuilder::page() const {
     s += "</tr>\n";
   }
   s += "</table>\n";
+  s += report::partEnd();
+  s += report::caseSection(
+      "<p>" + escapeXml(varied) + "; every variant in " + escapeXml(h.jobId) + "-sweep.csv.</p>\n",
+      {}, {}, programVersion());
   s += report::pageEnd(versionLine());
   return s;
 }

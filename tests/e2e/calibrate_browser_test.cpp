@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "e2e/browser.h"
-#include "e2e/page_order.h"
+#include "report/page_checks.h"
 #include "support/text_count.h"
 
 namespace korva::testing {
@@ -28,7 +28,7 @@ TEST(CalibrateInBrowser, PageOfTheExampleSamples) {
       renderedPage(*chromium, work.path / "slb1-calibration.html", work.path, "1000,2400", 60000);
   EXPECT_EQ(countOf(dom, "<svg"), 4);  // one per element of the deck
   EXPECT_GE(countOf(dom, "<polyline"), 8);
-  EXPECT_EQ(sectionOrderProblem(dom), "");
+  EXPECT_EQ(partOrderProblem(dom), "");
   const std::vector<AnswerItem> items = answerItems(dom);
   ASSERT_EQ(items.size(), 5u);
   EXPECT_EQ(items[0].key, "boxLen2 fitted");

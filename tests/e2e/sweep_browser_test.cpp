@@ -10,7 +10,6 @@
 #include <string>
 
 #include "e2e/browser.h"
-#include "e2e/page_order.h"
 #include "report/page_checks.h"
 #include "support/text_count.h"
 #include "support/xml_check.h"
@@ -68,7 +67,7 @@ TEST_P(SweepPageInBrowser, LoadsWithItsDrawingsAndNoError) {
   EXPECT_NE(dom.output.find("Sweep of slb1"), std::string::npos);
   // The answer box first, the parts in the shell's order; the criterion
   // codes explained, the axes in the deck's words, the contours labelled.
-  EXPECT_EQ(sectionOrderProblem(dom.output), "");
+  EXPECT_EQ(partOrderProblem(dom.output), "");
   EXPECT_EQ(countOf(dom.output, "Criteria: A16 16-point average"), 1);
   const bool maps = std::string(vary).find("speedScale") != std::string::npos;
   EXPECT_NE(dom.output.find(maps ? "factor on every casting speed" : "second box length (m)"),
