@@ -203,7 +203,7 @@ std::string bandJson(const BandJob& job, const std::vector<InputDistribution>& i
                      const BandSamples& drawn, const SweepRow& deck,
                      const std::vector<CriterionBand>& bands, std::int64_t notHolding,
                      const std::vector<Driver>& drivers, const std::string& fingerprint,
-                     const Json& profiles) {
+                     const Json& profiles, int resolution) {
   const std::size_t sel = static_cast<std::size_t>(deck.selected - 1);
   const SweepCriterion& d = deck.criteria[sel];
   Json in = Json::array();
@@ -236,6 +236,7 @@ std::string bandJson(const BandJob& job, const std::vector<InputDistribution>& i
               {"selected", selected},
               {"risk", selected["risk"]}};
   if (bands[sel].margin) doc["margin"] = selected["margin"];
+  if (resolution > 1) doc["grid_resolution"] = resolution;
   if (!joint.empty()) {
     doc["joint"] = jointJson(joint, drawn);
     doc["rejected"] = drawn.rejected.size();
@@ -279,7 +280,7 @@ std::string bandText(const BandJob& job, const std::vector<InputDistribution>& i
                      const std::vector<std::string>& columns, const std::vector<JointInputs>& joint,
                      const BandSamples& drawn, const SweepRow& deck, const CriterionBand& b,
                      std::int64_t notHolding, std::int64_t stopped,
-                     const std::vector<Driver>& drivers) {
+                     const std::vector<Driver>& drivers, int resolution) {
   const std::size_t sel = static_cast<std::size_t>(deck.selected - 1);
   const SweepCriterion& d = deck.criteria[sel];
   std::string t = "Band of job '" + job.jobId + "': " + std::to_string(job.samples) +
@@ -316,6 +317,7 @@ std::string bandText(const BandJob& job, const std::vector<InputDistribution>& i
   t += "Samples whose answer does not hold: " + std::to_string(notHolding);
   if (stopped > 0) t += " (" + std::to_string(stopped) + " stopped)";
   t += ", left out of the statistics\n";
+  if (resolution > 1) t += "Every sample ran " + levelText(resolution) + ".\n";
   t += "Criterion " + std::string(kCriterionLabels[sel]) + " (selected):\n";
   t += "                   mean         sd        5 %       50 %       95 %\n";
   auto line = [&t](const char* what, const Spread& s) {
@@ -749,8 +751,9 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
   }
   const std::vector<Driver> drivers = driversOf(rows, columns.size(), deck.selected);
   const Json profiles = profilesJson(deckResult, profileBand, job.risk);
-  const std::string json = bandJson(job, inputs, columns, joint, drawn, deck, bands, notHolding,
-                                    drivers, made["deck_fingerprint"], profiles);
+  const std::string json =
+      bandJson(job, inputs, columns, joint, drawn, deck, bands, notHolding, drivers,
+               made["deck_fingerprint"], profiles, c.input.resolution);
   std::vector<SampleCuts> cuts;
   for (const SweepRow& r : rows) {
     if (!answerHolds(r)) continue;
@@ -766,7 +769,7 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
   } else {
     out << bandText(job, inputs, columns, joint, drawn, deck,
                     bands[static_cast<std::size_t>(deck.selected - 1)], notHolding, stopped,
-                    drivers);
+                    drivers, c.input.resolution);
     out << "Written: " << outputs[0].string() << ", " << outputs[1].string() << ", "
         << outputs[2].string() << '\n';
   }

@@ -197,7 +197,11 @@ Status runCalibrateJob(const CalibrateJob& job, std::ostream& out) {
   } else {
     out << reportText(r, id, samplesName, set->size(), changes);
     out << "\nPage: " << inFolder(folder, pageName).string() << '\n';
-    if (!job.output.empty() && deckWritten) out << "Written: " << output.string() << '\n';
+    if (!job.output.empty() && deckWritten) {
+      out << "Written: " << output.string();
+      if (r.resolution > 1) out << ", its values fitted " << levelText(r.resolution);
+      out << '\n';
+    }
   }
   return calibrationEnd(r, job, undetermined);
 }

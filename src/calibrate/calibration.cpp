@@ -531,6 +531,7 @@ std::string searchFrom(Objective& o, std::vector<double>& x, int& remaining, boo
 
 Result<CalibrationResult> calibrate(const CalibrationCase& c) {
   CalibrationResult result;
+  result.resolution = c.job.resolution;
   result.parameters = c.parameters;
   const CaseOutcome asWritten = runCalibrationCase(c.job, nullptr);
   result.runs = 1;

@@ -158,6 +158,7 @@ struct CalibrationResult {
   bool aboveNoise = false;
   std::vector<SampleResidual> residuals;  // one per sample, in the file's order (deck by deck)
   int runs = 0;  // complete runs of the deck the fit made
+  int resolution = 1;  // the grids' level every run of the fit used
   // false when the fit ran out of runs (maxRuns) before its tolerances were
   // met: the values are the best found, not an optimum.
   bool settled = true;

@@ -11,6 +11,7 @@
 #include "plot/chart.h"
 #include "plot/svg_text.h"
 #include "report/page_shell.h"
+#include "run/converged_resolution.h"
 #include "textio/number_text.h"
 #include "textio/reader.h"
 #include "version/version.h"
@@ -218,6 +219,7 @@ std::string reportText(const CalibrationResult& r, const std::string& job, const
   o << "Calibration of job '" << job << "' against " << samplesName << " (" << sampleCount
     << " samples, " << r.runs << " runs)\n\n";
   if (r.domain.extended) o << "Every run used the " << extensionText(r.domain) << ".\n\n";
+  if (r.resolution > 1) o << "Every run was " << levelText(r.resolution) << ".\n\n";
   if (!r.settled) {
     o << "NOT SETTLED: the fit ran out of runs before it settled; the values below are the best\n"
          "it found, not an optimum. Give a larger --max-runs.\n\n";
@@ -332,6 +334,7 @@ std::string reportJson(const CalibrationResult& r, const std::string& job, const
                          {"model_after", s.modelAfter}});
   j["residuals"] = residuals;
   j["runs"] = r.runs;
+  if (r.resolution > 1) j["grid_resolution"] = r.resolution;
   j["settled"] = r.settled;
   auto cuts = [](const SelectedCuts& c) {
     return json{{"dold", c.dold},

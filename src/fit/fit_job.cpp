@@ -134,6 +134,7 @@ Status runFitJob(const FitJob& job, std::ostream& out) {
     }
   }
   outcome.fit = *fit;
+  outcome.resolution = setup.resolution;
 
   if (!job.output.empty()) {
     const Result<std::string> copy = withFittedRow(*outcome.deck, rowText(outcome.fit.row));

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "run/converged_resolution.h"
 #include "textio/number_text.h"
 
 namespace korva {
@@ -97,6 +98,7 @@ void writeFitReport(const FitOutcome& o, std::ostream& out) {
       << " (the curve's noise " << significantText(f.noise, 3) << ", runs test z "
       << fixedText(f.runsScore, 1) << ")\n";
   out << "Standard errors " << kErrorsFrom << ".\n";
+  if (o.resolution > 1) out << "Fitted " << levelText(o.resolution) << ".\n";
   if (f.poorlyDescribed) out << poorlyDescribedText(o) << "\n";
   for (const std::string& why : e.unphysical) {
     out << "The classic estimates are unphysical: " << why << ".\n";
@@ -168,6 +170,7 @@ nlohmann::json fitJson(const FitOutcome& o) {
                            f.covariance->row)
           : json();
   j["standard_errors_from"] = kErrorsFrom;
+  if (o.resolution > 1) j["grid_resolution"] = o.resolution;
   j["rms_residual"] = f.rms;
   j["noise"] = f.noise;
   j["runs_test_z"] = f.runsScore;

@@ -25,6 +25,7 @@ struct FitOutcome {
   std::optional<DeckTundish> deck;  // when the fit was made for a deck
   std::string modelSectionCopy;     // the -o file written, if any
   std::string page;                 // the page written, if any
+  int resolution = 1;               // the steady outlet's level the fractions were fitted at
 };
 
 // The six fractions of the deck's row, vf_m1 .. vf_d2, rounded to four

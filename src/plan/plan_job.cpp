@@ -212,6 +212,7 @@ Status runPlanJob(const PlanJob& job, std::ostream& out, bool* commandLine) {
   PlanReport report;
   report.dold = r.criteria[static_cast<std::size_t>(k - 1)].dold;
   report.dnew = r.criteria[static_cast<std::size_t>(k - 1)].dnew;
+  report.resolution = in.resolution;
   Result<PlanProduct> planned = productOf(r, k);
   if (!job.band.empty()) planned = bandProduct(bandText, job.band.string(), r, k, &report);
   if (!planned.ok()) return planned.error();

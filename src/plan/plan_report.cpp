@@ -4,6 +4,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "run/converged_resolution.h"
 #include "textio/csv.h"
 #include "textio/number_text.h"
 
@@ -82,7 +83,9 @@ std::string planText(const PlanReport& r) {
   s += "First cut " + m(r.firstCut) + " m from the transition point; " + std::to_string(r.strands) +
        " strands of " + fixedText(r.strandWeight, 4) + " t/m\n";
   s += "Positions in m from the transition point, and from the meniscus at ladle open (" +
-       fixedText(r.heatBoundary, 2) + " m more)\n\n";
+       fixedText(r.heatBoundary, 2) + " m more)\n";
+  if (r.resolution > 1) s += "The cuts were run " + levelText(r.resolution) + ".\n";
+  s += "\n";
   s += padLeft("piece", 6) + padLeft("from", 10) + padLeft("to", 10) + padLeft("from men.", 11) +
        padLeft("to men.", 10) + padLeft("length", 9) + padLeft("t/strand", 10) +
        padLeft("t caster", 10) + "  grade\n";
@@ -146,6 +149,7 @@ std::string planJson(const PlanReport& r) {
   j["heat_boundary_m"] = tidy(r.heatBoundary);
   j["strands"] = r.strands;
   j["strand_weight_t_per_m"] = tidy(r.strandWeight);
+  if (r.resolution > 1) j["grid_resolution"] = r.resolution;
   json pieces = json::array();
   int number = 0;
   for (const PlanPiece& p : r.plan.pieces) {

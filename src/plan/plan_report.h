@@ -30,6 +30,7 @@ struct PlanReport {
   double strandWeight = 0;          // t per m of one strand
   double evaluatedEnd = 0;          // m from the transition point
   double dold = 0, dnew = 0;        // the criterion's cuts
+  int resolution = 1;               // the grids' level of the run planned on
   std::vector<std::string> orders;  // the order grades' names
   CutPlan plan;
   HandPlan hand;

@@ -50,4 +50,9 @@ std::string convergenceText(const ConvergedResolution& found) {
          fixedText(percent, 3) + " %";
 }
 
+std::string levelText(int resolution) {
+  return "at resolution " + std::to_string(resolution) + " (the grids refined " +
+         std::to_string(resolution) + " times)";
+}
+
 }  // namespace korva

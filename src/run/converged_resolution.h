@@ -33,4 +33,8 @@ ConvergedResolution findConvergedResolution(const CaseInput& input);
 // console and standard error.
 std::string convergenceText(const ConvergedResolution& found);
 
+// "at resolution 4 (the grids refined 4 times)": the level a report's
+// numbers hold at, for reports that give it only above the base model.
+std::string levelText(int resolution);
+
 }  // namespace korva
