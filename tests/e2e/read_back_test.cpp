@@ -862,12 +862,6 @@ void addRepeatedPins(std::map<std::string, Pin>& pins) {
 
 const Case kCases[] = {
     {"slb1", "examples/slb1.inp", {}, {2, {0.23, 1.32}, 3, -1, 7000, -1, "element_always_in_spec"}},
-    // The example with the counter at ladle open after its last value.
-    {"cnt1",
-     "examples/slb1.inp",
-     {{" -1        heat boundary option\n",
-       " -1        heat boundary option\ncounterAtOpen 1234.5\n"}},
-     {2, {0.23, 1.32}, 3, -1, 7000, -1, "element_always_in_spec"}},
     // Overlapping grades: the new cut lies before the old cut.
     {"ovlp",
      "tests/reference/ovlp/ovlp.inp",
@@ -904,6 +898,12 @@ const Case kCases[] = {
      {2, {0.23, 1.32}, 4, -1, 7000, -1, "end_time_maybe_short"},
      false,
      0},
+    // The example with the counter at ladle open after its last value.
+    {"cnt1",
+     "examples/slb1.inp",
+     {{" -1        heat boundary option\n",
+       " -1        heat boundary option\ncounterAtOpen 1234.5\n"}},
+     {2, {0.23, 1.32}, 3, -1, 7000, -1, "element_always_in_spec"}},
 };
 
 std::string caseName(const Case& c) {
@@ -939,7 +939,9 @@ TEST_P(ReadBack, EveryKeyOfTheJsonResultIsPinnedToAnIndependentSource) {
   // the deck has its place, an outlet history needs a tundish stage, the
   // evaluated length is written only when --extend-domain lengthened it.
   expectEveryKeyPinned(r.doc, bound,
-                       {"warnings",
+                       {"selected.dold_counter_m",
+                        "selected.dnew_counter_m",
+                        "warnings",
                         "warnings[].kind",
                         "warnings[].code",
                         "warnings[].text",
