@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,6 +55,7 @@ struct CommandValues {
   bool runForce = false;      // korva run --force
   bool extendDomain = false;  // korva run/check/sweep/calibrate --extend-domain
   int resolution = 1;         // --resolution N of the commands that run the model; 0: converged
+  std::optional<double> counterAtOpen;  // --counter-at-open X (m) of korva run
   SweepRequest sweep;         // korva sweep's own options
   FitJob fit;                 // korva fit's own options
   std::string fitDeck;        // korva fit --deck JOB, as typed

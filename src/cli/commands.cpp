@@ -183,6 +183,16 @@ void addResolution(CLI::App& command, CommandValues& values, std::string_view co
       ->check(level);
 }
 
+void addCounterAtOpen(CLI::App& command, CommandValues& values) {
+  command
+      .add_option("--counter-at-open", values.counterAtOpen,
+                  "The strand's cast-length counter at the meniscus at ladle open (m), in place "
+                  "of the deck's counterAtOpen line: the cuts are also given as counter readings")
+      ->type_name("X")
+      ->check(decimalOption())
+      ->check(CLI::NonNegativeNumber);
+}
+
 void addWorkersOption(CLI::App& command, int& workers) {
   command
       .add_option("-j,--jobs", workers, "Worker threads (default: one per CPU korva may run on)")
@@ -197,6 +207,7 @@ void addRunOptions(CLI::App& command, CommandValues& values) {
                    "reuse a stored tundish result as it stands");
   addExtendDomain(command, values);
   addResolution(command, values, kOneCaseLevel);
+  addCounterAtOpen(command, values);
 }
 
 void addCheckOptions(CLI::App& command, CommandValues& values) {
@@ -289,6 +300,7 @@ int runCommand(const Invocation& call) {
   }
   run.convergence = found.levels;
   run.converged = found.converged;
+  run.counterAtOpen = call.values.counterAtOpen;
   const int status = runJob(*store, rs, run);
   out.flush();
   if (status != 0) return kExitStopped;

@@ -21,6 +21,9 @@ void addExtendDomain(CLI::App& command, CommandValues& values, std::string_view 
 // base model) to kMaxResolution, or "converged" (0); `converged` ends its
 // help with what the command's converged level is.
 void addResolution(CLI::App& command, CommandValues& values, std::string_view converged);
+// --counter-at-open X: the strand's cast-length counter (m) at the meniscus
+// at ladle open, in place of the deck's counterAtOpen line.
+void addCounterAtOpen(CLI::App& command, CommandValues& values);
 
 // What a converged level is for a command that runs the model on a case.
 inline constexpr std::string_view kCutsConverge =

@@ -247,8 +247,14 @@ std::string answerSection(const ReportData& d) {
                            "from the meniscus at ladle open"));
   box.push_back(answerItem("New cut (start of new grade)", newCut(d.dnew + d.heatb),
                            "from the meniscus at ladle open"));
-  // The cuts as counter readings of the caster, when the result holds
-  // them, come here: after the cuts from the meniscus, before the model's.
+  // The cuts as readings of the strand's cast-length counter, when the
+  // result holds them: after the cuts from the meniscus, before the model's.
+  if (d.doldCounter && d.dnewCounter) {
+    box.push_back(answerItem("Cuts at the cast-length counter",
+                             oldCut(*d.doldCounter) + " / " + newCut(*d.dnewCounter),
+                             "the counter's reading at the meniscus at ladle open plus the cut "
+                             "from there"));
+  }
   box.push_back(answerItem(
       "Cuts " + transitionPoint, oldCut(d.dold) + " / " + newCut(d.dnew),
       d.heatb != 0 ? "the heat boundary is " + metres(d.heatb) + " above the meniscus at ladle open"

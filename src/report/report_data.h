@@ -76,6 +76,8 @@ struct ReportData {
   std::vector<CriterionData> criteria;  // the five criteria, in order
   int selected = 0;                     // number of the selected criterion
   double dold = 0, dnew = 0, total = 0;  // the selected cuts, total as boxed
+  // The selected cuts as readings of the cast-length counter, when known.
+  std::optional<double> doldCounter, dnewCounter;
 
   // Whether the answer holds, and why not. A result written before runs
   // kept a verdict holds, and every message it kept is a warning.

@@ -260,6 +260,10 @@ Result<ReportData> readReportData(const ResultJson& r) {
   d.dold = rd.numberAt(selected, "selected", "dold");
   d.dnew = rd.numberAt(selected, "selected", "dnew");
   d.total = rd.numberAt(selected, "selected", "total");
+  if (selected.contains("dold_counter_m"))
+    d.doldCounter = rd.numberAt(selected, "selected", "dold_counter_m");
+  if (selected.contains("dnew_counter_m"))
+    d.dnewCounter = rd.numberAt(selected, "selected", "dnew_counter_m");
   d.strandWeight = rd.numberAt(rd.at(r, root, "downgraded"), "downgraded", "strand_weight_t_per_m");
 
   const json& warnings = rd.arrayAt(r, root, "warnings");

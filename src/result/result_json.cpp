@@ -90,6 +90,8 @@ ResultJson resultToJson(const RunResult& r) {
                    {"dold", r.dold},
                    {"dnew", r.dnew},
                    {"total", r.total}};
+  if (r.doldCounter) j["selected"]["dold_counter_m"] = *r.doldCounter;
+  if (r.dnewCounter) j["selected"]["dnew_counter_m"] = *r.dnewCounter;
   j["downgraded"] = {{"strand_weight_t_per_m", r.strandWeight},
                      {"strands", r.nstrand},
                      {"length_m", r.total},

@@ -28,6 +28,11 @@ constexpr CriterionName kCriterionNames[kCriteria] = {
 
 }  // namespace
 
+float counterReading(float cut, float heatb, float counterAtOpen) {
+  const float fromMeniscus = cut + heatb;
+  return fromMeniscus + counterAtOpen;
+}
+
 RunResult makeRunResult(const CaseStore& s, const std::vector<RunWarning>& warnings,
                         std::string title) {
   RunResult r;
@@ -93,6 +98,10 @@ RunResult makeRunResult(const CaseStore& s, const std::vector<RunWarning>& warni
   r.dnew = s.dnew;
   r.total = s.dnew - s.dold;
   if (r.total < 0) r.total = 0;
+  if (s.counterKnown) {
+    r.doldCounter = counterReading(s.dold, s.heatb, s.counterAtOpen);
+    r.dnewCounter = counterReading(s.dnew, s.heatb, s.counterAtOpen);
+  }
   r.tonnesPerStrand = r.total * s.strandWeight;
   r.tonnes = r.tonnesPerStrand * s.rnstrand;
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,9 @@ struct RunResult {
   int selected = 0;  // criterionChoice
   float dold = 0, dnew = 0;
   float total = 0;  // dnew - dold, 0 when negative, as in the summary box
+  // The selected cuts as readings of the strand's cast-length counter, when
+  // the counter at ladle open is known (counterReading).
+  std::optional<float> doldCounter, dnewCounter;
 
   // ---- Downgraded tonnes of the selected criterion --------------------------
   float strandWeight = 0;     // t per m of one strand: rho / 1000 x sectionDim2 x sectionDim1
@@ -147,6 +151,11 @@ struct RunResult {
   float boxLen1 = 0, boxLen2 = 0;  // m, the two backmixing boxes
   float baseDispersion = 0;        // m2/s
 };
+
+// A cut (m from the transition point) as a reading of the strand's
+// cast-length counter: the cut measured from the meniscus at ladle open
+// (cut + heatb) plus the counter at ladle open, in that order.
+float counterReading(float cut, float heatb, float counterAtOpen);
 
 // The result of the run the store holds. Requires a run that reached its
 // final summary; `warnings` are the run's warnings (RunStreams::warnings).

@@ -12,6 +12,7 @@
 #include "store/file_names.h"
 #include "store/job_files.h"
 #include "textio/free_format.h"
+#include "textio/number_parse.h"
 #include "textio/reader.h"
 
 namespace korva {
@@ -158,13 +159,42 @@ void skip(RunStreams& rs, TextSource& src, int lines, std::string_view what) {
   }
 }
 
-// The line after the deck's last value: one that holds a value line's or a
-// list line's values is refused, since the values above it have moved up
-// by a line. Nothing else after the last value is read.
-void checkNothingFollows(RunStreams& rs, TextSource& src) {
+// The label of the one line a deck may hold after its last value: the
+// strand's cast-length counter (m) at the meniscus at ladle open.
+constexpr std::string_view kCounterLabel = "counterAtOpen";
+
+// The counter line, "counterAtOpen 1234.5", recognised by its label alone:
+// false when the line is no such line; a value that is no decimal number of
+// metres at or above 0 refuses the deck.
+bool readCounterLine(CaseStore& s, RunStreams& rs, const TextSource& src, std::string_view line) {
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string_view::npos || line.substr(first, kCounterLabel.size()) != kCounterLabel)
+    return false;
+  std::string_view rest = line.substr(first + kCounterLabel.size());
+  if (!rest.empty() && rest.front() != ' ' && rest.front() != '\t') return false;
+  const std::size_t begin = rest.find_first_not_of(" \t");
+  const std::size_t end = rest.find_last_not_of(" \t\r");
+  rest = begin == std::string_view::npos ? std::string_view() : rest.substr(begin, end - begin + 1);
+  const Result<double> v = readDecimal(rest);
+  if (!v.ok() || *v < 0) {
+    inputError(rs, "Input error: " + src.where() + ": " + std::string(kCounterLabel) +
+                       " needs the cast-length counter at ladle open in m, a number at or above "
+                       "0; read '" +
+                       std::string(rest) + "'");
+  }
+  s.counterKnown = true;
+  s.counterAtOpen = static_cast<float>(*v);
+  return true;
+}
+
+// The line after the deck's last value: the counter line is read; one that
+// holds a value line's or a list line's values is refused, since the values
+// above it have moved up by a line. Nothing else after the last value is
+// read.
+void checkNothingFollows(CaseStore& s, RunStreams& rs, TextSource& src) {
   const int last = src.lineNo;
   std::string line;
-  if (readRawLine(src, &line)) {
+  if (readRawLine(src, &line) && !readCounterLine(s, rs, src, line)) {
     const std::string held = heldBy(line);
     if (!held.empty()) {
       inputError(rs, "Input error: " + src.where() + " holds " + held +
@@ -408,7 +438,7 @@ void readModelSection(CaseStore& s, RunStreams& rs, TextSource& src, const DeckE
   skip(rs, src, 2, "the 2 heading lines before the heat-boundary option");
   read(rs, src, s.heatBoundaryOption, deckField("heatBoundaryOption"));
   setHeatBoundary(s, rs);
-  checkNothingFollows(rs, src);
+  checkNothingFollows(s, rs, src);
 }
 
 }  // namespace

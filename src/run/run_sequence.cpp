@@ -82,6 +82,10 @@ void runSteps(CaseStore& store, RunStreams& rs, const RunOptions& options) {
     if (src.lineNo > 0) rs.stopWhere = src.where();
     throw;
   }
+  if (options.counterAtOpen) {
+    store.counterKnown = true;
+    store.counterAtOpen = static_cast<float>(*options.counterAtOpen);
+  }
   setUpSpeedCurve(store, rs);
   buildCastLengthTable(store);
   setUpTundishCurve(store);
@@ -112,6 +116,7 @@ void runSteps(CaseStore& store, RunStreams& rs, const RunOptions& options) {
   writeFinalSummary(store, rs);
   if (options.downgradedLine) {
     writeText(rs, {Dest::Console}, downgradedLine(store));
+    writeText(rs, {Dest::Console}, counterLine(store));
     if (!options.domainLine.empty()) writeText(rs, {Dest::Console}, options.domainLine + "\n");
     writeText(rs, {Dest::Console}, doesNotHoldLines(decideVerdict(store)));
   }
@@ -135,6 +140,14 @@ std::string downgradedLine(const CaseStore& store) {
   return "Downgraded: " + fixedText(tonnes, 1) + " t (" + std::to_string(store.nstrand) +
          " strand" + (store.nstrand == 1 ? "" : "s") + " x " + fixedText(total, 2) + " m x " +
          fixedText(store.strandWeight, 2) + " t/m)\n";
+}
+
+std::string counterLine(const CaseStore& store) {
+  if (!store.counterKnown) return {};
+  return "Old cut at counter " +
+         fixedText(counterReading(store.dold, store.heatb, store.counterAtOpen), 2) +
+         " m, new cut at counter " +
+         fixedText(counterReading(store.dnew, store.heatb, store.counterAtOpen), 2) + " m\n";
 }
 
 std::string doesNotHoldLines(const Verdict& verdict) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,9 @@ struct RunOptions {
   // Values written into the case in place of the deck's as it is read
   // (run/deck_edit.h); null: the deck as written.
   const DeckEdit* edit = nullptr;
+  // The strand's cast-length counter (m) at the meniscus at ladle open, in
+  // place of the deck's counterAtOpen line (--counter-at-open).
+  std::optional<double> counterAtOpen;
   // false: the result files are opened but receive nothing (their streams
   // are left out once the job is set up) and JOB.json and JOB.csv are not
   // made, so that only what reaches the console is rendered; the warnings,
@@ -76,5 +80,10 @@ std::string downgradedLine(const CaseStore& store);
 // mixing runs past the new end of the evaluated length (7.06 m); lengthen
 // domainLength". Empty when it holds.
 std::string doesNotHoldLines(const Verdict& verdict);
+
+// The line under the summary box when the counter at ladle open is known:
+// "Old cut at counter 1234.56 m, new cut at counter 1240.12 m", with its
+// line end; empty otherwise.
+std::string counterLine(const CaseStore& store);
 
 }  // namespace korva

@@ -168,6 +168,11 @@ struct CaseStore {
   Vec<float, kCurveRows> tundContentTonnes;  // tundVolume's contents before conversion
   Vec<float, kCurveRows> speedAsRead;        // casting speeds as read (m/min), line by line
   float heatb = 0;              // heat boundary offset above the meniscus
+  // The strand's cast-length counter (m) at the meniscus at ladle open, from
+  // the deck's counterAtOpen line or --counter-at-open; the cuts are then
+  // also given as counter readings.
+  bool counterKnown = false;
+  float counterAtOpen = 0;
 
   // ---- Dimensionless limits and critical elements -----------------------
   float oldCutLevel = 1.0f;

@@ -298,6 +298,27 @@ bool heatBoundaryBox(const Written& r) {
   return r.dst.find("(meniscus at ladle open)") == std::string::npos;
 }
 
+// A selected cut as a counter reading, given only when the deck's line
+// gives the counter at ladle open: the .dst's cut from the transition point,
+// plus its heat boundary offset (the cut from the meniscus at ladle open),
+// plus the deck's counter, within the .dst's printed digits; the summary's
+// line on the console prints the same reading.
+void counterReadingPinned(const Written& r, const char* key, const std::string& dstCut,
+                          const std::string& consoleWords) {
+  std::smatch line;
+  const bool known = std::regex_search(r.deck, line, std::regex(R"(\ncounterAtOpen\s+(\S+))"));
+  ASSERT_EQ(r.doc["selected"].contains(key), known);
+  if (!known) return;
+  const double heatb =
+      heatBoundaryBox(r)
+          ? std::stod(match(r.dst, R"(\(above meniscus at ladle open\): *(-?[0-9.]+) m)"))
+          : 0.0;
+  const double reading = r.doc["selected"][key].get<double>();
+  EXPECT_NEAR(reading, std::stod(match(r.dst, dstCut)) + heatb + std::stod(line[1]), 0.0101);
+  EXPECT_TRUE(
+      samePrinted(reading, match(r.console, consoleWords + R"( at counter (-?[0-9.]+) m)")));
+}
+
 // The reasons an answer does not hold that the .dst shows: a criterion whose
 // cut lies on an end of the simulated length ("from -15.940 m to -3.940 m").
 std::set<std::pair<std::string, int>> clippedReasons(const Written& r) {
@@ -517,6 +538,14 @@ const std::map<std::string, Pin>& jsonPins() {
        [](const Written& r) {
          EXPECT_TRUE(
              samePrinted(r.doc["selected"]["dnew"], match(r.dst, R"(To new cut= *(-?[0-9.]+) m)")));
+       }},
+      {"selected.dold_counter_m",
+       [](const Written& r) {
+         counterReadingPinned(r, "dold_counter_m", R"(From old cut= *(-?[0-9.]+) m)", "Old cut");
+       }},
+      {"selected.dnew_counter_m",
+       [](const Written& r) {
+         counterReadingPinned(r, "dnew_counter_m", R"(To new cut= *(-?[0-9.]+) m)", "new cut");
        }},
       // The box prints dnew - dold; none of it needs downgrading when the new
       // cut lies before the old one, and the console's box says .000.
@@ -869,6 +898,12 @@ const Case kCases[] = {
      {2, {0.23, 1.32}, 4, -1, 7000, -1, "end_time_maybe_short"},
      false,
      0},
+    // The example with the counter at ladle open after its last value.
+    {"cnt1",
+     "examples/slb1.inp",
+     {{" -1        heat boundary option\n",
+       " -1        heat boundary option\ncounterAtOpen 1234.5\n"}},
+     {2, {0.23, 1.32}, 3, -1, 7000, -1, "element_always_in_spec"}},
 };
 
 std::string caseName(const Case& c) {
@@ -904,7 +939,9 @@ TEST_P(ReadBack, EveryKeyOfTheJsonResultIsPinnedToAnIndependentSource) {
   // the deck has its place, an outlet history needs a tundish stage, the
   // evaluated length is written only when --extend-domain lengthened it.
   expectEveryKeyPinned(r.doc, bound,
-                       {"warnings",
+                       {"selected.dold_counter_m",
+                        "selected.dnew_counter_m",
+                        "warnings",
                         "warnings[].kind",
                         "warnings[].code",
                         "warnings[].text",

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/korva_process.h"
+#include "textio/number_text.h"
 
 namespace korva::testing {
 namespace {
@@ -189,6 +191,67 @@ TEST(ExampleRun, MissingDeckStopsBeforeAnyFileIsCreated) {
   EXPECT_NE(r.console.find("Error: Can not find input file none.inp"), std::string::npos);
   EXPECT_NE(r.console.find("Stop - Program terminated."), std::string::npos);
   EXPECT_TRUE(fs::is_empty(dir.path));
+}
+
+// The counter at ladle open, from the deck's line or --counter-at-open: the
+// cuts are also given as counter readings (the page's cuts from the meniscus
+// at ladle open plus the counter, to the digit), and every file of the
+// dialogue stays as the deck without the line makes it.
+TEST(ExampleRun, CounterAtOpenGivesTheCutsAsCounterReadings) {
+  using nlohmann::json;
+  TempFolder plain, counted;
+  copyExample(plain.path, "slb1.inp");
+  const std::string deck = readFile(sourcePath("examples/slb1.inp"));
+  writeFile(counted.path / "slb1.inp", deck + "counterAtOpen 1234.5\n");
+  const CommandResult asIs = runKorvaCommand(plain.path, {"run", "slb1"});
+  const CommandResult withLine = runKorvaCommand(counted.path, {"run", "slb1"});
+  ASSERT_EQ(asIs.status, 0) << asIs.err;
+  ASSERT_EQ(withLine.status, 0) << withLine.err;
+  for (const std::string& ext : kResultExtensions) {
+    EXPECT_EQ(readFile(counted.path / ("slb1" + ext)), readFile(plain.path / ("slb1" + ext)))
+        << ext;
+  }
+  // The answer box's cuts from the meniscus at ladle open, as the page gives them.
+  auto boxCut = [](const std::string& page, const std::string& key) {
+    std::smatch m;
+    const std::regex item("<div class=\"k\">" + key + R"(</div><div class="v">(-?[0-9.]+) m<)");
+    EXPECT_TRUE(std::regex_search(page, m, item)) << key;
+    return m.empty() ? 0.0 : std::stod(m[1]);
+  };
+  auto checkReadings = [&](const fs::path& folder, const CommandResult& run, double counter) {
+    const json doc = json::parse(readFile(folder / "slb1.json"));
+    const std::string page = readFile(folder / "slb1.html");
+    const double oldCut = boxCut(page, R"(Old cut \(end of old grade\))");
+    const double newCut = boxCut(page, R"(New cut \(start of new grade\))");
+    const double oldReading = doc["selected"]["dold_counter_m"].get<double>();
+    const double newReading = doc["selected"]["dnew_counter_m"].get<double>();
+    EXPECT_EQ(fixedText(oldReading, 2), fixedText(oldCut + counter, 2));
+    EXPECT_EQ(fixedText(newReading, 2), fixedText(newCut + counter, 2));
+    const std::string line = "Old cut at counter " + fixedText(oldReading, 2) +
+                             " m, new cut at counter " + fixedText(newReading, 2) + " m\n";
+    EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+    EXPECT_NE(
+        page.find(">" + fixedText(oldReading, 2) + " m / " + fixedText(newReading, 2) + " m<"),
+        std::string::npos);
+    return line;
+  };
+  const std::string line = checkReadings(counted.path, withLine, 1234.5);
+  // The console is the deck's without the line but for the line itself, and
+  // JOB.json but for its two keys.
+  std::string console = withLine.out;
+  console.erase(console.find(line), line.size());
+  EXPECT_EQ(console, asIs.out);
+  json doc = json::parse(readFile(counted.path / "slb1.json"));
+  doc["selected"].erase("dold_counter_m");
+  doc["selected"].erase("dnew_counter_m");
+  EXPECT_EQ(doc, json::parse(readFile(plain.path / "slb1.json")));
+  EXPECT_FALSE(
+      json::parse(readFile(plain.path / "slb1.json"))["selected"].contains("dold_counter_m"));
+
+  const CommandResult overridden =
+      runKorvaCommand(counted.path, {"run", "slb1", "--force", "--counter-at-open", "200.25"});
+  ASSERT_EQ(overridden.status, 0) << overridden.err;
+  checkReadings(counted.path, overridden, 200.25);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -262,6 +263,46 @@ TEST(CaseDeck, FatalInputErrors) {
     EXPECT_NE(m.console().find(c.message), std::string::npos) << m.console();
     EXPECT_NE(m.dst().find(c.message), std::string::npos) << m.dst();
     EXPECT_NE(m.out().find(c.message), std::string::npos);
+  }
+}
+
+// The line after the last value may give the cast-length counter at ladle
+// open, recognised by its label alone; a malformed value refuses the deck
+// with its line and the value, and any other line there reads as before.
+TEST(CaseDeck, CounterAtOpenLineAfterTheLastValue) {
+  struct Case {
+    const char* line;
+    bool known;
+    float counter;
+    const char* message;  // empty: the deck is read
+  };
+  const Case cases[] = {
+      {"counterAtOpen 1234.5", true, 1234.5f, ""},
+      {"  counterAtOpen\t0   ", true, 0.0f, ""},
+      {"counterAtOpen 1234.5   strand 1 counter (m)", false, 0, "read '1234.5   strand 1"},
+      {"counterAtOpen", false, 0, "read ''"},
+      {"counterAtOpen abc", false, 0, "read 'abc'"},
+      {"counterAtOpen -3.0", false, 0, "read '-3.0'"},
+      {"counterAtOpen 1,5", false, 0, "read '1,5'"},
+      {"counterAtOpenX 12", false, 0, ""},
+      {"a comment line", false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string deck = DeckBuilder().deck();
+    const auto lastLine = std::count(deck.begin(), deck.end(), '\n');
+    MemoryRun m({.deck = deck + c.line + "\n"});
+    if (*c.message != '\0') {
+      EXPECT_THROW(readCaseDeck(*m.store, m.rs), FatalStop);
+      const std::string where = "test.inp line " + std::to_string(lastLine + 1) +
+                                ": counterAtOpen needs the cast-length counter";
+      EXPECT_NE(m.console().find(where), std::string::npos) << m.console();
+      EXPECT_NE(m.console().find(c.message), std::string::npos) << m.console();
+      continue;
+    }
+    readCaseDeck(*m.store, m.rs);
+    EXPECT_EQ(m.store->counterKnown, c.known);
+    EXPECT_EQ(m.store->counterAtOpen, c.counter);
   }
 }
 
