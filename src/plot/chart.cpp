@@ -276,8 +276,9 @@ bool crossesBox(const std::vector<std::vector<std::pair<double, double>>>& lines
       continue;
     }
     for (std::size_t i = 1; i < points.size(); ++i) {
-      auto [ax, ay] = points[i - 1];
-      auto [bx, by] = points[i];
+      // Plain copies, not structured bindings, as the lambda below takes them.
+      double ax = points[i - 1].first, ay = points[i - 1].second;
+      double bx = points[i].first, by = points[i].second;
       if (ax > bx) std::swap(ax, bx), std::swap(ay, by);
       const double lo = std::max(ax, x0), hi = std::min(bx, x1);
       if (lo > hi) continue;
