@@ -94,6 +94,8 @@ TEST(DeckFromLog, TheCounterAtTheLadleOpeningAsTheDecksCounterLine) {
       {"added after the last value", true, example, lastLine + "counterAtOpen 1300.75\n"},
       {"added after a last line without its end", true, unended,
        lastLine + "counterAtOpen 1300.75\n"},
+      {"added ahead of a line after the last value", true, example + "a note\n",
+       lastLine + "counterAtOpen 1300.75\na note\n"},
       {"in place of the deck's", true, counted + "not read\n",
        lastLine + "counterAtOpen 1300.75\nnot read\n"},
       {"the deck's kept without a counter column", false, counted,
