@@ -115,6 +115,21 @@ TEST(DeckFromLog, TheCounterAtTheLadleOpeningAsTheDecksCounterLine) {
     EXPECT_TRUE(copy->counterKnown) << c.what;
     EXPECT_EQ(copy->counterAtOpen, c.counter ? 1300.75f : 7.5f) << c.what;
   }
+
+  // A model section of a file of its own holds the counter line: the copy
+  // of the deck carries none (the report of korva deck says so).
+  CaseInput input;
+  input.jobId = "slb2";
+  input.deckText = readFile(sourcePath("examples/slb2.inp"));
+  input.folder = sourcePath("examples");
+  const std::unique_ptr<CaseStore> slb2 = readDeckInMemory(input);
+  ASSERT_TRUE(slb2);
+  const Result<PlantLog> log = readPlantLog(logOf(true), "log.csv", open);
+  ASSERT_TRUE(log.ok()) << log.error().text();
+  const Result<LogDeck> made = deckFromLog(input.deckText, *slb2, *log, {});
+  ASSERT_TRUE(made.ok()) << made.error().text();
+  EXPECT_FALSE(made->counterLineWritten);
+  EXPECT_EQ(made->text.find("counterAtOpen"), std::string::npos) << made->text;
 }
 
 }  // namespace
