@@ -90,11 +90,13 @@ std::vector<Command> makeTable() {
       .jobExtension = ".json",
       .fromFolder = "JOB is taken from there",
       .lead = "korva: ",
+      .options = addCounterAtOpen,
       .about = "Draws the report page JOB.html again from the job's JOB.json, which a\n"
                "complete run writes (the run writes the page too), without running the\n"
                "job. The page replaces the one beside JOB.json and its path is printed.\n"
                "A missing or broken JOB.json is an error (status 1) and leaves the page\n"
-               "that is there as it was.",
+               "that is there as it was. With --counter-at-open the page gives the cuts\n"
+               "as readings of that counter, in place of those JOB.json holds.",
       .statuses = {{kExitComplete, "the page was drawn"},
                    {kExitStopped, "JOB.json is missing or broken, or the page cannot be written"},
                    {kExitUsage, kUsage}},

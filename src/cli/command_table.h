@@ -55,7 +55,7 @@ struct CommandValues {
   bool runForce = false;      // korva run --force
   bool extendDomain = false;  // korva run/check/sweep/calibrate --extend-domain
   int resolution = 1;         // --resolution N of the commands that run the model; 0: converged
-  std::optional<double> counterAtOpen;  // --counter-at-open X (m) of korva run
+  std::optional<double> counterAtOpen;  // --counter-at-open X (m) of korva run and report
   SweepRequest sweep;         // korva sweep's own options
   FitJob fit;                 // korva fit's own options
   std::string fitDeck;        // korva fit --deck JOB, as typed

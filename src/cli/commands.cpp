@@ -376,7 +376,7 @@ int reportCommand(const Invocation& call) {
     call.err << call.lead << refused << '\n';
     return kExitStopped;
   }
-  const std::string error = report::redrawReport(job.folder, job.jobId);
+  const std::string error = report::redrawReport(job.folder, job.jobId, call.values.counterAtOpen);
   if (!error.empty()) {
     call.err << call.lead << folderName(job) << "/" << error << '\n';
     return kExitStopped;

@@ -65,6 +65,7 @@ int checkCommand(const Invocation& call);
 // replacing the page that is there. Writes the page's path to `out`; a
 // missing or broken JOB.json, or a page that cannot be written, is an error
 // on `err` with status 1, and an existing page is then left as it was.
+// --counter-at-open X gives the page the cuts as readings of that counter.
 int reportCommand(const Invocation& call);
 
 }  // namespace korva

@@ -172,15 +172,40 @@ Result<LogDeck> deckFromLog(const std::string& deckText, const CaseStore& read, 
   result.openClock = std::fmod(clockAt(log.openRow), kSecondsPerDay);
   if (result.openClock < 0) result.openClock += kSecondsPerDay;
 
+  // The counter line follows the deck's last value, the heat-boundary
+  // option, in place of the one the deck has there; a model section of a
+  // file of its own holds that line, and the copy of the deck cannot.
+  int lastValue = 0;
+  std::string lastFile, deckFile;
+  for (const CaseStore::ReadPlace& p : read.readPlaces) {
+    if (p.name == "speedLine" && deckFile.empty()) deckFile = p.file;
+    if (p.name == "heatBoundaryOption") {
+      lastFile = p.file;
+      lastValue = p.line;
+    }
+  }
+  std::string counterText;
+  if (result.counterAtOpen && lastFile == deckFile && lastValue >= 1 &&
+      lastValue <= static_cast<int>(lines.size())) {
+    counterText =
+        "counterAtOpen " + shortestText(static_cast<float>(*result.counterAtOpen)) + lineEnd;
+    result.counterLineWritten = true;
+  }
+
   for (int line = 1; line <= static_cast<int>(lines.size()); ++line) {
     if (line == speedFirst) {
       for (const std::string& l : listText[0]) result.text += l;
     } else if (line == contentFirst) {
       for (const std::string& l : listText[1]) result.text += l;
     }
-    const bool replaced =
-        (line >= speedFirst && line <= speedLast) || (line >= contentFirst && line <= contentLast);
+    const bool replaced = (line >= speedFirst && line <= speedLast) ||
+                          (line >= contentFirst && line <= contentLast) ||
+                          (!counterText.empty() && read.counterKnown && line == lastValue + 1);
     if (!replaced) result.text += lines[static_cast<std::size_t>(line - 1)];
+    if (!counterText.empty() && line == lastValue) {
+      if (result.text.empty() || result.text.back() != '\n') result.text += lineEnd;
+      result.text += counterText;
+    }
   }
   return result;
 }
@@ -261,6 +286,10 @@ Status runDeckJob(const DeckJob& job, std::ostream& out) {
   if (made->counterAtOpen) {
     out << "  the cast-length counter at the ladle opening: " << fixedText(*made->counterAtOpen, 2)
         << " m\n";
+    if (!made->counterLineWritten) {
+      out << "  (the deck's model section is a file of its own, which holds the counterAtOpen "
+             "line: give korva run --counter-at-open)\n";
+    }
   }
   out << "Written: " << output.string() << '\n';
   return Status::fine();

@@ -3,7 +3,9 @@
 // the log reduced to the fewest points that reproduce it within its
 // tolerance (plantlog/reduce_curve.h), written as the deck's list lines
 // (marker, clock time hhmm, value), the tundish-content list from the ladle
-// opening on; every other line of the deck stays as it is.
+// opening on; with a counter column, the counter at the ladle opening as
+// the counterAtOpen line after the deck's last value (in place of the one
+// there); every other line of the deck stays as it is.
 //
 // The clock times are the log's wall clock; a log of seconds is put on the
 // deck's own clock, its ladle opening at the deck's. Where the log passes
@@ -38,6 +40,9 @@ struct LogDeck {
   double speedDeviation = 0, contentDeviation = 0;  // the largest left, m/min and t
   double openClock = 0;                 // the clock of the ladle opening, s after midnight
   std::optional<double> counterAtOpen;  // the log's cast-length counter there, m
+  // Whether the copy carries it as its counterAtOpen line (not when the
+  // deck's model section is a file of its own, which holds that line).
+  bool counterLineWritten = false;
 };
 
 // The deck text `deckText` (read as `read`, the store of readDeckInMemory)

@@ -45,12 +45,30 @@ std::vector<double> minutes(const std::vector<double>& seconds) {
   return m;
 }
 
-// Distance along the product, over the evaluated length exactly.
-plot::Axis distanceAxis(const ReportData& d) {
-  plot::Axis a{"distance from the transition point", "m", {}, {}};
+// The axis along the product a profile chart is drawn on: the distance from
+// the transition point, or the reading of the strand's cast-length counter,
+// which is the distance plus the counter's reading at the transition point
+// (`offset`, the selected old cut's reading less the cut).
+struct AlongAxis {
+  double offset = 0;
+  bool counter = false;
+  double at(double x) const { return counter ? x + offset : x; }
+  std::vector<double> at(const std::vector<double>& xs) const {
+    std::vector<double> out;
+    out.reserve(xs.size());
+    for (double x : xs) out.push_back(at(x));
+    return out;
+  }
+  std::string id(std::string base) const { return counter ? base + "-counter" : base; }
+};
+
+// Along the product, over the evaluated length exactly.
+plot::Axis distanceAxis(const ReportData& d, const AlongAxis& along = {}) {
+  plot::Axis a{
+      along.counter ? "cast-length counter" : "distance from the transition point", "m", {}, {}};
   if (!d.distance.empty()) {
-    a.min = std::min(d.distance.front(), d.distance.back());
-    a.max = std::max(d.distance.front(), d.distance.back());
+    a.min = along.at(std::min(d.distance.front(), d.distance.back()));
+    a.max = along.at(std::max(d.distance.front(), d.distance.back()));
   }
   return a;
 }
@@ -68,27 +86,33 @@ std::vector<plot::Band> zones(double first, double last, double dold, double dne
           {dold, last, "new grade", kNewShade}};
 }
 
-std::string transitionChart(const ReportData& d) {
+// The selected cuts on a profile chart, named by their place on its axis.
+std::vector<plot::Marker> cutMarkers(const ReportData& d, const AlongAxis& along) {
+  return {{along.at(d.dold), "old cut " + metres(along.at(d.dold)), kOldCutStyle},
+          {along.at(d.dnew), "new cut " + metres(along.at(d.dnew)), kNewCutStyle}};
+}
+
+std::string transitionChart(const ReportData& d, const AlongAxis& along = {}) {
   plot::Chart c;
   const CriterionData* sel = d.selectedCriterion();
   c.title = "Transition along the product" +
             (sel ? " (criterion " + std::to_string(sel->number) + ", " + sel->label + ")" : "");
-  c.x = distanceAxis(d);
+  c.x = distanceAxis(d, along);
   c.y = {"concentration, 0 old heat to 1 new heat", "", -0.05, 1.05};
   if (!d.distance.empty() && sel)
-    c.xBands = zones(d.distance.front(), d.distance.back(), d.dold, d.dnew);
-  c.series = {{"16-point average", d.distance, d.avg16, kAvg16Style},
-              {"surface/centreline average", d.distance, d.avgcs, kAvgcsStyle},
-              {"centreline", d.distance, d.centreline, kCentreStyle},
-              {"surface", d.distance, d.surface, kSurfaceStyle}};
+    c.xBands = zones(along.at(d.distance.front()), along.at(d.distance.back()), along.at(d.dold),
+                     along.at(d.dnew));
+  const std::vector<double> x = along.at(d.distance);
+  c.series = {{"16-point average", x, d.avg16, kAvg16Style},
+              {"surface/centreline average", x, d.avgcs, kAvgcsStyle},
+              {"centreline", x, d.centreline, kCentreStyle},
+              {"surface", x, d.surface, kSurfaceStyle}};
   c.levels = {{d.oldCutLevel, "old cut level " + level(d.oldCutLevel) + " (" + d.oldCritName + ")",
                kOldLevelStyle},
               {d.newCutLevel, "new cut level " + level(d.newCutLevel) + " (" + d.newCritName + ")",
                kNewLevelStyle}};
-  if (sel)
-    c.markers = {{d.dold, "old cut " + metres(d.dold), kOldCutStyle},
-                 {d.dnew, "new cut " + metres(d.dnew), kNewCutStyle}};
-  c.id = "transition";
+  if (sel) c.markers = cutMarkers(d, along);
+  c.id = along.id("transition");
   c.width = 720;
   c.plotHeight = 260;
   return plot::renderSvg(c);
@@ -109,32 +133,33 @@ bool ownCutShown(const ReportData& d, double own) {
          std::fabs(own - d.dnew) > kSame;
 }
 
-std::string elementChart(const ReportData& d, std::size_t e) {
+std::string elementChart(const ReportData& d, std::size_t e, const AlongAxis& along = {}) {
   const ElementData& el = d.elements[e];
   plot::Chart c;
   c.title = el.name;
-  c.x = distanceAxis(d);
+  c.x = distanceAxis(d, along);
   c.y = d.compositionUnit.empty() ? plot::Axis{el.name + " content, in the deck's unit", "", {}, {}}
                                   : plot::Axis{el.name + " content", d.compositionUnit, {}, {}};
   c.yBands = {{el.oldMin, el.oldMax, "old grade " + general(el.oldMin) + " to " + general(el.oldMax),
                kOldShade},
               {el.newMin, el.newMax, "new grade " + general(el.newMin) + " to " + general(el.newMax),
                kNewShade}};
-  c.series = {{"16-point average", d.distance, el.avg16, kAvg16Style},
-              {"centreline", d.distance, el.centreline, kCentreStyle},
-              {"surface", d.distance, el.surface, kSurfaceStyle}};
+  const std::vector<double> x = along.at(d.distance);
+  c.series = {{"16-point average", x, el.avg16, kAvg16Style},
+              {"centreline", x, el.centreline, kCentreStyle},
+              {"surface", x, el.surface, kSurfaceStyle}};
   if (const CriterionData* sel = d.selectedCriterion(); sel && e < sel->elements.size()) {
     // The case's cuts are the ones acted on; the element's own cuts stand
     // beside them quietly, named as its own, where they differ from the
     // case's and lie inside the evaluated length (a cut on its end is no cut
     // of the element's at all).
-    c.markers = {{d.dold, "old cut " + metres(d.dold), kOldCutStyle},
-                 {d.dnew, "new cut " + metres(d.dnew), kNewCutStyle}};
+    c.markers = cutMarkers(d, along);
     for (const double own : {sel->elements[e].dold, sel->elements[e].dnew}) {
-      if (ownCutShown(d, own)) c.markers.push_back({own, el.name + ": " + metres(own), 0, true});
+      if (ownCutShown(d, own))
+        c.markers.push_back({along.at(own), el.name + ": " + metres(along.at(own)), 0, true});
     }
   }
-  c.id = "element" + std::to_string(e + 1);
+  c.id = along.id("element" + std::to_string(e + 1));
   c.markersInLegend = false;
   c.width = kSmallChartWidth;
   c.plotHeight = 140;
@@ -177,6 +202,20 @@ table.criteria { break-inside: avoid; page-break-inside: avoid; width: 100%; fon
   table.criteria th, table.criteria td { padding: 1px 4px; }
   .verdict { background: none; }
 }
+)";
+
+// The switch of the profile charts' axis, on a page whose counter is known:
+// two radio buttons ahead of the two views, the one checked showing its
+// view; the page prints the view shown, without the switch.
+constexpr std::string_view kAxisSwitchStyle = R"(
+.axis-choice { position: absolute; opacity: 0; }
+.axis-switch label { border: 1px solid #888; border-radius: 3px; padding: 1px 8px; cursor: pointer; }
+#axis-distance:checked ~ .axis-switch label[for=axis-distance],
+#axis-counter:checked ~ .axis-switch label[for=axis-counter] { background: #333; color: #fff; }
+.axis-choice:focus-visible ~ .axis-switch { outline: 2px solid #0072B2; }
+.by-counter, #axis-counter:checked ~ .by-distance { display: none; }
+#axis-counter:checked ~ .by-counter { display: block; }
+@media print { .axis-switch { display: none; } }
 )";
 
 // A list of plain texts as items.
@@ -353,20 +392,42 @@ std::string caseTable(const ReportData& d) {
 std::string renderPage(const ReportData& d) {
   std::string s;
   s.reserve(200000);
-  s += pageHead("korva report " + d.jobId, std::string(kReportStyle) + std::string(notesStyle()));
+  // With the counter known, the profile charts are drawn on either axis.
+  const bool counter = d.doldCounter.has_value();
+  s += pageHead("korva report " + d.jobId,
+                std::string(kReportStyle) + std::string(notesStyle()) +
+                    (counter ? std::string(kAxisSwitchStyle) : std::string()));
   s += "<header>\n<h1>Grade change " + escapeXml(d.jobId) + ": intermixed product</h1>\n";
   s += "<p class=\"deck-title\">" + escapeXml(d.title) + "</p>\n</header>\n";
   s += answerSection(d);
 
   s += partStart(Part::Pictures);
-  s += "<h2>Transition along the product</h2>\n";
-  s +=
-      figure(transitionChart(d),
-             "Dimensionless composition: 0 is the old heat, 1 the new heat. Negative distances lie "
-             "towards the old grade (cast earlier), positive ones towards the new grade.");
-  s += "<h2>Elements along the product</h2>\n<div class=\"plots\">\n";
-  for (std::size_t e = 0; e < d.elements.size(); ++e) s += figure(elementChart(d, e));
-  s += "</div>\n" + partEnd();
+  const auto profiles = [&](const AlongAxis& along) {
+    std::string p = "<h2>Transition along the product</h2>\n";
+    p += figure(transitionChart(d, along),
+                along.counter
+                    ? "Dimensionless composition: 0 is the old heat, 1 the new heat. Along the "
+                      "product in readings of the strand's cast-length counter: lower readings lie "
+                      "towards the old grade (cast earlier), higher ones towards the new grade."
+                    : "Dimensionless composition: 0 is the old heat, 1 the new heat. Negative "
+                      "distances lie towards the old grade (cast earlier), positive ones towards "
+                      "the new grade.");
+    p += "<h2>Elements along the product</h2>\n<div class=\"plots\">\n";
+    for (std::size_t e = 0; e < d.elements.size(); ++e) p += figure(elementChart(d, e, along));
+    return p + "</div>\n";
+  };
+  if (counter) {
+    s += "<input type=\"radio\" name=\"axis\" id=\"axis-distance\" class=\"axis-choice\" "
+         "checked>\n<input type=\"radio\" name=\"axis\" id=\"axis-counter\" "
+         "class=\"axis-choice\">\n<p class=\"axis-switch\">Along the product: <label "
+         "for=\"axis-distance\">distance from the transition point</label> <label "
+         "for=\"axis-counter\">cast-length counter</label></p>\n";
+    s += "<div class=\"by-distance\">\n" + profiles({}) + "</div>\n";
+    s += "<div class=\"by-counter\">\n" + profiles({*d.doldCounter - d.dold, true}) + "</div>\n";
+  } else {
+    s += profiles({});
+  }
+  s += partEnd();
 
   s += partStart(Part::Tables, "The five criteria") + criteriaTables(d) + partEnd();
 

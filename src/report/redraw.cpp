@@ -7,7 +7,8 @@
 
 namespace korva::report {
 
-std::string redrawReport(const std::filesystem::path& folder, std::string_view jobId) {
+std::string redrawReport(const std::filesystem::path& folder, std::string_view jobId,
+                         std::optional<double> counterAtOpen) {
   namespace fs = std::filesystem;
   const std::string jsonName = std::string(jobId) + ".json";
   const std::string htmlName = std::string(jobId) + ".html";
@@ -23,7 +24,7 @@ std::string redrawReport(const std::filesystem::path& folder, std::string_view j
   }
   if (text.empty()) return jsonName + ": is empty";
 
-  const Result<std::string> page = reportPageFromJson(text, jsonName);
+  const Result<std::string> page = reportPageFromJson(text, jsonName, counterAtOpen);
   if (!page.ok()) return page.error().text();
   if (!writeWholeFile(html, htmlName, *page, &error)) return error;
   return {};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,9 @@ namespace korva::report {
 // not a run's result, a page that cannot be written in full, or a JOB.html
 // that is not a regular file leaves the page as it was. Returns the empty
 // text when the page was written, else a message naming the file and what
-// is wrong.
-std::string redrawReport(const std::filesystem::path& folder, std::string_view jobId);
+// is wrong. A counter at ladle open (m) gives the cuts as counter readings
+// in place of those JOB.json holds.
+std::string redrawReport(const std::filesystem::path& folder, std::string_view jobId,
+                         std::optional<double> counterAtOpen = {});
 
 }  // namespace korva::report

@@ -9,6 +9,7 @@
 #include "report/page.h"
 #include "result/json_integer.h"
 #include "result/run_date.h"
+#include "result/run_result.h"
 
 namespace korva::report {
 
@@ -343,7 +344,8 @@ Result<ReportData> readReportData(const ResultJson& r) {
   return d;
 }
 
-Result<std::string> reportPageFromValue(const ResultJson& result, std::string_view fileName) {
+Result<std::string> reportPageFromValue(const ResultJson& result, std::string_view fileName,
+                                        std::optional<double> counterAtOpen) {
   Result<ReportData> data = Error::plain("");
   try {
     data = readReportData(result);
@@ -352,10 +354,19 @@ Result<std::string> reportPageFromValue(const ResultJson& result, std::string_vi
     return Error::inFile(std::string(fileName), e.what());
   }
   if (!data.ok()) return Error::inFile(std::string(fileName), data.error().message);
+  if (counterAtOpen) {
+    // The readings a run given this counter writes: the result's numbers
+    // are its single-precision values, so the sums are the run's own.
+    const auto x = static_cast<float>(*counterAtOpen);
+    const auto heatb = static_cast<float>(data->heatb);
+    data->doldCounter = counterReading(static_cast<float>(data->dold), heatb, x);
+    data->dnewCounter = counterReading(static_cast<float>(data->dnew), heatb, x);
+  }
   return renderPage(*data);
 }
 
-Result<std::string> reportPageFromJson(std::string_view jsonText, std::string_view fileName) {
+Result<std::string> reportPageFromJson(std::string_view jsonText, std::string_view fileName,
+                                       std::optional<double> counterAtOpen) {
   ResultJson doc;
   try {
     doc = ResultJson::parse(jsonText.begin(), jsonText.end());
@@ -364,7 +375,7 @@ Result<std::string> reportPageFromJson(std::string_view jsonText, std::string_vi
     return Error::inFile(std::string(fileName),
                          std::string("not a JSON document (") + e.what() + ")");
   }
-  return reportPageFromValue(doc, fileName);
+  return reportPageFromValue(doc, fileName, counterAtOpen);
 }
 
 }  // namespace korva::report

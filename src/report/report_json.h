@@ -10,6 +10,7 @@
 // and what is wrong with it ("slb1.json: criteria[1].dold: missing").
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,10 +24,14 @@ namespace korva::report {
 Result<ReportData> readReportData(const ResultJson& result);
 
 // The page of the result `result`; `fileName` names the document in errors
-// ("slb1.json").
-Result<std::string> reportPageFromValue(const ResultJson& result, std::string_view fileName);
+// ("slb1.json"). A counter at ladle open (m) gives the cuts as counter
+// readings in place of those the result holds (korva report
+// --counter-at-open).
+Result<std::string> reportPageFromValue(const ResultJson& result, std::string_view fileName,
+                                        std::optional<double> counterAtOpen = {});
 
 // The page of the result held in the text `jsonText`.
-Result<std::string> reportPageFromJson(std::string_view jsonText, std::string_view fileName);
+Result<std::string> reportPageFromJson(std::string_view jsonText, std::string_view fileName,
+                                       std::optional<double> counterAtOpen = {});
 
 }  // namespace korva::report

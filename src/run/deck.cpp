@@ -437,6 +437,7 @@ void readModelSection(CaseStore& s, RunStreams& rs, TextSource& src, const DeckE
   readQuantity(s, rs, src, deckQuantity("rho"), e);
   skip(rs, src, 2, "the 2 heading lines before the heat-boundary option");
   read(rs, src, s.heatBoundaryOption, deckField("heatBoundaryOption"));
+  notePlace(s, src, "heatBoundaryOption");
   setHeatBoundary(s, rs);
   checkNothingFollows(s, rs, src);
 }

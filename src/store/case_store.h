@@ -145,7 +145,8 @@ struct CaseStore {
   float rho = 0;
   float heatBoundaryOption = 0;  // -1 compute, 0 meniscus, else the offset
   // Where the deck's values were read: the file and line of each scalar (by
-  // its name in the deck documentation), of the model-section file's name
+  // its name in the deck documentation; the last, "heatBoundaryOption", is
+  // the line the counterAtOpen line follows), of the model-section file's name
   // ("dataFileName") and of every casting-speed line ("speedLine") and
   // tundish-content line ("contentLine"), in the order read, for a tool that
   // writes an edited copy of the deck.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "e2e/korva_process.h"
+#include "textio/number_text.h"
 
 namespace korva::testing {
 namespace {
@@ -37,6 +38,8 @@ TEST(DeckCommand, TheExampleLogRebuildsTheExamplesAnswer) {
   const std::string copy = readFile(dir.path / "slbl.inp");
   EXPECT_NE(copy.find("\n>  1030.0   "), std::string::npos) << copy;
   EXPECT_NE(copy.find("\n*  1130.0   "), std::string::npos) << copy;
+  // The counter the log gives at the ladle opening, as the copy's last line.
+  EXPECT_TRUE(copy.ends_with(" -1        heat boundary option\ncounterAtOpen 1232.6\n")) << copy;
 
   const CommandResult a = runKorvaCommand(dir.path, {"run", "slb1", "-q"});
   const CommandResult b = runKorvaCommand(dir.path, {"run", "slbl", "-q"});
@@ -49,6 +52,16 @@ TEST(DeckCommand, TheExampleLogRebuildsTheExamplesAnswer) {
   }
   EXPECT_NEAR(y["downgraded"]["tonnes"].get<double>(), x["downgraded"]["tonnes"].get<double>(),
               0.2);
+  // The copy's cuts as counter readings: each the cut from the meniscus at
+  // ladle open plus the counter there, to the digit.
+  const double fromMeniscus = y["case"]["heat_boundary"]["offset_m"].get<double>();
+  for (const char* cut : {"dold", "dnew"}) {
+    const double reading = y["selected"][std::string(cut) + "_counter_m"].get<double>();
+    EXPECT_EQ(fixedText(reading, 2),
+              fixedText(y["selected"][cut].get<double>() + fromMeniscus + 1232.6, 2))
+        << cut;
+  }
+  EXPECT_FALSE(x["selected"].contains("dold_counter_m"));
 
   // Refused: the deck itself, a name korva run does not take, a curve the
   // deck's 20 lines cannot hold at the tolerance.

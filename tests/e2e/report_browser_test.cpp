@@ -216,6 +216,45 @@ PrintLook lookAsPrinted(const fs::path& chromium, const fs::path& page, const fs
   return look;
 }
 
+// The profile charts' axis switch in the browser, with the page's print
+// rules in force (as lookAsPrinted does): the view by distance first, the
+// switch itself not printed, and the counter's view in its place once its
+// button is checked (as a click on its label does).
+TEST(ReportInBrowser, TheAxisSwitchShowsOneViewAtATime) {
+  REQUIRE_CHROMIUM(chromium);
+  TempFolder work;
+  nlohmann::json r = smallResult();
+  r["case"]["heat_boundary"]["offset_m"] = 0.5;
+  std::string text = *report::reportPageFromJson(r.dump(), "tst1.json", 1000.0);
+  const std::string policy = "style-src 'unsafe-inline'\">";
+  ASSERT_NE(text.find(policy), std::string::npos);
+  text.replace(text.find(policy), policy.size(),
+               "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">");
+  for (std::size_t p = text.find("@media print"); p != std::string::npos;
+       p = text.find("@media print", p))
+    text.replace(p, 12, "@media all  ");
+  text.insert(text.rfind("</body>"), R"(<script>
+(function () {
+  const shown = s => getComputedStyle(document.querySelector(s)).display !== 'none';
+  const look = () => [shown('.by-distance'), shown('.by-counter'), shown('.axis-switch')].join('/');
+  const seen = [look()];
+  document.getElementById('axis-counter').checked = true;
+  seen.push(look(), document.querySelector('label[for=axis-counter]').control.id);
+  document.body.setAttribute('data-views', seen.join(','));
+})();
+</script>
+)");
+  const fs::path page = work.path / "switch.html";
+  writeFile(page, text);
+  const BrowserRun dom = runChromium(*chromium, page, {"--dump-dom"}, work.path);
+  ASSERT_EQ(dom.status, 0) << dom.log;
+  const auto errors = pageErrors(dom.log);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_NE(dom.output.find("data-views=\"true/false/false,false/true/false,axis-counter\""),
+            std::string::npos)
+      << dom.output.substr(0, 300);
+}
+
 // The pages of a PDF as Chromium writes it: the /Count of its page tree.
 int pdfPages(const std::string& pdf) {
   std::smatch m;

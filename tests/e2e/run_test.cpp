@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "e2e/korva_process.h"
@@ -236,6 +237,7 @@ TEST(ExampleRun, CounterAtOpenGivesTheCutsAsCounterReadings) {
     return line;
   };
   const std::string line = checkReadings(counted.path, withLine, 1234.5);
+  const std::string pageAt1234 = readFile(counted.path / "slb1.html");
   // The console is the deck's without the line but for the line itself, and
   // JOB.json but for its two keys.
   std::string console = withLine.out;
@@ -252,6 +254,17 @@ TEST(ExampleRun, CounterAtOpenGivesTheCutsAsCounterReadings) {
       runKorvaCommand(counted.path, {"run", "slb1", "--force", "--counter-at-open", "200.25"});
   ASSERT_EQ(overridden.status, 0) << overridden.err;
   checkReadings(counted.path, overridden, 200.25);
+
+  // korva report draws the page again with the readings of its option, in
+  // place of those JOB.json holds (or of none): the page of a run given it.
+  const std::string pageAt200 = readFile(counted.path / "slb1.html");
+  for (const auto& [folder, counter, page] :
+       {std::tuple{counted.path, "1234.5", pageAt1234}, {plain.path, "200.25", pageAt200}}) {
+    const CommandResult redrawn =
+        runKorvaCommand(folder, {"report", "slb1", "--counter-at-open", counter});
+    ASSERT_EQ(redrawn.status, 0) << redrawn.err;
+    EXPECT_EQ(readFile(folder / "slb1.html"), page) << counter;
+  }
 }
 
 }  // namespace

@@ -66,5 +66,71 @@ TEST(DeckFromLog, ALogAcrossMidnightReadsAsTheNextDay) {
   EXPECT_FLOAT_EQ(copy->speed(copy->speed.count - 1, 1) - copy->speed(1, 1), 4 * 3600.0f);
 }
 
+TEST(DeckFromLog, TheCounterAtTheLadleOpeningAsTheDecksCounterLine) {
+  // The ladle opens between two rows (10:30:00.5): the counter there is on
+  // the line between them, as the ladle-open point is.
+  const auto logOf = [](bool counter) {
+    std::string log =
+        std::string("time,speed_m_per_min,tundish_t") + (counter ? ",counter_m" : "") + "\n";
+    for (int s = 0; s <= 600; s += 1) {
+      log += "10:" + std::to_string(25 + s / 60) + ":" + (s % 60 < 10 ? "0" : "") +
+             std::to_string(s % 60) + ",1.1,50" +
+             (counter ? "," + std::to_string(1000 + s) + ".25" : "") + "\n";
+    }
+    return log;
+  };
+  LogRequest open;
+  open.open = "10:30:00.5";
+  const std::string example = readFile(sourcePath("examples/slb1.inp"));
+  const std::string lastLine = " -1        heat boundary option\n";
+  const std::string unended = example.substr(0, example.size() - 1);
+  const std::string counted = example + "counterAtOpen 7.5\n";
+  const struct {
+    const char* what;
+    bool counter;
+    std::string deck;
+    std::string end;  // how the copy ends
+  } cases[] = {
+      {"added after the last value", true, example, lastLine + "counterAtOpen 1300.75\n"},
+      {"added after a last line without its end", true, unended,
+       lastLine + "counterAtOpen 1300.75\n"},
+      {"added ahead of a line after the last value", true, example + "a note\n",
+       lastLine + "counterAtOpen 1300.75\na note\n"},
+      {"in place of the deck's", true, counted + "not read\n",
+       lastLine + "counterAtOpen 1300.75\nnot read\n"},
+      {"the deck's kept without a counter column", false, counted,
+       lastLine + "counterAtOpen 7.5\n"},
+  };
+  for (const auto& c : cases) {
+    const Result<PlantLog> log = readPlantLog(logOf(c.counter), "log.csv", open);
+    ASSERT_TRUE(log.ok()) << log.error().text();
+    const std::unique_ptr<CaseStore> asRead = readDeck(c.deck);
+    ASSERT_TRUE(asRead) << c.what;
+    const Result<LogDeck> made = deckFromLog(c.deck, *asRead, *log, {});
+    ASSERT_TRUE(made.ok()) << made.error().text();
+    EXPECT_TRUE(made->text.ends_with(c.end)) << c.what << "\n" << made->text;
+    EXPECT_EQ(made->counterLineWritten, c.counter) << c.what;
+    const std::unique_ptr<CaseStore> copy = readDeck(made->text);
+    ASSERT_TRUE(copy) << c.what;
+    EXPECT_TRUE(copy->counterKnown) << c.what;
+    EXPECT_EQ(copy->counterAtOpen, c.counter ? 1300.75f : 7.5f) << c.what;
+  }
+
+  // A model section of a file of its own holds the counter line: the copy
+  // of the deck carries none (the report of korva deck says so).
+  CaseInput input;
+  input.jobId = "slb2";
+  input.deckText = readFile(sourcePath("examples/slb2.inp"));
+  input.folder = sourcePath("examples");
+  const std::unique_ptr<CaseStore> slb2 = readDeckInMemory(input);
+  ASSERT_TRUE(slb2);
+  const Result<PlantLog> log = readPlantLog(logOf(true), "log.csv", open);
+  ASSERT_TRUE(log.ok()) << log.error().text();
+  const Result<LogDeck> made = deckFromLog(input.deckText, *slb2, *log, {});
+  ASSERT_TRUE(made.ok()) << made.error().text();
+  EXPECT_FALSE(made->counterLineWritten);
+  EXPECT_EQ(made->text.find("counterAtOpen"), std::string::npos) << made->text;
+}
+
 }  // namespace
 }  // namespace korva

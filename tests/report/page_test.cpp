@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -197,6 +199,51 @@ TEST(ReportPage, ElementPlotsNameTheirOwnCutsApart) {
   EXPECT_NE(mnTexts.find("Mn: -0.23 m|"), std::string::npos) << mnTexts;
   EXPECT_EQ(mnTexts.find("Mn: 20.00 m"), std::string::npos) << mnTexts;
   EXPECT_EQ(count(svgs[1], "class=\"marker quiet\""), 1);
+}
+
+// With the counter known (from JOB.json or korva report's option, which
+// wins), the profile charts are drawn a second time on the counter's axis,
+// the view by distance shown first and as the page without a counter draws
+// it; without the counter the page holds no switch.
+TEST(ReportPage, TheProfilesOnTheCounterAxisWhenTheCounterIsKnown) {
+  nlohmann::json r = smallResult();
+  r["case"]["heat_boundary"]["offset_m"] = 0.5;
+  r["selected"]["dold_counter_m"] = 5.0;  // another counter's, replaced by the option's
+  r["selected"]["dnew_counter_m"] = 6.0;
+  const std::string plain = pageOf(smallResult());
+  const std::string page = *reportPageFromJson(r.dump(), "tst1.json", 1000.0);
+  EXPECT_EQ(plain.find("axis-counter"), std::string::npos);
+  const auto plainSvgs = svgElements(plain);
+  const auto svgs = svgElements(page);
+  ASSERT_EQ(svgs.size(), plainSvgs.size() + 3);  // the transition and each element again
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(svgs[i], plainSvgs[i]) << i;
+  // (-1.23 + 0.5) + 1000 and (12.6 + 0.5) + 1000, in single precision.
+  EXPECT_NE(page.find(">999.27 m / 1013.10 m<"), std::string::npos);
+  const std::size_t distance = page.find("<div class=\"by-distance\">");
+  const std::size_t counter = page.find("<div class=\"by-counter\">");
+  ASSERT_NE(distance, std::string::npos);
+  ASSERT_LT(distance, counter);
+  EXPECT_LT(page.find("id=\"axis-distance\" class=\"axis-choice\" checked>"), distance);
+  const std::string expected[][4] = {
+      {"cast-length counter (m)|", "old cut 999.27 m|", "new cut 1013.10 m|", "intermixed|"},
+      {"cast-length counter (m)|", "old cut 999.27 m|", "new cut 1013.10 m|", "C: 1012.10 m|"},
+      {"cast-length counter (m)|", "old cut 999.27 m|", "new cut 1013.10 m|", "Mn: 1000.27 m|"}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::string& svg = svgs[3 + i];
+    EXPECT_GT(page.find(svg), counter);
+    const auto doc = parseXml(svg);
+    ASSERT_TRUE(doc);
+    const std::string texts = allTexts(xmlDocGetRootElement(doc.get()), "text");
+    for (const std::string& t : expected[i])
+      EXPECT_NE(texts.find(t), std::string::npos) << t << " in " << texts;
+    EXPECT_EQ(texts.find("distance from the transition point"), std::string::npos) << texts;
+  }
+  // No id of the page twice: each drawing's patterns stay its own.
+  const std::regex id(R"re(id="([^"]+)")re");
+  std::set<std::string> ids;
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), id); it != std::sregex_iterator();
+       ++it)
+    EXPECT_TRUE(ids.insert((*it)[1].str()).second) << (*it)[1].str();
 }
 
 // "The case" comes last, with the model parameters and the run date that
