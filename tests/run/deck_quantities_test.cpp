@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "run/case_in_memory.h"
+#include "run/case_input_support.h"
 #include "temp_folder.h"
 
 namespace korva {
@@ -143,6 +144,23 @@ TEST(DeckQuantities, AShiftOutOfTheListsIsRefusedWithTheDecksRange) {
   EXPECT_FALSE(shifts.loOpen);
   EXPECT_EQ(shifts.hi, 240.0f);
   EXPECT_EQ(editableValues(deckQuantity("rho"), *asRead).hi, 20000.0f);
+  // A speed list that ends before the second content line bounds the
+  // shifts by its end, in the case as read and in the case run (its times
+  // counted from ladle open, the ladle-open row among the speeds).
+  testing::DeckBuilder shortSpeeds;
+  shortSpeeds.speeds.back() = "*  1035 1.1";
+  CaseInput early = exampleInput();
+  early.deckText = shortSpeeds.deck();
+  early.keepStore = true;
+  const std::unique_ptr<CaseStore> earlyRead = readDeckInMemory(early);
+  const CaseOutcome earlyRun = runCaseInMemory(early);
+  ASSERT_TRUE(earlyRead && earlyRun.store);
+  ASSERT_EQ(earlyRun.status, 0) << earlyRun.stopMessage;
+  for (const CaseStore* s : {earlyRead.get(), earlyRun.store.get()}) {
+    const Accepted range = editableValues(deckQuantity("openTime"), *s);
+    EXPECT_EQ(range.lo, -1800.0f);
+    EXPECT_EQ(range.hi, 300.0f);
+  }
   for (const double shift : {240.5, -1800.5, 1e30}) {
     SCOPED_TRACE(shift);
     DeckEdit edit;
