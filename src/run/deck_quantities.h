@@ -3,7 +3,7 @@
 // --fit` take (the name docs/deck.md gives in backticks), the words the
 // deck's messages use for it, the deck's unit, the values the deck reader
 // accepts, where the case store holds it, how an edit writes it, the default
-// bounds of a calibration and, for the three that act on a curve, what they
+// bounds of a calibration and, for those that act on a curve, what they
 // do (for the help).
 //
 // A new quantity that can be varied is one row here, its field in DeckEdit
