@@ -214,7 +214,7 @@ std::string bandJson(const BandJob& job, const std::vector<InputDistribution>& i
                   {"low", Json()},
                   {"high", Json()}});
     // The accepted values the samples are truncated to; null where open-ended.
-    const Accepted range = editableValues(*i.quantity);
+    const Accepted range = i.accepted;
     if (std::isfinite(range.lo)) in.back()["low"] = range.lo;
     if (std::isfinite(range.hi)) in.back()["high"] = range.hi;
   }
@@ -286,7 +286,7 @@ std::string bandText(const BandJob& job, const std::vector<InputDistribution>& i
   std::string t = "Band of job '" + job.jobId + "': " + std::to_string(job.samples) +
                   " samples (Latin hypercube, seed " + std::to_string(job.seed) + ")\n";
   for (const InputDistribution& i : inputs) {
-    const Accepted range = editableValues(*i.quantity);
+    const Accepted range = i.accepted;
     t += "  " + std::string(i.quantity->name) + " " + distributionText(i) + ", deck " +
          significantText(i.centre);
     if (std::isfinite(range.lo)) {

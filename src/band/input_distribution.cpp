@@ -167,7 +167,8 @@ Status settleInput(InputDistribution& in, const CaseStore& asRead) {
   }
   // The accepted values as the edit rounds them to single precision: an
   // open lower end is the next float above it.
-  const Accepted range = editableValues(*in.quantity);
+  const Accepted range = editableValues(*in.quantity, asRead);
+  in.accepted = range;
   const float lo =
       range.loOpen ? std::nextafter(range.lo, std::numeric_limits<float>::infinity()) : range.lo;
   in.lo = lo;

@@ -33,6 +33,7 @@ struct InputDistribution {
   // truncation to the accepted values.
   double centre = 0;
   double lo = 0, hi = 0;
+  Accepted accepted{0.0f, false};  // the values the deck takes, as the texts give them
 };
 
 // Parses "NAME=DIST". Refuses, naming --vary and the value, a name that is
@@ -46,8 +47,8 @@ Result<InputDistribution> parseDistribution(std::string_view text);
 Result<std::vector<InputDistribution>> parseDistributions(const std::vector<std::string>& texts);
 
 // Centres a normal on the deck's value and sets the truncation to the
-// quantity's accepted values; refuses a distribution with no part within
-// them.
+// values this deck accepts for the quantity (editableValues of the deck as
+// read); refuses a distribution with no part within them.
 Status settleInput(InputDistribution& input, const CaseStore& asRead);
 
 // The value of the settled input at u in (0, 1) of its truncated

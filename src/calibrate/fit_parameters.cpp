@@ -65,6 +65,13 @@ Result<std::vector<FitParameter>> parseFitParameters(std::string_view text) {
     if (!p.quantity) return refused("--fit: '" + p.name + "' is not a quantity korva can adjust");
     if (p.quantity->kind == EditKind::Whole)
       return refused("--fit: '" + p.name + "' takes whole values only and cannot be fitted");
+    // The calibrated deck would hold the fitted shift in a clock time,
+    // hour x 100 + minutes, which reads back exactly for some shifts only.
+    if (p.quantity->kind == EditKind::Shift)
+      return refused("--fit: '" + p.name +
+                     "' moves a clock time of the deck, which the calibrated deck's hhmm time "
+                     "cannot give back exactly for every shift; vary it with korva sweep or "
+                     "korva band");
     for (const FitParameter& q : list)
       if (q.name == p.name) return refused("--fit: '" + p.name + "' is named twice");
     if (!rest.empty() && rest.front() == '=') {

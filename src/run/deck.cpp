@@ -298,6 +298,34 @@ void readTimeList(CaseStore& s, RunStreams& rs, TimeList list, const DeckEdit& e
   noEndMarker(rs, rs.deck, name);
 }
 
+// The ladle-open time, the first tundish-content line's clock seconds,
+// moved by the edit's shift (rounded once) before any time is counted from
+// it; a shift that takes the ladle opening out of the span the lists give
+// it is refused at that line, with the shifts this deck takes.
+void setLadleOpen(CaseStore& s, RunStreams& rs, const DeckEdit& e) {
+  s.ladleOpenTime = s.tundVolume(1, 1);
+  if (!e.openTime) return;
+  const float shifted = static_cast<float>(static_cast<double>(s.ladleOpenTime) + *e.openTime);
+  if (!accepts(ladleOpenSpan(s), shifted)) {
+    constexpr const DeckQuantity& kShift = deckQuantity("openTime");
+    const Accepted shifts = ladleOpenShifts(s);
+    int line = rs.deck.lineNo;
+    for (const CaseStore::ReadPlace& p : s.readPlaces) {
+      if (p.name == "contentLine") {
+        line = p.line;
+        break;
+      }
+    }
+    inputError(rs, "Input error: " + rs.deck.where(line) + ": " + std::string(kShift.words) +
+                       " must be " + shownValue(shifts.lo) + " to " + shownValue(shifts.hi) +
+                       " s for this deck, so that the ladle opening stays within the "
+                       "casting-speed lines and not after the second tundish-content line; read " +
+                       shownValue(static_cast<float>(*e.openTime)));
+  }
+  s.tundVolume(1, 1) = shifted;
+  s.ladleOpenTime = shifted;
+}
+
 // The six position numbers index the columns of vf: they must be 1 to 6,
 // each once.
 void checkPositions(const CaseStore& s, RunStreams& rs, const TextSource& src) {
@@ -454,7 +482,7 @@ void readCaseDeck(CaseStore& s, RunStreams& rs, const DeckEdit* edit) {
   readTimeList(s, rs, TimeList::Speed, e);
   skip(rs, deck, 3, "the 3 heading lines before the tundish-content lines");
   readTimeList(s, rs, TimeList::Tundish, e);
-  s.ladleOpenTime = s.tundVolume(1, 1);
+  setLadleOpen(s, rs, e);
   skip(rs, deck, 1, "the heading line before the number of strands");
   readQuantity(s, rs, deck, deckQuantity("nstrand"), e);
   s.rnstrand = static_cast<float>(s.nstrand);

@@ -31,6 +31,11 @@ struct DeckEdit {
   std::optional<double> openContent;
   // Every casting speed multiplied by the value.
   std::optional<double> speedScale;
+  // The ladle opening, the clock time of the first tundish-content line,
+  // moved by the value in seconds against the casting-speed lines and the
+  // other tundish-content lines: added to its clock seconds as read and
+  // rounded once, so that every time of the run, counted from it, moves.
+  std::optional<double> openTime;
   // The six volume fractions of every row the deck gives (its times kept),
   // in the order of kFractionNames: a tundish's fractions sampled together,
   // never one alone (they sum to 1).

@@ -1,5 +1,6 @@
 #include "run/deck_quantities.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace korva {
@@ -92,10 +93,42 @@ std::string deckQuantityHelp() {
                  88);
 }
 
+namespace {
+
+// From the first casting-speed time to the earlier of the speed time in row
+// `lastSpeedRow` (the last line's) and the second tundish-content time,
+// each less `origin`.
+Accepted openingSpan(const CaseStore& s, int lastSpeedRow, float origin) {
+  float last = s.speed(lastSpeedRow, 1);
+  if (s.tundVolume.count >= 2) last = std::min(last, s.tundVolume(2, 1));
+  return {s.speed(1, 1) - origin, false, last - origin};
+}
+
+}  // namespace
+
+Accepted ladleOpenSpan(const CaseStore& asRead) {
+  // speed.count is the lines read and one row for the ladle-open point.
+  return openingSpan(asRead, asRead.speed.count - 1, 0.0f);
+}
+
+Accepted ladleOpenShifts(const CaseStore& s) {
+  // Once the curves are set up every time counts from ladle open, and the
+  // speed list holds the ladle-open row too.
+  if (s.ladleOpenPoint != 0) return openingSpan(s, s.speed.count, 0.0f);
+  return openingSpan(s, s.speed.count - 1, s.ladleOpenTime);
+}
+
+Accepted editableValues(const DeckQuantity& q, const CaseStore& asRead) {
+  if (q.kind == EditKind::Shift) return ladleOpenShifts(asRead);
+  return editableValues(q);
+}
+
 double deckValueOf(const DeckQuantity& q, const CaseStore& asRead) {
   switch (q.kind) {
     case EditKind::Scale:
       return 1.0;
+    case EditKind::Shift:
+      return 0.0;
     case EditKind::Content:
       return asRead.tundContentTonnes(1);
     case EditKind::Whole:

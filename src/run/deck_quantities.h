@@ -3,7 +3,7 @@
 // --fit` take (the name docs/deck.md gives in backticks), the words the
 // deck's messages use for it, the deck's unit, the values the deck reader
 // accepts, where the case store holds it, how an edit writes it, the default
-// bounds of a calibration and, for the three that act on a curve, what they
+// bounds of a calibration and, for those that act on a curve, what they
 // do (for the help).
 //
 // A new quantity that can be varied is one row here, its field in DeckEdit
@@ -44,6 +44,7 @@ enum class EditKind {
   Whole,    // an integer scalar: whole values only
   Scale,    // a factor on every value of a curve
   Content,  // the tundish content at ladle open: every content scaled to it
+  Shift,    // a shift of the ladle-open time in seconds, within the deck's own range
 };
 
 // The default bounds of a calibration, from the deck's value v (1 for a
@@ -96,6 +97,14 @@ inline constexpr DeckQuantity kDeckQuantities[] = {
      .field = &DeckEdit::openContent,
      .kind = EditKind::Content,
      .about = "the tundish content at ladle open in tonnes, by the same scaling"},
+    // The values it takes follow from the deck's lists (ladleOpenShifts).
+    {.name = "openTime",
+     .words = "the shift of the ladle-open time",
+     .unit = "s",
+     .field = &DeckEdit::openTime,
+     .kind = EditKind::Shift,
+     .about = "the ladle-open time moved by the value in seconds against the speed and "
+              "content lines"},
     {.name = "nstrand",
      .words = "the number of strands",
      .range = Accepted{1.0f, false},
@@ -244,15 +253,33 @@ constexpr bool setsTundishContents(const DeckQuantity& q) {
 
 // The values an edit may give the quantity: its range where the deck reader
 // has one; above 0 for a factor on a curve and for the content at ladle
-// open (every value of the curve stays above 0); any real otherwise.
+// open (every value of the curve stays above 0); any real otherwise (for
+// the shift of the ladle-open time, whose range is the deck's own, every
+// real before a deck is read).
 constexpr Accepted editableValues(const DeckQuantity& q) {
   if (q.range) return *q.range;
   if (q.kind == EditKind::Scale || q.kind == EditKind::Content) return kPositive;
   return {-std::numeric_limits<float>::infinity(), false};
 }
 
+// The clock seconds the ladle opening may take in the deck as read
+// (`asRead`, its times still clock seconds): within the casting-speed
+// lines, which must span it, and not after the second tundish-content line,
+// since the times of that list do not go back.
+Accepted ladleOpenSpan(const CaseStore& asRead);
+
+// The shifts of the ladle-open time (s) the deck takes: its span less the
+// ladle-open time, from the case as read or from a run whose curves are set
+// up (its times counted from ladle open).
+Accepted ladleOpenShifts(const CaseStore& s);
+
+// The values an edit may give the quantity in this deck (the case as read
+// or run): editableValues, and for the shift of the ladle-open time the
+// deck's own range.
+Accepted editableValues(const DeckQuantity& q, const CaseStore& s);
+
 // The deck's value of the quantity in the case as read (`asRead`): a
-// factor on a curve is 1, the content at ladle open its tonnes.
+// factor on a curve is 1, the content at ladle open its tonnes, a shift 0.
 double deckValueOf(const DeckQuantity& q, const CaseStore& asRead);
 
 // Why one edit cannot set all these quantities (two that set the tundish

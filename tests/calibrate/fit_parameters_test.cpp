@@ -60,6 +60,10 @@ TEST(FitParameters, DefaultBoundsFollowFromTheDeckValue) {
   // deck (its boxes start full) is refused by name.
   EXPECT_NE(parseFitParameters("nstrand").error().text().find("whole values only"),
             std::string::npos);
+  // Nor the shift of the ladle-open time, which the calibrated deck would
+  // have to write into a clock time.
+  EXPECT_NE(parseFitParameters("openTime").error().text().find("cannot give back exactly"),
+            std::string::npos);
   Result<std::vector<FitParameter>> fill = parseFitParameters("initialFillLength");
   ASSERT_TRUE(fill.ok());
   EXPECT_NE(settleFitParameters(*fill, *s).find("box start switch is 0"), std::string::npos);

@@ -212,6 +212,46 @@ TEST(Band, SamplingErrorOfTheRiskCutFallsWithTheSamples) {
   EXPECT_GT(e64 / e1024, 2.5);
 }
 
+// The shift of the ladle-open time, sampled in seconds about the deck's 0
+// and truncated to the shifts the example's lists take; a sweep of it
+// refuses the variant that takes the opening before the casting-speed lines
+// and runs the other.
+TEST(Band, TheLadleOpenTimeIsSampledWithinTheShiftsTheDeckTakes) {
+  TempFolder dir;
+  fs::copy_file(sourcePath("examples/slb1.inp"), dir.path / "slb1.inp");
+  const Json band = bandOf(dir.path, {"--vary", "openTime=normal:30", "--samples", "16"});
+  ASSERT_FALSE(band.empty());
+  const Json& input = band["inputs"][0];
+  EXPECT_EQ(input["name"], "openTime");
+  EXPECT_EQ(input["deck"].get<double>(), 0);
+  EXPECT_EQ(input["low"].get<double>(), -1800);
+  EXPECT_EQ(input["high"].get<double>(), 240);
+  EXPECT_GT(band["selected"]["dnew"]["sd"].get<double>(), 0);
+  std::vector<double> shifts;
+  const std::vector<std::string> rows = lines(readFile(dir.path / "slb1-band.csv"));
+  ASSERT_EQ(rows.size(), 17u);
+  EXPECT_TRUE(rows[0].starts_with("sample,openTime,status,")) << rows[0];
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const std::size_t comma = rows[i].find(',');
+    shifts.push_back(std::stod(rows[i].substr(comma + 1)));
+    EXPECT_EQ(rows[i].compare(rows[i].find(',', comma + 1) + 1, 3, "ok,"), 0) << rows[i];
+  }
+  const auto [lo, hi] = std::minmax_element(shifts.begin(), shifts.end());
+  EXPECT_LT(*lo, -30);
+  EXPECT_GT(*hi, 30);
+  EXPECT_LT(*hi, 240);
+
+  const CommandResult sweep =
+      runKorvaCommand(dir.path, {"sweep", "slb1", "--vary", "openTime=-1900:60:2", "-q"});
+  EXPECT_EQ(sweep.status, 0) << sweep.err;
+  const std::vector<std::string> swept = lines(readFile(dir.path / "slb1-sweep.csv"));
+  ASSERT_EQ(swept.size(), 3u);
+  EXPECT_NE(swept[1].find("the shift of the ladle-open time must be -1800 to 240 s"),
+            std::string::npos)
+      << swept[1];
+  EXPECT_NE(swept[2].find(",ok,"), std::string::npos) << swept[2];
+}
+
 // A sample whose answer does not hold (its evaluated length clips the
 // cuts) is counted and kept out of the statistics, its row in the CSV.
 TEST(Band, SamplesThatDoNotHoldAreCountedAndLeftOut) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "run/case_in_memory.h"
+#include "run/case_input_support.h"
 #include "temp_folder.h"
 
 namespace korva {
@@ -20,6 +21,14 @@ namespace {
 
 std::string sourceText(const std::string& relative) {
   return testing::readFile(testing::sourcePath(relative));
+}
+
+// The example deck slb1.inp as a case to run in memory.
+CaseInput exampleInput() {
+  CaseInput input;
+  input.jobId = "slb1";
+  input.deckText = sourceText("examples/slb1.inp");
+  return input;
 }
 
 bool scalar(const DeckQuantity& q) { return q.kind == EditKind::Real || q.kind == EditKind::Whole; }
@@ -33,9 +42,7 @@ double storedValue(const DeckQuantity& q, const CaseStore& s) {
 // row pointing at another quantity's field, of the edit or of the store,
 // fails here).
 TEST(DeckQuantities, AnEditOfEachScalarReachesItsOwnValueAndNoOther) {
-  CaseInput input;
-  input.jobId = "slb1";
-  input.deckText = sourceText("examples/slb1.inp");
+  CaseInput input = exampleInput();
   const std::unique_ptr<CaseStore> asRead = readDeckInMemory(input);
   ASSERT_TRUE(asRead);
   for (const DeckQuantity& q : deckQuantities()) {
@@ -61,6 +68,110 @@ TEST(DeckQuantities, AnEditOfEachScalarReachesItsOwnValueAndNoOther) {
     const auto& places = edited->readPlaces;
     EXPECT_TRUE(std::any_of(places.begin(), places.end(),
                             [&](const CaseStore::ReadPlace& p) { return p.name == q.name; }));
+  }
+}
+
+// A deck's first tundish-content line (its ladle opening, slb1.inp line
+// 23, 10:30) with another clock time typed in.
+std::string withLadleOpenAt(const std::string& deck, const std::string& clock) {
+  const std::string line = ">  1030.0   55.0   new ladle opens\n";
+  const std::size_t at = deck.find(line);
+  EXPECT_NE(at, std::string::npos);
+  std::string edited = deck;
+  edited.replace(at + 3, 6, clock);
+  return edited;
+}
+
+// The console without the echo of each time line as read ("hour,min,sec"):
+// a shift moves the ladle opening after its line is read and echoed.
+std::string consoleBesideTheEcho(const std::string& console) {
+  std::istringstream in(console);
+  std::string kept;
+  for (std::string line; std::getline(in, line);)
+    if (line.find("hour,min,sec") == std::string::npos) kept += line + '\n';
+  return kept;
+}
+
+// A shift of the ladle-open time is the deck with its ladle opening typed
+// that many seconds later, where the deck's clock text holds the time
+// exactly: every file and every cut the same to the bit, from the first
+// casting-speed line to the second tundish-content line (the ends of the
+// shifts slb1.inp takes).
+TEST(DeckQuantities, AShiftOfTheLadleOpenIsTheDeckWithItsOpeningTypedLater) {
+  const std::string deck = exampleInput().deckText;
+  const struct {
+    double shift;
+    const char* clock;
+  } cases[] = {{60, "1031.0"}, {-90, "1028.5"}, {-1800, "1000.0"}, {240, "1034.0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clock);
+    DeckEdit edit;
+    edit.openTime = c.shift;
+    CaseInput shifted = exampleInput();
+    shifted.edit = &edit;
+    CaseInput typed = exampleInput();
+    typed.deckText = withLadleOpenAt(deck, c.clock);
+    const CaseOutcome a = runCaseInMemory(shifted), b = runCaseInMemory(typed);
+    ASSERT_EQ(a.status, 0) << a.stopMessage;
+    ASSERT_EQ(b.status, 0) << b.stopMessage;
+    EXPECT_EQ(a.files, b.files);
+    EXPECT_EQ(consoleBesideTheEcho(a.console), consoleBesideTheEcho(b.console));
+    for (int k = 0; k < kCriteria; ++k) {
+      EXPECT_EQ(a.result->criteria[k].dold, b.result->criteria[k].dold) << k;
+      EXPECT_EQ(a.result->criteria[k].dnew, b.result->criteria[k].dnew) << k;
+    }
+  }
+  // The shift moves the cuts: a minute later, the new steel comes later.
+  DeckEdit later;
+  later.openTime = 60;
+  CaseInput input = exampleInput();
+  const CaseOutcome asWritten = runCaseInMemory(input);
+  input.edit = &later;
+  const CaseOutcome moved = runCaseInMemory(input);
+  ASSERT_TRUE(asWritten.result && moved.result);
+  EXPECT_NE(moved.result->dnew, asWritten.result->dnew);
+}
+
+// A shift that takes the ladle opening past the second tundish-content line
+// or before the first casting-speed line is refused at the ladle-open line,
+// with the shifts the deck takes; the band and the sweep take the same range.
+TEST(DeckQuantities, AShiftOutOfTheListsIsRefusedWithTheDecksRange) {
+  CaseInput input = exampleInput();
+  const std::unique_ptr<CaseStore> asRead = readDeckInMemory(input);
+  ASSERT_TRUE(asRead);
+  const Accepted shifts = editableValues(deckQuantity("openTime"), *asRead);
+  EXPECT_EQ(shifts.lo, -1800.0f);
+  EXPECT_FALSE(shifts.loOpen);
+  EXPECT_EQ(shifts.hi, 240.0f);
+  EXPECT_EQ(editableValues(deckQuantity("rho"), *asRead).hi, 20000.0f);
+  // A speed list that ends before the second content line bounds the
+  // shifts by its end, in the case as read and in the case run (its times
+  // counted from ladle open, the ladle-open row among the speeds).
+  testing::DeckBuilder shortSpeeds;
+  shortSpeeds.speeds.back() = "*  1035 1.1";
+  CaseInput early = exampleInput();
+  early.deckText = shortSpeeds.deck();
+  early.keepStore = true;
+  const std::unique_ptr<CaseStore> earlyRead = readDeckInMemory(early);
+  const CaseOutcome earlyRun = runCaseInMemory(early);
+  ASSERT_TRUE(earlyRead && earlyRun.store);
+  ASSERT_EQ(earlyRun.status, 0) << earlyRun.stopMessage;
+  for (const CaseStore* s : {earlyRead.get(), earlyRun.store.get()}) {
+    const Accepted range = editableValues(deckQuantity("openTime"), *s);
+    EXPECT_EQ(range.lo, -1800.0f);
+    EXPECT_EQ(range.hi, 300.0f);
+  }
+  for (const double shift : {240.5, -1800.5, 1e30}) {
+    SCOPED_TRACE(shift);
+    DeckEdit edit;
+    edit.openTime = shift;
+    input.edit = &edit;
+    const CaseOutcome out = runCaseInMemory(input);
+    EXPECT_EQ(out.status, 1);
+    EXPECT_NE(out.stopMessage.find("Input error: slb1.inp line 23: the shift of the ladle-open "
+                                   "time must be -1800 to 240 s for this deck"),
+              std::string::npos)
+        << out.stopMessage;
   }
 }
 
