@@ -69,8 +69,15 @@ std::string profileFigure(const Json& doc, const Json& element) {
     const std::string which = p["profile"].get<std::string>();
     c.series.push_back(
         plot::Series{which + ", deck as written", x, numbers(p["deck"]), style, 1.5});
-    c.series.push_back(plot::Series{which + ", 5 %", x, numbers(p["p5"]), style + 1, 0.7});
-    c.series.push_back(plot::Series{which + ", 95 %", x, numbers(p["p95"]), style + 1, 0.7});
+    // The 5 and 95 % points as one series of two lines, so that the legend
+    // names their one look once.
+    plot::Series points{which + ", 5 and 95 % points", x, numbers(p["p5"]), style + 1, 0.7};
+    const std::vector<double> p95 = numbers(p["p95"]);
+    points.x.push_back(std::numeric_limits<double>::quiet_NaN());
+    points.y.push_back(std::numeric_limits<double>::quiet_NaN());
+    points.x.insert(points.x.end(), x.begin(), x.end());
+    points.y.insert(points.y.end(), p95.begin(), p95.end());
+    c.series.push_back(std::move(points));
     style += 2;
   }
   c.markers.push_back(plot::Marker{r["dold"].get<double>(), "old cut at risk", 4});

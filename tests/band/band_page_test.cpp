@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "report/page_checks.h"
+#include "support/text_count.h"
 
 namespace korva::testing {
 namespace {
@@ -74,6 +75,11 @@ TEST(BandPage, AnswerFirstThenEverySectionWithTheDocumentsNumbers) {
   EXPECT_NE(elementOf(page, "table", "id=\"input-table\"")
                 .find("<td>7000</td><td>1000</td><td>open</td>"),
             std::string::npos);
+
+  // The 5 and 95 % lines of a profile share one look and one legend entry.
+  const std::string profiles = elementOf(page, "section", "id=\"profiles\"");
+  EXPECT_EQ(countOf(profiles, ">centreline, 5 and 95 % points</text>"), 1);
+  EXPECT_EQ(profiles.find(", 95 %"), std::string::npos);
 
   // Without a margin no margin item; a deck that holds says nothing of it.
   Json plain = doc;
