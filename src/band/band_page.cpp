@@ -17,35 +17,38 @@ namespace {
 using Json = nlohmann::ordered_json;
 using plot::escapeXml;
 
-std::string m2(const Json& v) { return fixedText(v.get<double>(), 2); }
-
 std::vector<double> numbers(const Json& a) {
   std::vector<double> v;
   for (const Json& x : a) v.push_back(x.get<double>());
   return v;
 }
 
-std::string answerBox(const Json& doc) {
+std::string metres(const Json& v) { return report::metresText(v.get<double>()); }
+
+std::string tonnes(const Json& v) { return report::tonnesText(v.get<double>()); }
+
+std::vector<std::string> answerItems(const Json& doc) {
   const Json& r = doc["risk"];
   const Json& d = doc["deterministic"];
   const std::string at = " at risk " + significantText(r["alpha"].get<double>());
-  std::string s = "<section class=\"answer\" id=\"answer\">\n";
-  s += report::answerItem("old cut" + at, m2(r["dold"]) + " m",
-                          "+/- " + m2(r["dold_error"]) + " m sampling error");
-  s += report::answerItem("new cut" + at, m2(r["dnew"]) + " m",
-                          "+/- " + m2(r["dnew_error"]) + " m sampling error");
-  s += report::answerItem("intermixed" + at, m2(r["total"]) + " m", m2(r["tonnes"]) + " t");
-  s += report::answerItem("deck as written", m2(d["total"]) + " m",
-                          m2(d["tonnes"]) + " t, cuts " + m2(d["dold"]) + " and " + m2(d["dnew"]) +
-                              " m" + (d["holds"].get<bool>() ? "" : " (does not hold)"));
+  std::vector<std::string> items = {
+      report::answerItem("old cut" + at, metres(r["dold"]),
+                         "+/- " + metres(r["dold_error"]) + " sampling error"),
+      report::answerItem("new cut" + at, metres(r["dnew"]),
+                         "+/- " + metres(r["dnew_error"]) + " sampling error"),
+      report::answerItem("intermixed" + at, metres(r["total"]), tonnes(r["tonnes"])),
+      report::answerItem("deck as written", metres(d["total"]),
+                         tonnes(d["tonnes"]) + ", cuts " + metres(d["dold"]) + " and " +
+                             metres(d["dnew"]) +
+                             (d["holds"].get<bool>() ? "" : " (does not hold)"))};
   if (doc.contains("margin")) {
     const Json& m = doc["margin"];
-    s += report::answerItem(
-        "margin " + significantText(m["m"].get<double>()) + " m", m2(m["total"]) + " m",
-        m2(m["tonnes"]) + " t, risk " + significantText(m["risk_old"].get<double>()) + " old, " +
-            significantText(m["risk_new"].get<double>()) + " new");
+    items.push_back(report::answerItem(
+        "margin " + significantText(m["m"].get<double>()) + " m", metres(m["total"]),
+        tonnes(m["tonnes"]) + ", risk " + significantText(m["risk_old"].get<double>()) + " old, " +
+            significantText(m["risk_new"].get<double>()) + " new"));
   }
-  return s + "</section>\n";
+  return items;
 }
 
 // One element's deciding profiles: the deck's, the 5 and 95 % points
@@ -161,7 +164,7 @@ std::string bandPage(const Json& doc, const std::vector<SampleCuts>& cuts) {
        " samples (Latin hypercube, seed " + std::to_string(doc["seed"].get<std::uint64_t>()) +
        "), criterion " + escapeXml(doc["selected"]["criterion"].get<std::string>()) +
        "</p>\n</header>\n";
-  s += answerBox(doc);
+  s += report::answerBox(answerItems(doc));
   s += "<p id=\"not-holding\">Samples whose answer does not hold: " +
        std::to_string(doc["not_holding"].get<std::int64_t>()) + " of " +
        std::to_string(doc["samples"].get<std::int64_t>()) +

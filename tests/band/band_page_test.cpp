@@ -53,11 +53,11 @@ TEST(BandPage, AnswerFirstThenEverySectionWithTheDocumentsNumbers) {
   EXPECT_EQ(items[1].value, "3.37 m");
   EXPECT_EQ(items[1].note, "+/- 0.01 m sampling error");
   EXPECT_EQ(items[2].value, "14.03 m");
-  EXPECT_EQ(items[2].note, "59.65 t");
+  EXPECT_EQ(items[2].note, "59.6 t");
   EXPECT_EQ(items[3].key, "deck as written");
-  EXPECT_EQ(items[3].note, "58.79 t, cuts -10.55 and 3.29 m (does not hold)");
+  EXPECT_EQ(items[3].note, "58.8 t, cuts -10.55 m and 3.29 m (does not hold)");
   EXPECT_EQ(items[4].key, "margin 1 m");
-  EXPECT_EQ(items[4].note, "67.30 t, risk 0 old, 0.25 new");
+  EXPECT_EQ(items[4].note, "67.3 t, risk 0 old, 0.25 new");
   // The answer first, then the sections in their order.
   std::size_t at = page.find("id=\"answer\"");
   for (const char* id : {"not-holding", "profiles", "cuts", "drivers", "inputs"}) {
@@ -87,7 +87,7 @@ TEST(BandPage, AnswerFirstThenEverySectionWithTheDocumentsNumbers) {
   plain["deterministic"]["holds"] = true;
   const std::vector<AnswerItem> fewer = answerItems(bandPage(plain, {}));
   ASSERT_EQ(fewer.size(), 4u);
-  EXPECT_EQ(fewer[3].note, "58.79 t, cuts -10.55 and 3.29 m");
+  EXPECT_EQ(fewer[3].note, "58.8 t, cuts -10.55 m and 3.29 m");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "e2e/browser.h"
 #include "report/page_checks.h"
+#include "report/page_shell.h"
 #include "support/text_count.h"
 #include "textio/number_text.h"
 
@@ -27,14 +28,14 @@ TEST(BandInBrowser, PageOfTheExampleHoldsTheJsonsNumbers) {
   const std::string page = readFile(work.path / "slb1-band.html");
   EXPECT_EQ(shellProblem(page, "korva band slb1"), "");
   EXPECT_TRUE(fetchesIn(page).empty());
-  auto m = [](const nlohmann::json& v) { return fixedText(v.get<double>(), 2) + " m"; };
+  auto m = [](const nlohmann::json& v) { return report::metresText(v.get<double>()); };
   const std::vector<AnswerItem> items = answerItems(page);
   ASSERT_EQ(items.size(), 5u);
   EXPECT_EQ(items[0].key, "old cut at risk 0.01");
   EXPECT_EQ(items[0].value, m(doc["risk"]["dold"]));
   EXPECT_EQ(items[1].value, m(doc["risk"]["dnew"]));
   EXPECT_EQ(items[2].value, m(doc["risk"]["total"]));
-  EXPECT_EQ(items[2].note, fixedText(doc["risk"]["tonnes"].get<double>(), 2) + " t");
+  EXPECT_EQ(items[2].note, report::tonnesText(doc["risk"]["tonnes"].get<double>()));
   EXPECT_EQ(items[3].value, m(doc["deterministic"]["total"]));
   EXPECT_EQ(items[4].value, m(doc["margin"]["total"]));
   const std::string drivers = elementOf(page, "table", "id=\"driver-table\"");
