@@ -1,6 +1,7 @@
 #include "band/band_page.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -156,20 +157,38 @@ std::string valueOrOpen(const Json& v) {
 
 }  // namespace
 
-std::string bandPage(const Json& doc, const std::vector<SampleCuts>& cuts) {
+report::ModelParameters modelParametersOf(const RunResult& run) {
+  report::ModelParameters m;
+  // A deck of no fraction rows (no tundish stage) has no first row.
+  if (run.fractionRows != 0) {
+    const VolumeFractions& f = run.fractions;
+    m.fractions = std::array<double, 6>{f.m1, f.m2, f.p1, f.p2, f.d1, f.d2};
+    m.fractionRows = run.fractionRows;
+  }
+  m.boxLengths = std::array<double, 2>{run.boxLen1, run.boxLen2};
+  m.dispersion = run.baseDispersion;
+  m.resolution = run.resolution;
+  return m;
+}
+
+std::string bandPage(const Json& doc, const std::vector<SampleCuts>& cuts,
+                     const report::ModelParameters& model) {
   const std::string job = doc["job"].get<std::string>();
+  const std::string samples = std::to_string(doc["samples"].get<std::int64_t>());
+  const std::string design = samples + " samples (Latin hypercube, seed " +
+                             std::to_string(doc["seed"].get<std::uint64_t>()) + "), criterion " +
+                             doc["selected"]["criterion"].get<std::string>();
   std::string s = report::pageHead("korva band " + job, "td.name { text-align: left; }\n");
   s += "<header>\n<h1>Band of " + escapeXml(job) + "</h1>\n";
-  s += "<p class=\"deck-title\">" + std::to_string(doc["samples"].get<std::int64_t>()) +
-       " samples (Latin hypercube, seed " + std::to_string(doc["seed"].get<std::uint64_t>()) +
-       "), criterion " + escapeXml(doc["selected"]["criterion"].get<std::string>()) +
-       "</p>\n</header>\n";
+  s += "<p class=\"deck-title\">" + escapeXml(design) + "</p>\n</header>\n";
   s += report::answerBox(answerItems(doc));
+  s += report::partStart(report::Part::Verdict);
   s += "<p id=\"not-holding\">Samples whose answer does not hold: " +
-       std::to_string(doc["not_holding"].get<std::int64_t>()) + " of " +
-       std::to_string(doc["samples"].get<std::int64_t>()) +
+       std::to_string(doc["not_holding"].get<std::int64_t>()) + " of " + samples +
        ", left out of every statistic and drawing.</p>\n";
+  s += report::partEnd();
 
+  s += report::partStart(report::Part::Pictures);
   s += "<section id=\"profiles\">\n<h2>Deciding profiles along the product</h2>\n";
   for (const Json& e : doc["profiles"]["elements"]) s += profileFigure(doc, e);
   s += "</section>\n";
@@ -185,7 +204,10 @@ std::string bandPage(const Json& doc, const std::vector<SampleCuts>& cuts) {
   s += "</section>\n";
 
   const Json& drivers = doc["drivers"];
-  s += "<section id=\"drivers\">\n<h2>Drivers</h2>\n" + driversFigure(drivers);
+  s += "<section id=\"drivers\">\n<h2>Drivers</h2>\n" + driversFigure(drivers) + "</section>\n";
+  s += report::partEnd();
+
+  s += report::partStart(report::Part::Tables, "Rank correlations of the inputs with the cuts");
   s += "<table id=\"driver-table\">\n" +
        report::headerRow({{"input"}, {"name", true}, {"old cut"}, {"+/-"}, {"new cut"}, {"+/-"}});
   for (std::size_t i = 0; i < drivers.size(); ++i) {
@@ -197,8 +219,10 @@ std::string bandPage(const Json& doc, const std::vector<SampleCuts>& cuts) {
     }
     s += "</tr>\n";
   }
-  s += "</table>\n</section>\n";
+  s += "</table>\n";
+  s += report::partEnd();
 
+  s += report::partStart(report::Part::Inputs);
   s += "<section id=\"inputs\">\n<h2>Inputs</h2>\n<table id=\"input-table\">\n" +
        report::headerRow({{"input"},
                           {"name", true},
@@ -215,7 +239,11 @@ std::string bandPage(const Json& doc, const std::vector<SampleCuts>& cuts) {
          cell(valueOrOpen(in["high"])) + "</tr>\n";
   }
   s += "</table>\n</section>\n";
-  s += report::pageEnd("korva " + versionLine());
+  s += report::partEnd();
+  s += report::caseSection("<p>" + escapeXml(job) + ".inp, " + escapeXml(design) +
+                               "; every sample in " + escapeXml(job) + "-band.csv.</p>\n",
+                           model, doc.value("run_date", std::string()), programVersion());
+  s += report::pageEnd(versionLine());
   return s;
 }
 

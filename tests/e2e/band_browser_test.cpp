@@ -1,8 +1,9 @@
 // The page of korva band, JOB-band.html: in the shared shell, fetching
 // nothing, its answer box first with the JSON's cuts at risk, the deck's
 // answer and the margin, its drivers' table the JSON's numbers, and loaded
-// in headless Chromium with a drawing per element, per cut and of the
-// drivers, and no error.
+// in headless Chromium with its parts in the shell's order, a drawing per
+// element, per cut and of the drivers, the case with the run date, and no
+// error.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -46,13 +47,25 @@ TEST(BandInBrowser, PageOfTheExampleHoldsTheJsonsNumbers) {
     EXPECT_NE(drivers.find(row), std::string::npos) << d.dump();
   }
 
+  // The case's model parameters are those the report page of the deck's own
+  // run shows.
+  ASSERT_EQ(runKorvaCommand(work.path, {"run", "slb1", "-q"}).status, 0);
+  const std::string model = elementOf(page, "table", "class=\"model\"");
+  EXPECT_NE(model.find("m1 "), std::string::npos) << model;
+  EXPECT_EQ(model, elementOf(readFile(work.path / "slb1.html"), "table", "class=\"model\""));
+
   const std::optional<fs::path> chromium = findChromium();
   if (!chromium) GTEST_SKIP() << "chromium not found on the PATH (nor $KORVA_CHROMIUM)";
   const std::string dom =
       renderedPage(*chromium, work.path / "slb1-band.html", work.path, "1000,3000", 60000);
-  // The answer box is the first section of the rendered page.
-  EXPECT_LT(dom.find("id=\"answer\""), dom.find("<section", dom.find("<section") + 1));
-  EXPECT_EQ(dom.find("<section"), dom.find("<section class=\"answer\" id=\"answer\""));
+  // The answer box first, then the shell's parts in their order, the case
+  // last with the deck's model parameters and the day of the run.
+  EXPECT_EQ(partOrderProblem(dom), "");
+  const std::string theCase = elementOf(dom, "section", "data-part=\"case\"");
+  EXPECT_NE(theCase.find("Run on " + doc["run_date"].get<std::string>() + " with korva "),
+            std::string::npos)
+      << theCase;
+  EXPECT_NE(theCase.find("backmixing boxes"), std::string::npos) << theCase;
   const std::size_t elements = doc["profiles"]["elements"].size();
   EXPECT_EQ(countOf(dom, "<svg"), static_cast<int>(elements + 3));
   for (const char* id : {"profiles", "cuts", "drivers", "inputs", "not-holding"})
