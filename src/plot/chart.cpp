@@ -325,9 +325,12 @@ std::vector<LabelPlace> placeMarkerLabels(const std::vector<double>& at,
       if (o.row == b.row && b.from < o.to + kLabelGap && o.from < b.to + kLabelGap) return false;
     return true;
   };
+  // Whether another marker's line stands between label i's line and the far
+  // end of its box.
   auto crossesLine = [&](std::size_t i, const Box& b) {
+    const double from = std::min(b.from, at[i]) - 1, to = std::max(b.to, at[i]) + 1;
     for (std::size_t j = 0; j < at.size(); ++j)
-      if (j != i && at[j] >= b.from - 1 && at[j] <= b.to + 1) return true;
+      if (j != i && at[j] >= from && at[j] <= to) return true;
     return false;
   };
   for (std::size_t i = 0; i < at.size() && i < widths.size(); ++i) {
@@ -338,8 +341,8 @@ std::vector<LabelPlace> placeMarkerLabels(const std::vector<double>& at,
     auto tryRow = [&](int row, LabelPlace* p) {
       for (const bool side : {fitsRight, !fitsRight}) {
         if (side != fitsRight && !(fitsRight && fitsLeft)) continue;
-        // A label turned to the other side never crosses another marker's
-        // line, which would read as that marker's label.
+        // A label turned to the other side never has another marker's line
+        // between it and its own, where it would read as that marker's.
         if (side != fitsRight && crossesLine(i, boxOf(i, {row, side}))) continue;
         if (clear(boxOf(i, {row, side}))) {
           *p = {row, side};

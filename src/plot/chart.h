@@ -90,9 +90,9 @@ struct LabelPlace {
 // `right`. Label i prefers row `firstRow + i % 2` (neighbours alternate),
 // right of its line where it fits the plot; where its box would come within
 // a few pixels of a label placed before it, it reads on the other side of
-// its line (where there it crosses no other marker's line), or else on the
-// first row from `firstRow` on where it is clear of every label placed
-// before it, so that no two labels overlap.
+// its line (where no other marker's line stands between it and its own), or
+// else on the first row from `firstRow` on where it is clear of every label
+// placed before it, so that no two labels overlap.
 std::vector<LabelPlace> placeMarkerLabels(const std::vector<double>& at,
                                           const std::vector<double>& widths, double left,
                                           double right, int firstRow);

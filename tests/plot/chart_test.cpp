@@ -275,9 +275,10 @@ TEST(MarkerLabels, CloseLabelsTakeAnotherSideOrRowAndNeverOverlap) {
        {400, 600, 390},
        {60, 10, 40},
        {{0, true}, {1, true}, {0, false}}},
-      // Turned left it would cross the line of the first label's marker.
-      {"never across another's line",
-       {300, 500, 304, 498},
+      // Turned left the third would have the first one's line between it and
+      // its own; the fourth turns left, clear of every line.
+      {"never beyond another's line",
+       {200, 400, 202, 398},
        {99, 99, 79, 79},
        {{0, true}, {1, true}, {1, true}, {1, false}}},
       {"both sides taken", {100, 110, 120}, {40, 40, 40}, {{0, true}, {1, true}, {2, true}}},
