@@ -18,6 +18,11 @@ namespace {
 using Json = nlohmann::ordered_json;
 using plot::escapeXml;
 
+// The drawings of the elements and of the cuts stand two to a row (`.plots`),
+// so that the page prints on few A4 pages; their markers are labelled on the
+// plot and left out of the legend.
+constexpr double kSmallChartWidth = 380;
+
 std::vector<double> numbers(const Json& a) {
   std::vector<double> v;
   for (const Json& x : a) v.push_back(x.get<double>());
@@ -61,7 +66,10 @@ std::string profileFigure(const Json& doc, const Json& element) {
   const std::string name = element["name"].get<std::string>();
   plot::Chart c;
   c.title = name + ": deciding profile" + (element["profiles"].size() > 1 ? "s" : "") +
-            " with the 5 to 95 % band";
+            ", 5 to 95 % band";
+  c.width = kSmallChartWidth;
+  c.plotHeight = 170;
+  c.markersInLegend = false;
   c.x = {"distance from the transition point", "m", {}, {}};
   c.y = {name, "deck unit", {}, {}};
   c.yBands.push_back(plot::Band{element["old_min"].get<double>(), element["old_max"].get<double>(),
@@ -101,6 +109,9 @@ std::string cutFigure(const Json& doc, const char* key, const char* words,
   std::sort(cuts.begin(), cuts.end());
   plot::Chart c;
   c.title = std::string("Distribution of the ") + words;
+  c.width = kSmallChartWidth;
+  c.plotHeight = 150;
+  c.markersInLegend = false;
   c.x = {words, "m", {}, {}};
   c.y = {"share of the samples at or before", "", 0.0, 1.0};
   plot::Series edf{"samples that hold", {}, {}, 0, 1};
@@ -126,6 +137,7 @@ std::string driversFigure(const Json& drivers) {
   const double gap = std::numeric_limits<double>::quiet_NaN();
   plot::Chart c;
   c.title = "Rank correlation of each input with the cuts";
+  c.plotHeight = 180;
   c.x = {"input (numbered as in the table below)", "", 0.5,
          static_cast<double>(drivers.size()) + 0.5};
   c.y = {"rank correlation", "", -1.0, 1.0};
@@ -190,18 +202,19 @@ std::string bandPage(const Json& doc, const std::vector<SampleCuts>& cuts,
 
   s += report::partStart(report::Part::Pictures);
   s += "<section id=\"profiles\">\n<h2>Deciding profiles along the product</h2>\n";
+  s += "<div class=\"plots\">\n";
   for (const Json& e : doc["profiles"]["elements"]) s += profileFigure(doc, e);
-  s += "</section>\n";
+  s += "</div>\n</section>\n";
 
   std::vector<double> dold, dnew;
   for (const SampleCuts& c : cuts) {
     dold.push_back(c.dold);
     dnew.push_back(c.dnew);
   }
-  s += "<section id=\"cuts\">\n<h2>Distribution of the cuts</h2>\n";
+  s += "<section id=\"cuts\">\n<h2>Distribution of the cuts</h2>\n<div class=\"plots\">\n";
   s += cutFigure(doc, "dold", "old cut", std::move(dold));
   s += cutFigure(doc, "dnew", "new cut", std::move(dnew));
-  s += "</section>\n";
+  s += "</div>\n</section>\n";
 
   const Json& drivers = doc["drivers"];
   s += "<section id=\"drivers\">\n<h2>Drivers</h2>\n" + driversFigure(drivers) + "</section>\n";

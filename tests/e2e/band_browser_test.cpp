@@ -3,7 +3,7 @@
 // answer and the margin, its drivers' table the JSON's numbers, and loaded
 // in headless Chromium with its parts in the shell's order, a drawing per
 // element, per cut and of the drivers, the case with the run date, and no
-// error.
+// error; printed to A4 on at most three pages.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -71,6 +71,18 @@ TEST(BandInBrowser, PageOfTheExampleHoldsTheJsonsNumbers) {
   for (const char* id : {"profiles", "cuts", "drivers", "inputs", "not-holding"})
     EXPECT_NE(dom.find("id=\"" + std::string(id) + "\""), std::string::npos) << id;
   EXPECT_NE(dom.find("old cut at risk"), std::string::npos);
+  // Printed to A4 on at most three pages, none holding only a heading or a
+  // short table.
+  const fs::path pdf = work.path / "band.pdf";
+  const BrowserRun print =
+      runChromium(*chromium, work.path / "slb1-band.html",
+                  {"--no-pdf-header-footer", "--print-to-pdf=" + pdf.string()}, work.path);
+  ASSERT_EQ(print.status, 0) << print.log;
+  const int pages = pdfPages(readFile(pdf));
+  EXPECT_GE(pages, 1);
+  EXPECT_LE(pages, 3);
+  const std::vector<int> lines = linesPerPage(pdf, pages);
+  for (std::size_t p = 0; p < lines.size(); ++p) EXPECT_GE(lines[p], 30) << "page " << p + 1;
 }
 
 }  // namespace
