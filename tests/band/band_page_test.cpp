@@ -90,6 +90,9 @@ TEST(BandPage, AnswerFirstThenEverySectionWithTheDocumentsNumbers) {
   const std::string profiles = elementOf(page, "section", "id=\"profiles\"");
   EXPECT_EQ(countOf(profiles, ">centreline, 5 and 95 % points</text>"), 1);
   EXPECT_EQ(profiles.find(", 95 %"), std::string::npos);
+  // Two lines, not one joined from the 5 % line's end back to the 95 %'s
+  // start: the deck's line and the two points'.
+  EXPECT_EQ(countOf(profiles, "<polyline"), 3);
 
   // Without a margin no margin item; a deck that holds says nothing of it.
   Json plain = doc;
