@@ -203,7 +203,7 @@ std::string bandJson(const BandJob& job, const std::vector<InputDistribution>& i
                      const BandSamples& drawn, const SweepRow& deck,
                      const std::vector<CriterionBand>& bands, std::int64_t notHolding,
                      const std::vector<Driver>& drivers, const std::string& fingerprint,
-                     const Json& profiles, int resolution) {
+                     const Json& profiles, int resolution, const std::string& runDate) {
   const std::size_t sel = static_cast<std::size_t>(deck.selected - 1);
   const SweepCriterion& d = deck.criteria[sel];
   Json in = Json::array();
@@ -237,6 +237,7 @@ std::string bandJson(const BandJob& job, const std::vector<InputDistribution>& i
               {"risk", selected["risk"]}};
   if (bands[sel].margin) doc["margin"] = selected["margin"];
   if (resolution > 1) doc["grid_resolution"] = resolution;
+  doc["run_date"] = runDate;  // the day of the deck's run beside the samples
   if (!joint.empty()) {
     doc["joint"] = jointJson(joint, drawn);
     doc["rejected"] = drawn.rejected.size();
@@ -753,7 +754,7 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
   const Json profiles = profilesJson(deckResult, profileBand, job.risk);
   const std::string json =
       bandJson(job, inputs, columns, joint, drawn, deck, bands, notHolding, drivers,
-               made["deck_fingerprint"], profiles, c.input.resolution);
+               made["deck_fingerprint"], profiles, c.input.resolution, deckResult.runDate);
   std::vector<SampleCuts> cuts;
   for (const SweepRow& r : rows) {
     if (!answerHolds(r)) continue;
@@ -761,7 +762,8 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
     cuts.push_back({k.dold, k.dnew});
   }
   if (!set.write(0, csv, &error) || !set.write(1, json, &error) ||
-      !set.write(2, bandPage(Json::parse(json), cuts), &error) || !set.commit(&error)) {
+      !set.write(2, bandPage(Json::parse(json), cuts, modelParametersOf(deckResult)), &error) ||
+      !set.commit(&error)) {
     return Error::plain(error);
   }
   if (job.json) {

@@ -1,6 +1,7 @@
 #include "band/band_page.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -17,7 +18,10 @@ namespace {
 using Json = nlohmann::ordered_json;
 using plot::escapeXml;
 
-std::string m2(const Json& v) { return fixedText(v.get<double>(), 2); }
+// The drawings of the elements and of the cuts stand two to a row (`.plots`),
+// so that the page prints on few A4 pages; their markers are labelled on the
+// plot and left out of the legend.
+constexpr double kSmallChartWidth = 380;
 
 std::vector<double> numbers(const Json& a) {
   std::vector<double> v;
@@ -25,27 +29,32 @@ std::vector<double> numbers(const Json& a) {
   return v;
 }
 
-std::string answerBox(const Json& doc) {
+std::string metres(const Json& v) { return report::metresText(v.get<double>()); }
+
+std::string tonnes(const Json& v) { return report::tonnesText(v.get<double>()); }
+
+std::vector<std::string> answerItems(const Json& doc) {
   const Json& r = doc["risk"];
   const Json& d = doc["deterministic"];
   const std::string at = " at risk " + significantText(r["alpha"].get<double>());
-  std::string s = "<section class=\"answer\" id=\"answer\">\n";
-  s += report::answerItem("old cut" + at, m2(r["dold"]) + " m",
-                          "+/- " + m2(r["dold_error"]) + " m sampling error");
-  s += report::answerItem("new cut" + at, m2(r["dnew"]) + " m",
-                          "+/- " + m2(r["dnew_error"]) + " m sampling error");
-  s += report::answerItem("intermixed" + at, m2(r["total"]) + " m", m2(r["tonnes"]) + " t");
-  s += report::answerItem("deck as written", m2(d["total"]) + " m",
-                          m2(d["tonnes"]) + " t, cuts " + m2(d["dold"]) + " and " + m2(d["dnew"]) +
-                              " m" + (d["holds"].get<bool>() ? "" : " (does not hold)"));
+  std::vector<std::string> items = {
+      report::answerItem("old cut" + at, metres(r["dold"]),
+                         "+/- " + metres(r["dold_error"]) + " sampling error"),
+      report::answerItem("new cut" + at, metres(r["dnew"]),
+                         "+/- " + metres(r["dnew_error"]) + " sampling error"),
+      report::answerItem("intermixed" + at, metres(r["total"]), tonnes(r["tonnes"])),
+      report::answerItem("deck as written", metres(d["total"]),
+                         tonnes(d["tonnes"]) + ", cuts " + metres(d["dold"]) + " and " +
+                             metres(d["dnew"]) +
+                             (d["holds"].get<bool>() ? "" : " (does not hold)"))};
   if (doc.contains("margin")) {
     const Json& m = doc["margin"];
-    s += report::answerItem(
-        "margin " + significantText(m["m"].get<double>()) + " m", m2(m["total"]) + " m",
-        m2(m["tonnes"]) + " t, risk " + significantText(m["risk_old"].get<double>()) + " old, " +
-            significantText(m["risk_new"].get<double>()) + " new");
+    items.push_back(report::answerItem(
+        "margin " + significantText(m["m"].get<double>()) + " m", metres(m["total"]),
+        tonnes(m["tonnes"]) + ", risk " + significantText(m["risk_old"].get<double>()) + " old, " +
+            significantText(m["risk_new"].get<double>()) + " new"));
   }
-  return s + "</section>\n";
+  return items;
 }
 
 // One element's deciding profiles: the deck's, the 5 and 95 % points
@@ -57,7 +66,10 @@ std::string profileFigure(const Json& doc, const Json& element) {
   const std::string name = element["name"].get<std::string>();
   plot::Chart c;
   c.title = name + ": deciding profile" + (element["profiles"].size() > 1 ? "s" : "") +
-            " with the 5 to 95 % band";
+            ", 5 to 95 % band";
+  c.width = kSmallChartWidth;
+  c.plotHeight = 170;
+  c.markersInLegend = false;
   c.x = {"distance from the transition point", "m", {}, {}};
   c.y = {name, "deck unit", {}, {}};
   c.yBands.push_back(plot::Band{element["old_min"].get<double>(), element["old_max"].get<double>(),
@@ -69,8 +81,15 @@ std::string profileFigure(const Json& doc, const Json& element) {
     const std::string which = p["profile"].get<std::string>();
     c.series.push_back(
         plot::Series{which + ", deck as written", x, numbers(p["deck"]), style, 1.5});
-    c.series.push_back(plot::Series{which + ", 5 %", x, numbers(p["p5"]), style + 1, 0.7});
-    c.series.push_back(plot::Series{which + ", 95 %", x, numbers(p["p95"]), style + 1, 0.7});
+    // The 5 and 95 % points as one series of two lines, so that the legend
+    // names their one look once.
+    plot::Series points{which + ", 5 and 95 % points", x, numbers(p["p5"]), style + 1, 0.7};
+    const std::vector<double> p95 = numbers(p["p95"]);
+    points.x.push_back(std::numeric_limits<double>::quiet_NaN());
+    points.y.push_back(std::numeric_limits<double>::quiet_NaN());
+    points.x.insert(points.x.end(), x.begin(), x.end());
+    points.y.insert(points.y.end(), p95.begin(), p95.end());
+    c.series.push_back(std::move(points));
     style += 2;
   }
   c.markers.push_back(plot::Marker{r["dold"].get<double>(), "old cut at risk", 4});
@@ -90,6 +109,9 @@ std::string cutFigure(const Json& doc, const char* key, const char* words,
   std::sort(cuts.begin(), cuts.end());
   plot::Chart c;
   c.title = std::string("Distribution of the ") + words;
+  c.width = kSmallChartWidth;
+  c.plotHeight = 150;
+  c.markersInLegend = false;
   c.x = {words, "m", {}, {}};
   c.y = {"share of the samples at or before", "", 0.0, 1.0};
   plot::Series edf{"samples that hold", {}, {}, 0, 1};
@@ -115,6 +137,7 @@ std::string driversFigure(const Json& drivers) {
   const double gap = std::numeric_limits<double>::quiet_NaN();
   plot::Chart c;
   c.title = "Rank correlation of each input with the cuts";
+  c.plotHeight = 180;
   c.x = {"input (numbered as in the table below)", "", 0.5,
          static_cast<double>(drivers.size()) + 0.5};
   c.y = {"rank correlation", "", -1.0, 1.0};
@@ -146,36 +169,58 @@ std::string valueOrOpen(const Json& v) {
 
 }  // namespace
 
-std::string bandPage(const Json& doc, const std::vector<SampleCuts>& cuts) {
+report::ModelParameters modelParametersOf(const RunResult& run) {
+  report::ModelParameters m;
+  // A deck of no fraction rows (no tundish stage) has no first row.
+  if (run.fractionRows != 0) {
+    const VolumeFractions& f = run.fractions;
+    m.fractions = std::array<double, 6>{f.m1, f.m2, f.p1, f.p2, f.d1, f.d2};
+    m.fractionRows = run.fractionRows;
+  }
+  m.boxLengths = std::array<double, 2>{run.boxLen1, run.boxLen2};
+  m.dispersion = run.baseDispersion;
+  m.resolution = run.resolution;
+  return m;
+}
+
+std::string bandPage(const Json& doc, const std::vector<SampleCuts>& cuts,
+                     const report::ModelParameters& model) {
   const std::string job = doc["job"].get<std::string>();
+  const std::string samples = std::to_string(doc["samples"].get<std::int64_t>());
+  const std::string design = samples + " samples (Latin hypercube, seed " +
+                             std::to_string(doc["seed"].get<std::uint64_t>()) + "), criterion " +
+                             doc["selected"]["criterion"].get<std::string>();
   std::string s = report::pageHead("korva band " + job, "td.name { text-align: left; }\n");
   s += "<header>\n<h1>Band of " + escapeXml(job) + "</h1>\n";
-  s += "<p class=\"deck-title\">" + std::to_string(doc["samples"].get<std::int64_t>()) +
-       " samples (Latin hypercube, seed " + std::to_string(doc["seed"].get<std::uint64_t>()) +
-       "), criterion " + escapeXml(doc["selected"]["criterion"].get<std::string>()) +
-       "</p>\n</header>\n";
-  s += answerBox(doc);
+  s += "<p class=\"deck-title\">" + escapeXml(design) + "</p>\n</header>\n";
+  s += report::answerBox(answerItems(doc));
+  s += report::partStart(report::Part::Verdict);
   s += "<p id=\"not-holding\">Samples whose answer does not hold: " +
-       std::to_string(doc["not_holding"].get<std::int64_t>()) + " of " +
-       std::to_string(doc["samples"].get<std::int64_t>()) +
+       std::to_string(doc["not_holding"].get<std::int64_t>()) + " of " + samples +
        ", left out of every statistic and drawing.</p>\n";
+  s += report::partEnd();
 
+  s += report::partStart(report::Part::Pictures);
   s += "<section id=\"profiles\">\n<h2>Deciding profiles along the product</h2>\n";
+  s += "<div class=\"plots\">\n";
   for (const Json& e : doc["profiles"]["elements"]) s += profileFigure(doc, e);
-  s += "</section>\n";
+  s += "</div>\n</section>\n";
 
   std::vector<double> dold, dnew;
   for (const SampleCuts& c : cuts) {
     dold.push_back(c.dold);
     dnew.push_back(c.dnew);
   }
-  s += "<section id=\"cuts\">\n<h2>Distribution of the cuts</h2>\n";
+  s += "<section id=\"cuts\">\n<h2>Distribution of the cuts</h2>\n<div class=\"plots\">\n";
   s += cutFigure(doc, "dold", "old cut", std::move(dold));
   s += cutFigure(doc, "dnew", "new cut", std::move(dnew));
-  s += "</section>\n";
+  s += "</div>\n</section>\n";
 
   const Json& drivers = doc["drivers"];
-  s += "<section id=\"drivers\">\n<h2>Drivers</h2>\n" + driversFigure(drivers);
+  s += "<section id=\"drivers\">\n<h2>Drivers</h2>\n" + driversFigure(drivers) + "</section>\n";
+  s += report::partEnd();
+
+  s += report::partStart(report::Part::Tables, "Rank correlations of the inputs with the cuts");
   s += "<table id=\"driver-table\">\n" +
        report::headerRow({{"input"}, {"name", true}, {"old cut"}, {"+/-"}, {"new cut"}, {"+/-"}});
   for (std::size_t i = 0; i < drivers.size(); ++i) {
@@ -187,8 +232,10 @@ std::string bandPage(const Json& doc, const std::vector<SampleCuts>& cuts) {
     }
     s += "</tr>\n";
   }
-  s += "</table>\n</section>\n";
+  s += "</table>\n";
+  s += report::partEnd();
 
+  s += report::partStart(report::Part::Inputs);
   s += "<section id=\"inputs\">\n<h2>Inputs</h2>\n<table id=\"input-table\">\n" +
        report::headerRow({{"input"},
                           {"name", true},
@@ -205,7 +252,11 @@ std::string bandPage(const Json& doc, const std::vector<SampleCuts>& cuts) {
          cell(valueOrOpen(in["high"])) + "</tr>\n";
   }
   s += "</table>\n</section>\n";
-  s += report::pageEnd("korva " + versionLine());
+  s += report::partEnd();
+  s += report::caseSection("<p>" + escapeXml(job) + ".inp, " + escapeXml(design) +
+                               "; every sample in " + escapeXml(job) + "-band.csv.</p>\n",
+                           model, doc.value("run_date", std::string()), programVersion());
+  s += report::pageEnd(versionLine());
   return s;
 }
 

@@ -299,7 +299,68 @@ struct LegendEntry {
   double weight = 1;
 };
 
+// The room from a marker's line to its label, and the least gap between two
+// labels on one row (px).
+constexpr double kLabelOffset = 4;
+constexpr double kLabelGap = 4;
+constexpr double kLabelRow = 14;  // from one row of marker labels to the next
+
 }  // namespace
+
+std::vector<LabelPlace> placeMarkerLabels(const std::vector<double>& at,
+                                          const std::vector<double>& widths, double left,
+                                          double right, int firstRow) {
+  struct Box {
+    int row;
+    double from, to;
+  };
+  std::vector<Box> boxes;
+  std::vector<LabelPlace> places;
+  auto boxOf = [&](std::size_t i, const LabelPlace& p) {
+    return p.right ? Box{p.row, at[i] + kLabelOffset, at[i] + kLabelOffset + widths[i]}
+                   : Box{p.row, at[i] - kLabelOffset - widths[i], at[i] - kLabelOffset};
+  };
+  auto clear = [&](const Box& b) {
+    for (const Box& o : boxes)
+      if (o.row == b.row && b.from < o.to + kLabelGap && o.from < b.to + kLabelGap) return false;
+    return true;
+  };
+  // Whether another marker's line stands between label i's line and the far
+  // end of its box.
+  auto crossesLine = [&](std::size_t i, const Box& b) {
+    const double from = std::min(b.from, at[i]) - 1, to = std::max(b.to, at[i]) + 1;
+    for (std::size_t j = 0; j < at.size(); ++j)
+      if (j != i && at[j] >= from && at[j] <= to) return true;
+    return false;
+  };
+  for (std::size_t i = 0; i < at.size() && i < widths.size(); ++i) {
+    const bool fitsRight = at[i] + kLabelOffset + widths[i] <= right;
+    const bool fitsLeft = at[i] - kLabelOffset - widths[i] >= left;
+    const int preferred = firstRow + static_cast<int>(i % 2);
+    // The preferred row, then every row from the first on.
+    auto tryRow = [&](int row, LabelPlace* p) {
+      for (const bool side : {fitsRight, !fitsRight}) {
+        if (side != fitsRight && !(fitsRight && fitsLeft)) continue;
+        // A label turned to the other side never has another marker's line
+        // between it and its own, where it would read as that marker's.
+        if (side != fitsRight && crossesLine(i, boxOf(i, {row, side}))) continue;
+        if (clear(boxOf(i, {row, side}))) {
+          *p = {row, side};
+          return true;
+        }
+      }
+      return false;
+    };
+    LabelPlace chosen{preferred, fitsRight};
+    if (!tryRow(preferred, &chosen)) {
+      for (int row = firstRow;; ++row)
+        if (row != preferred && tryRow(row, &chosen)) break;
+    }
+    boxes.push_back(boxOf(i, chosen));
+    places.push_back(chosen);
+  }
+  return places;
+}
 
 std::string renderSvg(const Chart& c) {
   // Ranges of both axes from everything the chart shows.
@@ -461,6 +522,31 @@ std::string renderSvg(const Chart& c) {
     svg += line(kLeft, y, kLeft + plotW, y, " class=\"level\"" + strokeOf(l.style, 0.8));
     drawn.push_back({{kLeft, y}, {kLeft + plotW, y}});
   }
+  // The rows of the markers' labels: the others' first, the quiet ones' on
+  // rows of their own under them (from the third row on).
+  std::vector<LabelPlace> labelPlaces(c.markers.size());
+  int labelRows = 4;  // the rows kept for marker labels above the spans' labels
+  {
+    std::vector<std::size_t> which[2];
+    std::vector<double> at[2], widths[2];
+    for (std::size_t i = 0; i < c.markers.size(); ++i) {
+      const Marker& m = c.markers[i];
+      if (!within(xs, m.value) || m.label.empty()) continue;
+      which[m.quiet].push_back(i);
+      at[m.quiet].push_back(px(m.value));
+      widths[m.quiet].push_back(textWidth(m.label));
+    }
+    int firstQuiet = 2;
+    for (int quiet = 0; quiet < 2; ++quiet) {
+      const std::vector<LabelPlace> placed =
+          placeMarkerLabels(at[quiet], widths[quiet], kLeft, kLeft + plotW, quiet ? firstQuiet : 0);
+      for (std::size_t k = 0; k < placed.size(); ++k) {
+        labelPlaces[which[quiet][k]] = placed[k];
+        firstQuiet = std::max(firstQuiet, placed[k].row + 1);
+        labelRows = std::max(labelRows, placed[k].row + 1);
+      }
+    }
+  }
   // The labels of the spans along x: on the first row from the top, under
   // the markers' labels, where the label's box crosses no drawn line.
   for (const Band& b : c.xBands) {
@@ -468,15 +554,15 @@ std::string renderSvg(const Chart& c) {
     const double w = textWidth(b.label) + 6;
     if (b.label.empty() || !(z - a > w + 2)) continue;
     const double mid = (a + z) / 2;
-    for (double y = kTop + 72; y <= bottom - 6; y += 14) {
+    for (double y = kTop + 16 + kLabelRow * labelRows; y <= bottom - 6; y += 14) {
       if (crossesBox(drawn, mid - w / 2, y - 11, mid + w / 2, y + 3)) continue;
       svg += text(mid, y, "middle", b.label,
                   " class=\"zone-label\" font-size=\"11\" fill=\"#222222\"");
       break;
     }
   }
-  int shown = 0, quietShown = 0;
-  for (const Marker& m : c.markers) {
+  for (std::size_t i = 0; i < c.markers.size(); ++i) {
+    const Marker& m = c.markers[i];
     if (!within(xs, m.value)) continue;
     const double x = px(m.value);
     svg += line(x, kTop, x, bottom,
@@ -484,12 +570,13 @@ std::string renderSvg(const Chart& c) {
                           "stroke-dasharray=\"3 3\""
                         : " class=\"marker\"" + strokeOf(m.style, 0.8));
     if (m.label.empty()) continue;
-    const double y = m.quiet ? kTop + 41 + 14 * (quietShown++ % 2) : kTop + 13 + 14 * (shown++ % 2);
-    const bool right = x + textWidth(m.label) + 4 <= kLeft + plotW;
-    svg += m.quiet ? text(right ? x + 4 : x - 4, y, right ? "start" : "end", m.label,
+    const LabelPlace p = labelPlaces[i];
+    const double y = kTop + 13 + kLabelRow * p.row;
+    const double lx = p.right ? x + kLabelOffset : x - kLabelOffset;
+    svg += m.quiet ? text(lx, y, p.right ? "start" : "end", m.label,
                           " class=\"quiet\" font-size=\"11\" fill=\"#444444\" stroke=\"#ffffff\" "
                           "stroke-width=\"3\" paint-order=\"stroke\"")
-                   : haloText(right ? x + 4 : x - 4, y, right ? "start" : "end", m.label);
+                   : haloText(lx, y, p.right ? "start" : "end", m.label);
   }
 
   // Frame, tick labels, titles.

@@ -78,6 +78,25 @@ struct Chart {
   bool markersInLegend = true;
 };
 
+// Where a marker's label stands: its row of labels from the top of the plot
+// (0 the first) and whether it reads right of its line (else left of it).
+struct LabelPlace {
+  int row = 0;
+  bool right = true;
+};
+
+// The places of the labels of markers whose lines stand at plot positions
+// `at` (px), each label `widths[i]` wide, within a plot from `left` to
+// `right`. Label i prefers row `firstRow + i % 2` (neighbours alternate),
+// right of its line where it fits the plot; where its box would come within
+// a few pixels of a label placed before it, it reads on the other side of
+// its line (where no other marker's line stands between it and its own), or
+// else on the first row from `firstRow` on where it is clear of every label
+// placed before it, so that no two labels overlap.
+std::vector<LabelPlace> placeMarkerLabels(const std::vector<double>& at,
+                                          const std::vector<double>& widths, double left,
+                                          double right, int firstRow);
+
 // The chart as one <svg> element. Axis ends not fixed in the chart are taken
 // from every finite value it shows; with fixed ends, lines are held at the
 // edge and levels or markers beyond them are not drawn but say "off the plot"

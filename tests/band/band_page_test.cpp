@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "report/page_checks.h"
+#include "support/text_count.h"
 
 namespace korva::testing {
 namespace {
@@ -15,7 +16,7 @@ using Json = nlohmann::ordered_json;
 
 Json smallBand() {
   return Json::parse(R"({
-    "job": "slb1", "samples": 5, "seed": 7, "not_holding": 1,
+    "job": "slb1", "samples": 5, "seed": 7, "not_holding": 1, "run_date": "2026-01-01",
     "inputs": [{"name": "rho", "distribution": "normal:10", "deck": 7000, "low": 1000,
                 "high": null}],
     "deterministic": {"dold": -10.547, "dnew": 3.285, "total": 13.832, "tonnes": 58.79,
@@ -41,7 +42,10 @@ Json smallBand() {
 
 TEST(BandPage, AnswerFirstThenEverySectionWithTheDocumentsNumbers) {
   const Json doc = smallBand();
-  const std::string page = bandPage(doc, {{-10.6, 3.3}, {-10.5, 3.2}, {-10.4, 3.4}, {-10.5, 3.3}});
+  report::ModelParameters model;
+  model.boxLengths = std::array<double, 2>{1.5, 2.25};
+  const std::string page =
+      bandPage(doc, {{-10.6, 3.3}, {-10.5, 3.2}, {-10.4, 3.4}, {-10.5, 3.3}}, model);
   EXPECT_EQ(shellProblem(page, "korva band slb1"), "");
   EXPECT_TRUE(fetchesIn(page).empty());
   const std::vector<AnswerItem> items = answerItems(page);
@@ -52,11 +56,18 @@ TEST(BandPage, AnswerFirstThenEverySectionWithTheDocumentsNumbers) {
   EXPECT_EQ(items[1].value, "3.37 m");
   EXPECT_EQ(items[1].note, "+/- 0.01 m sampling error");
   EXPECT_EQ(items[2].value, "14.03 m");
-  EXPECT_EQ(items[2].note, "59.65 t");
+  EXPECT_EQ(items[2].note, "59.6 t");
   EXPECT_EQ(items[3].key, "deck as written");
-  EXPECT_EQ(items[3].note, "58.79 t, cuts -10.55 and 3.29 m (does not hold)");
+  EXPECT_EQ(items[3].note, "58.8 t, cuts -10.55 m and 3.29 m (does not hold)");
   EXPECT_EQ(items[4].key, "margin 1 m");
-  EXPECT_EQ(items[4].note, "67.30 t, risk 0 old, 0.25 new");
+  EXPECT_EQ(items[4].note, "67.3 t, risk 0 old, 0.25 new");
+  EXPECT_EQ(partOrderProblem(page), "");
+  // The case: the deck's model parameters and the day of the run.
+  const std::string theCase = elementOf(page, "section", "data-part=\"case\"");
+  EXPECT_NE(theCase.find("Run on 2026-01-01 with korva "), std::string::npos) << theCase;
+  EXPECT_NE(theCase.find("<td class=\"name\">1.50 m and 2.25 m</td>"), std::string::npos)
+      << theCase;
+  EXPECT_NE(theCase.find("5 samples (Latin hypercube, seed 7), criterion Ccs"), std::string::npos);
   // The answer first, then the sections in their order.
   std::size_t at = page.find("id=\"answer\"");
   for (const char* id : {"not-holding", "profiles", "cuts", "drivers", "inputs"}) {
@@ -75,13 +86,21 @@ TEST(BandPage, AnswerFirstThenEverySectionWithTheDocumentsNumbers) {
                 .find("<td>7000</td><td>1000</td><td>open</td>"),
             std::string::npos);
 
+  // The 5 and 95 % lines of a profile share one look and one legend entry.
+  const std::string profiles = elementOf(page, "section", "id=\"profiles\"");
+  EXPECT_EQ(countOf(profiles, ">centreline, 5 and 95 % points</text>"), 1);
+  EXPECT_EQ(profiles.find(", 95 %"), std::string::npos);
+  // Two lines, not one joined from the 5 % line's end back to the 95 %'s
+  // start: the deck's line and the two points'.
+  EXPECT_EQ(countOf(profiles, "<polyline"), 3);
+
   // Without a margin no margin item; a deck that holds says nothing of it.
   Json plain = doc;
   plain.erase("margin");
   plain["deterministic"]["holds"] = true;
   const std::vector<AnswerItem> fewer = answerItems(bandPage(plain, {}));
   ASSERT_EQ(fewer.size(), 4u);
-  EXPECT_EQ(fewer[3].note, "58.79 t, cuts -10.55 and 3.29 m");
+  EXPECT_EQ(fewer[3].note, "58.8 t, cuts -10.55 m and 3.29 m");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The page of korva band, JOB-band.html: in the shared shell, fetching
 // nothing, its answer box first with the JSON's cuts at risk, the deck's
 // answer and the margin, its drivers' table the JSON's numbers, and loaded
-// in headless Chromium with a drawing per element, per cut and of the
-// drivers, and no error.
+// in headless Chromium with its parts in the shell's order, a drawing per
+// element, per cut and of the drivers, the case with the run date, and no
+// error; printed to A4 on at most three pages.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 
 #include "e2e/browser.h"
 #include "report/page_checks.h"
+#include "report/page_shell.h"
 #include "support/text_count.h"
 #include "textio/number_text.h"
 
@@ -27,14 +29,14 @@ TEST(BandInBrowser, PageOfTheExampleHoldsTheJsonsNumbers) {
   const std::string page = readFile(work.path / "slb1-band.html");
   EXPECT_EQ(shellProblem(page, "korva band slb1"), "");
   EXPECT_TRUE(fetchesIn(page).empty());
-  auto m = [](const nlohmann::json& v) { return fixedText(v.get<double>(), 2) + " m"; };
+  auto m = [](const nlohmann::json& v) { return report::metresText(v.get<double>()); };
   const std::vector<AnswerItem> items = answerItems(page);
   ASSERT_EQ(items.size(), 5u);
   EXPECT_EQ(items[0].key, "old cut at risk 0.01");
   EXPECT_EQ(items[0].value, m(doc["risk"]["dold"]));
   EXPECT_EQ(items[1].value, m(doc["risk"]["dnew"]));
   EXPECT_EQ(items[2].value, m(doc["risk"]["total"]));
-  EXPECT_EQ(items[2].note, fixedText(doc["risk"]["tonnes"].get<double>(), 2) + " t");
+  EXPECT_EQ(items[2].note, report::tonnesText(doc["risk"]["tonnes"].get<double>()));
   EXPECT_EQ(items[3].value, m(doc["deterministic"]["total"]));
   EXPECT_EQ(items[4].value, m(doc["margin"]["total"]));
   const std::string drivers = elementOf(page, "table", "id=\"driver-table\"");
@@ -45,18 +47,42 @@ TEST(BandInBrowser, PageOfTheExampleHoldsTheJsonsNumbers) {
     EXPECT_NE(drivers.find(row), std::string::npos) << d.dump();
   }
 
+  // The case's model parameters are those the report page of the deck's own
+  // run shows.
+  ASSERT_EQ(runKorvaCommand(work.path, {"run", "slb1", "-q"}).status, 0);
+  const std::string model = elementOf(page, "table", "class=\"model\"");
+  EXPECT_NE(model.find("m1 "), std::string::npos) << model;
+  EXPECT_EQ(model, elementOf(readFile(work.path / "slb1.html"), "table", "class=\"model\""));
+
   const std::optional<fs::path> chromium = findChromium();
   if (!chromium) GTEST_SKIP() << "chromium not found on the PATH (nor $KORVA_CHROMIUM)";
   const std::string dom =
       renderedPage(*chromium, work.path / "slb1-band.html", work.path, "1000,3000", 60000);
-  // The answer box is the first section of the rendered page.
-  EXPECT_LT(dom.find("id=\"answer\""), dom.find("<section", dom.find("<section") + 1));
-  EXPECT_EQ(dom.find("<section"), dom.find("<section class=\"answer\" id=\"answer\""));
+  // The answer box first, then the shell's parts in their order, the case
+  // last with the deck's model parameters and the day of the run.
+  EXPECT_EQ(partOrderProblem(dom), "");
+  const std::string theCase = elementOf(dom, "section", "data-part=\"case\"");
+  EXPECT_NE(theCase.find("Run on " + doc["run_date"].get<std::string>() + " with korva "),
+            std::string::npos)
+      << theCase;
+  EXPECT_NE(theCase.find("backmixing boxes"), std::string::npos) << theCase;
   const std::size_t elements = doc["profiles"]["elements"].size();
   EXPECT_EQ(countOf(dom, "<svg"), static_cast<int>(elements + 3));
   for (const char* id : {"profiles", "cuts", "drivers", "inputs", "not-holding"})
     EXPECT_NE(dom.find("id=\"" + std::string(id) + "\""), std::string::npos) << id;
   EXPECT_NE(dom.find("old cut at risk"), std::string::npos);
+  // Printed to A4 on at most three pages, none holding only a heading or a
+  // short table.
+  const fs::path pdf = work.path / "band.pdf";
+  const BrowserRun print =
+      runChromium(*chromium, work.path / "slb1-band.html",
+                  {"--no-pdf-header-footer", "--print-to-pdf=" + pdf.string()}, work.path);
+  ASSERT_EQ(print.status, 0) << print.log;
+  const int pages = pdfPages(readFile(pdf));
+  EXPECT_GE(pages, 1);
+  EXPECT_LE(pages, 3);
+  const std::vector<int> lines = linesPerPage(pdf, pages);
+  for (std::size_t p = 0; p < lines.size(); ++p) EXPECT_GE(lines[p], 30) << "page " << p + 1;
 }
 
 }  // namespace

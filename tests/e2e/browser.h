@@ -8,21 +8,22 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "e2e/korva_process.h"
 #include "report/page_checks.h"
@@ -164,6 +165,33 @@ inline std::string renderedPage(const fs::path& chromium, const fs::path& page, 
   EXPECT_EQ(image.substr(1, 3), "PNG");
   EXPECT_GT(image.size(), minPngBytes);  // a blank page compresses to a few kilobytes
   return dom.status == 0 ? dom.output : std::string();
+}
+
+// The pages of a PDF as Chromium writes it: the /Count of its page tree.
+inline int pdfPages(const std::string& pdf) {
+  std::smatch m;
+  if (!std::regex_search(pdf, m, std::regex(R"(/Type /Pages[^>]*/Count (\d+))"))) return -1;
+  return std::stoi(m[1]);
+}
+
+// The lines of text on each page of a PDF, by pdftotext (poppler-utils);
+// empty where pdftotext is not installed.
+inline std::vector<int> linesPerPage(const fs::path& pdf, int pages) {
+  std::vector<int> out;
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) return out;
+  for (int p = 1; p <= pages; ++p) {
+    const std::string command = "pdftotext -layout -f " + std::to_string(p) + " -l " +
+                                std::to_string(p) + " '" + pdf.string() + "' -";
+    FILE* in = ::popen(command.c_str(), "r");
+    if (!in) return {};
+    int lines = 0;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, in))
+      if (std::string(buffer).find_first_not_of(" \t\n\f") != std::string::npos) ++lines;
+    ::pclose(in);
+    out.push_back(lines);
+  }
+  return out;
 }
 
 }  // namespace korva::testing

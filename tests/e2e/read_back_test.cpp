@@ -2405,6 +2405,7 @@ TEST(BandReadBack, EveryKeyIsTheRowsTheTextOrTheDeckAsWritten) {
       {"samples", [&] { EXPECT_EQ(doc["samples"], static_cast<int>(rows.size()) - 1); }},
       {"seed", [&] { EXPECT_EQ(doc["seed"].get<int>(), std::stoi(match(t, R"(seed (\d+)\))"))); }},
       {"design", [&] { EXPECT_EQ(doc["design"], "latin hypercube"); }},
+      {"run_date", [&] { EXPECT_EQ(doc["run_date"], run["run_date"]); }},
       {"not_holding",
        [&] {
          EXPECT_EQ(doc["not_holding"], notOk);

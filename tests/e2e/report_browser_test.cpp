@@ -255,33 +255,6 @@ TEST(ReportInBrowser, TheAxisSwitchShowsOneViewAtATime) {
       << dom.output.substr(0, 300);
 }
 
-// The pages of a PDF as Chromium writes it: the /Count of its page tree.
-int pdfPages(const std::string& pdf) {
-  std::smatch m;
-  if (!std::regex_search(pdf, m, std::regex(R"(/Type /Pages[^>]*/Count (\d+))"))) return -1;
-  return std::stoi(m[1]);
-}
-
-// The lines of text on each page of a PDF, by pdftotext (poppler-utils);
-// empty where pdftotext is not installed.
-std::vector<int> linesPerPage(const fs::path& pdf, int pages) {
-  std::vector<int> out;
-  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) return out;
-  for (int p = 1; p <= pages; ++p) {
-    const std::string command = "pdftotext -layout -f " + std::to_string(p) + " -l " +
-                                std::to_string(p) + " '" + pdf.string() + "' -";
-    FILE* in = ::popen(command.c_str(), "r");
-    if (!in) return {};
-    int lines = 0;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, in))
-      if (std::string(buffer).find_first_not_of(" \t\n\f") != std::string::npos) ++lines;
-    ::pclose(in);
-    out.push_back(lines);
-  }
-  return out;
-}
-
 struct RunCase {
   std::string job;
   std::vector<std::pair<std::string, std::string>> files;  // name, text

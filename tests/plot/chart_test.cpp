@@ -253,5 +253,113 @@ TEST(RenderSvg, ZoneLabelsCrossNoLine) {
   EXPECT_EQ(placed, (std::vector<std::string>{"old grade", "intermixed", "new grade"}));
 }
 
+// Marker labels from data: far apart they alternate rows as neighbours do;
+// close together each takes the other side of its line or a row further
+// down, so that no two boxes on one row come within the gap.
+TEST(MarkerLabels, CloseLabelsTakeAnotherSideOrRowAndNeverOverlap) {
+  struct Case {
+    const char* what;
+    std::vector<double> at, widths;
+    std::vector<LabelPlace> expected;
+  };
+  const double left = 66, right = 702;
+  const Case cases[] = {
+      {"far apart", {100, 500}, {80, 80}, {{0, true}, {1, true}}},
+      // The band's four cuts a few decimetres apart.
+      {"four close",
+       {200, 215, 230, 245},
+       {99, 99, 79, 79},
+       {{0, true}, {1, true}, {2, true}, {3, true}}},
+      {"at the right edge", {690}, {80}, {{0, false}}},
+      {"left of its line into a gap",
+       {400, 600, 390},
+       {60, 10, 40},
+       {{0, true}, {1, true}, {0, false}}},
+      // Turned left the third would have the first one's line between it and
+      // its own; the fourth turns left, clear of every line.
+      {"never beyond another's line",
+       {200, 400, 202, 398},
+       {99, 99, 79, 79},
+       {{0, true}, {1, true}, {1, true}, {1, false}}},
+      {"both sides taken", {100, 110, 120}, {40, 40, 40}, {{0, true}, {1, true}, {2, true}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<LabelPlace> got = placeMarkerLabels(c.at, c.widths, left, right, 0);
+    ASSERT_EQ(got.size(), c.expected.size()) << c.what;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].row, c.expected[i].row) << c.what << " label " << i;
+      EXPECT_EQ(got[i].right, c.expected[i].right) << c.what << " label " << i;
+    }
+  }
+  // Many labels on top of each other: every box within the plot, none
+  // within 4 px of another on its row, quiet ones from their first row on.
+  std::vector<double> at, widths;
+  for (int i = 0; i < 12; ++i) {
+    at.push_back(300 + 7.0 * (i % 5) + 3.0 * i);
+    widths.push_back(30 + 10.0 * (i % 3));
+  }
+  const std::vector<LabelPlace> got = placeMarkerLabels(at, widths, left, right, 2);
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    auto box = [&](std::size_t k) {
+      return got[k].right ? std::pair{at[k] + 4, at[k] + 4 + widths[k]}
+                          : std::pair{at[k] - 4 - widths[k], at[k] - 4};
+    };
+    EXPECT_GE(got[i].row, 2);
+    EXPECT_GE(box(i).first, left);
+    EXPECT_LE(box(i).second, right);
+    for (std::size_t k = 0; k < i; ++k) {
+      if (got[k].row != got[i].row) continue;
+      EXPECT_TRUE(box(i).first >= box(k).second + 4 || box(k).first >= box(i).second + 4)
+          << "labels " << k << " and " << i << " on row " << got[i].row;
+    }
+  }
+}
+
+// The drawing puts each marker's label where placeMarkerLabels says, the
+// quiet ones on rows under the others', and the spans' labels under both.
+TEST(RenderSvg, MarkerLabelsCloseTogetherReadApart) {
+  Chart c = sample();
+  c.markers = {{-1.2, "old cut at risk", 4},
+               {-1.0, "deck old cut", 7},
+               {-0.8, "new cut at risk", 4},
+               {-0.6, "deck new cut", 7},
+               {-0.9, "C: -0.90 m", 0, true}};
+  const std::string svg = renderSvg(c);
+  const std::regex kLabel(
+      R"re(<text x="([-0-9.]+)" y="([-0-9.]+)"( text-anchor="end")?( class="quiet")? font-size="11"[^>]*>([^<]*)</text>)re");
+  struct Box {
+    double from, to, y;
+    bool quiet;
+    std::string label;
+  };
+  std::vector<Box> boxes;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), kLabel); it != std::sregex_iterator();
+       ++it) {
+    const double x = std::stod((*it)[1]), w = 6.6 * static_cast<double>((*it)[5].length());
+    boxes.push_back({(*it)[3].matched ? x - w : x, (*it)[3].matched ? x : x + w,
+                     std::stod((*it)[2]), (*it)[4].matched, (*it)[5]});
+  }
+  ASSERT_EQ(boxes.size(), 5u) << svg;
+  double lowestLoud = 0, highestQuiet = 1e9;
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    if (boxes[i].quiet) {
+      highestQuiet = std::min(highestQuiet, boxes[i].y);
+    } else {
+      lowestLoud = std::max(lowestLoud, boxes[i].y);
+    }
+    for (std::size_t k = 0; k < i; ++k)
+      EXPECT_TRUE(boxes[i].y != boxes[k].y || boxes[i].from >= boxes[k].to ||
+                  boxes[k].from >= boxes[i].to)
+          << boxes[k].label << " and " << boxes[i].label;
+  }
+  EXPECT_GT(highestQuiet, lowestLoud);
+  // The zones' labels sit under the lowest row of marker labels.
+  const std::regex kZone(
+      R"re(<text x="[-0-9.]+" y="([-0-9.]+)" text-anchor="middle" class="zone-label")re");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), kZone); it != std::sregex_iterator();
+       ++it)
+    EXPECT_GT(std::stod((*it)[1]) - 11, highestQuiet) << svg;
+}
+
 }  // namespace
 }  // namespace korva::plot
