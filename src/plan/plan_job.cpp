@@ -200,6 +200,7 @@ Status runPlanJob(const PlanJob& job, std::ostream& out, bool* commandLine) {
     in.resolution = found.resolution;
     if (job.notes) *job.notes << "korva plan: " << convergenceText(found) << '\n';
   }
+  in.keepStore = true;  // the counter at ladle open of the deck's counterAtOpen line
   const CaseOutcome run = runCaseInMemory(in);
   if (run.status != 0) {
     return Error::inFile(deckName,
@@ -275,6 +276,11 @@ Status runPlanJob(const PlanJob& job, std::ostream& out, bool* commandLine) {
   report.plan = *plan;
   report.values = values;
   report.hand = handPlan(*lengths, first, report.dold, report.dnew);
+  if (job.counterAtOpen) {
+    report.counterAtOpen = static_cast<float>(*job.counterAtOpen);
+  } else if (run.store->counterKnown) {
+    report.counterAtOpen = run.store->counterAtOpen;
+  }
 
   if (!results.write(0, planCsv(report), &error) ||
       !results.write(1, planPage(report, product, grades), &error) || !results.commit(&error)) {

@@ -42,7 +42,10 @@ std::string planPage(const PlanReport& r, const PlanProduct& product, const Plan
   s += report::answerItem("downgraded", t(casterTonnes(r, r.plan.downgradedSteps)) + " t",
                           std::to_string(r.plan.pieces.size()) + " pieces");
   s += report::answerItem("by hand", t(casterTonnes(r, r.hand.downgradedSteps)) + " t",
-                          "cuts at " + t(r.hand.oldCut) + " and " + t(r.hand.newCut) + " m");
+                          "cuts at " + t(r.hand.oldCut) + " and " + t(r.hand.newCut) + " m" +
+                              (r.counterAtOpen ? ", at counter " + t(counterAt(r, r.hand.oldCut)) +
+                                                     " and " + t(counterAt(r, r.hand.newCut)) + " m"
+                                               : std::string()));
   s += report::answerItem(
       "saved",
       t(casterTonnes(r, r.hand.downgradedSteps) - casterTonnes(r, r.plan.downgradedSteps)) + " t");
@@ -52,13 +55,17 @@ std::string planPage(const PlanReport& r, const PlanProduct& product, const Plan
          " m): the product there is taken as it is at its end.</p>\n";
   }
 
-  s += "<table id=\"pieces\">\n" +
-       report::headerRow(
-           {{"piece"}, {"from (m)"}, {"to (m)"}, {"length (m)"}, {"t caster"}, {"grade", true}});
+  std::vector<report::Column> columns = {{"piece"}, {"from (m)"}, {"to (m)"}};
+  if (r.counterAtOpen) columns.insert(columns.end(), {{"from counter (m)"}, {"to counter (m)"}});
+  columns.insert(columns.end(), {{"length (m)"}, {"t caster"}, {"grade", true}});
+  s += "<table id=\"pieces\">\n" + report::headerRow(columns);
   int number = 0;
   for (const PlanPiece& p : r.plan.pieces) {
-    s += "<tr><td>" + std::to_string(++number) + "</td><td>" + t(p.from) + "</td><td>" + t(p.to) +
-         "</td><td>" + t(static_cast<double>(p.steps) * r.lengths.step) + "</td><td>" +
+    s += "<tr><td>" + std::to_string(++number) + "</td><td>" + t(p.from) + "</td><td>" + t(p.to);
+    if (r.counterAtOpen) {
+      s += "</td><td>" + t(counterAt(r, p.from)) + "</td><td>" + t(counterAt(r, p.to));
+    }
+    s += "</td><td>" + t(static_cast<double>(p.steps) * r.lengths.step) + "</td><td>" +
          t(casterTonnes(r, p.steps)) + "</td><td>" + escapeXml(p.grade) + "</td></tr>\n";
   }
   s += "</table>\n";
