@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plan/cut_plan.h"
+#include "report/page_shell.h"
 
 namespace korva {
 
@@ -40,6 +41,11 @@ struct PlanReport {
   // the deck's counterAtOpen line or --counter-at-open: the cuts are then also
   // given as counter readings.
   std::optional<float> counterAtOpen;
+  // Why the run's answer does not hold (empty when it holds), the model's
+  // parameters and the day of the run, for the page.
+  std::vector<std::string> doesNotHold;
+  report::ModelParameters model;
+  std::string runDate;  // YYYY-MM-DD
 };
 
 // Tonnes of `steps` steps of product for one strand and for the caster.
