@@ -1,9 +1,11 @@
 #include "plan/plan_page.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
 #include "plot/chart.h"
+#include "plot/palette.h"
 #include "plot/svg_text.h"
 #include "report/page_shell.h"
 #include "textio/number_text.h"
@@ -13,13 +15,16 @@ namespace korva {
 
 namespace {
 
-// The shade of a grade: old, new, an order grade, downgraded, as on every
-// drawing of the page.
-int shadeOf(const std::string& grade) {
+// The shade of a grade on every drawing of the page: old, downgraded and
+// new as the report's zones of old grade, intermixed and new grade; each
+// order grade one of its own (palette), in the order of the orders file, so
+// that grades stay apart in grey print.
+int shadeOf(const PlanReport& r, const std::string& grade) {
   if (grade == "old") return 0;
-  if (grade == "new") return 1;
-  if (grade == "downgraded") return 2;
-  return 3;
+  if (grade == "downgraded") return 1;
+  if (grade == "new") return 2;
+  const auto order = std::find(r.orders.begin(), r.orders.end(), grade);
+  return 3 + static_cast<int>(order - r.orders.begin()) % (plot::kShades - 3);
 }
 
 const char* const kProfileNames[2] = {"centreline", "surface"};
@@ -141,12 +146,12 @@ std::string planPage(const PlanReport& r, const PlanProduct& product, const Plan
     std::set<std::string> named;
     for (const PlanPiece& p : r.plan.pieces) {
       const bool first = named.insert(p.grade).second;
-      c.xBands.push_back(plot::Band{p.from, p.to, first ? p.grade : "", shadeOf(p.grade)});
+      c.xBands.push_back(plot::Band{p.from, p.to, first ? p.grade : "", shadeOf(r, p.grade)});
     }
     auto band = [&](const Grade& g) {
       for (const GradeLimit& l : g.limits) {
         if (l.element != static_cast<int>(e)) continue;
-        c.yBands.push_back(plot::Band{l.min, l.max, g.name + " grade", shadeOf(g.name)});
+        c.yBands.push_back(plot::Band{l.min, l.max, g.name + " grade", shadeOf(r, g.name)});
       }
     };
     band(grades.oldGrade);
