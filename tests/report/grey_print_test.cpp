@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "plan/plan_page.h"
+#include "plan/plan_fixture.h"
 #include "plot/palette.h"
 #include "report/page_checks.h"
 #include "report/report_fixture.h"
@@ -162,33 +162,22 @@ TEST(GreyPrint, TheCheckCatchesZonesAndLinesThatPrintAlike) {
 // its own, defined inside each drawing.
 TEST(GreyPrint, GradesOfThePlanStayApart) {
   const std::vector<std::string> orders = {"a", "b", "c", "d", "e"};
-  PlanReport r;
-  r.jobId = "tst1";
-  r.criterion = 5;
-  r.criterionLabel = "Cct";
-  r.lengths = {0.01, 100, 400};
-  r.firstCut = -8;
-  r.strands = 2;
-  r.strandWeight = 2;
-  r.evaluatedEnd = 20;
+  PagePlan p = pagePlan();
+  PlanReport& r = p.report;
   r.orders = orders;
-  PlanGrades grades;
-  grades.oldGrade = {"old", {{0, 0.0, 0.1}}};
-  grades.newGrade = {"new", {{0, 0.7, 0.8}}};
   std::vector<std::string> sold = {"old"};
   for (std::size_t i = 0; i < orders.size(); ++i) {
     const double low = 0.1 * static_cast<double>(i + 1);
-    grades.orders.push_back({orders[i], {{0, low, low + 0.1}}});
+    p.grades.orders.push_back({orders[i], {{0, low, low + 0.1}}});
     sold.push_back(orders[i]);
   }
   sold.insert(sold.end(), {"downgraded", "new"});
+  r.plan.pieces.clear();
   for (std::size_t i = 0; i < sold.size(); ++i) {
     const double from = r.firstCut + 2.0 * static_cast<double>(i);
     r.plan.pieces.push_back({from, from + 2, 200, sold[i], {}, {}});
   }
-  r.hand = {-6, 8, 1400};
-  const PlanProduct product{{-8, 0, 20}, {{"C", {{0.05, 0.4, 0.75}}}}};
-  const std::string page = planPage(r, product, grades);
+  const std::string page = planPage(r, p.product, p.grades);
   const std::vector<std::string> drawings = svgElements(page);
   ASSERT_EQ(drawings.size(), 1u);
   for (const std::string& svg : drawings) {
