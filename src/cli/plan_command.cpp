@@ -58,6 +58,7 @@ void addPlanOptions(CLI::App& command, CommandValues& values) {
   addResolution(
       command, values,
       std::string(kCutsConverge) + ", and plans on the run at the finer of the two levels");
+  addCounterAtOpen(command, values);
 }
 
 std::string planAbout() {
@@ -86,6 +87,7 @@ int planCommand(const Invocation& call) {
   job.jobId = call.job.jobId;
   job.json = call.values.shared.json;
   job.resolution = call.values.resolution;
+  job.counterAtOpen = call.values.counterAtOpen;
   job.notes = &call.err;
   bool commandLine = false;
   const Status done = runPlanJob(job, call.out, &commandLine);

@@ -1,6 +1,7 @@
 #include "plan/plan_job.h"
 
 #include <algorithm>
+#include <array>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <vector>
@@ -117,6 +118,20 @@ Result<PlanProduct> bandProduct(const std::string& text, const std::string& name
   }
 }
 
+// The model's parameters of the run that tell two plans of one plant apart.
+report::ModelParameters modelOf(const RunResult& r, int resolution) {
+  report::ModelParameters m;
+  if (r.fractionRows != 0) {
+    const VolumeFractions& f = r.fractions;
+    m.fractions = std::array<double, 6>{f.m1, f.m2, f.p1, f.p2, f.d1, f.d2};
+  }
+  m.fractionRows = r.fractionRows;
+  m.boxLengths = std::array<double, 2>{r.boxLen1, r.boxLen2};
+  m.dispersion = r.baseDispersion;
+  m.resolution = resolution;
+  return m;
+}
+
 }  // namespace
 
 Status runPlanJob(const PlanJob& job, std::ostream& out, bool* commandLine) {
@@ -200,6 +215,7 @@ Status runPlanJob(const PlanJob& job, std::ostream& out, bool* commandLine) {
     in.resolution = found.resolution;
     if (job.notes) *job.notes << "korva plan: " << convergenceText(found) << '\n';
   }
+  in.keepStore = true;  // the counter at ladle open of the deck's counterAtOpen line
   const CaseOutcome run = runCaseInMemory(in);
   if (run.status != 0) {
     return Error::inFile(deckName,
@@ -275,17 +291,27 @@ Status runPlanJob(const PlanJob& job, std::ostream& out, bool* commandLine) {
   report.plan = *plan;
   report.values = values;
   report.hand = handPlan(*lengths, first, report.dold, report.dnew);
+  if (job.counterAtOpen) {
+    report.counterAtOpen = static_cast<float>(*job.counterAtOpen);
+  } else if (run.store->counterKnown) {
+    report.counterAtOpen = run.store->counterAtOpen;
+  }
+  if (!r.verdict.holds) {
+    for (const VerdictReason& why : r.verdict.reasons) {
+      if (why.ofAnswer) report.doesNotHold.push_back(why.text);
+    }
+  }
+  report.model = modelOf(r, in.resolution);
+  report.runDate = r.runDate;
 
   if (!results.write(0, planCsv(report), &error) ||
       !results.write(1, planPage(report, product, grades), &error) || !results.commit(&error)) {
     return Error::plain(error);
   }
-  if (job.notes && !r.verdict.holds) {
-    for (const VerdictReason& why : r.verdict.reasons) {
-      if (why.ofAnswer) {
-        *job.notes << "korva plan: note: the run's answer does not hold (" << why.text
-                   << "); the hand plan takes its cuts as they are\n";
-      }
+  if (job.notes) {
+    for (const std::string& why : report.doesNotHold) {
+      *job.notes << "korva plan: note: the run's answer does not hold (" << why
+                 << "); the hand plan takes its cuts as they are\n";
     }
   }
   out << (job.json ? planJson(report)

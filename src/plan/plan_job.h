@@ -55,6 +55,7 @@ struct PlanJob {
   bool json = false;               // the report as JSON
   std::filesystem::path band;      // --band JOB-band.json: plan on its risk profiles (empty: none)
   int resolution = 1;              // the grids' level of the run; 0: its converged level
+  std::optional<double> counterAtOpen;  // --counter-at-open X (m), in place of the deck's line
   std::ostream* notes = nullptr;   // where the notes go (standard error)
 };
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "result/run_result.h"
 #include "run/converged_resolution.h"
 #include "textio/csv.h"
 #include "textio/number_text.h"
@@ -72,6 +73,11 @@ double casterTonnes(const PlanReport& r, long steps) {
   return tonnesPerStrand(r, steps) * r.strands;
 }
 
+float counterAt(const PlanReport& r, double position) {
+  return counterReading(static_cast<float>(position), static_cast<float>(r.heatBoundary),
+                        *r.counterAtOpen);
+}
+
 std::string planText(const PlanReport& r) {
   const int d = gridDecimals(r.lengths.step);
   auto m = [d](double v) { return fixedText(v, d); };
@@ -84,6 +90,10 @@ std::string planText(const PlanReport& r) {
        " strands of " + fixedText(r.strandWeight, 4) + " t/m\n";
   s += "Positions in m from the transition point, and from the meniscus at ladle open (" +
        fixedText(r.heatBoundary, 2) + " m more)\n";
+  if (r.counterAtOpen) {
+    s += "The strand's cast-length counter reads " + fixedText(*r.counterAtOpen, 2) +
+         " m at the meniscus at ladle open\n";
+  }
   if (r.resolution > 1) s += "The cuts were run " + levelText(r.resolution) + ".\n";
   s += "\n";
   s += padLeft("piece", 6) + padLeft("from", 10) + padLeft("to", 10) + padLeft("from men.", 11) +
@@ -102,6 +112,12 @@ std::string planText(const PlanReport& r) {
     }
     s += '\n';
   }
+  if (r.counterAtOpen && !r.plan.pieces.empty()) {
+    s += "Cuts at counter (m):";
+    s += " " + m(counterAt(r, r.plan.pieces.front().from));
+    for (const PlanPiece& p : r.plan.pieces) s += " " + m(counterAt(r, p.to));
+    s += '\n';
+  }
   const Totals tot = totalsOf(r);
   s += "\nTotals (t, caster): old " + t(casterTonnes(r, tot.oldSteps)) + ", new " +
        t(casterTonnes(r, tot.newSteps)) + ", orders " + t(casterTonnes(r, tot.orderSteps)) +
@@ -114,6 +130,10 @@ std::string planText(const PlanReport& r) {
        fixedText(r.dold, 2) + " m and dnew " + fixedText(r.dnew, 2) + " m" + atRisk +
        " rounded outward to whole pieces), downgraded " +
        t(casterTonnes(r, r.hand.downgradedSteps)) + " t\n";
+  if (r.counterAtOpen) {
+    s += "Hand plan at counter: old cut " + m(counterAt(r, r.hand.oldCut)) + " m, new cut " +
+         m(counterAt(r, r.hand.newCut)) + " m\n";
+  }
   s += "Saved: " + t(savedTonnes(r)) + " t of downgraded product\n";
   if (r.values) {
     s += "Value: " + t(planValue(r)) + " (chosen for the most value; per t: old " +
@@ -149,6 +169,7 @@ std::string planJson(const PlanReport& r) {
   j["heat_boundary_m"] = tidy(r.heatBoundary);
   j["strands"] = r.strands;
   j["strand_weight_t_per_m"] = tidy(r.strandWeight);
+  if (r.counterAtOpen) j["counter_at_open_m"] = tidy(*r.counterAtOpen);
   if (r.resolution > 1) j["grid_resolution"] = r.resolution;
   json pieces = json::array();
   int number = 0;
@@ -162,6 +183,10 @@ std::string planJson(const PlanReport& r) {
                   {"tonnes_per_strand", tidy(tonnesPerStrand(r, p.steps))},
                   {"tonnes", tidy(casterTonnes(r, p.steps))},
                   {"grade", p.grade}};
+    if (r.counterAtOpen) {
+      piece["from_counter_m"] = tidy(counterAt(r, p.from));
+      piece["to_counter_m"] = tidy(counterAt(r, p.to));
+    }
     if (p.grade == "downgraded") {
       piece["ruled_out"] = {
           {"old", {{"element", p.outOfOld.element}, {"position_m", tidy(p.outOfOld.position)}}},
@@ -181,6 +206,10 @@ std::string planJson(const PlanReport& r) {
   j["hand_plan"] = {{"old_cut_m", tidy(r.hand.oldCut)},
                     {"new_cut_m", tidy(r.hand.newCut)},
                     {"downgraded_t", tidy(casterTonnes(r, r.hand.downgradedSteps))}};
+  if (r.counterAtOpen) {
+    j["hand_plan"]["old_cut_counter_m"] = tidy(counterAt(r, r.hand.oldCut));
+    j["hand_plan"]["new_cut_counter_m"] = tidy(counterAt(r, r.hand.newCut));
+  }
   j["saved_t"] = tidy(savedTonnes(r));
   j["beyond_evaluated_length"] = r.plan.beyondEvaluated;
   if (r.values) j["value"] = tidy(planValue(r));
@@ -195,18 +224,41 @@ std::string planJson(const PlanReport& r) {
 }
 
 std::string planCsv(const PlanReport& r) {
-  std::string s = csvRow({"piece", "from_m", "to_m", "from_meniscus_m", "to_meniscus_m", "length_m",
-                          "tonnes_per_strand", "tonnes", "grade", "out_of_old_element",
-                          "out_of_old_m", "out_of_new_element", "out_of_new_m"});
+  // With the counter at ladle open, each piece's ends also as counter readings.
+  std::vector<std::string> header = {"piece",
+                                     "from_m",
+                                     "to_m",
+                                     "from_meniscus_m",
+                                     "to_meniscus_m",
+                                     "length_m",
+                                     "tonnes_per_strand",
+                                     "tonnes",
+                                     "grade",
+                                     "out_of_old_element",
+                                     "out_of_old_m",
+                                     "out_of_new_element",
+                                     "out_of_new_m"};
+  if (r.counterAtOpen) header.insert(header.end(), {"from_counter_m", "to_counter_m"});
+  std::string s = csvRow(header);
   auto n = [](double v) { return shortestText(static_cast<float>(v)); };
   int number = 0;
   for (const PlanPiece& p : r.plan.pieces) {
     const bool down = p.grade == "downgraded";
-    s += csvRow({std::to_string(++number), n(p.from), n(p.to), n(p.from + r.heatBoundary),
-                 n(p.to + r.heatBoundary), n(static_cast<double>(p.steps) * r.lengths.step),
-                 n(tonnesPerStrand(r, p.steps)), n(casterTonnes(r, p.steps)), csvField(p.grade),
-                 down ? csvField(p.outOfOld.element) : "", down ? n(p.outOfOld.position) : "",
-                 down ? csvField(p.outOfNew.element) : "", down ? n(p.outOfNew.position) : ""});
+    std::vector<std::string> row = {std::to_string(++number),
+                                    n(p.from),
+                                    n(p.to),
+                                    n(p.from + r.heatBoundary),
+                                    n(p.to + r.heatBoundary),
+                                    n(static_cast<double>(p.steps) * r.lengths.step),
+                                    n(tonnesPerStrand(r, p.steps)),
+                                    n(casterTonnes(r, p.steps)),
+                                    csvField(p.grade),
+                                    down ? csvField(p.outOfOld.element) : "",
+                                    down ? n(p.outOfOld.position) : "",
+                                    down ? csvField(p.outOfNew.element) : "",
+                                    down ? n(p.outOfNew.position) : ""};
+    if (r.counterAtOpen) row.insert(row.end(), {n(counterAt(r, p.from)), n(counterAt(r, p.to))});
+    s += csvRow(row);
   }
   return s;
 }

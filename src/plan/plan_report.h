@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plan/cut_plan.h"
+#include "report/page_shell.h"
 
 namespace korva {
 
@@ -36,11 +37,24 @@ struct PlanReport {
   HandPlan hand;
   std::optional<PlanValues> values;  // the plan was chosen for the most value
   std::optional<PlanBand> band;      // planned on a band's risk profiles and cuts
+  // The strand's cast-length counter (m) at the meniscus at ladle open, from
+  // the deck's counterAtOpen line or --counter-at-open: the cuts are then also
+  // given as counter readings.
+  std::optional<float> counterAtOpen;
+  // Why the run's answer does not hold (empty when it holds), the model's
+  // parameters and the day of the run, for the page.
+  std::vector<std::string> doesNotHold;
+  report::ModelParameters model;
+  std::string runDate;  // YYYY-MM-DD
 };
 
 // Tonnes of `steps` steps of product for one strand and for the caster.
 double tonnesPerStrand(const PlanReport& r, long steps);
 double casterTonnes(const PlanReport& r, long steps);
+
+// A position (m from the transition point) as a reading of the strand's
+// counter (counterReading); requires r.counterAtOpen.
+float counterAt(const PlanReport& r, double position);
 
 std::string planText(const PlanReport& r);
 std::string planJson(const PlanReport& r);

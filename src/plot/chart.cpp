@@ -97,23 +97,38 @@ std::string patternOf(const std::string& prefix, int shadeIndex) {
       " stroke=\"" + std::string(sh.ink) + "\" stroke-width=\"0.8\" stroke-opacity=\"0.6\"";
   std::string tile = "<rect width=\"8\" height=\"8\" fill=\"" + std::string(sh.fill) +
                      "\" fill-opacity=\"" + svgNumber(sh.opacity) + "\"/>";
+  // A line across the tile and one down it, the hatches' strokes.
+  const std::string across = "<line x1=\"0\" y1=\"4\" x2=\"8\" y2=\"4\"" + ink + "/>";
+  const std::string down = "<line x1=\"4\" y1=\"0\" x2=\"4\" y2=\"8\"" + ink + "/>";
   std::string angle = "0";
   switch (sh.hatch) {
     case Hatch::Rising:
       angle = "-45";
-      tile += "<line x1=\"0\" y1=\"4\" x2=\"8\" y2=\"4\"" + ink + "/>";
+      tile += across;
       break;
     case Hatch::Falling:
       angle = "45";
-      tile += "<line x1=\"0\" y1=\"4\" x2=\"8\" y2=\"4\"" + ink + "/>";
+      tile += across;
       break;
     case Hatch::Cross:
       angle = "45";
-      tile += "<line x1=\"0\" y1=\"4\" x2=\"8\" y2=\"4\"" + ink +
-              "/><line x1=\"4\" y1=\"0\" x2=\"4\" y2=\"8\"" + ink + "/>";
+      tile += across + down;
       break;
     case Hatch::Dots:
       tile += "<circle cx=\"4\" cy=\"4\" r=\"1.2\" fill=\"" + std::string(sh.ink) + "\"/>";
+      break;
+    case Hatch::Level:
+      tile += across;
+      break;
+    case Hatch::Upright:
+      angle = "90";
+      tile += across;
+      break;
+    case Hatch::Grid:
+      tile += across + down;
+      break;
+    case Hatch::Rings:
+      tile += "<circle cx=\"4\" cy=\"4\" r=\"2\" fill=\"none\"" + ink + "/>";
       break;
   }
   return "<pattern id=\"" + patternId(prefix, shadeIndex) +

@@ -31,6 +31,10 @@ Shade shade(int index) {
       {"#E69F00", 0.38, Hatch::Cross, "#7a5400"},    // intermixed: orange tint, cross-hatched
       {"#009E73", 0.18, Hatch::Falling, "#00553d"},  // new grade: pale green, falling lines
       {"#999999", 0.25, Hatch::Dots, "#444444"},     // neutral grey, dotted
+      {"#CC79A7", 0.30, Hatch::Level, "#6e2f55"},    // reddish purple, level lines
+      {"#F0E442", 0.45, Hatch::Upright, "#6b6300"},  // yellow, upright lines
+      {"#0072B2", 0.20, Hatch::Grid, "#003a5c"},     // blue, square grid
+      {"#D55E00", 0.22, Hatch::Rings, "#6b2f00"},    // vermilion, rings
   }};
   return kShadesTable[static_cast<std::size_t>(wrap(index, kShades))];
 }

@@ -19,8 +19,9 @@ struct LineStyle {
   double width;             // stroke width
 };
 
-// The hatch drawn over a shade's tint.
-enum class Hatch { Rising, Falling, Cross, Dots };
+// The hatch drawn over a shade's tint: lines rising or falling at 45 degrees,
+// a diagonal cross, dots, level or upright lines, a square grid, rings.
+enum class Hatch { Rising, Falling, Cross, Dots, Level, Upright, Grid, Rings };
 
 struct Shade {
   std::string_view fill;  // "#rrggbb"
@@ -30,7 +31,10 @@ struct Shade {
 };
 
 inline constexpr int kLineStyles = 8;
-inline constexpr int kShades = 4;
+// The first four are the zones of the product (old grade, intermixed, new
+// grade, neutral); the others tell further kinds of span apart (a cut plan's
+// order grades).
+inline constexpr int kShades = 8;
 
 // Line style `index` (taken modulo kLineStyles).
 LineStyle lineStyle(int index);

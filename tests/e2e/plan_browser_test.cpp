@@ -22,13 +22,24 @@ TEST(PlanInBrowser, PageOfTheExampleWithItsOrderBook) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string page = readFile(work.path / "slb1-plan.html");
   EXPECT_EQ(shellProblem(page, "korva plan slb1"), "");
+  EXPECT_EQ(partOrderProblem(page), "");
   EXPECT_TRUE(fetchesIn(page).empty());
   const std::vector<AnswerItem> items = answerItems(page);
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].key, "downgraded");
-  EXPECT_EQ(items[0].value, "17.00 t");
-  EXPECT_EQ(items[1].value, "58.83 t");
-  EXPECT_EQ(items[2].value, "41.82 t");
+  EXPECT_EQ(items[0].value, "17.0 t");
+  EXPECT_EQ(items[1].value, "58.8 t");
+  EXPECT_EQ(items[2].value, "41.8 t");
+  // The hand plan's cuts from the meniscus at ladle open first, then from
+  // the transition point.
+  EXPECT_EQ(items[1].note,
+            "cuts at 2.39 m and 16.23 m from the meniscus at ladle open; -10.55 m and 3.29 m "
+            "from the transition point");
+  // The case last, with the model's parameters and the day of the run.
+  const std::string theCase = page.substr(page.find("data-part=\"case\""));
+  for (const char* part : {"Order grades: c-mn, mn-low-c.", "<table class=\"model\">",
+                           "1 (the base model)", "Run on 2026-01-01 with korva "})
+    EXPECT_NE(theCase.find(part), std::string::npos) << part;
   // One row per piece, each with its grade.
   const std::string table = elementOf(page, "table", "id=\"pieces\"");
   EXPECT_EQ(countOf(table, "<tr>"), 5);  // the header and four pieces
@@ -39,6 +50,7 @@ TEST(PlanInBrowser, PageOfTheExampleWithItsOrderBook) {
   if (!chromium) GTEST_SKIP() << "chromium not found on the PATH (nor $KORVA_CHROMIUM)";
   const std::string dom =
       renderedPage(*chromium, work.path / "slb1-plan.html", work.path, "1000,2400", 60000);
+  EXPECT_EQ(partOrderProblem(dom), "");
   EXPECT_EQ(countOf(dom, "<svg"), 4);       // one per element of the deck
   EXPECT_GE(countOf(dom, "<polyline"), 8);  // the centreline and the surface of each
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -419,6 +420,114 @@ TEST(PlanOnBand, PiecesMeetTheirGradesInTheRiskProfilesAndTheBandIsNamed) {
   EXPECT_EQ(other.status, 1);
   EXPECT_NE(other.err.find("slb1-band.json: is the band of another deck"), std::string::npos)
       << other.err;
+}
+
+}  // namespace
+}  // namespace korva::testing
+
+namespace korva::testing {
+namespace {
+
+std::string twoDecimals(double v) {
+  char s[32];
+  std::snprintf(s, sizeof s, "%.2f", v);
+  return s;
+}
+
+// The plan's text, JSON and table of the example, with and without the
+// counter at ladle open.
+struct PlanOutputs {
+  std::string text, table, page;
+  Json doc;
+};
+
+PlanOutputs planOf(const fs::path& dir, const std::vector<std::string>& extra) {
+  std::vector<std::string> args = {"plan", "slb1", "--length", "4:12", "--force"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  PlanOutputs o;
+  const CommandResult text = runKorvaCommand(dir, args);
+  EXPECT_EQ(text.status, 0) << text.err;
+  o.text = text.out;
+  o.table = readFile(dir / "slb1-plan.csv");
+  o.page = readFile(dir / "slb1-plan.html");
+  args.push_back("--json");
+  const CommandResult json = runKorvaCommand(dir, args);
+  EXPECT_EQ(json.status, 0) << json.err;
+  o.doc = Json::parse(json.out);
+  return o;
+}
+
+// With the counter at ladle open (the deck's counterAtOpen line, or
+// --counter-at-open in its place) every cut of the plan is also a counter
+// reading: its position from the meniscus at ladle open plus the counter, to
+// the digit. Without it nothing of the plan changes but for what the counter
+// adds: the text's counter lines, the JSON's counter keys, the table's last
+// two columns.
+TEST(PlanCounter, CutsAreCounterReadingsAndWithoutACounterNothingChanges) {
+  TempFolder dir;
+  const std::string deck = readFile(sourcePath("examples/slb1.inp"));
+  const std::string line = " -1        heat boundary option\n";
+  ASSERT_NE(deck.find(line), std::string::npos);
+  writeFile(dir.path / "slb1.inp", deck);
+  const PlanOutputs plain = planOf(dir.path, {});
+  const PlanOutputs given = planOf(dir.path, {"--counter-at-open", "1234.5"});
+  std::string counted = deck;
+  counted.replace(counted.find(line), line.size(), line + "counterAtOpen 1000\n");
+  writeFile(dir.path / "slb1.inp", counted);
+  const PlanOutputs withLine = planOf(dir.path, {});
+  const PlanOutputs overridden = planOf(dir.path, {"--counter-at-open", "1234.5"});
+  EXPECT_EQ(withLine.doc["counter_at_open_m"], 1000);
+  EXPECT_EQ(overridden.doc, given.doc);
+  EXPECT_EQ(overridden.text, given.text);
+
+  const Json& doc = given.doc;
+  const double x = doc["counter_at_open_m"].get<double>();
+  EXPECT_EQ(x, 1234.5);
+  const Json& pieces = doc["pieces"];
+  ASSERT_GE(pieces.size(), 2u);
+  std::string cuts =
+      "Cuts at counter (m): " + twoDecimals(pieces[0]["from_meniscus_m"].get<double>() + x);
+  for (const Json& p : pieces) {
+    EXPECT_EQ(twoDecimals(p["from_counter_m"].get<double>()),
+              twoDecimals(p["from_meniscus_m"].get<double>() + x));
+    EXPECT_EQ(twoDecimals(p["to_counter_m"].get<double>()),
+              twoDecimals(p["to_meniscus_m"].get<double>() + x));
+    cuts += " " + twoDecimals(p["to_meniscus_m"].get<double>() + x);
+  }
+  EXPECT_NE(given.text.find(cuts + "\n"), std::string::npos) << given.text;
+  const double heatb = doc["heat_boundary_m"].get<double>();
+  const Json& hand = doc["hand_plan"];
+  const std::string handLine =
+      "Hand plan at counter: old cut " + twoDecimals(hand["old_cut_m"].get<double>() + heatb + x) +
+      " m, new cut " + twoDecimals(hand["new_cut_m"].get<double>() + heatb + x) + " m\n";
+  EXPECT_NE(given.text.find(handLine), std::string::npos) << given.text;
+  EXPECT_NE(given.page.find("<th>from counter (m)</th>"), std::string::npos);
+
+  // Without the counter: the same text but its counter lines, the same JSON
+  // but its counter keys, the same table but its last two columns.
+  std::string text;
+  std::istringstream lines(given.text);
+  for (std::string l; std::getline(lines, l);)
+    if (l.find("counter") == std::string::npos) text += l + "\n";
+  EXPECT_EQ(text, plain.text);
+  Json bare = doc;
+  bare.erase("counter_at_open_m");
+  for (Json& p : bare["pieces"]) {
+    p.erase("from_counter_m");
+    p.erase("to_counter_m");
+  }
+  bare["hand_plan"].erase("old_cut_counter_m");
+  bare["hand_plan"].erase("new_cut_counter_m");
+  EXPECT_EQ(bare, plain.doc);
+  std::string table;
+  std::istringstream rows(given.table);
+  for (std::string row; std::getline(rows, row);) {
+    row.erase(row.rfind(','));
+    row.erase(row.rfind(','));
+    table += row + "\n";
+  }
+  EXPECT_EQ(table, plain.table);
+  EXPECT_EQ(plain.page.find("counter"), std::string::npos);
 }
 
 }  // namespace

@@ -1915,9 +1915,9 @@ TEST(CalibrateReadBack, HistoryKeysAreTheReportTextOfTheSameFit) {
 
 // korva plan's JSON against its own report text of the same plan.
 TEST(PlanReadBack, EveryKeyIsTheReportTextOfTheSamePlan) {
-  const Report report =
-      reportTwice({"slb1.inp", "slb1-orders.csv"},
-                  {"plan", "slb1", "--length", "4:12", "--orders", "slb1-orders.csv", "--force"});
+  const Report report = reportTwice({"slb1.inp", "slb1-orders.csv"},
+                                    {"plan", "slb1", "--length", "4:12", "--orders",
+                                     "slb1-orders.csv", "--force", "--counter-at-open", "1234.5"});
   const Json& doc = report.doc;
   const std::string& t = report.text;
   const std::string head =
@@ -1927,6 +1927,9 @@ TEST(PlanReadBack, EveryKeyIsTheReportTextOfTheSamePlan) {
   const std::string totals =
       R"(Totals \(t, caster\): old (\S+), new (\S+), orders (\S+), downgraded (\S+)\n)";
   const std::string hand = R"(Hand plan: old cut (\S+) m, new cut (\S+) m .*, downgraded (\S+) t)";
+  const std::string handCounter = R"(Hand plan at counter: old cut (\S+) m, new cut (\S+) m)";
+  // The cuts at the counter: the first piece's start, then each piece's end.
+  const std::vector<std::string> cuts = words(match(t, R"(Cuts at counter \(m\):(.*))"));
   // The rows of the table of pieces: number, from, to (from the transition
   // point and from the meniscus), length, tonnes per strand and for the
   // caster, grade, and what rules a downgraded piece out.
@@ -1990,6 +1993,17 @@ TEST(PlanReadBack, EveryKeyIsTheReportTextOfTheSamePlan) {
       {"pieces[].grade", eachPiece([](const Json& p, const std::vector<std::string>& row) {
          EXPECT_EQ(p["grade"], row[8]);
        })},
+      {"pieces[].from_counter_m", eachPiece([&](const Json& p, const std::vector<std::string>& row) {
+         EXPECT_TRUE(samePrinted(p["from_counter_m"].get<double>(), cuts.at(std::stoul(row[0]) - 1)));
+       })},
+      {"pieces[].to_counter_m", eachPiece([&](const Json& p, const std::vector<std::string>& row) {
+         EXPECT_TRUE(samePrinted(p["to_counter_m"].get<double>(), cuts.at(std::stoul(row[0]))));
+       })},
+      {"counter_at_open_m", printedPin(doc, "/counter_at_open_m", t, R"(counter reads (\S+) m)")},
+      {"hand_plan.old_cut_counter_m",
+       printedPin(doc, "/hand_plan/old_cut_counter_m", t, handCounter, 1)},
+      {"hand_plan.new_cut_counter_m",
+       printedPin(doc, "/hand_plan/new_cut_counter_m", t, handCounter, 2)},
       {"pieces[].ruled_out.old.element", eachPiece(ruledOut("old", true))},
       {"pieces[].ruled_out.old.position_m", eachPiece(ruledOut("old", false))},
       {"pieces[].ruled_out.new.element", eachPiece(ruledOut("new", true))},

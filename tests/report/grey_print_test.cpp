@@ -7,9 +7,11 @@
 #include <cmath>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "plan/plan_fixture.h"
 #include "plot/palette.h"
 #include "report/page_checks.h"
 #include "report/report_fixture.h"
@@ -46,9 +48,9 @@ struct Stroke {
   bool quiet = false;  // an element's own cut: all of one kind
 };
 
-// What keeps the drawing's zones or lines from staying apart in grey print,
-// empty when nothing does.
-std::string greyPrintProblem(const std::string& svg) {
+// The patterns of a drawing's spans by their ids, each by its hatch and the
+// grey of its tint.
+std::map<std::string, Zone> patternsOf(const std::string& svg) {
   std::map<std::string, Zone> patterns;
   static const std::regex kPattern(
       R"re(<pattern id="([^"]+)"([^>]*)>(<rect[^>]*/>)(.*?)</pattern>)re");
@@ -61,6 +63,13 @@ std::string greyPrintProblem(const std::string& svg) {
     patterns[(*it)[1]] = {attribute((*it)[2], "patternTransform") + shape,
                           tintGrey(attribute(tint, "fill"), attribute(tint, "fill-opacity"))};
   }
+  return patterns;
+}
+
+// What keeps the drawing's zones or lines from staying apart in grey print,
+// empty when nothing does.
+std::string greyPrintProblem(const std::string& svg) {
+  std::map<std::string, Zone> patterns = patternsOf(svg);
   std::vector<Zone> zones;
   static const std::regex kZone(R"re(<rect [^>]*class="zone"[^>]*/>)re");
   for (auto it = std::sregex_iterator(svg.begin(), svg.end(), kZone); it != std::sregex_iterator();
@@ -145,6 +154,50 @@ TEST(GreyPrint, TheCheckCatchesZonesAndLinesThatPrintAlike) {
   // Every line solid: lines of close greys meet.
   std::string solid = std::regex_replace(svg, std::regex(R"re( stroke-dasharray="[^"]*")re"), "");
   EXPECT_NE(greyPrintProblem(solid), "");
+}
+
+// A cut plan's grades: old, new, downgraded and five order grades, each
+// piece and each grade's band filled with its grade's pattern. No two grades
+// share a hatch and a grey within a step, and every grade has a pattern of
+// its own, defined inside each drawing.
+TEST(GreyPrint, GradesOfThePlanStayApart) {
+  const std::vector<std::string> orders = {"a", "b", "c", "d", "e"};
+  PagePlan p = pagePlan();
+  PlanReport& r = p.report;
+  r.orders = orders;
+  std::vector<std::string> sold = {"old"};
+  for (std::size_t i = 0; i < orders.size(); ++i) {
+    const double low = 0.1 * static_cast<double>(i + 1);
+    p.grades.orders.push_back({orders[i], {{0, low, low + 0.1}}});
+    sold.push_back(orders[i]);
+  }
+  sold.insert(sold.end(), {"downgraded", "new"});
+  r.plan.pieces.clear();
+  for (std::size_t i = 0; i < sold.size(); ++i) {
+    const double from = r.firstCut + 2.0 * static_cast<double>(i);
+    r.plan.pieces.push_back({from, from + 2, 200, sold[i], {}, {}});
+  }
+  const std::string page = planPage(r, p.product, p.grades);
+  const std::vector<std::string> drawings = svgElements(page);
+  ASSERT_EQ(drawings.size(), 1u);
+  for (const std::string& svg : drawings) {
+    // The patterns the zones are filled with, every one defined here.
+    std::map<std::string, Zone> patterns = patternsOf(svg);
+    std::set<std::string> used;
+    static const std::regex kZone(R"re(<rect [^>]*class="zone" fill="url\(#([^)]+)\)")re");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), kZone);
+         it != std::sregex_iterator(); ++it) {
+      used.insert((*it)[1]);
+      EXPECT_TRUE(patterns.contains((*it)[1])) << (*it)[1];
+    }
+    EXPECT_EQ(used.size(), sold.size());
+    for (auto a = used.begin(); a != used.end(); ++a)
+      for (auto b = std::next(a); b != used.end(); ++b) {
+        const Zone &x = patterns[*a], &y = patterns[*b];
+        EXPECT_FALSE(x.hatch == y.hatch && std::fabs(x.grey - y.grey) < kGreyStep)
+            << *a << " and " << *b << " print as one grey: " << x.grey << ", " << y.grey;
+      }
+  }
 }
 
 }  // namespace
