@@ -57,8 +57,8 @@ std::string jobOf(int k) {
 }
 
 // Records transition k of `caster` in the history, with the samples of its
-// avg16 and surface profiles from a run with `truth` (none when `sampled` is
-// false), the noise of transition k from seed `seeds` + k.
+// centreline and surface profiles (those criterion 3 cuts on) from a run with `truth` (none when
+// `sampled` is false), the noise of transition k from seed `seeds` + k.
 void record(HistoryDb& db, int k, const DeckEdit& truth, double noise,
             const std::string& caster = "CC1", bool sampled = true, unsigned seeds = 1000) {
   HistoryRun r;
@@ -78,7 +78,7 @@ void record(HistoryDb& db, int k, const DeckEdit& truth, double noise,
   job.jobId = r.job;
   job.deckText = r.deckText;
   const std::string csv =
-      samplesOf(truth, noise, seeds + k, {ProfileKind::Avg16, ProfileKind::Surface}, job);
+      samplesOf(truth, noise, seeds + k, {ProfileKind::Centreline, ProfileKind::Surface}, job);
   const Result<std::vector<Sample>> read = readSamples(csv, "samples.csv");
   ASSERT_TRUE(read.ok()) << read.error().text();
   std::vector<HistorySample> kept;
@@ -176,6 +176,55 @@ TEST(HistoryCalibration, FitsTheTransitionsOfACasterTogetherAndLeavesEachOut) {
   EXPECT_LT(outlier["fitted"][0].get<double>(), joint - 0.1) << outlier.dump();
   EXPECT_GT(outlier["scaled_rms_left_out"].get<double>(), outlier["scaled_rms_joint"].get<double>())
       << outlier.dump();
+  // The cuts: each transition's samples measure both (criterion 3 on the
+  // centreline and surface), each prediction's error is its cut less the
+  // measured one; the second box moves the old cut alone.
+  for (const Json& l : doc["leave_one_out"]) {
+    ASSERT_TRUE(l["measured"]["dold"].is_number() && l["measured"]["dnew"].is_number()) << l.dump();
+    for (const char* answer : {"deck", "joint", "left_out"}) {
+      for (const char* cut : {"dold", "dnew"}) {
+        EXPECT_NEAR(l[answer]["error"][cut].get<double>(),
+                    l[answer][cut].get<double>() - l["measured"][cut].get<double>(), 1e-9)
+            << answer << ' ' << cut << ' ' << l.dump();
+      }
+    }
+    EXPECT_EQ(l["left_out"]["dnew"], l["deck"]["dnew"]) << l.dump();
+  }
+  const Json& mean = doc["leave_one_out_cut_errors"];
+  EXPECT_EQ(mean["dold"]["transitions"], 4);
+  EXPECT_LT(mean["dold"]["left_out"].get<double>(), mean["dold"]["deck"].get<double>()) << mean;
+  EXPECT_LT(mean["dold"]["joint"].get<double>(), mean["dold"]["left_out"].get<double>()) << mean;
+  EXPECT_EQ(mean["dnew"]["left_out"], mean["dnew"]["deck"]) << mean;
+  // The outlier's old cut, predicted from the other three, misses by more
+  // than the joint fit's.
+  EXPECT_GT(std::fabs(outlier["left_out"]["error"]["dold"].get<double>()),
+            std::fabs(outlier["joint"]["error"]["dold"].get<double>()))
+      << outlier.dump();
+}
+
+// The mean cut errors take the transitions whose samples measure the cut and
+// whose three answers hold, each error by its size.
+TEST(HistoryCalibration, TheMeanCutErrorTakesMeasuredCutsOfAnswersThatHold) {
+  const auto left = [](std::optional<double> deck, std::optional<double> leftOut, bool holds) {
+    LeftOut l;
+    l.errorDeck.dold = deck;
+    l.errorJoint.dold = deck;
+    l.errorLeftOut.dold = leftOut;
+    l.errorDeck.dnew = l.errorJoint.dnew = l.errorLeftOut.dnew = 0.5;
+    l.cutsLeftOut.holds = holds;
+    return l;
+  };
+  const std::vector<LeftOut> all{left(0.4, -0.1, true), left(-0.2, 0.3, true),
+                                 left(std::nullopt, std::nullopt, true), left(9.0, 9.0, false)};
+  const LeftOutCutError old = meanCutError(all, true);
+  EXPECT_EQ(old.transitions, 2);
+  EXPECT_DOUBLE_EQ(old.deck, 0.3);
+  EXPECT_DOUBLE_EQ(old.joint, 0.3);
+  EXPECT_DOUBLE_EQ(old.leftOut, 0.2);
+  const LeftOutCutError newCut = meanCutError(all, false);
+  EXPECT_EQ(newCut.transitions, 3);
+  EXPECT_DOUBLE_EQ(newCut.leftOut, 0.5);
+  EXPECT_EQ(meanCutError({}, true).transitions, 0);
 }
 
 // The model section of -o: a deck that names the file runs as the deck with
