@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "history/history_report.h"
 #include "leastsq/standard_errors.h"
 #include "result/result_json.h"
+#include "run/converged_resolution.h"
 #include "store/file_names.h"
 #include "store/job_files.h"
 #include "store/whole_file.h"
@@ -106,6 +108,24 @@ CalibrationDeck deckFor(const Transition& t, const fs::path& folder) {
   d.samples = t.samples;
   d.samplesName = "samples of " + t.run.job;
   return d;
+}
+
+// The grids' levels the transitions run at (each its recorded resolution),
+// lowest first, with the transitions at each.
+std::vector<std::pair<int, int>> levelsOf(const std::vector<Transition>& ts) {
+  std::map<int, int> count;
+  for (const Transition& t : ts) ++count[t.run.resolution];
+  return {count.begin(), count.end()};
+}
+
+// "1 (3 transitions), 4 (1 transition)"
+std::string levelsText(const std::vector<std::pair<int, int>>& levels) {
+  std::string text;
+  for (const auto& [resolution, transitions] : levels) {
+    text += (text.empty() ? "" : ", ") + std::to_string(resolution) + " (" +
+            std::to_string(transitions) + (transitions == 1 ? " transition)" : " transitions)");
+  }
+  return text;
 }
 
 json metresJson(const std::optional<double>& d) { return d ? json(*d) : json(); }
@@ -330,6 +350,7 @@ Status runHistoryCalibration(const CalibrateJob& job, std::ostream& out) {
   std::size_t count = 0;
   for (const Transition& t : ts) count += t.samples.size();
   const std::string caster = ts[0].run.caster;
+  const std::vector<std::pair<int, int>> levels = levelsOf(ts);
   if (job.json) {
     std::vector<Sample> all;
     for (const Transition& t : ts) all.insert(all.end(), t.samples.begin(), t.samples.end());
@@ -341,10 +362,16 @@ Status runHistoryCalibration(const CalibrateJob& job, std::ostream& out) {
     j.erase("selected_criterion");
     json transitions = json::array();
     for (const Transition& t : ts) transitions.push_back(t.run.job);
+    json levelRows = json::array();
+    for (const auto& [resolution, n] : levels)
+      levelRows.push_back({{"resolution", resolution}, {"transitions", n}});
+    // grid_resolution, the one level of every run, stays when there is one.
+    if (levels.size() > 1) j.erase("grid_resolution");
     j["history"] = {{"caster", caster},
                     {"since", job.since.empty() ? json() : json(job.since)},
                     {"transitions", transitions},
-                    {"skipped", skipped}};
+                    {"skipped", skipped},
+                    {"levels", levelRows}};
     json left = json::array();
     for (const LeftOut& l : *loo) {
       left.push_back({{"job", l.job},
@@ -370,6 +397,8 @@ Status runHistoryCalibration(const CalibrateJob& job, std::ostream& out) {
     out << "Calibration of caster '" << caster << "' on " << ts.size() << " transitions of "
         << dbName << " (" << count << " samples, " << r.runs << " runs)\n";
     if (skipped > 0) out << skipped << " transition(s) without samples skipped.\n";
+    out << "Grid levels: " << levelsText(levels)
+        << "; each transition runs at the resolution it was recorded at.\n";
     out << '\n' << sections(one, "NOT SETTLED", "Fitted parameters:");
     out << sections(one, "Fitted parameters:", "\nCuts of the selected criterion");
     out << "\nLeave-one-out (each transition predicted by the values fitted on the others;\n"
@@ -421,7 +450,14 @@ Status runHistoryCalibration(const CalibrateJob& job, std::ostream& out) {
             << fixedText(e.leftOut, 2) << '\n';
     }
     out << '\n' << sections(one, "Deck lines to change:", "");
-    if (written) out << "Written: " << output.string() << '\n';
+    if (written) {
+      out << "Written: " << output.string();
+      if (levels.size() > 1)
+        out << ", its values fitted at the levels " << levelsText(levels);
+      else if (levels[0].first > 1)
+        out << ", its values fitted " << levelText(levels[0].first);
+      out << '\n';
+    }
   }
   return calibrationEnd(r, job, undetermined);
 }

@@ -1821,6 +1821,16 @@ TEST(CalibrateReadBack, HistoryKeysAreTheReportTextOfTheSameFit) {
          for (std::size_t i = 0; i < loo.size(); ++i)
            EXPECT_EQ(doc["history"]["transitions"][i], loo[i][1].str());
        }},
+      {"history.levels[].resolution",
+       [&] {
+         const std::string at =
+             R"(\nGrid levels: (\d+) \((\d+) transitions\); each transition runs )"
+             R"(at the resolution it was recorded at\.\n)";
+         ASSERT_EQ(doc["history"]["levels"].size(), 1u);
+         EXPECT_EQ(doc["history"]["levels"][0]["resolution"], std::stoi(match(t, at, 1)));
+         EXPECT_EQ(doc["history"]["levels"][0]["transitions"], std::stoi(match(t, at, 2)));
+       }},
+      {"history.levels[].transitions", [] {}},  // with the level's row above
       {"parameters[].name", [&] { EXPECT_EQ(p["name"], row(parameters, 0)[0]); }},
       {"parameters[].deck", parameterAt("deck", 1)},
       {"parameters[].start", parameterAt("start", 1)},

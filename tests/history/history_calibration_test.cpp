@@ -202,6 +202,38 @@ TEST(HistoryCalibration, FitsTheTransitionsOfACasterTogetherAndLeavesEachOut) {
       << outlier.dump();
 }
 
+// Each transition runs at the resolution it was recorded at, and the report
+// says the levels (its text: the read-back test); the one grid_resolution of
+// a calibration has no place among two levels.
+TEST(HistoryCalibration, SaysTheLevelsItsTransitionsRunAt) {
+  TempFolder tmp;
+  {
+    Result<HistoryDb> db = HistoryDb::open(tmp.path / "h.db", "h.db", true);
+    ASSERT_TRUE(db.ok());
+    for (int k = 0; k < 3; ++k) record(*db, k, {}, 0.005);
+    Result<std::optional<HistoryRun>> run = db->run("tr02");
+    ASSERT_TRUE(run.ok() && *run);
+    HistoryRun refined = **run;
+    refined.resolution = 2;
+    ASSERT_TRUE(db->add(refined).ok());
+  }
+  CalibrateJob job = historyJob(tmp, "boxLen2", 3);
+  Status status;
+  const Json doc = calibrated(job, &status);
+  EXPECT_EQ(
+      doc["history"]["levels"],
+      Json::parse(R"([{"resolution": 1, "transitions": 2}, {"resolution": 2, "transitions": 1}])"));
+  EXPECT_FALSE(doc.contains("grid_resolution"));
+  // The deck of tr02 as written ran at its level.
+  CaseInput tr02;
+  tr02.jobId = "tr02";
+  tr02.deckText = transitionDeck(1);
+  tr02.resolution = 2;
+  const CaseOutcome refined = runCalibrationCase(tr02, nullptr);
+  ASSERT_EQ(refined.status, 0) << refined.stopMessage;
+  EXPECT_EQ(doc["leave_one_out"][1]["deck"]["dold"].get<double>(), refined.store->dold);
+}
+
 // The mean cut errors take the transitions whose samples measure the cut and
 // whose three answers hold, each error by its size.
 TEST(HistoryCalibration, TheMeanCutErrorTakesMeasuredCutsOfAnswersThatHold) {
