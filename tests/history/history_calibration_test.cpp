@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -51,14 +52,27 @@ std::string transitionDeck(int k) {
 }
 
 std::string jobOf(int k) {
-  char id[8];
+  char id[16];
   std::snprintf(id, sizeof id, "tr%02d", k + 1);
   return id;
 }
 
-// Records transition k of `caster` in the history, with the samples of its
-// centreline and surface profiles (those criterion 3 cuts on) from a run with `truth` (none when
-// `sampled` is false), the noise of transition k from seed `seeds` + k.
+// The samples of transition k's centreline and surface profiles (those
+// criterion 3 cuts on) from a run with `truth`, the noise of transition k
+// from seed `seeds` + k.
+std::vector<Sample> transitionSamples(int k, const DeckEdit& truth, double noise, unsigned seeds) {
+  CaseInput job;
+  job.jobId = jobOf(k);
+  job.deckText = transitionDeck(k);
+  const std::string csv =
+      samplesOf(truth, noise, seeds + k, {ProfileKind::Centreline, ProfileKind::Surface}, job);
+  const Result<std::vector<Sample>> read = readSamples(csv, "samples.csv");
+  EXPECT_TRUE(read.ok()) << read.error().text();
+  return read.ok() ? *read : std::vector<Sample>();
+}
+
+// Records transition k of `caster` in the history, with the samples
+// transitionSamples gives it (none when `sampled` is false).
 void record(HistoryDb& db, int k, const DeckEdit& truth, double noise,
             const std::string& caster = "CC1", bool sampled = true, unsigned seeds = 1000) {
   HistoryRun r;
@@ -74,15 +88,9 @@ void record(HistoryDb& db, int k, const DeckEdit& truth, double noise,
   r.modelVersion = "2.3d";
   ASSERT_TRUE(db.add(r).ok());
   if (!sampled) return;
-  CaseInput job;
-  job.jobId = r.job;
-  job.deckText = r.deckText;
-  const std::string csv =
-      samplesOf(truth, noise, seeds + k, {ProfileKind::Centreline, ProfileKind::Surface}, job);
-  const Result<std::vector<Sample>> read = readSamples(csv, "samples.csv");
-  ASSERT_TRUE(read.ok()) << read.error().text();
+  const std::vector<Sample> samples = transitionSamples(k, truth, noise, seeds);
   std::vector<HistorySample> kept;
-  for (const Sample& s : *read)
+  for (const Sample& s : samples)
     kept.push_back({s.line, s.position, s.element, profileKindName(s.where), s.value, "", "", ""});
   ASSERT_TRUE(db.setSamples(r.job, "samples.csv", kept).ok());
 }
@@ -105,18 +113,10 @@ CalibrateJob historyJob(const TempFolder& tmp, const std::string& fit, int maxRu
   return job;
 }
 
-// The truth lies within two standard errors of the joint fit, and the
-// leave-one-out predictions miss their transitions' samples by less than the
-// decks as written do (the RMS over every transition's samples).
-void expectRecovered(const Json& doc, const std::vector<double>& truths) {
-  ASSERT_EQ(doc["parameters"].size(), truths.size());
-  for (std::size_t i = 0; i < truths.size(); ++i) {
-    const Json& p = doc["parameters"][i];
-    ASSERT_TRUE(p["standard_error"].is_number()) << p.dump();
-    EXPECT_LE(std::fabs(p["fitted"].get<double>() - truths[i]),
-              2 * p["standard_error"].get<double>())
-        << p.dump();
-  }
+// The leave-one-out predictions miss their transitions' samples by less
+// than the decks as written do (the RMS over every transition's samples),
+// and the old cuts those samples measure too (the mean absolute error).
+void expectPredictedByTheOthers(const Json& doc) {
   double deck = 0, leftOut = 0;
   for (const Json& l : doc["leave_one_out"]) {
     const double n = l["samples"].get<double>();
@@ -124,6 +124,9 @@ void expectRecovered(const Json& doc, const std::vector<double>& truths) {
     leftOut += n * std::pow(l["scaled_rms_left_out"].get<double>(), 2);
   }
   EXPECT_LT(leftOut, deck) << doc["leave_one_out"].dump();
+  const Json& old = doc["leave_one_out_cut_errors"]["dold"];
+  EXPECT_EQ(old["transitions"], doc["leave_one_out"].size());
+  EXPECT_LT(old["left_out"].get<double>(), old["deck"].get<double>()) << old;
 }
 
 // Four transitions with samples, one without and one of another caster,
@@ -385,26 +388,102 @@ TEST(HistoryCalibration, TheReportsBiasVanishesForTheTruthAndNotForTheDecks) {
   EXPECT_LT(std::fabs(atTruth.summary.dnew.mean), 0.25 * 22.0 / 12);
 }
 
-// The definition of done's history: twelve transitions, two values of the
-// model section fitted back within two standard errors (1.5 % noise, as the
-// calibration's coverage has it), and the transitions predicted better by
-// the others than by their decks as written.
-TEST(HistoryCalibration, TwelveTransitionsRecoverTheTruthAndPredictEachOther) {
-  if (!kHeavyTests) GTEST_SKIP() << "a heavy test (KORVA_HEAVY_TESTS)";
-  TempFolder tmp;
-  DeckEdit truth;
-  truth.baseDispersion = 0.0016;  // the decks say 0.001
-  truth.boxLen2 = 2.6;            // the decks say 2.0
-  {
-    Result<HistoryDb> db = HistoryDb::open(tmp.path / "h.db", "h.db", true);
-    ASSERT_TRUE(db.ok());
-    for (int k = 0; k < 12; ++k) record(*db, k, truth, 0.015, "CC1", true, 3000);
+// The joint fit of `count` transitions sampled as transitionSamples gives
+// them, without the leave-one-out check.
+Result<CalibrationResult> jointFit(int count, const DeckEdit& truth, unsigned seeds,
+                                   const std::string& fit) {
+  CalibrationCase c;
+  for (int k = 0; k < count; ++k) {
+    CalibrationDeck d;
+    d.job.jobId = jobOf(k);
+    d.job.deckText = transitionDeck(k);
+    d.samples = transitionSamples(k, truth, 0.015, seeds);
+    d.samplesName = "samples of " + d.job.jobId;
+    if (k == 0) {
+      c.job = d.job;
+      c.samples = d.samples;
+      c.samplesName = d.samplesName;
+    } else {
+      c.others.push_back(d);
+    }
   }
-  Status status;
-  const Json doc = calibrated(historyJob(tmp, "baseDispersion,boxLen2", 4000), &status);
-  ASSERT_TRUE(status.ok()) << status.error().text();
-  EXPECT_EQ(doc["leave_one_out"].size(), 12u);
-  expectRecovered(doc, {0.0016, 2.6});
+  c.parameters = *parseFitParameters(fit);
+  c.maxRuns = 4000;
+  return calibrate(c);
+}
+
+// The definition of done's history as a coverage check: twelve transitions
+// (1.5 % noise, as the calibration's coverage has it) and two values of the
+// model section fitted back, over six sets of seeds. Each value lies within
+// two of its standard errors of the truth in at least the share a 2-SE
+// interval covers (95.4 %) less two binomial standard deviations of the
+// count, and every fit settles. On the first set, the whole calibration on
+// its history: the transitions are predicted better by the others than by
+// their decks as written, in the misfit of their samples and in the old
+// cuts those samples measure. The sets run at once, about three minutes
+// on an idle machine; by default one set of two transitions and the
+// second box alone.
+TEST(HistoryCalibration, TwelveTransitionsRecoverTheTruthAndPredictEachOther) {
+  DeckEdit truth;
+  truth.boxLen2 = 2.6;  // the decks say 2.0
+  if (kHeavyTests) truth.baseDispersion = 0.0016;  // the decks say 0.001
+  const int sets = kHeavyTests ? 6 : 1;
+  const int count = kHeavyTests ? 12 : 2;
+  const std::string fit = kHeavyTests ? "baseDispersion,boxLen2" : "boxLen2";
+  const std::vector<double> truths =
+      kHeavyTests ? std::vector<double>{0.0016, 2.6} : std::vector<double>{2.6};
+  std::vector<std::future<Result<CalibrationResult>>> fits;
+  for (int set = 1; set < sets; ++set) {
+    fits.push_back(std::async(std::launch::async, jointFit, count, truth,
+                              1000u * static_cast<unsigned>(set + 1), fit));
+  }
+  std::vector<std::pair<std::vector<double>, std::vector<double>>> fitted;  // values, errors
+  if (kHeavyTests) {
+    TempFolder tmp;
+    {
+      Result<HistoryDb> db = HistoryDb::open(tmp.path / "h.db", "h.db", true);
+      ASSERT_TRUE(db.ok());
+      for (int k = 0; k < count; ++k) record(*db, k, truth, 0.015, "CC1", true, 1000);
+    }
+    Status status;
+    const Json doc = calibrated(historyJob(tmp, fit, 4000), &status);
+    ASSERT_TRUE(status.ok()) << status.error().text();
+    EXPECT_EQ(doc["leave_one_out"].size(), 12u);
+    std::vector<double> values, errors;
+    for (const Json& p : doc["parameters"]) {
+      values.push_back(p["fitted"].get<double>());
+      errors.push_back(p["standard_error"].get<double>());
+    }
+    fitted.emplace_back(values, errors);
+    expectPredictedByTheOthers(doc);
+  } else {
+    const Result<CalibrationResult> r = jointFit(count, truth, 1000, fit);
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_TRUE(r->settled);
+    fitted.emplace_back(r->values, r->standardErrors);
+  }
+  for (auto& f : fits) {
+    const Result<CalibrationResult> r = f.get();
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_TRUE(r->settled);
+    fitted.emplace_back(r->values, r->standardErrors);
+  }
+  int within = 0;
+  for (std::size_t set = 0; set < fitted.size(); ++set) {
+    for (std::size_t i = 0; i < truths.size(); ++i) {
+      const double off = std::fabs(fitted[set].first[i] - truths[i]);
+      within += off <= 2 * fitted[set].second[i] ? 1 : 0;
+      std::printf("set %zu: %s %.6g +/- %.3g (%.2f standard errors off)\n", set + 1,
+                  i == 0 && kHeavyTests ? "baseDispersion" : "boxLen2", fitted[set].first[i],
+                  fitted[set].second[i], off / fitted[set].second[i]);
+    }
+  }
+  // The one value of the light check is within.
+  const double n = static_cast<double>(fitted.size() * truths.size()), share = 0.954;
+  const int needed =
+      kHeavyTests ? static_cast<int>(std::floor(n * share - 2 * std::sqrt(n * share * (1 - share))))
+                  : static_cast<int>(n);
+  EXPECT_GE(within, needed) << "values within two standard errors of the truth, of " << n;
 }
 
 // What is refused before any fit: a history with fewer than two sampled
