@@ -425,7 +425,7 @@ Result<CalibrationResult> jointFit(int count, const DeckEdit& truth, unsigned se
 // second box alone.
 TEST(HistoryCalibration, TwelveTransitionsRecoverTheTruthAndPredictEachOther) {
   DeckEdit truth;
-  truth.boxLen2 = 2.6;  // the decks say 2.0
+  truth.boxLen2 = 2.6;                             // the decks say 2.0
   if (kHeavyTests) truth.baseDispersion = 0.0016;  // the decks say 0.001
   const int sets = kHeavyTests ? 6 : 1;
   const int count = kHeavyTests ? 12 : 2;
