@@ -389,9 +389,9 @@ TEST(HistoryCalibration, TheReportsBiasVanishesForTheTruthAndNotForTheDecks) {
 }
 
 // The joint fit of `count` transitions sampled as transitionSamples gives
-// them, without the leave-one-out check.
+// them, on `maxRuns`, without the leave-one-out check.
 Result<CalibrationResult> jointFit(int count, const DeckEdit& truth, unsigned seeds,
-                                   const std::string& fit) {
+                                   const std::string& fit, int maxRuns) {
   CalibrationCase c;
   for (int k = 0; k < count; ++k) {
     CalibrationDeck d;
@@ -408,7 +408,7 @@ Result<CalibrationResult> jointFit(int count, const DeckEdit& truth, unsigned se
     }
   }
   c.parameters = *parseFitParameters(fit);
-  c.maxRuns = 4000;
+  c.maxRuns = maxRuns;
   return calibrate(c);
 }
 
@@ -422,7 +422,8 @@ Result<CalibrationResult> jointFit(int count, const DeckEdit& truth, unsigned se
 // their decks as written, in the misfit of their samples and in the old
 // cuts those samples measure. The sets run at once, about three minutes
 // on an idle machine; by default one set of two transitions and the
-// second box alone.
+// second box alone, which settles within 240 runs (about 170; a search
+// closing in as finely as one deck's takes 310).
 TEST(HistoryCalibration, TwelveTransitionsRecoverTheTruthAndPredictEachOther) {
   DeckEdit truth;
   truth.boxLen2 = 2.6;                             // the decks say 2.0
@@ -435,7 +436,7 @@ TEST(HistoryCalibration, TwelveTransitionsRecoverTheTruthAndPredictEachOther) {
   std::vector<std::future<Result<CalibrationResult>>> fits;
   for (int set = 1; set < sets; ++set) {
     fits.push_back(std::async(std::launch::async, jointFit, count, truth,
-                              1000u * static_cast<unsigned>(set + 1), fit));
+                              1000u * static_cast<unsigned>(set + 1), fit, 4000));
   }
   std::vector<std::pair<std::vector<double>, std::vector<double>>> fitted;  // values, errors
   if (kHeavyTests) {
@@ -457,7 +458,7 @@ TEST(HistoryCalibration, TwelveTransitionsRecoverTheTruthAndPredictEachOther) {
     fitted.emplace_back(values, errors);
     expectPredictedByTheOthers(doc);
   } else {
-    const Result<CalibrationResult> r = jointFit(count, truth, 1000, fit);
+    const Result<CalibrationResult> r = jointFit(count, truth, 1000, fit, 240);
     ASSERT_TRUE(r.ok()) << r.error().text();
     EXPECT_TRUE(r->settled);
     fitted.emplace_back(r->values, r->standardErrors);
