@@ -487,6 +487,15 @@ void coarseStage(Objective& o, std::vector<double>& x, int& remaining) {
   x = best;
 }
 
+// Where a search of several decks stops: a change of every value below this
+// fraction of its bounds' span. A pass of subplex that closes in to 1e-7 of
+// the span spends some 150 points on two values, steps far finer than the
+// samples place them (their standard errors are some per cent of the span)
+// and than the Gauss-Newton steps after the search move them; one deck can
+// afford that, but every point of a joint fit runs each deck, and twelve
+// transitions on 4000 runs have only some 330 points for both passes.
+constexpr double kJointSearchTolerance = 1e-4;
+
 // Subplex from x, then once more from where it ended with a smaller first
 // step: the model's answer moves in small steps of its own, which can stop a
 // simplex short of the optimum; a restart walks on from there. x ends at the
@@ -504,7 +513,7 @@ std::string searchFrom(Objective& o, std::vector<double>& x, int& remaining, boo
     search.method = leastsq::Method::Subplex;
     search.lower.assign(n, 0.0);
     search.upper.assign(n, 1.0);
-    search.xtolAbs = 1e-7;
+    search.xtolAbs = o.decks() > 1 ? kJointSearchTolerance : 1e-7;
     search.ftolRel = 1e-12;
     // Each point runs every deck.
     search.maxEvaluations = std::max(1, remaining / static_cast<int>(o.decks()));

@@ -199,6 +199,8 @@ struct CalibrationCase {
   // The other decks the values are shared with: every run of the fit runs
   // each of them too, and their residuals follow the case's own in one
   // least-squares problem. Their parameters' bounds are the case's own deck's.
+  // With them the search stops at a change of a ten-thousandth of each
+  // value's span (one deck's at 1e-7), as every point costs a run per deck.
   std::vector<CalibrationDeck> others;
   // false: the search starts from the start alone, without the coarse stage
   // (a start already near the optimum, as the leave-one-out fits have).

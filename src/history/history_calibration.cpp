@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
@@ -9,7 +10,10 @@
 #include "calibrate/calibration_report.h"
 #include "history/history_db.h"
 #include "history/history_job.h"
+#include "history/history_report.h"
 #include "leastsq/standard_errors.h"
+#include "result/result_json.h"
+#include "run/converged_resolution.h"
 #include "store/file_names.h"
 #include "store/job_files.h"
 #include "store/whole_file.h"
@@ -106,9 +110,63 @@ CalibrationDeck deckFor(const Transition& t, const fs::path& folder) {
   return d;
 }
 
-json cutsJson(const SelectedCuts& c) {
-  return json{{"dold", c.dold}, {"dnew", c.dnew}, {"holds", c.holds}};
+// The grids' levels the transitions run at (each its recorded resolution),
+// lowest first, with the transitions at each.
+std::vector<std::pair<int, int>> levelsOf(const std::vector<Transition>& ts) {
+  std::map<int, int> count;
+  for (const Transition& t : ts) ++count[t.run.resolution];
+  return {count.begin(), count.end()};
 }
+
+// "1 (3 transitions), 4 (1 transition)"
+std::string levelsText(const std::vector<std::pair<int, int>>& levels) {
+  std::string text;
+  for (const auto& [resolution, transitions] : levels) {
+    text += (text.empty() ? "" : ", ") + std::to_string(resolution) + " (" +
+            std::to_string(transitions) + (transitions == 1 ? " transition)" : " transitions)");
+  }
+  return text;
+}
+
+json metresJson(const std::optional<double>& d) { return d ? json(*d) : json(); }
+
+json cutsJson(const SelectedCuts& c, const LeftOut::CutErrors& e) {
+  return json{{"dold", c.dold},
+              {"dnew", c.dnew},
+              {"holds", c.holds},
+              {"error", {{"dold", metresJson(e.dold)}, {"dnew", metresJson(e.dnew)}}}};
+}
+
+json meanErrorJson(const LeftOutCutError& e) {
+  return json{{"transitions", e.transitions},
+              {"deck", e.deck},
+              {"joint", e.joint},
+              {"left_out", e.leftOut}};
+}
+
+// The cuts a transition's samples measure, by the criterion and the grade
+// limits of its deck as written (the case object of the JOB.json that run
+// writes, as the history report reads it).
+Result<MeasuredCuts> measuredCutsOf(const CalibrationDeck& deck, const RunResult& asWritten) {
+  int criterion = 0;
+  const Result<std::vector<ReportElement>> elements =
+      reportElements(resultToJson(asWritten)["case"].dump(), deck.job.jobId, &criterion);
+  if (!elements.ok()) return elements.error();
+  std::vector<HistorySample> samples;
+  for (const Sample& s : deck.samples)
+    samples.push_back(
+        {s.line, s.position, s.element, profileKindName(s.where), s.value, "", "", ""});
+  return measuredCuts(criterion, *elements, samples);
+}
+
+LeftOut::CutErrors errorsOf(const SelectedCuts& predicted, const LeftOut& l) {
+  LeftOut::CutErrors e;
+  if (l.measuredOld.position) e.dold = predicted.dold - *l.measuredOld.position;
+  if (l.measuredNew.position) e.dnew = predicted.dnew - *l.measuredNew.position;
+  return e;
+}
+
+std::string metresText(const std::optional<double>& d) { return d ? fixedText(*d, 2) : "-"; }
 
 // The one-deck report's sections from its first heading to (not including)
 // the heading `until`, or to its end.
@@ -181,6 +239,11 @@ Result<std::vector<LeftOut>> leaveOneOut(const CalibrationCase& c, const Calibra
       return Error::plain("the deck of " + left.job.jobId +
                           " does not run with the values fitted on the others: " + run.stopMessage);
     const CaseOutcome asWritten = runCalibrationCase(left.job, nullptr);
+    if (asWritten.status != 0)
+      return Error::plain("the deck of " + left.job.jobId +
+                          " as written does not run: " + asWritten.stopMessage);
+    const Result<MeasuredCuts> measured = measuredCutsOf(left, *asWritten.result);
+    if (!measured.ok()) return measured.error();
     LeftOut l;
     l.job = left.job.jobId;
     l.samples = left.samples.size();
@@ -192,9 +255,34 @@ Result<std::vector<LeftOut>> leaveOneOut(const CalibrationCase& c, const Calibra
     l.cutsDeck = joint.decks[k].cutsBefore;
     l.cutsJoint = joint.decks[k].cutsAfter;
     l.cutsLeftOut = cutsOf(*run.store);
+    l.measuredOld = measured->dold;
+    l.measuredNew = measured->dnew;
+    l.errorDeck = errorsOf(l.cutsDeck, l);
+    l.errorJoint = errorsOf(l.cutsJoint, l);
+    l.errorLeftOut = errorsOf(l.cutsLeftOut, l);
     out.push_back(std::move(l));
   }
   return out;
+}
+
+LeftOutCutError meanCutError(const std::vector<LeftOut>& all, bool oldCut) {
+  LeftOutCutError e;
+  for (const LeftOut& l : all) {
+    const auto of = [oldCut](const LeftOut::CutErrors& c) { return oldCut ? c.dold : c.dnew; };
+    // A cut of an answer that does not hold is no prediction to score.
+    if (!of(l.errorDeck) || !l.cutsDeck.holds || !l.cutsJoint.holds || !l.cutsLeftOut.holds)
+      continue;
+    ++e.transitions;
+    e.deck += std::fabs(*of(l.errorDeck));
+    e.joint += std::fabs(*of(l.errorJoint));
+    e.leftOut += std::fabs(*of(l.errorLeftOut));
+  }
+  if (e.transitions > 0) {
+    e.deck /= e.transitions;
+    e.joint /= e.transitions;
+    e.leftOut /= e.transitions;
+  }
+  return e;
 }
 
 Status runHistoryCalibration(const CalibrateJob& job, std::ostream& out) {
@@ -262,6 +350,7 @@ Status runHistoryCalibration(const CalibrateJob& job, std::ostream& out) {
   std::size_t count = 0;
   for (const Transition& t : ts) count += t.samples.size();
   const std::string caster = ts[0].run.caster;
+  const std::vector<std::pair<int, int>> levels = levelsOf(ts);
   if (job.json) {
     std::vector<Sample> all;
     for (const Transition& t : ts) all.insert(all.end(), t.samples.begin(), t.samples.end());
@@ -273,10 +362,16 @@ Status runHistoryCalibration(const CalibrateJob& job, std::ostream& out) {
     j.erase("selected_criterion");
     json transitions = json::array();
     for (const Transition& t : ts) transitions.push_back(t.run.job);
+    json levelRows = json::array();
+    for (const auto& [resolution, n] : levels)
+      levelRows.push_back({{"resolution", resolution}, {"transitions", n}});
+    // grid_resolution, the one level of every run, stays when there is one.
+    if (levels.size() > 1) j.erase("grid_resolution");
     j["history"] = {{"caster", caster},
                     {"since", job.since.empty() ? json() : json(job.since)},
                     {"transitions", transitions},
-                    {"skipped", skipped}};
+                    {"skipped", skipped},
+                    {"levels", levelRows}};
     json left = json::array();
     for (const LeftOut& l : *loo) {
       left.push_back({{"job", l.job},
@@ -286,17 +381,24 @@ Status runHistoryCalibration(const CalibrateJob& job, std::ostream& out) {
                       {"scaled_rms_deck", l.rmsDeck},
                       {"scaled_rms_joint", l.rmsJoint},
                       {"scaled_rms_left_out", l.rmsLeftOut},
-                      {"deck", cutsJson(l.cutsDeck)},
-                      {"joint", cutsJson(l.cutsJoint)},
-                      {"left_out", cutsJson(l.cutsLeftOut)}});
+                      {"measured",
+                       {{"dold", metresJson(l.measuredOld.position)},
+                        {"dnew", metresJson(l.measuredNew.position)}}},
+                      {"deck", cutsJson(l.cutsDeck, l.errorDeck)},
+                      {"joint", cutsJson(l.cutsJoint, l.errorJoint)},
+                      {"left_out", cutsJson(l.cutsLeftOut, l.errorLeftOut)}});
     }
     j["leave_one_out"] = left;
+    j["leave_one_out_cut_errors"] = {{"dold", meanErrorJson(meanCutError(*loo, true))},
+                                     {"dnew", meanErrorJson(meanCutError(*loo, false))}};
     out << j.dump(2) << '\n';
   } else {
     const std::string one = reportText(r, ts[0].run.job, dbName, count, changes);
     out << "Calibration of caster '" << caster << "' on " << ts.size() << " transitions of "
         << dbName << " (" << count << " samples, " << r.runs << " runs)\n";
     if (skipped > 0) out << skipped << " transition(s) without samples skipped.\n";
+    out << "Grid levels: " << levelsText(levels)
+        << "; each transition runs at the resolution it was recorded at.\n";
     out << '\n' << sections(one, "NOT SETTLED", "Fitted parameters:");
     out << sections(one, "Fitted parameters:", "\nCuts of the selected criterion");
     out << "\nLeave-one-out (each transition predicted by the values fitted on the others;\n"
@@ -311,6 +413,22 @@ Status runHistoryCalibration(const CalibrateJob& job, std::ostream& out) {
       for (std::size_t i = 0; i < r.parameters.size(); ++i)
         out << ' ' << r.parameters[i].name << ' ' << g(l.values[i]);
       out << (l.settled ? "" : " (NOT SETTLED)") << '\n';
+      out << "    measured cuts: old " << metresText(l.measuredOld.position) << ", new "
+          << metresText(l.measuredNew.position);
+      const std::pair<const char*, std::optional<double> LeftOut::CutErrors::*> cuts[] = {
+          {"old", &LeftOut::CutErrors::dold}, {"new", &LeftOut::CutErrors::dnew}};
+      const char* lead = "; errors (predicted - measured):";
+      for (const auto& [name, cut] : cuts) {
+        if (!(l.errorDeck.*cut)) continue;
+        out << lead << ' ' << name << ' ' << fixedText(*(l.errorDeck.*cut), 2) << " / "
+            << fixedText(*(l.errorJoint.*cut), 2) << " / " << fixedText(*(l.errorLeftOut.*cut), 2);
+        lead = ",";
+      }
+      out << '\n';
+      for (const MeasuredCut* m : {&l.measuredOld, &l.measuredNew})
+        if (!m->position)
+          out << "    the " << (m == &l.measuredOld ? "old" : "new")
+              << " cut is not measured: " << m->why << '\n';
       const std::pair<const char*, const SelectedCuts*> answers[] = {
           {"the deck as written", &l.cutsDeck},
           {"the joint fit", &l.cutsJoint},
@@ -319,8 +437,27 @@ Status runHistoryCalibration(const CalibrateJob& job, std::ostream& out) {
         for (const std::string& why : cuts->reasons)
           out << "    the answer with " << with << " does not hold: " << why << '\n';
     }
+    out << "\nCut errors left out (mean absolute, predicted - measured, m; deck / joint / left "
+           "out):\n";
+    for (const bool oldCut : {true, false}) {
+      const LeftOutCutError e = meanCutError(*loo, oldCut);
+      out << "  " << (oldCut ? "old" : "new") << " cut over " << e.transitions
+          << " transition(s): ";
+      if (e.transitions == 0)
+        out << "none measured with answers that hold\n";
+      else
+        out << fixedText(e.deck, 2) << " / " << fixedText(e.joint, 2) << " / "
+            << fixedText(e.leftOut, 2) << '\n';
+    }
     out << '\n' << sections(one, "Deck lines to change:", "");
-    if (written) out << "Written: " << output.string() << '\n';
+    if (written) {
+      out << "Written: " << output.string();
+      if (levels.size() > 1)
+        out << ", its values fitted at the levels " << levelsText(levels);
+      else if (levels[0].first > 1)
+        out << ", its values fitted " << levelText(levels[0].first);
+      out << '\n';
+    }
   }
   return calibrationEnd(r, job, undetermined);
 }

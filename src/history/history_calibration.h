@@ -13,9 +13,12 @@
 // Leave-one-out: for each transition, the values fitted on the others alone
 // (from the joint optimum, without the coarse stage), its cuts predicted with
 // them and the misfit of its own samples against that run, beside the misfit
-// and the cuts of its deck as written and of the joint fit. A fit that serves
-// the caster predicts a transition it was not fitted on better than the
-// decks as written.
+// and the cuts of its deck as written and of the joint fit; and the cuts its
+// samples measure (history_report.h, measuredCuts, under its deck's criterion
+// and grade limits, as `korva history DB report` measures them), with the
+// error of each of those predicted cuts against them. A fit that serves the
+// caster predicts a transition it was not fitted on better than the decks as
+// written.
 //
 // -o FILE writes the model section of the first transition's deck with the
 // fitted values in place, as a file the caster's decks can name on their
@@ -23,6 +26,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +34,7 @@
 #include "calibrate/calibration.h"
 #include "calibrate/calibration_report.h"
 #include "history/history_db.h"
+#include "history/history_report.h"
 #include "textio/error.h"
 
 namespace korva {
@@ -44,7 +49,23 @@ struct LeftOut {
   // fit, and the values fitted without it.
   double rmsDeck = 0, rmsJoint = 0, rmsLeftOut = 0;
   SelectedCuts cutsDeck, cutsJoint, cutsLeftOut;
+  // The cuts its samples measure, and each prediction's error against them
+  // (predicted - measured, m; none where the samples measure no cut).
+  MeasuredCut measuredOld, measuredNew;
+  struct CutErrors {
+    std::optional<double> dold, dnew;
+  };
+  CutErrors errorDeck, errorJoint, errorLeftOut;
 };
+
+// The mean absolute error of one cut over the transitions whose samples
+// measure it: the decks as written, the joint fit, the values fitted on the
+// others.
+struct LeftOutCutError {
+  int transitions = 0;
+  double deck = 0, joint = 0, leftOut = 0;
+};
+LeftOutCutError meanCutError(const std::vector<LeftOut>& all, bool oldCut);
 
 // For each transition of the joint fit `joint` of `c` (its own deck first,
 // then others), the fit on the others (c.maxRuns each) and its prediction.

@@ -1821,6 +1821,16 @@ TEST(CalibrateReadBack, HistoryKeysAreTheReportTextOfTheSameFit) {
          for (std::size_t i = 0; i < loo.size(); ++i)
            EXPECT_EQ(doc["history"]["transitions"][i], loo[i][1].str());
        }},
+      {"history.levels[].resolution",
+       [&] {
+         const std::string at =
+             R"(\nGrid levels: (\d+) \((\d+) transitions\); each transition runs )"
+             R"(at the resolution it was recorded at\.\n)";
+         ASSERT_EQ(doc["history"]["levels"].size(), 1u);
+         EXPECT_EQ(doc["history"]["levels"][0]["resolution"], std::stoi(match(t, at, 1)));
+         EXPECT_EQ(doc["history"]["levels"][0]["transitions"], std::stoi(match(t, at, 2)));
+       }},
+      {"history.levels[].transitions", [] {}},  // with the level's row above
       {"parameters[].name", [&] { EXPECT_EQ(p["name"], row(parameters, 0)[0]); }},
       {"parameters[].deck", parameterAt("deck", 1)},
       {"parameters[].start", parameterAt("start", 1)},
@@ -1906,6 +1916,49 @@ TEST(CalibrateReadBack, HistoryKeysAreTheReportTextOfTheSameFit) {
         eachEntry([answer, &t](const Json& e, const std::smatch&) {
           EXPECT_EQ(e[answer]["holds"], t.find("does not hold") == std::string::npos);
         });
+  }
+  // Each entry's measured cuts and the errors against them (both cuts
+  // measured here), and the mean errors over the transitions.
+  const std::regex measuredLine(
+      R"(    measured cuts: old (\S+), new (\S+); errors \(predicted - measured\): old (\S+) / (\S+) / (\S+), new (\S+) / (\S+) / (\S+)\n)");
+  std::vector<std::smatch> measured;
+  for (std::sregex_iterator i(t.begin(), t.end(), measuredLine), end; i != end; ++i)
+    measured.push_back(*i);
+  auto eachMeasured = [&](const std::string& pointer, int group) {
+    return [&, pointer, group] {
+      ASSERT_EQ(entries.size(), measured.size());
+      for (std::size_t i = 0; i < measured.size(); ++i) {
+        EXPECT_TRUE(samePrinted(entries[i].at(Json::json_pointer(pointer)).get<double>(),
+                                measured[i][group].str()))
+            << pointer << " of " << entries[i]["job"];
+      }
+    };
+  };
+  pins["leave_one_out[].measured.dold"] = eachMeasured("/measured/dold", 1);
+  pins["leave_one_out[].measured.dnew"] = eachMeasured("/measured/dnew", 2);
+  const std::string means =
+      R"(Cut errors left out \(mean absolute, predicted - measured, m; deck / joint / left out\):\n)"
+      R"(  old cut over (\d+) transition\(s\): (\S+) / (\S+) / (\S+)\n)"
+      R"(  new cut over (\d+) transition\(s\): (\S+) / (\S+) / (\S+)\n)";
+  int group = 3;
+  for (const char* answer : {"deck", "joint", "left_out"}) {
+    for (const auto& [cut, at] : {std::pair{"dold", 0}, std::pair{"dnew", 3}}) {
+      const std::string pointer = std::string("/") + answer + "/error/" + cut;
+      pins["leave_one_out[]." + std::string(answer) + ".error." + cut] =
+          eachMeasured(pointer, group + at);
+    }
+    ++group;
+  }
+  for (const auto& [cut, at] : {std::pair{"dold", 0}, std::pair{"dnew", 4}}) {
+    const std::string key = std::string("leave_one_out_cut_errors.") + cut;
+    const std::string pointer = std::string("/leave_one_out_cut_errors/") + cut;
+    pins[key + ".transitions"] = [&, pointer, at] {
+      EXPECT_EQ(doc.at(Json::json_pointer(pointer + "/transitions")),
+                std::stoi(match(t, means, 1 + at)));
+    };
+    pins[key + ".deck"] = printedPin(doc, pointer + "/deck", t, means, 2 + at);
+    pins[key + ".joint"] = printedPin(doc, pointer + "/joint", t, means, 3 + at);
+    pins[key + ".left_out"] = printedPin(doc, pointer + "/left_out", t, means, 4 + at);
   }
   pins.merge(calibrationCovariancePins(doc));
   expectEveryKeyPinned(doc, pins);

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -51,14 +52,27 @@ std::string transitionDeck(int k) {
 }
 
 std::string jobOf(int k) {
-  char id[8];
+  char id[16];
   std::snprintf(id, sizeof id, "tr%02d", k + 1);
   return id;
 }
 
-// Records transition k of `caster` in the history, with the samples of its
-// avg16 and surface profiles from a run with `truth` (none when `sampled` is
-// false), the noise of transition k from seed `seeds` + k.
+// The samples of transition k's centreline and surface profiles (those
+// criterion 3 cuts on) from a run with `truth`, the noise of transition k
+// from seed `seeds` + k.
+std::vector<Sample> transitionSamples(int k, const DeckEdit& truth, double noise, unsigned seeds) {
+  CaseInput job;
+  job.jobId = jobOf(k);
+  job.deckText = transitionDeck(k);
+  const std::string csv =
+      samplesOf(truth, noise, seeds + k, {ProfileKind::Centreline, ProfileKind::Surface}, job);
+  const Result<std::vector<Sample>> read = readSamples(csv, "samples.csv");
+  EXPECT_TRUE(read.ok()) << read.error().text();
+  return read.ok() ? *read : std::vector<Sample>();
+}
+
+// Records transition k of `caster` in the history, with the samples
+// transitionSamples gives it (none when `sampled` is false).
 void record(HistoryDb& db, int k, const DeckEdit& truth, double noise,
             const std::string& caster = "CC1", bool sampled = true, unsigned seeds = 1000) {
   HistoryRun r;
@@ -74,15 +88,9 @@ void record(HistoryDb& db, int k, const DeckEdit& truth, double noise,
   r.modelVersion = "2.3d";
   ASSERT_TRUE(db.add(r).ok());
   if (!sampled) return;
-  CaseInput job;
-  job.jobId = r.job;
-  job.deckText = r.deckText;
-  const std::string csv =
-      samplesOf(truth, noise, seeds + k, {ProfileKind::Avg16, ProfileKind::Surface}, job);
-  const Result<std::vector<Sample>> read = readSamples(csv, "samples.csv");
-  ASSERT_TRUE(read.ok()) << read.error().text();
+  const std::vector<Sample> samples = transitionSamples(k, truth, noise, seeds);
   std::vector<HistorySample> kept;
-  for (const Sample& s : *read)
+  for (const Sample& s : samples)
     kept.push_back({s.line, s.position, s.element, profileKindName(s.where), s.value, "", "", ""});
   ASSERT_TRUE(db.setSamples(r.job, "samples.csv", kept).ok());
 }
@@ -105,18 +113,10 @@ CalibrateJob historyJob(const TempFolder& tmp, const std::string& fit, int maxRu
   return job;
 }
 
-// The truth lies within two standard errors of the joint fit, and the
-// leave-one-out predictions miss their transitions' samples by less than the
-// decks as written do (the RMS over every transition's samples).
-void expectRecovered(const Json& doc, const std::vector<double>& truths) {
-  ASSERT_EQ(doc["parameters"].size(), truths.size());
-  for (std::size_t i = 0; i < truths.size(); ++i) {
-    const Json& p = doc["parameters"][i];
-    ASSERT_TRUE(p["standard_error"].is_number()) << p.dump();
-    EXPECT_LE(std::fabs(p["fitted"].get<double>() - truths[i]),
-              2 * p["standard_error"].get<double>())
-        << p.dump();
-  }
+// The leave-one-out predictions miss their transitions' samples by less
+// than the decks as written do (the RMS over every transition's samples),
+// and the old cuts those samples measure too (the mean absolute error).
+void expectPredictedByTheOthers(const Json& doc) {
   double deck = 0, leftOut = 0;
   for (const Json& l : doc["leave_one_out"]) {
     const double n = l["samples"].get<double>();
@@ -124,6 +124,9 @@ void expectRecovered(const Json& doc, const std::vector<double>& truths) {
     leftOut += n * std::pow(l["scaled_rms_left_out"].get<double>(), 2);
   }
   EXPECT_LT(leftOut, deck) << doc["leave_one_out"].dump();
+  const Json& old = doc["leave_one_out_cut_errors"]["dold"];
+  EXPECT_EQ(old["transitions"], doc["leave_one_out"].size());
+  EXPECT_LT(old["left_out"].get<double>(), old["deck"].get<double>()) << old;
 }
 
 // Four transitions with samples, one without and one of another caster,
@@ -176,6 +179,87 @@ TEST(HistoryCalibration, FitsTheTransitionsOfACasterTogetherAndLeavesEachOut) {
   EXPECT_LT(outlier["fitted"][0].get<double>(), joint - 0.1) << outlier.dump();
   EXPECT_GT(outlier["scaled_rms_left_out"].get<double>(), outlier["scaled_rms_joint"].get<double>())
       << outlier.dump();
+  // The cuts: each transition's samples measure both (criterion 3 on the
+  // centreline and surface), each prediction's error is its cut less the
+  // measured one; the second box moves the old cut alone.
+  for (const Json& l : doc["leave_one_out"]) {
+    ASSERT_TRUE(l["measured"]["dold"].is_number() && l["measured"]["dnew"].is_number()) << l.dump();
+    for (const char* answer : {"deck", "joint", "left_out"}) {
+      for (const char* cut : {"dold", "dnew"}) {
+        EXPECT_NEAR(l[answer]["error"][cut].get<double>(),
+                    l[answer][cut].get<double>() - l["measured"][cut].get<double>(), 1e-9)
+            << answer << ' ' << cut << ' ' << l.dump();
+      }
+    }
+    EXPECT_EQ(l["left_out"]["dnew"], l["deck"]["dnew"]) << l.dump();
+  }
+  const Json& mean = doc["leave_one_out_cut_errors"];
+  EXPECT_EQ(mean["dold"]["transitions"], 4);
+  EXPECT_LT(mean["dold"]["left_out"].get<double>(), mean["dold"]["deck"].get<double>()) << mean;
+  EXPECT_LT(mean["dold"]["joint"].get<double>(), mean["dold"]["left_out"].get<double>()) << mean;
+  EXPECT_EQ(mean["dnew"]["left_out"], mean["dnew"]["deck"]) << mean;
+  // The outlier's old cut, predicted from the other three, misses by more
+  // than the joint fit's.
+  EXPECT_GT(std::fabs(outlier["left_out"]["error"]["dold"].get<double>()),
+            std::fabs(outlier["joint"]["error"]["dold"].get<double>()))
+      << outlier.dump();
+}
+
+// Each transition runs at the resolution it was recorded at, and the report
+// says the levels (its text: the read-back test); the one grid_resolution of
+// a calibration has no place among two levels.
+TEST(HistoryCalibration, SaysTheLevelsItsTransitionsRunAt) {
+  TempFolder tmp;
+  {
+    Result<HistoryDb> db = HistoryDb::open(tmp.path / "h.db", "h.db", true);
+    ASSERT_TRUE(db.ok());
+    for (int k = 0; k < 3; ++k) record(*db, k, {}, 0.005);
+    Result<std::optional<HistoryRun>> run = db->run("tr02");
+    ASSERT_TRUE(run.ok() && *run);
+    HistoryRun refined = **run;
+    refined.resolution = 2;
+    ASSERT_TRUE(db->add(refined).ok());
+  }
+  CalibrateJob job = historyJob(tmp, "boxLen2", 3);
+  Status status;
+  const Json doc = calibrated(job, &status);
+  EXPECT_EQ(
+      doc["history"]["levels"],
+      Json::parse(R"([{"resolution": 1, "transitions": 2}, {"resolution": 2, "transitions": 1}])"));
+  EXPECT_FALSE(doc.contains("grid_resolution"));
+  // The deck of tr02 as written ran at its level.
+  CaseInput tr02;
+  tr02.jobId = "tr02";
+  tr02.deckText = transitionDeck(1);
+  tr02.resolution = 2;
+  const CaseOutcome refined = runCalibrationCase(tr02, nullptr);
+  ASSERT_EQ(refined.status, 0) << refined.stopMessage;
+  EXPECT_EQ(doc["leave_one_out"][1]["deck"]["dold"].get<double>(), refined.store->dold);
+}
+
+// The mean cut errors take the transitions whose samples measure the cut and
+// whose three answers hold, each error by its size.
+TEST(HistoryCalibration, TheMeanCutErrorTakesMeasuredCutsOfAnswersThatHold) {
+  const auto left = [](std::optional<double> deck, std::optional<double> leftOut, bool holds) {
+    LeftOut l;
+    l.errorDeck.dold = deck;
+    l.errorJoint.dold = deck;
+    l.errorLeftOut.dold = leftOut;
+    l.errorDeck.dnew = l.errorJoint.dnew = l.errorLeftOut.dnew = 0.5;
+    l.cutsLeftOut.holds = holds;
+    return l;
+  };
+  const std::vector<LeftOut> all{left(0.4, -0.1, true), left(-0.2, 0.3, true),
+                                 left(std::nullopt, std::nullopt, true), left(9.0, 9.0, false)};
+  const LeftOutCutError old = meanCutError(all, true);
+  EXPECT_EQ(old.transitions, 2);
+  EXPECT_DOUBLE_EQ(old.deck, 0.3);
+  EXPECT_DOUBLE_EQ(old.joint, 0.3);
+  EXPECT_DOUBLE_EQ(old.leftOut, 0.2);
+  const LeftOutCutError newCut = meanCutError(all, false);
+  EXPECT_EQ(newCut.transitions, 3);
+  EXPECT_DOUBLE_EQ(newCut.leftOut, 0.5);
+  EXPECT_EQ(meanCutError({}, true).transitions, 0);
 }
 
 // The model section of -o: a deck that names the file runs as the deck with
@@ -304,26 +388,103 @@ TEST(HistoryCalibration, TheReportsBiasVanishesForTheTruthAndNotForTheDecks) {
   EXPECT_LT(std::fabs(atTruth.summary.dnew.mean), 0.25 * 22.0 / 12);
 }
 
-// The definition of done's history: twelve transitions, two values of the
-// model section fitted back within two standard errors (1.5 % noise, as the
-// calibration's coverage has it), and the transitions predicted better by
-// the others than by their decks as written.
-TEST(HistoryCalibration, TwelveTransitionsRecoverTheTruthAndPredictEachOther) {
-  if (!kHeavyTests) GTEST_SKIP() << "a heavy test (KORVA_HEAVY_TESTS)";
-  TempFolder tmp;
-  DeckEdit truth;
-  truth.baseDispersion = 0.0016;  // the decks say 0.001
-  truth.boxLen2 = 2.6;            // the decks say 2.0
-  {
-    Result<HistoryDb> db = HistoryDb::open(tmp.path / "h.db", "h.db", true);
-    ASSERT_TRUE(db.ok());
-    for (int k = 0; k < 12; ++k) record(*db, k, truth, 0.015, "CC1", true, 3000);
+// The joint fit of `count` transitions sampled as transitionSamples gives
+// them, on `maxRuns`, without the leave-one-out check.
+Result<CalibrationResult> jointFit(int count, const DeckEdit& truth, unsigned seeds,
+                                   const std::string& fit, int maxRuns) {
+  CalibrationCase c;
+  for (int k = 0; k < count; ++k) {
+    CalibrationDeck d;
+    d.job.jobId = jobOf(k);
+    d.job.deckText = transitionDeck(k);
+    d.samples = transitionSamples(k, truth, 0.015, seeds);
+    d.samplesName = "samples of " + d.job.jobId;
+    if (k == 0) {
+      c.job = d.job;
+      c.samples = d.samples;
+      c.samplesName = d.samplesName;
+    } else {
+      c.others.push_back(d);
+    }
   }
-  Status status;
-  const Json doc = calibrated(historyJob(tmp, "baseDispersion,boxLen2", 4000), &status);
-  ASSERT_TRUE(status.ok()) << status.error().text();
-  EXPECT_EQ(doc["leave_one_out"].size(), 12u);
-  expectRecovered(doc, {0.0016, 2.6});
+  c.parameters = *parseFitParameters(fit);
+  c.maxRuns = maxRuns;
+  return calibrate(c);
+}
+
+// The definition of done's history as a coverage check: twelve transitions
+// (1.5 % noise, as the calibration's coverage has it) and two values of the
+// model section fitted back, over six sets of seeds. Each value lies within
+// two of its standard errors of the truth in at least the share a 2-SE
+// interval covers (95.4 %) less two binomial standard deviations of the
+// count, and every fit settles. On the first set, the whole calibration on
+// its history: the transitions are predicted better by the others than by
+// their decks as written, in the misfit of their samples and in the old
+// cuts those samples measure. The sets run at once, about three minutes
+// on an idle machine; by default one set of two transitions and the
+// second box alone, which settles within 240 runs (about 170; a search
+// closing in as finely as one deck's takes 310).
+TEST(HistoryCalibration, TwelveTransitionsRecoverTheTruthAndPredictEachOther) {
+  DeckEdit truth;
+  truth.boxLen2 = 2.6;                             // the decks say 2.0
+  if (kHeavyTests) truth.baseDispersion = 0.0016;  // the decks say 0.001
+  const int sets = kHeavyTests ? 6 : 1;
+  const int count = kHeavyTests ? 12 : 2;
+  const std::string fit = kHeavyTests ? "baseDispersion,boxLen2" : "boxLen2";
+  const std::vector<double> truths =
+      kHeavyTests ? std::vector<double>{0.0016, 2.6} : std::vector<double>{2.6};
+  std::vector<std::future<Result<CalibrationResult>>> fits;
+  for (int set = 1; set < sets; ++set) {
+    fits.push_back(std::async(std::launch::async, jointFit, count, truth,
+                              1000u * static_cast<unsigned>(set + 1), fit, 4000));
+  }
+  std::vector<std::pair<std::vector<double>, std::vector<double>>> fitted;  // values, errors
+  if (kHeavyTests) {
+    TempFolder tmp;
+    {
+      Result<HistoryDb> db = HistoryDb::open(tmp.path / "h.db", "h.db", true);
+      ASSERT_TRUE(db.ok());
+      for (int k = 0; k < count; ++k) record(*db, k, truth, 0.015, "CC1", true, 1000);
+    }
+    Status status;
+    const Json doc = calibrated(historyJob(tmp, fit, 4000), &status);
+    ASSERT_TRUE(status.ok()) << status.error().text();
+    EXPECT_EQ(doc["leave_one_out"].size(), 12u);
+    std::vector<double> values, errors;
+    for (const Json& p : doc["parameters"]) {
+      values.push_back(p["fitted"].get<double>());
+      errors.push_back(p["standard_error"].get<double>());
+    }
+    fitted.emplace_back(values, errors);
+    expectPredictedByTheOthers(doc);
+  } else {
+    const Result<CalibrationResult> r = jointFit(count, truth, 1000, fit, 240);
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_TRUE(r->settled);
+    fitted.emplace_back(r->values, r->standardErrors);
+  }
+  for (auto& f : fits) {
+    const Result<CalibrationResult> r = f.get();
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_TRUE(r->settled);
+    fitted.emplace_back(r->values, r->standardErrors);
+  }
+  int within = 0;
+  for (std::size_t set = 0; set < fitted.size(); ++set) {
+    for (std::size_t i = 0; i < truths.size(); ++i) {
+      const double off = std::fabs(fitted[set].first[i] - truths[i]);
+      within += off <= 2 * fitted[set].second[i] ? 1 : 0;
+      std::printf("set %zu: %s %.6g +/- %.3g (%.2f standard errors off)\n", set + 1,
+                  i == 0 && kHeavyTests ? "baseDispersion" : "boxLen2", fitted[set].first[i],
+                  fitted[set].second[i], off / fitted[set].second[i]);
+    }
+  }
+  // The one value of the light check is within.
+  const double n = static_cast<double>(fitted.size() * truths.size()), share = 0.954;
+  const int needed =
+      kHeavyTests ? static_cast<int>(std::floor(n * share - 2 * std::sqrt(n * share * (1 - share))))
+                  : static_cast<int>(n);
+  EXPECT_GE(within, needed) << "values within two standard errors of the truth, of " << n;
 }
 
 // What is refused before any fit: a history with fewer than two sampled
