@@ -149,6 +149,35 @@ std::string metres(const std::optional<double>& d, int places = 2) {
   return d ? fixedText(*d, places) : std::string("-");
 }
 
+// Three samples along the product; the crossing lies between two that
+// follow each other, the first not at the limit, the second at or past it.
+struct Parabola {
+  AlongPoint p0, p1, p2;
+  double at(double x) const {
+    return p0.value * (x - p1.position) * (x - p2.position) /
+               ((p0.position - p1.position) * (p0.position - p2.position)) +
+           p1.value * (x - p0.position) * (x - p2.position) /
+               ((p1.position - p0.position) * (p1.position - p2.position)) +
+           p2.value * (x - p0.position) * (x - p1.position) /
+               ((p2.position - p0.position) * (p2.position - p1.position));
+  }
+};
+
+// Where the parabola through three samples reaches the limit between the two
+// that bracket the crossing (the middle one and the one on its far side of
+// the limit): by bisection, so that the crossing stays within the bracket the
+// samples leave whatever the parabola does outside it.
+double parabolaCrossing(const Parabola& p, double limit, bool rising) {
+  const bool lastPair = !reached(p.p1.value, limit, rising);
+  double lo = lastPair ? p.p1.position : p.p0.position;
+  double hi = lastPair ? p.p2.position : p.p1.position;
+  for (int step = 0; step < 60; ++step) {
+    const double mid = (lo + hi) / 2;
+    (reached(p.at(mid), limit, rising) ? hi : lo) = mid;
+  }
+  return (lo + hi) / 2;
+}
+
 }  // namespace
 
 Crossing firstCrossing(const std::vector<AlongPoint>& points, double limit, bool rising) {
@@ -169,8 +198,24 @@ Crossing firstCrossing(const std::vector<AlongPoint>& points, double limit, bool
   c.kind = Crossing::Crossed;
   c.from = a.position;
   c.to = b.position;
-  // a has not reached the limit and b has, so their values differ.
-  c.position = a.position + (limit - a.value) * (b.position - a.position) / (b.value - a.value);
+  // The profile curves between the samples (it levels off towards the new
+  // grade), so the line through a and b alone meets the limit late there by
+  // a good part of the spacing. The parabolas through a, b and the sample
+  // on either side follow the curve; their two crossings, one too early and
+  // one too late by about the same, are averaged. Two samples alone give
+  // the line.
+  std::vector<double> found;
+  if (i >= 2) found.push_back(parabolaCrossing({points[i - 2], a, b}, limit, rising));
+  if (i + 1 < points.size())
+    found.push_back(parabolaCrossing({a, b, points[i + 1]}, limit, rising));
+  if (found.empty()) {
+    // a has not reached the limit and b has, so their values differ.
+    c.position = a.position + (limit - a.value) * (b.position - a.position) / (b.value - a.value);
+  } else {
+    double sum = 0;
+    for (double x : found) sum += x;
+    c.position = sum / static_cast<double>(found.size());
+  }
   return c;
 }
 
