@@ -27,7 +27,7 @@ std::string spreadText(const ErrorSpread& e) {
 std::string spreadNote(const ErrorSpread& e) {
   if (e.count == 0) return "no transition measured this cut";
   return "SD " + fixedText(e.sd, 2) + " m, median " + fixedText(e.median, 2) + " m, scaled MAD " +
-         fixedText(e.scaledMad, 2) + " m, over " + std::to_string(e.count) + " transitions";
+         fixedText(e.scaledMad, 2) + " m, over " + transitionCount(e.count);
 }
 
 // The drift of one cut's errors: the errors as dots, their running mean and
@@ -75,7 +75,7 @@ std::string historyPage(const AccuracyReport& report, const std::string& dbName)
       "korva history report " + dbName,
       "td.text, th.text { text-align: left; }\n" + std::string(report::notesStyle()));
   p += "<header>\n<h1>Accuracy of the history " + escapeXml(dbName) + "</h1>\n";
-  p += "<p class=\"deck-title\">" + std::to_string(s.transitions) + " transitions, " +
+  p += "<p class=\"deck-title\">" + transitionCount(s.transitions) + ", " +
        std::to_string(s.sampled) + " with samples; errors are predicted - measured</p>\n";
   p += "</header>\n";
 
@@ -85,8 +85,8 @@ std::string historyPage(const AccuracyReport& report, const std::string& dbName)
   p += report::answerItem(
       "inside the predicted cuts",
       s.coverable == 0 ? std::string("-") : fixedText(100.0 * s.covered / s.coverable, 0) + " %",
-      std::to_string(s.covered) + " of " + std::to_string(s.coverable) +
-          " transitions with both cuts measured");
+      std::to_string(s.covered) + " of " + transitionCount(s.coverable) +
+          " with both cuts measured");
   p += "</section>\n";
 
   std::vector<std::string> notes;

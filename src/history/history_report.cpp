@@ -145,6 +145,20 @@ json spreadJson(const ErrorSpread& s) {
               {"scaled_mad", s.scaledMad}};
 }
 
+json driftJson(const std::vector<DriftPoint>& points) {
+  json all = json::array();
+  for (const DriftPoint& p : points) {
+    all.push_back(json{{"job", p.job},
+                       {"at", p.at},
+                       {"days", p.days},
+                       {"error", p.error},
+                       {"mean", p.mean},
+                       {"low", p.low},
+                       {"high", p.high}});
+  }
+  return all;
+}
+
 std::string metres(const std::optional<double>& d, int places = 2) {
   return d ? fixedText(*d, places) : std::string("-");
 }
@@ -239,6 +253,10 @@ MeasuredCuts measuredCuts(int criterion, const std::vector<ReportElement>& eleme
   m.dold = decidedCut(m.crossings, profiles.oldCut, true);
   m.dnew = decidedCut(m.crossings, profiles.newCut, false);
   return m;
+}
+
+std::string transitionCount(int n) {
+  return std::to_string(n) + (n == 1 ? " transition" : " transitions");
 }
 
 std::optional<double> isoSeconds(const std::string& at) {
@@ -414,7 +432,7 @@ std::vector<std::string> accuracyNotes(const TransitionAccuracy& t) {
 std::string accuracyText(const AccuracyReport& report, const std::string& dbName) {
   std::ostringstream out;
   const AccuracySummary& s = report.summary;
-  out << "accuracy of " << dbName << ": " << s.transitions << " transitions, " << s.sampled
+  out << "accuracy of " << dbName << ": " << transitionCount(s.transitions) << ", " << s.sampled
       << " with samples\n";
   if (!report.transitions.empty()) {
     out << "\njob   at                         predicted dold  dnew    measured dold  dnew    "
@@ -432,7 +450,8 @@ std::string accuracyText(const AccuracyReport& report, const std::string& dbName
   for (const std::string& u : unmeasured) out << "  " << u << '\n';
   out << '\n';
   for (const auto& [name, e] : {std::pair{"dold", &s.dold}, std::pair{"dnew", &s.dnew}}) {
-    out << "error of " << name << " (predicted - measured) over " << e->count << " transitions: ";
+    out << "error of " << name << " (predicted - measured) over " << transitionCount(e->count)
+        << ": ";
     if (e->count == 0) {
       out << "none measured\n";
       continue;
@@ -440,7 +459,7 @@ std::string accuracyText(const AccuracyReport& report, const std::string& dbName
     out << "bias " << fixedText(e->mean, 3) << " m, SD " << fixedText(e->sd, 3) << " m, median "
         << fixedText(e->median, 3) << " m, scaled MAD " << fixedText(e->scaledMad, 3) << " m\n";
   }
-  out << "inside the predicted cuts: " << s.covered << " of " << s.coverable << " transitions";
+  out << "inside the predicted cuts: " << s.covered << " of " << transitionCount(s.coverable);
   if (s.coverable > 0) out << " (" << fixedText(100.0 * s.covered / s.coverable, 0) << " %)";
   out << '\n';
   return out.str();
@@ -473,7 +492,8 @@ std::string accuracyJson(const AccuracyReport& report) {
        {{"inside", s.covered},
         {"of", s.coverable},
         {"fraction",
-         s.coverable > 0 ? json(static_cast<double>(s.covered) / s.coverable) : json()}}}};
+         s.coverable > 0 ? json(static_cast<double>(s.covered) / s.coverable) : json()}}},
+      {"drift", {{"dold", driftJson(s.driftOld)}, {"dnew", driftJson(s.driftNew)}}}};
   return json{{"transitions", transitions}, {"summary", summary}}.dump(2) + "\n";
 }
 

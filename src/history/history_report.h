@@ -161,6 +161,9 @@ Result<AccuracyReport> accuracyReport(const std::vector<HistoryReportRun>& runs,
 // a cut the samples do not measure (and why); one line each.
 std::vector<std::string> accuracyNotes(const TransitionAccuracy& t);
 
+// "1 transition", "2 transitions".
+std::string transitionCount(int n);
+
 // The report as text and as the JSON document of --json.
 std::string accuracyText(const AccuracyReport& report, const std::string& dbName);
 std::string accuracyJson(const AccuracyReport& report);

@@ -252,6 +252,17 @@ TEST(HistoryReport, ReportPairsRunsWithSamplesAndSummarisesTheErrors) {
   ASSERT_EQ(one->transitions.size(), 2u);
   EXPECT_EQ(one->transitions[0].job, "a");
 
+  // One transition is counted as one.
+  const Result<AccuracyReport> single = accuracyReport(runs, samples, ReportFilter{"CC1", ""});
+  ASSERT_TRUE(single.ok());
+  const std::string text = accuracyText(*single, "h.db");
+  EXPECT_EQ(text.rfind("accuracy of h.db: 1 transition, 1 with samples\n", 0), 0u) << text;
+  EXPECT_NE(text.find("error of dold (predicted - measured) over 1 transition: bias"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("inside the predicted cuts: 1 of 1 transition (100 %)\n"), std::string::npos)
+      << text;
+
   const json j = json::parse(accuracyJson(*all));
   EXPECT_NEAR(j["transitions"][0]["measured"]["dold"].get<double>(), -6.0, 1e-9);
   EXPECT_EQ(j["transitions"][0]["measured_cuts"]["dold"]["bracket"], json::array({-7.0, -5.0}));
