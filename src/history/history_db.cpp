@@ -157,7 +157,7 @@ Result<HistoryDb> HistoryDb::open(const fs::path& path, const std::string& name,
   std::error_code ec;
   const bool exists = fs::exists(path, ec);
   if (exists && !fs::is_regular_file(path, ec)) {
-    return Error::inFile(name, "is not a regular file; a history is one database file");
+    return Error::plain(name + " is not a regular file; an input must be a regular file");
   }
   if (!exists && !create) {
     return Error::inFile(name, "no such history (korva history DB add JOB makes one)");

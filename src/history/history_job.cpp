@@ -215,13 +215,13 @@ Status reportAccuracy(HistoryDb& db, const HistoryJob& job, const std::string& d
   if (!runs.ok()) return runs.error();
   const Result<std::vector<HistoryJobSample>> samples = db.allSamples();
   if (!samples.ok()) return samples.error();
-  const Result<AccuracyReport> report =
-      accuracyReport(*runs, *samples, ReportFilter{job.caster, job.since});
+  const ReportFilter filter{job.caster, job.since};
+  const Result<AccuracyReport> report = accuracyReport(*runs, *samples, filter);
   if (!report.ok()) return report.error();
   if (!job.page.empty()) {
     std::string error;
     if (!writeWholeFile(inFolder(job.base, job.page), job.page.string(),
-                        historyPage(*report, dbName), &error)) {
+                        historyPage(*report, dbName, filter), &error)) {
       return Error::plain(error);
     }
   }

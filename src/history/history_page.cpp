@@ -5,6 +5,7 @@
 #include "plot/chart.h"
 #include "plot/svg_text.h"
 #include "report/page_shell.h"
+#include "result/run_date.h"
 #include "textio/number_text.h"
 #include "version/version.h"
 
@@ -21,13 +22,13 @@ std::string bracket(const MeasuredCut& c) {
 }
 
 std::string spreadText(const ErrorSpread& e) {
-  return e.count == 0 ? std::string("-") : fixedText(e.mean, 2) + " m";
+  return e.count == 0 ? std::string("-") : report::metresText(e.mean);
 }
 
 std::string spreadNote(const ErrorSpread& e) {
   if (e.count == 0) return "no transition measured this cut";
-  return "SD " + fixedText(e.sd, 2) + " m, median " + fixedText(e.median, 2) + " m, scaled MAD " +
-         fixedText(e.scaledMad, 2) + " m, over " + std::to_string(e.count) + " transitions";
+  return "SD " + report::metresText(e.sd) + ", median " + report::metresText(e.median) +
+         ", scaled MAD " + report::metresText(e.scaledMad) + ", over " + transitionCount(e.count);
 }
 
 // The drift of one cut's errors: the errors as dots, their running mean and
@@ -67,7 +68,8 @@ std::string driftFigure(const std::vector<DriftPoint>& points, const std::string
 
 }  // namespace
 
-std::string historyPage(const AccuracyReport& report, const std::string& dbName) {
+std::string historyPage(const AccuracyReport& report, const std::string& dbName,
+                        const ReportFilter& filter) {
   using plot::escapeXml;
   const AccuracySummary& s = report.summary;
   std::string p;
@@ -75,27 +77,45 @@ std::string historyPage(const AccuracyReport& report, const std::string& dbName)
       "korva history report " + dbName,
       "td.text, th.text { text-align: left; }\n" + std::string(report::notesStyle()));
   p += "<header>\n<h1>Accuracy of the history " + escapeXml(dbName) + "</h1>\n";
-  p += "<p class=\"deck-title\">" + std::to_string(s.transitions) + " transitions, " +
+  p += "<p class=\"deck-title\">" + transitionCount(s.transitions) + ", " +
        std::to_string(s.sampled) + " with samples; errors are predicted - measured</p>\n";
   p += "</header>\n";
 
-  p += "<section class=\"answer\" id=\"answer\">\n";
-  p += report::answerItem("bias of dold", spreadText(s.dold), spreadNote(s.dold));
-  p += report::answerItem("bias of dnew", spreadText(s.dnew), spreadNote(s.dnew));
-  p += report::answerItem(
-      "inside the predicted cuts",
-      s.coverable == 0 ? std::string("-") : fixedText(100.0 * s.covered / s.coverable, 0) + " %",
-      std::to_string(s.covered) + " of " + std::to_string(s.coverable) +
-          " transitions with both cuts measured");
-  p += "</section>\n";
+  p += report::answerBox(
+      {report::answerItem("bias of dold", spreadText(s.dold), spreadNote(s.dold)),
+       report::answerItem("bias of dnew", spreadText(s.dnew), spreadNote(s.dnew)),
+       report::answerItem("inside the predicted cuts",
+                          s.coverable == 0 ? std::string("-")
+                                           : fixedText(100.0 * s.covered / s.coverable, 0) + " %",
+                          std::to_string(s.covered) + " of " + transitionCount(s.coverable) +
+                              " with both cuts measured")});
 
-  std::vector<std::string> notes;
+  // A transition's notes lead with its run's answer not holding, when it
+  // does not; the cuts its samples leave unmeasured follow.
+  std::vector<std::string> notHolding, notes;
   for (const TransitionAccuracy& t : report.transitions) {
-    for (const std::string& note : accuracyNotes(t)) notes.push_back(note);
+    std::vector<std::string> own = accuracyNotes(t);
+    if (!t.holds && !own.empty()) {
+      notHolding.push_back(own.front());
+      own.erase(own.begin());
+    }
+    notes.insert(notes.end(), own.begin(), own.end());
   }
-  if (!notes.empty()) p += report::notesList("Left out of the summary", notes);
+  if (!notHolding.empty()) {
+    p += report::partStart(report::Part::Verdict) +
+         report::warningsBox("What does not hold", notHolding) + report::partEnd();
+  }
+  if (!notes.empty()) {
+    p += report::partStart(report::Part::Warnings) +
+         report::notesList("Left out of the summary", notes) + report::partEnd();
+  }
 
-  p += "<h2>Transitions</h2>\n<table id=\"transitions\">\n" +
+  p += report::partStart(report::Part::Pictures, "Drift");
+  p += driftFigure(s.driftOld, "dold");
+  p += driftFigure(s.driftNew, "dnew");
+  p += report::partEnd();
+
+  p += report::partStart(report::Part::Tables, "Transitions") + "<table id=\"transitions\">\n" +
        report::headerRow({{"job", true},
                           {"at", true},
                           {"predicted dold (m)"},
@@ -116,11 +136,17 @@ std::string historyPage(const AccuracyReport& report, const std::string& dbName)
          metres(t.errorNew) + "</td><td class=\"text\">" +
          (t.inside ? (*t.inside ? "yes" : "no") : "-") + "</td></tr>\n";
   }
-  p += "</table>\n";
+  p += "</table>\n" + report::partEnd();
 
-  p += "<h2>Drift</h2>\n";
-  p += driftFigure(s.driftOld, "dold");
-  p += driftFigure(s.driftNew, "dnew");
+  std::string covers = "The history " + dbName + ": " + transitionCount(s.transitions);
+  if (!filter.caster.empty()) covers += " of the caster " + filter.caster;
+  if (!filter.since.empty()) covers += " with the ladle change at or after " + filter.since;
+  covers += ", " + std::to_string(s.sampled) +
+            " with samples. A crossing of a grade's limit is read on the samples' curve "
+            "between the two samples around it; the running mean is that of the last " +
+            std::to_string(kDriftWindow) + " errors.";
+  p += report::caseSection("<p>" + escapeXml(covers) + "</p>\n", {}, currentRunDate(),
+                           programVersion());
   p += report::pageEnd("Drawn by " + versionLine() + " from the history " + dbName + ".");
   return p;
 }

@@ -145,8 +145,51 @@ json spreadJson(const ErrorSpread& s) {
               {"scaled_mad", s.scaledMad}};
 }
 
+json driftJson(const std::vector<DriftPoint>& points) {
+  json all = json::array();
+  for (const DriftPoint& p : points) {
+    all.push_back(json{{"job", p.job},
+                       {"at", p.at},
+                       {"days", p.days},
+                       {"error", p.error},
+                       {"mean", p.mean},
+                       {"low", p.low},
+                       {"high", p.high}});
+  }
+  return all;
+}
+
 std::string metres(const std::optional<double>& d, int places = 2) {
   return d ? fixedText(*d, places) : std::string("-");
+}
+
+// Three samples along the product; the crossing lies between two that
+// follow each other, the first not at the limit, the second at or past it.
+struct Parabola {
+  AlongPoint p0, p1, p2;
+  double at(double x) const {
+    return p0.value * (x - p1.position) * (x - p2.position) /
+               ((p0.position - p1.position) * (p0.position - p2.position)) +
+           p1.value * (x - p0.position) * (x - p2.position) /
+               ((p1.position - p0.position) * (p1.position - p2.position)) +
+           p2.value * (x - p0.position) * (x - p1.position) /
+               ((p2.position - p0.position) * (p2.position - p1.position));
+  }
+};
+
+// Where the parabola through three samples reaches the limit between the two
+// that bracket the crossing (the middle one and the one on its far side of
+// the limit): by bisection, so that the crossing stays within the bracket the
+// samples leave whatever the parabola does outside it.
+double parabolaCrossing(const Parabola& p, double limit, bool rising) {
+  const bool lastPair = !reached(p.p1.value, limit, rising);
+  double lo = lastPair ? p.p1.position : p.p0.position;
+  double hi = lastPair ? p.p2.position : p.p1.position;
+  for (int step = 0; step < 60; ++step) {
+    const double mid = (lo + hi) / 2;
+    (reached(p.at(mid), limit, rising) ? hi : lo) = mid;
+  }
+  return (lo + hi) / 2;
 }
 
 }  // namespace
@@ -169,8 +212,24 @@ Crossing firstCrossing(const std::vector<AlongPoint>& points, double limit, bool
   c.kind = Crossing::Crossed;
   c.from = a.position;
   c.to = b.position;
-  // a has not reached the limit and b has, so their values differ.
-  c.position = a.position + (limit - a.value) * (b.position - a.position) / (b.value - a.value);
+  // The profile curves between the samples (it levels off towards the new
+  // grade), so the line through a and b alone meets the limit late there by
+  // a good part of the spacing. The parabolas through a, b and the sample
+  // on either side follow the curve; their two crossings, one too early and
+  // one too late by about the same, are averaged. Two samples alone give
+  // the line.
+  std::vector<double> found;
+  if (i >= 2) found.push_back(parabolaCrossing({points[i - 2], a, b}, limit, rising));
+  if (i + 1 < points.size())
+    found.push_back(parabolaCrossing({a, b, points[i + 1]}, limit, rising));
+  if (found.empty()) {
+    // a has not reached the limit and b has, so their values differ.
+    c.position = a.position + (limit - a.value) * (b.position - a.position) / (b.value - a.value);
+  } else {
+    double sum = 0;
+    for (double x : found) sum += x;
+    c.position = sum / static_cast<double>(found.size());
+  }
   return c;
 }
 
@@ -194,6 +253,10 @@ MeasuredCuts measuredCuts(int criterion, const std::vector<ReportElement>& eleme
   m.dold = decidedCut(m.crossings, profiles.oldCut, true);
   m.dnew = decidedCut(m.crossings, profiles.newCut, false);
   return m;
+}
+
+std::string transitionCount(int n) {
+  return std::to_string(n) + (n == 1 ? " transition" : " transitions");
 }
 
 std::optional<double> isoSeconds(const std::string& at) {
@@ -369,7 +432,7 @@ std::vector<std::string> accuracyNotes(const TransitionAccuracy& t) {
 std::string accuracyText(const AccuracyReport& report, const std::string& dbName) {
   std::ostringstream out;
   const AccuracySummary& s = report.summary;
-  out << "accuracy of " << dbName << ": " << s.transitions << " transitions, " << s.sampled
+  out << "accuracy of " << dbName << ": " << transitionCount(s.transitions) << ", " << s.sampled
       << " with samples\n";
   if (!report.transitions.empty()) {
     out << "\njob   at                         predicted dold  dnew    measured dold  dnew    "
@@ -387,7 +450,8 @@ std::string accuracyText(const AccuracyReport& report, const std::string& dbName
   for (const std::string& u : unmeasured) out << "  " << u << '\n';
   out << '\n';
   for (const auto& [name, e] : {std::pair{"dold", &s.dold}, std::pair{"dnew", &s.dnew}}) {
-    out << "error of " << name << " (predicted - measured) over " << e->count << " transitions: ";
+    out << "error of " << name << " (predicted - measured) over " << transitionCount(e->count)
+        << ": ";
     if (e->count == 0) {
       out << "none measured\n";
       continue;
@@ -395,7 +459,7 @@ std::string accuracyText(const AccuracyReport& report, const std::string& dbName
     out << "bias " << fixedText(e->mean, 3) << " m, SD " << fixedText(e->sd, 3) << " m, median "
         << fixedText(e->median, 3) << " m, scaled MAD " << fixedText(e->scaledMad, 3) << " m\n";
   }
-  out << "inside the predicted cuts: " << s.covered << " of " << s.coverable << " transitions";
+  out << "inside the predicted cuts: " << s.covered << " of " << transitionCount(s.coverable);
   if (s.coverable > 0) out << " (" << fixedText(100.0 * s.covered / s.coverable, 0) << " %)";
   out << '\n';
   return out.str();
@@ -428,7 +492,8 @@ std::string accuracyJson(const AccuracyReport& report) {
        {{"inside", s.covered},
         {"of", s.coverable},
         {"fraction",
-         s.coverable > 0 ? json(static_cast<double>(s.covered) / s.coverable) : json()}}}};
+         s.coverable > 0 ? json(static_cast<double>(s.covered) / s.coverable) : json()}}},
+      {"drift", {{"dold", driftJson(s.driftOld)}, {"dnew", driftJson(s.driftNew)}}}};
   return json{{"transitions", transitions}, {"summary", summary}}.dump(2) + "\n";
 }
 

@@ -8,9 +8,12 @@
 // A crossing follows the run's own cut rule (slab/cut_positions.h) on the
 // samples of one element and profile, sorted along the product (samples at
 // one position averaged): the first sample, scanning from the old end, at
-// which the element has reached the limit, the crossing interpolated
-// linearly in composition between it and the sample before, and bracketed
-// by those two samples. The old grade's limit of a rising element is its
+// which the element has reached the limit, bracketed by it and the sample
+// before. The crossing between them is read on the parabolas through those
+// two and the sample on either side (the mean of the two crossings), which
+// follow the profile's curve where a line between two samples meets the
+// limit late by a good part of their spacing; two samples alone give the
+// line. The old grade's limit of a rising element is its
 // `old_max`, of a falling one its `old_min`; the new grade's its `new_min`
 // and `new_max`. An element that does not change between the heats sets no
 // cut.
@@ -51,7 +54,7 @@ struct AlongPoint {
 struct Crossing {
   enum Kind { Crossed, AtFirstSample, NeverCrossed };
   Kind kind = NeverCrossed;
-  double position = 0;         // Crossed: the interpolated crossing, m
+  double position = 0;         // Crossed: the crossing between the bracketing samples, m
   double from = 0, to = 0;     // Crossed: the bracketing samples' positions, m
   int samples = 0;             // the positions the samples cover
   double first = 0, last = 0;  // their first and last position, m
@@ -157,6 +160,9 @@ Result<AccuracyReport> accuracyReport(const std::vector<HistoryReportRun>& runs,
 // Why a transition's cuts stand out of the summary: its run does not hold,
 // a cut the samples do not measure (and why); one line each.
 std::vector<std::string> accuracyNotes(const TransitionAccuracy& t);
+
+// "1 transition", "2 transitions".
+std::string transitionCount(int n);
 
 // The report as text and as the JSON document of --json.
 std::string accuracyText(const AccuracyReport& report, const std::string& dbName);

@@ -1,4 +1,5 @@
-// The accuracy page of korva history report: in the shared shell, fetching
+// The accuracy page of korva history report: in the shared shell and its
+// parts in their order, "The case" last with the day it was drawn, fetching
 // nothing, its answer box the bias and coverage of the report's JSON, and
 // loaded in headless Chromium with one drift chart per cut, a row per
 // sampled transition, and no error.
@@ -11,6 +12,7 @@
 #include "report/page_checks.h"
 #include "support/text_count.h"
 #include "textio/number_text.h"
+#include "version/version.h"
 
 namespace korva::testing {
 namespace {
@@ -40,6 +42,13 @@ TEST(HistoryReportInBrowser, PageOfTwoSampledTransitions) {
 
   const std::string page = readFile(work.path / "accuracy.html");
   EXPECT_EQ(shellProblem(page, "korva history report h.db"), "");
+  EXPECT_EQ(partOrderProblem(page), "");
+  const std::string theCase = elementOf(page, "section", "data-part=\"case\"");
+  EXPECT_NE(theCase.find("The history h.db: 2 transitions, 2 with samples."), std::string::npos)
+      << theCase;
+  EXPECT_NE(theCase.find("Run on 2026-01-01 with korva " + std::string(programVersion()) + "."),
+            std::string::npos)
+      << theCase;
   const std::vector<AnswerItem> items = answerItems(page);
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].value,

@@ -46,9 +46,10 @@ TEST(HistoryReportCommand, ReportsTheSampledTransitionsAsTextJsonAndPage) {
   EXPECT_EQ(t["job"], "slb1");
   EXPECT_EQ(t["predicted"]["dold"], copy["selected"]["dold"]);
   // slb1 selects criterion 3: the old cut where C on the centreline leaves
-  // 0.16 (0.171 at -14.0, 0.159 at -11.5), the new one where both profiles
-  // of C and Mn have entered the new grade.
-  EXPECT_NEAR(t["measured"]["dold"].get<double>(), -14.0 + 2.5 * 11.0 / 12.0, 1e-9);
+  // 0.16 (0.171 at -14.0, 0.159 at -11.5), on the parabola through those two
+  // and 0.140 at -9.0; the new one where both profiles of C and Mn have
+  // entered the new grade.
+  EXPECT_NEAR(t["measured"]["dold"].get<double>(), -11.663711086967385, 1e-9);
   EXPECT_EQ(t["measured_cuts"]["dold"]["bracket"], json::array({-14.0, -11.5}));
   EXPECT_NEAR(t["error"]["dold"].get<double>(),
               t["predicted"]["dold"].get<double>() - t["measured"]["dold"].get<double>(), 1e-12);

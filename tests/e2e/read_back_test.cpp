@@ -2355,7 +2355,7 @@ TEST(HistoryReadBack, EveryKeyOfTheReportIsItsTextOrItsInputs) {
   };
   pins["summary.transitions"] = [&] {
     EXPECT_EQ(doc["summary"]["transitions"].get<int>(),
-              std::stoi(match(text, R"(^accuracy of h\.db: (\d+) transitions)")));
+              std::stoi(match(text, R"(^accuracy of h\.db: (\d+) transitions?,)")));
     EXPECT_EQ(doc["summary"]["transitions"].get<std::size_t>(), list.size());
   };
   pins["summary.sampled"] = [&] {
@@ -2367,7 +2367,7 @@ TEST(HistoryReadBack, EveryKeyOfTheReportIsItsTextOrItsInputs) {
     const std::string e = "summary.error." + std::string(cut) + ".";
     const Json& spread = doc["summary"]["error"][cut];
     pins[e + "count"] = [&, line, cut] {
-      EXPECT_EQ(spread["count"].get<int>(), std::stoi(match(line, R"(over (\d+) transitions)")));
+      EXPECT_EQ(spread["count"].get<int>(), std::stoi(match(line, R"(over (\d+) transitions?:)")));
       int measured = 0;
       each([&](const Json& t, std::size_t) { measured += t["error"][cut].is_null() ? 0 : 1; });
       EXPECT_EQ(spread["count"].get<int>(), measured);
@@ -2388,13 +2388,79 @@ TEST(HistoryReadBack, EveryKeyOfTheReportIsItsTextOrItsInputs) {
   };
   pins["summary.coverage.of"] = [&] {
     EXPECT_EQ(doc["summary"]["coverage"]["of"].get<int>(),
-              std::stoi(match(coverage, R"(of (\d+) transitions)")));
+              std::stoi(match(coverage, R"(of (\d+) transitions?)")));
   };
   pins["summary.coverage.fraction"] = [&] {
     const Json& c = doc["summary"]["coverage"];
     EXPECT_DOUBLE_EQ(c["fraction"].get<double>(),
                      c["inside"].get<double>() / c["of"].get<double>());
   };
+  // The drift of each cut: a point for each transition whose run holds and
+  // whose cut was measured, in the order of the transitions (by time), with
+  // the mean of the errors so far (at most 10) and that mean -/+ two of its
+  // standard errors. Every `at` here is 08:00Z of a day of December.
+  for (const char* cut : cuts) {
+    std::vector<const Json*> measured;
+    each([&](const Json& t, std::size_t) {
+      if (t["holds"] == true && !t["error"][cut].is_null()) measured.push_back(&t);
+    });
+    // The pins run after this loop: what they use of it is copied in.
+    const Json* drift = &doc["summary"]["drift"][cut];
+    const std::string d = "summary.drift." + std::string(cut) + "[].";
+    auto eachPoint = [drift, measured,
+                      cut](const std::function<void(const Json&, std::size_t)>& check) {
+      ASSERT_EQ(drift->size(), measured.size());
+      ASSERT_GE(drift->size(), 2u) << cut;
+      for (std::size_t i = 0; i < drift->size(); ++i) {
+        SCOPED_TRACE(i);
+        check((*drift)[i], i);
+      }
+    };
+    for (const char* key : {"job", "at"}) {
+      pins[d + key] = [eachPoint, measured, key] {
+        eachPoint([&](const Json& p, std::size_t i) { EXPECT_EQ(p[key], (*measured[i])[key]); });
+      };
+    }
+    pins[d + "days"] = [&doc, eachPoint] {
+      const auto day = [](const Json& at) { return std::stoi(at.get<std::string>().substr(8, 2)); };
+      eachPoint([&](const Json& p, std::size_t) {
+        EXPECT_DOUBLE_EQ(p["days"].get<double>(), day(p["at"]) - day(doc["transitions"][0]["at"]));
+      });
+    };
+    pins[d + "error"] = [eachPoint, measured, cut] {
+      eachPoint([&](const Json& p, std::size_t i) {
+        EXPECT_EQ(p["error"], (*measured[i])["error"][cut]);
+      });
+    };
+    // The window's mean and standard error, recomputed from the errors.
+    auto window = [measured, cut](std::size_t i) {
+      std::vector<double> e;
+      for (std::size_t k = i + 1 > 10 ? i + 1 - 10 : 0; k <= i; ++k)
+        e.push_back((*measured[k])["error"][cut].get<double>());
+      double mean = 0, squares = 0;
+      for (double v : e) mean += v / static_cast<double>(e.size());
+      for (double v : e) squares += (v - mean) * (v - mean);
+      const double se = e.size() < 2 ? 0
+                                     : std::sqrt(squares / static_cast<double>(e.size() - 1) /
+                                                 static_cast<double>(e.size()));
+      return std::pair{mean, se};
+    };
+    pins[d + "mean"] = [eachPoint, window] {
+      eachPoint([&](const Json& p, std::size_t i) {
+        EXPECT_NEAR(p["mean"].get<double>(), window(i).first, 1e-12);
+      });
+    };
+    pins[d + "low"] = [eachPoint, window] {
+      eachPoint([&](const Json& p, std::size_t i) {
+        EXPECT_NEAR(p["low"].get<double>(), window(i).first - 2 * window(i).second, 1e-12);
+      });
+    };
+    pins[d + "high"] = [eachPoint, window] {
+      eachPoint([&](const Json& p, std::size_t i) {
+        EXPECT_NEAR(p["high"].get<double>(), window(i).first + 2 * window(i).second, 1e-12);
+      });
+    };
+  }
   expectEveryKeyPinned(doc, pins);
 }
 

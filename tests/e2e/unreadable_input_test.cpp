@@ -1,6 +1,7 @@
 // Every input of every command outside the dialogue (the deck of run, check,
 // fit and calibrate, the curve of fit, the samples of calibrate, the
-// reports a band samples) refused
+// reports a band samples, the history database of history report and
+// calibrate --history) refused
 // before a byte of it is read when it is not a regular file or is over the
 // input bound: status 1, the file named in the message, the folder left as
 // it was. The dialogue's deck (files_test), the result report reads again
@@ -24,6 +25,9 @@ struct CommandInput {
   const char* name;               // the test's name
   std::vector<std::string> args;  // the command line, run in a folder with the examples
   const char* input;              // the file made unreadable
+  // false: an input without the size bound (a history database grows as it
+  // is used); a file over the bound is read, and refused for what it holds.
+  bool sizeBounded = true;
 };
 
 void PrintTo(const CommandInput& c, std::ostream* os) { *os << c.name; }
@@ -47,7 +51,12 @@ TEST_P(UnreadableInput, IsRefusedByNameAndLeavesTheFolderAsItWas) {
     const std::set<std::string> before = entries(dir.path);
     const CommandResult r = runKorvaCommand(dir.path, c.args);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find(refusal + "\n"), std::string::npos) << r.err;
+    // A history over the bound is read as one, and refused as no history.
+    const bool unbounded =
+        !c.sizeBounded && refusal.ends_with(" is larger than 16 MiB (16777216 bytes)");
+    const std::string says =
+        unbounded ? c.input + std::string(": not a korva history (") : refusal + "\n";
+    EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
     EXPECT_EQ(entries(dir.path), before);
   });
 }
@@ -85,7 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
         CommandInput{"DeckDeck", {"deck", "slb1", "--log", "slb1-log.csv"}, "slb1.inp"},
         CommandInput{"DeckLog", {"deck", "slb1", "--log", "slb1-log.csv"}, "slb1-log.csv"},
         CommandInput{"BandFractions", {"band", "slb1", "--fractions", "fit.json"}, "fit.json"},
-        CommandInput{"BandCalibration", {"band", "slb1", "--calibration", "cal.json"}, "cal.json"}),
+        CommandInput{"BandCalibration", {"band", "slb1", "--calibration", "cal.json"}, "cal.json"},
+        CommandInput{"HistoryReportDb", {"history", "h.db", "report"}, "h.db", false},
+        CommandInput{"CalibrateHistoryDb",
+                     {"calibrate", "--history", "h.db", "--fit", "boxLen2"},
+                     "h.db",
+                     false}),
     [](const ::testing::TestParamInfo<CommandInput>& info) {
       return std::string(info.param.name);
     });

@@ -382,10 +382,13 @@ TEST(HistoryCalibration, TheReportsBiasVanishesForTheTruthAndNotForTheDecks) {
   EXPECT_LE(std::fabs(biasInStandardErrors(atTruth.summary.dold)), 2);
   EXPECT_GT(biasInStandardErrors(asWritten.summary.dold), 3);  // the decks' old cut lies late
   // These parameters leave the new cut where it is: its bias is the same for
-  // both, the linear interpolation's over the samples' 1.8 m spacing (the
-  // profile curves between them), a fraction of the bracket.
+  // both. Read on the samples' curve it is within two standard errors too
+  // (the line between samples 1.8 m apart left -0.19 m, -2.5 of them); the
+  // latest of several elements' noisy crossings still leans late by about
+  // 0.1 m (docs/history.md), about one standard error here.
   EXPECT_EQ(atTruth.summary.dnew.mean, asWritten.summary.dnew.mean);
-  EXPECT_LT(std::fabs(atTruth.summary.dnew.mean), 0.25 * 22.0 / 12);
+  EXPECT_LE(std::fabs(biasInStandardErrors(atTruth.summary.dnew)), 2);
+  EXPECT_LT(std::fabs(atTruth.summary.dnew.mean), 0.15);
 }
 
 // The joint fit of `count` transitions sampled as transitionSamples gives

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "support/plant_samples.h"
 #include "support/temp_folder.h"
 
 namespace korva::testing {
@@ -48,15 +49,15 @@ TEST(HistoryReport, CrossingIsInterpolatedAndBracketedByTheSamples) {
     Crossing::Kind kind;
     double position, from, to;
   } cases[] = {
-      {"falling past old_min", 0.16, false, falling, Crossing::Crossed, -4 + 2.0 / 3, -4, -2},
-      {"falling past new_max", 0.08, false, falling, Crossing::Crossed, 2 - 2.0 / 3, 0, 2},
+      {"falling past old_min", 0.16, false, falling, Crossing::Crossed, -3.213505114357888, -4, -2},
+      {"falling past new_max", 0.08, false, falling, Crossing::Crossed, 1.255437353461972, 0, 2},
       {"a sample on the limit reaches it", 0.14, false, falling, Crossing::Crossed, -2, -4, -2},
       {"rising",
        1.35,
        true,
        {{-3, 0.8}, {1, 1.2}, {3, 1.4}, {5, 1.45}},
        Crossing::Crossed,
-       2.5,
+       2.416666666666668,
        1,
        3},
       // Noise that comes back below the limit: the first crossing counts.
@@ -65,9 +66,17 @@ TEST(HistoryReport, CrossingIsInterpolatedAndBracketedByTheSamples) {
        true,
        {{0, 0.9}, {1, 1.1}, {2, 0.95}, {3, 1.2}},
        Crossing::Crossed,
-       0.5,
+       0.31213244194752493,
        0,
        1},
+      {"two samples alone: the line",
+       0.16,
+       false,
+       {{-4, 0.17}, {-2, 0.14}},
+       Crossing::Crossed,
+       -4 + 2.0 / 3,
+       -4,
+       -2},
       {"past at the first sample", 0.19, false, falling, Crossing::AtFirstSample, 0, 0, 0},
       {"never", 0.05, false, falling, Crossing::NeverCrossed, 0, 0, 0},
       {"no samples", 0.05, false, {}, Crossing::NeverCrossed, 0, 0, 0},
@@ -76,7 +85,7 @@ TEST(HistoryReport, CrossingIsInterpolatedAndBracketedByTheSamples) {
     const Crossing x = firstCrossing(c.points, c.limit, c.rising);
     EXPECT_EQ(x.kind, c.kind) << c.what;
     if (c.kind != Crossing::Crossed) continue;
-    EXPECT_NEAR(x.position, c.position, 1e-12) << c.what;
+    EXPECT_NEAR(x.position, c.position, 1e-9) << c.what;
     EXPECT_EQ(x.from, c.from) << c.what;
     EXPECT_EQ(x.to, c.to) << c.what;
   }
@@ -84,11 +93,12 @@ TEST(HistoryReport, CrossingIsInterpolatedAndBracketedByTheSamples) {
 
 TEST(HistoryReport, MeasuredCutsFollowTheCriterionsProfilesAndCriticalElements) {
   // Centreline: C leaves the old grade (0.16) at -6, Mn (0.90) at -5; C
-  // enters the new grade (0.08) at 1, Mn (1.35) at 3. Surface: Mn enters at 5.
+  // enters the new grade (0.08) near 1, Mn (1.35) at 4. Surface: Mn enters
+  // at 5. Each element's samples lie on one line where they are read.
   const std::vector<HistorySample> samples = joined({
       along("C", "centreline", {{-8, 0.18}, {-4, 0.14}, {0, 0.10}, {2, 0.06}}),
-      along("Mn", "centreline", {{-8, 0.75}, {-2, 1.05}, {2, 1.30}, {4, 1.40}}),
-      along("Mn", "surface", {{-8, 0.75}, {4, 1.30}, {6, 1.40}}),
+      along("Mn", "centreline", {{-8, 0.75}, {-2, 1.05}, {2, 1.25}, {4, 1.35}, {6, 1.45}}),
+      along("Mn", "surface", {{-7, 0.75}, {4, 1.30}, {6, 1.40}}),
       along("Cr", "centreline", {{-8, 0.5}, {8, 0.5}}),  // unchanged: sets no cut
   });
   const MeasuredCuts c5 = measuredCuts(5, kElements, samples);
@@ -97,7 +107,7 @@ TEST(HistoryReport, MeasuredCutsFollowTheCriterionsProfilesAndCriticalElements) 
   EXPECT_EQ(c5.dold.element, "C");
   EXPECT_EQ(c5.dold.from, -8);
   EXPECT_EQ(c5.dold.to, -4);
-  EXPECT_NEAR(*c5.dnew.position, 3, 1e-12);  // Mn, the later one
+  EXPECT_NEAR(*c5.dnew.position, 4, 1e-9);  // Mn, the later one
   EXPECT_EQ(c5.dnew.element, "Mn");
   EXPECT_EQ(c5.dnew.where, "centreline");
   EXPECT_EQ(c5.crossings.size(), 3u);  // C, Mn centreline, Mn surface; no Cr
@@ -106,7 +116,7 @@ TEST(HistoryReport, MeasuredCutsFollowTheCriterionsProfilesAndCriticalElements) 
   const MeasuredCuts c3 = measuredCuts(3, kElements, samples);
   ASSERT_TRUE(c3.dold.position && c3.dnew.position);
   EXPECT_NEAR(*c3.dold.position, -6, 1e-12);
-  EXPECT_NEAR(*c3.dnew.position, 5, 1e-12);
+  EXPECT_NEAR(*c3.dnew.position, 5, 1e-9);
   EXPECT_EQ(c3.dnew.where, "surface");
   EXPECT_EQ(c3.dnew.from, 4);
   EXPECT_EQ(c3.dnew.to, 6);
@@ -115,7 +125,7 @@ TEST(HistoryReport, MeasuredCutsFollowTheCriterionsProfilesAndCriticalElements) 
   const MeasuredCuts c4 = measuredCuts(4, kElements, samples);
   ASSERT_TRUE(c4.dold.position);
   EXPECT_EQ(c4.dold.element, "Mn");
-  EXPECT_NEAR(*c4.dold.position, -8 + 12 * 0.15 / 0.55, 1e-12);
+  EXPECT_NEAR(*c4.dold.position, -4, 1e-9);
 }
 
 TEST(HistoryReport, CutsTheSamplesDoNotReachAreNotMeasured) {
@@ -194,12 +204,13 @@ HistoryReportRun reportRun(const std::string& job, const std::string& caster, co
   return HistoryReportRun{job, caster, at, true, dold, dnew, caseJson(5)};
 }
 
-// C on the centreline leaving the old grade at `old` and entering the new
-// one at `fresh` (each halfway between two samples 2 m apart).
+// C on the centreline falling along one line, leaving the old grade at
+// `old` and entering the new one at `fresh` (each halfway between two
+// samples 2 m apart).
 std::vector<HistoryJobSample> jobSamples(const std::string& job, double old, double fresh) {
   std::vector<HistoryJobSample> all;
-  for (const auto& [x, v] : std::vector<std::pair<double, double>>{
-           {old - 1, 0.18}, {old + 1, 0.14}, {fresh - 1, 0.10}, {fresh + 1, 0.06}}) {
+  for (const double x : {old - 1, old + 1, fresh - 1, fresh + 1}) {
+    const double v = 0.16 - 0.08 * (x - old) / (fresh - old);
     all.push_back({job, HistorySample{0, x, "C", "centreline", v, {}, {}, {}}});
   }
   return all;
@@ -249,8 +260,19 @@ TEST(HistoryReport, ReportPairsRunsWithSamplesAndSummarisesTheErrors) {
   ASSERT_EQ(one->transitions.size(), 2u);
   EXPECT_EQ(one->transitions[0].job, "a");
 
+  // One transition is counted as one.
+  const Result<AccuracyReport> single = accuracyReport(runs, samples, ReportFilter{"CC1", ""});
+  ASSERT_TRUE(single.ok());
+  const std::string text = accuracyText(*single, "h.db");
+  EXPECT_EQ(text.rfind("accuracy of h.db: 1 transition, 1 with samples\n", 0), 0u) << text;
+  EXPECT_NE(text.find("error of dold (predicted - measured) over 1 transition: bias"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("inside the predicted cuts: 1 of 1 transition (100 %)\n"), std::string::npos)
+      << text;
+
   const json j = json::parse(accuracyJson(*all));
-  EXPECT_EQ(j["transitions"][0]["measured"]["dold"], -6.0);
+  EXPECT_NEAR(j["transitions"][0]["measured"]["dold"].get<double>(), -6.0, 1e-9);
   EXPECT_EQ(j["transitions"][0]["measured_cuts"]["dold"]["bracket"], json::array({-7.0, -5.0}));
   EXPECT_EQ(j["summary"]["coverage"]["inside"], 2);
 
@@ -318,6 +340,62 @@ TEST(HistoryReport, HistoryGivesRunsAndSamplesByJobInOneQueryEach) {
   EXPECT_EQ((*samples)[0].job, "aa");
   EXPECT_EQ((*samples)[1].sample.position, 2);
   EXPECT_EQ((*samples)[3].job, "zz");
+}
+
+// Samples of every element's four profiles of a run, without noise, at
+// `count` positions `step` apart from `from`: the run's own profiles read
+// where a plant would take its samples.
+std::vector<HistorySample> profileSamples(const CaseStore& s, double from, double step, int count) {
+  const ProfileView v = profileViewOf(s);
+  std::vector<HistorySample> all;
+  for (int e = 1; e <= s.elementCount; ++e) {
+    const ElementSpec& el = s.elements(e);
+    std::string name(el.name.view());
+    name.erase(name.find_last_not_of(' ') + 1);
+    for (ProfileKind k :
+         {ProfileKind::Avg16, ProfileKind::AvgCS, ProfileKind::Centreline, ProfileKind::Surface}) {
+      for (int i = 0; i < count; ++i) {
+        const double x = from + i * step;
+        const double value =
+            el.cOld - (static_cast<double>(el.cOld) - el.cNew) * profileAt(v, k, x);
+        all.push_back({0, x, name, profileKindName(k), value, {}, {}, {}});
+      }
+    }
+  }
+  return all;
+}
+
+// Samples without noise measure the run's own cuts: densely to within the
+// model's own grid, and at the 1.8 m spacing of a plant (the example's new
+// cut lies where the profile levels off, which a line between two samples
+// meets 0.1 m late) to within 0.01 m wherever the samples fall.
+TEST(HistoryReport, SamplesWithoutNoiseMeasureTheRunsOwnCuts) {
+  CaseInput job = exampleJob();
+  const CaseOutcome run = runCalibrationCase(job, nullptr);
+  ASSERT_EQ(run.status, 0) << run.stopMessage;
+  const CaseStore& s = *run.store;
+  std::vector<ReportElement> elements;
+  for (int e = 1; e <= s.elementCount; ++e) {
+    const ElementSpec& el = s.elements(e);
+    std::string name(el.name.view());
+    name.erase(name.find_last_not_of(' ') + 1);
+    elements.push_back({name, el.cOld, el.oldMin, el.oldMax, el.cNew, el.newMin, el.newMax});
+  }
+  const struct { double step, within; } spacings[] = {{0.05, 0.001}, {22.0 / 12, 0.01}};
+  for (const auto& [step, within] : spacings) {
+    for (double phase = 0; phase < 1; phase += 0.125) {
+      SCOPED_TRACE(std::to_string(step) + " m apart, from " + std::to_string(phase) + " of that");
+      const int count = static_cast<int>(22.0 / step) + 1;
+      const MeasuredCuts m = measuredCuts(s.criterionChoice, elements,
+                                          profileSamples(s, -16 + phase * step, step, count));
+      ASSERT_TRUE(m.dold.position && m.dnew.position) << m.dold.why << m.dnew.why;
+      EXPECT_NEAR(*m.dold.position, s.dold, within);
+      EXPECT_NEAR(*m.dnew.position, s.dnew, within);
+      EXPECT_EQ(m.dnew.element + " " + m.dnew.where, "Si surface");  // the run's critical one
+      EXPECT_LE(m.dnew.from, s.dnew);
+      EXPECT_GE(m.dnew.to, s.dnew);
+    }
+  }
 }
 
 }  // namespace
