@@ -224,7 +224,10 @@ std::string renderFitPage(const FitOutcome& o, const std::string& programVersion
   s += "<tr><td class=\"name\">peak of the fitted curve</td><td>" + fixed(f.modelPeak * tau, 1) +
        "</td><td>" + fixed(f.modelPeak, 3) + "</td></tr>\n</table>\n";
   s += report::partEnd();
-  s += report::caseSection("<p>Fitted to " + escapeXml(o.curveName) + ".</p>\n", {}, {},
+  const std::optional<RunModel> deckModel =
+      o.deck ? std::optional<RunModel>(o.deck->model) : std::nullopt;
+  s += report::caseSection("<p>Fitted to " + escapeXml(o.curveName) + ".</p>\n",
+                           report::modelParameters(deckModel, o.resolution), o.runDate,
                            programVersion);
   s += report::pageEnd("Drawn by korva " + programVersion + " from " + o.curveName + ".");
   return s;

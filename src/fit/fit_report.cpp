@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "result/result_json.h"
 #include "run/converged_resolution.h"
 #include "textio/number_text.h"
 
@@ -207,6 +208,8 @@ nlohmann::json fitJson(const FitOutcome& o) {
     j["deck"] = {{"file", o.deck->deck.string()}, {"model_section", o.deck->modelSection.string()}};
     if (!o.modelSectionCopy.empty()) j["deck"]["written"] = o.modelSectionCopy;
   }
+  if (!o.runDate.empty()) j["run_date"] = o.runDate;
+  if (o.deck) j["model_parameters"] = modelJsonAs<json>(o.deck->model);
   return j;
 }
 

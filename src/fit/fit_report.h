@@ -26,6 +26,7 @@ struct FitOutcome {
   std::string modelSectionCopy;     // the -o file written, if any
   std::string page;                 // the page written, if any
   int resolution = 1;               // the steady outlet's level the fractions were fitted at
+  std::string runDate;              // the day of the fit, YYYY-MM-DD (result/run_date.h)
 };
 
 // The six fractions of the deck's row, vf_m1 .. vf_d2, rounded to four

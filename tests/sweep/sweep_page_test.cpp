@@ -244,7 +244,7 @@ TEST(SweepPage, MoreQuantitiesAreTabledNotDrawn) {
   g.ranges = {{"rho", 7000, 7100, 2}, {"boxLen1", 1, 2, 2}, {"boxLen2", 1, 2, 2}};
   const std::string page = sweepPage({"slb1", g.ranges, g.size(), {}}, rowsOf(g, {}));
   EXPECT_TRUE(svgElements(page).empty());
-  EXPECT_EQ(count(page, "</td></tr>"), 8);
+  EXPECT_EQ(count(testing::elementOf(page, "table", "class=\"variants\""), "</td></tr>"), 8);
   EXPECT_NE(page.find("not drawn"), std::string::npos);
 }
 
