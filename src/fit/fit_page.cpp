@@ -100,17 +100,6 @@ std::string item(const std::string& key, const std::string& value, const std::st
   return report::answerItem(key, value, note);
 }
 
-// The fitted fractions as the row gives them: m1 and m2 its vf_m1 and
-// vf_m2, p and d the sums of its plug and dead fractions, so that the box
-// shows the figures the row pastes.
-struct RowFractions {
-  double p, m1, m2, d;
-};
-RowFractions rowFractions(const FittedFractions& f) {
-  const std::array<double, 6> v = rowValues(f.row);
-  return {v[2] + v[3], v[0], v[1], v[4] + v[5]};
-}
-
 std::string plusMinus(const FittedFractions& f, int i) {
   return f.stdErr ? "+/- " + fixed((*f.stdErr)[i], 4) : std::string();
 }

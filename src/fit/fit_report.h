@@ -34,6 +34,14 @@ struct FitOutcome {
 // largest).
 std::array<double, 6> rowValues(const VolumeFractions& row);
 
+// The fitted fractions as the row gives them: m1 and m2 its vf_m1 and
+// vf_m2, p and d the sums of its plug and dead fractions, so that the page's
+// box and the console show the figures the row pastes.
+struct RowFractions {
+  double p, m1, m2, d;
+};
+RowFractions rowFractions(const FittedFractions& fit);
+
 // The deck's row as text: time 0, then vf_m1 vf_m2 vf_p1 vf_p2 vf_d1 vf_d2 with four
 // decimals each, rounded so that the six written fractions sum to 1.
 std::string rowText(const VolumeFractions& row);

@@ -1535,11 +1535,17 @@ TEST(FitReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
        }},
   };
   // The table of fractions: each one's line, its fitted value and its error.
+  // The table gives the pasted row's figures, whose rounding puts the
+  // remainder of the six on the largest: within six half units of the
+  // fourth decimal of the fitted value.
   const char* const fractionLine[][2] = {
       {"p", "plug +p"}, {"m1", "mixed +m1"}, {"m2", "\n +m2"}, {"d", "dead +d"}};
   for (const auto& [name, line] : fractionLine) {
     const std::string key = name, at = line;
-    pins["fitted." + key] = printedPin(doc, "/fitted/" + key, t, at + R"( +(\S+))");
+    pins["fitted." + key] = [&doc, &t, key, at] {
+      EXPECT_NEAR(doc["fitted"][key].get<double>(), std::stod(match(t, at + R"( +(\S+))")),
+                  6 * 0.00005 + 1e-9);
+    };
     pins["standard_errors." + key] =
         printedPin(doc, "/standard_errors/" + key, t, at + R"( +\S+ +\+/- (\S+))");
   }
