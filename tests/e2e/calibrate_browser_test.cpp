@@ -28,7 +28,7 @@ TEST(CalibrateInBrowser, PageOfTheExampleSamples) {
       renderedPage(*chromium, work.path / "slb1-calibration.html", work.path, "1000,2400", 60000);
   EXPECT_EQ(countOf(dom, "<svg"), 4);  // one per element of the deck
   EXPECT_GE(countOf(dom, "<polyline"), 8);
-  EXPECT_EQ(partOrderProblem(dom), "");
+  EXPECT_EQ(partOrderProblem(dom, {report::Part::Pictures, report::Part::Tables}), "");
   const std::vector<AnswerItem> items = answerItems(dom);
   ASSERT_EQ(items.size(), 5u);
   EXPECT_EQ(items[0].key, "boxLen2 fitted");
