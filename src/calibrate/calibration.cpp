@@ -10,6 +10,8 @@
 #include "leastsq/bounded_minimum.h"
 #include "leastsq/resolved_errors.h"
 #include "leastsq/standard_errors.h"
+#include "result/run_date.h"
+#include "result/run_result.h"
 #include "result/verdict.h"
 #include "textio/number_text.h"
 
@@ -548,6 +550,8 @@ Result<CalibrationResult> calibrate(const CalibrationCase& c) {
     return Error::plain(deckWords(c, 0) +
                         " as written does not run: " + withoutLeadWord(asWritten.stopMessage));
   const CaseStore& s0 = *asWritten.store;
+  result.model = runModelOf(s0);
+  result.runDate = currentRunDate();
   if (std::string e = settleFitParameters(result.parameters, s0); !e.empty()) {
     return Error::plain(e);
   }

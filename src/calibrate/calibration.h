@@ -159,6 +159,9 @@ struct CalibrationResult {
   std::vector<SampleResidual> residuals;  // one per sample, in the file's order (deck by deck)
   int runs = 0;  // complete runs of the deck the fit made
   int resolution = 1;  // the grids' level every run of the fit used
+  // The day of the fit and the model's parameters of the deck as written.
+  std::string runDate;
+  RunModel model;
   // false when the fit ran out of runs (maxRuns) before its tolerances were
   // met: the values are the best found, not an optimum.
   bool settled = true;

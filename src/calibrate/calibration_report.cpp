@@ -11,6 +11,7 @@
 #include "plot/chart.h"
 #include "plot/svg_text.h"
 #include "report/page_shell.h"
+#include "result/result_json.h"
 #include "run/converged_resolution.h"
 #include "textio/number_text.h"
 #include "textio/reader.h"
@@ -356,6 +357,8 @@ std::string reportJson(const CalibrationResult& r, const std::string& job, const
     lines.push_back({{"parameter", c.parameter}, {"file", c.file}, {"line", c.line}, {"before", c.before},
                      {"after", c.after}});
   j["deck_lines"] = lines;
+  if (!r.runDate.empty()) j["run_date"] = r.runDate;
+  j["model_parameters"] = modelJsonAs<json>(r.model);
   return j.dump(2) + "\n";
 }
 
@@ -570,10 +573,10 @@ std::string reportPage(const CalibrationResult& r, const std::string& job, const
       << g(r.parameters[i].high) << "</td></tr>\n";
   h << "</table>\n";
   h << residualTable(r) << report::partEnd();
-  h << report::caseSection("<p>" + std::to_string(samples.size()) + " samples of job " +
-                               escapeXml(job) + ", " + std::to_string(r.runs) +
-                               " runs of the deck.</p>\n",
-                           {}, {}, programVersion());
+  h << report::caseSection(
+      "<p>" + std::to_string(samples.size()) + " samples of job " + escapeXml(job) + ", " +
+          std::to_string(r.runs) + " runs of the deck.</p>\n",
+      report::modelParameters(r.model, r.resolution), r.runDate, programVersion());
   h << report::pageEnd("Drawn by " + versionLine() + " from the calibration of job " + job + ".");
   return h.str();
 }

@@ -87,7 +87,7 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   app.set_version_flag("--version", versionLine(), "Show the program's and the model's version");
   app.require_subcommand(1);
   app.footer(exitStatusHelp(programStatuses()) +
-             "Each command's --help lists the statuses it can end with.\n");
+             "Each command's --help lists the statuses it can end with.\n" + environmentHelp());
 
   CommandValues values;
   std::vector<std::pair<const Command*, const CLI::App*>> commands;

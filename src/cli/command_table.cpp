@@ -13,6 +13,7 @@
 #include "cli/name_option.h"
 #include "cli/plan_command.h"
 #include "cli/sweep_command.h"
+#include "result/run_date.h"
 
 namespace korva {
 
@@ -323,6 +324,33 @@ std::string exitStatusManSection() {
     s += ".SS korva " + c.name + "\n";
     manStatuses(s, c.statuses);
   }
+  return s;
+}
+
+std::span<const EnvironmentCase> environmentVariables() {
+  static const std::vector<EnvironmentCase> variables = {
+      {kSourceDateEpoch,
+       "A whole number of seconds since 1970-01-01 UTC: every result records\n"
+       "that UTC day as its run date (JOB.json, the sweep, fit and calibration\n"
+       "results and their pages), so that two runs of one deck write the same\n"
+       "bytes. Unset, or not a whole number of seconds, the clock gives the day."}};
+  return variables;
+}
+
+std::string environmentHelp() {
+  std::string s = "Environment:\n";
+  for (const EnvironmentCase& e : environmentVariables()) {
+    s += "  " + e.name + "\n     ";
+    for (char c : e.meaning) s += c == '\n' ? std::string("\n     ") : std::string(1, c);
+    s += '\n';
+  }
+  return s;
+}
+
+std::string environmentManSection() {
+  std::string s = ".SH ENVIRONMENT\n";
+  for (const EnvironmentCase& e : environmentVariables())
+    s += ".TP\n.B " + roff(e.name) + "\n" + roff(e.meaning) + "\n";
   return s;
 }
 

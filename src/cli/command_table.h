@@ -139,4 +139,21 @@ std::string exitStatusHelp(std::span<const ExitCase> statuses);
 // its last status), rendered from the table.
 std::string exitStatusManSection();
 
+// A variable of the environment that korva reads, and what it does.
+struct EnvironmentCase {
+  std::string name;
+  std::string meaning;
+};
+
+// Every variable korva reads.
+std::span<const EnvironmentCase> environmentVariables();
+
+// "Environment:" and each variable with its meaning, as the program's help
+// footer gives them.
+std::string environmentHelp();
+
+// The man page's ENVIRONMENT section (from ".SH ENVIRONMENT" to the end of
+// its last variable), rendered from the table.
+std::string environmentManSection();
+
 }  // namespace korva

@@ -76,6 +76,7 @@ Result<DeckTundish> readDeckTundish(const fs::path& deck) {
   d.countLine = s.vfCountLine;
   d.firstRowLine = s.vfFirstRowLine;
   d.lastRowLine = s.vfLastRowLine;
+  d.model = runModelOf(s);
   d.modelSection = modelSectionInDeck(s) ? d.deck : d.deck.parent_path() / modelSectionFile(s);
   return d;
 }

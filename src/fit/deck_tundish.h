@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fit/fraction_fit.h"
+#include "result/run_result.h"
 #include "textio/error.h"
 #include "tundish/steady_outlet.h"
 
@@ -26,6 +27,7 @@ struct DeckTundish {
   int vfRowCount = 0;        // as read (negative: rows derived from the content)
   int countLine = 0;         // line of vfRowCount's value in modelSection
   int firstRowLine = 0, lastRowLine = 0;  // lines of the rows in modelSection
+  RunModel model;                         // the deck's model parameters, as a run records them
 };
 
 // Reads the deck (a .inp file; its model-section file, if it names one,

@@ -13,6 +13,7 @@
 #include "fit/fit_report.h"
 #include "fit/fraction_fit.h"
 #include "fit/tracer_curve.h"
+#include "result/run_date.h"
 #include "store/case_store.h"
 #include "store/file_names.h"
 #include "store/input_files.h"
@@ -135,6 +136,7 @@ Status runFitJob(const FitJob& job, std::ostream& out) {
   }
   outcome.fit = *fit;
   outcome.resolution = setup.resolution;
+  outcome.runDate = currentRunDate();
 
   if (!job.output.empty()) {
     const Result<std::string> copy = withFittedRow(*outcome.deck, rowText(outcome.fit.row));

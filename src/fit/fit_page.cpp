@@ -100,17 +100,6 @@ std::string item(const std::string& key, const std::string& value, const std::st
   return report::answerItem(key, value, note);
 }
 
-// The fitted fractions as the row gives them: m1 and m2 its vf_m1 and
-// vf_m2, p and d the sums of its plug and dead fractions, so that the box
-// shows the figures the row pastes.
-struct RowFractions {
-  double p, m1, m2, d;
-};
-RowFractions rowFractions(const FittedFractions& f) {
-  const std::array<double, 6> v = rowValues(f.row);
-  return {v[2] + v[3], v[0], v[1], v[4] + v[5]};
-}
-
 std::string plusMinus(const FittedFractions& f, int i) {
   return f.stdErr ? "+/- " + fixed((*f.stdErr)[i], 4) : std::string();
 }
@@ -224,7 +213,10 @@ std::string renderFitPage(const FitOutcome& o, const std::string& programVersion
   s += "<tr><td class=\"name\">peak of the fitted curve</td><td>" + fixed(f.modelPeak * tau, 1) +
        "</td><td>" + fixed(f.modelPeak, 3) + "</td></tr>\n</table>\n";
   s += report::partEnd();
-  s += report::caseSection("<p>Fitted to " + escapeXml(o.curveName) + ".</p>\n", {}, {},
+  const std::optional<RunModel> deckModel =
+      o.deck ? std::optional<RunModel>(o.deck->model) : std::nullopt;
+  s += report::caseSection("<p>Fitted to " + escapeXml(o.curveName) + ".</p>\n",
+                           report::modelParameters(deckModel, o.resolution), o.runDate,
                            programVersion);
   s += report::pageEnd("Drawn by korva " + programVersion + " from " + o.curveName + ".");
   return s;

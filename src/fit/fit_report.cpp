@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "result/result_json.h"
 #include "run/converged_resolution.h"
 #include "textio/number_text.h"
 
@@ -48,6 +49,11 @@ std::array<double, 6> rowValues(const VolumeFractions& row) {
   return v;
 }
 
+RowFractions rowFractions(const FittedFractions& f) {
+  const std::array<double, 6> v = rowValues(f.row);
+  return {v[2] + v[3], v[0], v[1], v[4] + v[5]};
+}
+
 std::string rowText(const VolumeFractions& row) {
   std::string s = "0.0";
   for (double v : rowValues(row)) s += "  " + fixedText(v, 4);
@@ -86,14 +92,17 @@ void writeFitReport(const FitOutcome& o, std::ostream& out) {
   }
   out << "\n";
 
+  // The fitted figures as the pasted row gives them.
+  const RowFractions row = rowFractions(f);
   out << "Volume fractions    fitted     std. error    classic\n";
-  out << "  plug     p        " << fixedText(f.p, 4) << "   " << errorColumn(f.stdErr, 0) << "     "
-      << fixedText(e.plug, 3) << "\n";
-  out << "  mixed    m1       " << fixedText(f.m1, 4) << "   " << errorColumn(f.stdErr, 1)
+  out << "  plug     p        " << fixedText(row.p, 4) << "   " << errorColumn(f.stdErr, 0)
+      << "     " << fixedText(e.plug, 3) << "\n";
+  out << "  mixed    m1       " << fixedText(row.m1, 4) << "   " << errorColumn(f.stdErr, 1)
       << "     " << fixedText(e.mixed, 3) << " (m1 + m2)\n";
-  out << "           m2       " << fixedText(f.m2, 4) << "   " << errorColumn(f.stdErr, 2) << "\n";
-  out << "  dead     d        " << fixedText(f.d, 4) << "   " << errorColumn(f.stdErr, 3) << "     "
-      << fixedText(e.dead, 3) << "\n";
+  out << "           m2       " << fixedText(row.m2, 4) << "   " << errorColumn(f.stdErr, 2)
+      << "\n";
+  out << "  dead     d        " << fixedText(row.d, 4) << "   " << errorColumn(f.stdErr, 3)
+      << "     " << fixedText(e.dead, 3) << "\n";
   out << "RMS residual of " << curveLetter(c) << ": " << significantText(f.rms, 3)
       << " (the curve's noise " << significantText(f.noise, 3) << ", runs test z "
       << fixedText(f.runsScore, 1) << ")\n";
@@ -112,7 +121,7 @@ void writeFitReport(const FitOutcome& o, std::ostream& out) {
         << ": the curve shows one mixed volume (the model needs both above zero).\n";
   } else if (splitUndetermined(f)) {
     out << "The curve hardly tells the two mixed volumes apart: their sum m1 + m2 = "
-        << fixedText(f.m1 + f.m2, 4) << " +/- " << fixedText((*f.stdErr)[4], 4)
+        << fixedText(row.m1 + row.m2, 4) << " +/- " << fixedText((*f.stdErr)[4], 4)
         << " is what it determines.\n";
   }
   out << "\n";
@@ -207,6 +216,8 @@ nlohmann::json fitJson(const FitOutcome& o) {
     j["deck"] = {{"file", o.deck->deck.string()}, {"model_section", o.deck->modelSection.string()}};
     if (!o.modelSectionCopy.empty()) j["deck"]["written"] = o.modelSectionCopy;
   }
+  if (!o.runDate.empty()) j["run_date"] = o.runDate;
+  if (o.deck) j["model_parameters"] = modelJsonAs<json>(o.deck->model);
   return j;
 }
 

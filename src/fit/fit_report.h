@@ -26,12 +26,21 @@ struct FitOutcome {
   std::string modelSectionCopy;     // the -o file written, if any
   std::string page;                 // the page written, if any
   int resolution = 1;               // the steady outlet's level the fractions were fitted at
+  std::string runDate;              // the day of the fit, YYYY-MM-DD (result/run_date.h)
 };
 
 // The six fractions of the deck's row, vf_m1 .. vf_d2, rounded to four
 // decimals so that they sum to 1 (the remainder of the rounding on the
 // largest).
 std::array<double, 6> rowValues(const VolumeFractions& row);
+
+// The fitted fractions as the row gives them: m1 and m2 its vf_m1 and
+// vf_m2, p and d the sums of its plug and dead fractions, so that the page's
+// box and the console show the figures the row pastes.
+struct RowFractions {
+  double p, m1, m2, d;
+};
+RowFractions rowFractions(const FittedFractions& fit);
 
 // The deck's row as text: time 0, then vf_m1 vf_m2 vf_p1 vf_p2 vf_d1 vf_d2 with four
 // decimals each, rounded so that the six written fractions sum to 1.

@@ -198,6 +198,21 @@ std::string modelTable(const ModelParameters& m) {
   return "<table class=\"model\">\n<caption>Model parameters</caption>\n" + rows + "</table>\n";
 }
 
+ModelParameters modelParameters(const std::optional<RunModel>& model, int resolution) {
+  ModelParameters p;
+  p.resolution = resolution;
+  if (!model) return p;
+  const RunModel& m = *model;
+  if (m.fractionRows != 0) {
+    const VolumeFractions& f = m.fractions;
+    p.fractions = std::array<double, 6>{f.m1, f.m2, f.p1, f.p2, f.d1, f.d2};
+  }
+  p.fractionRows = m.fractionRows;
+  p.boxLengths = std::array<double, 2>{m.boxLen1, m.boxLen2};
+  p.dispersion = m.baseDispersion;
+  return p;
+}
+
 std::string runStamp(std::string_view runDate, std::string_view programVersion) {
   const std::string when = runDate.empty() ? "Run on a day the result does not record"
                                            : "Run on " + std::string(runDate);

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "result/run_result.h"
+
 namespace korva::report {
 
 // The base style sheet of every page.
@@ -107,6 +109,10 @@ struct ModelParameters {
   std::optional<double> dispersion;                 // m2/s
   std::optional<int> resolution;                    // of the model's grids
 };
+
+// The parameters of a deck as it was run, at the grids' `resolution`; the
+// resolution alone when the deck's are not known.
+ModelParameters modelParameters(const std::optional<RunModel>& model, int resolution);
 
 // The table of the model parameters (`<table class="model">`).
 std::string modelTable(const ModelParameters& model);

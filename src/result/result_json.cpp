@@ -1,5 +1,7 @@
 #include "result/result_json.h"
 
+#include "result/json_integer.h"
+
 namespace korva {
 
 namespace {
@@ -26,6 +28,57 @@ ResultJson cutsOf(const CriterionResult& c) {
 }
 
 }  // namespace
+
+ResultJson modelJson(const RunModel& m) {
+  // A deck of no fraction rows (no tundish stage) has no first row.
+  ResultJson firstRow = nullptr;
+  if (m.fractionRows != 0) {
+    const VolumeFractions& f = m.fractions;
+    firstRow = {{"vf_m1", f.m1}, {"vf_m2", f.m2}, {"vf_p1", f.p1},
+                {"vf_p2", f.p2}, {"vf_d1", f.d1}, {"vf_d2", f.d2}};
+  }
+  return {{"fractions", {{"rows", m.fractionRows}, {"ladle_open", firstRow}}},
+          {"box_lengths_m", {m.boxLen1, m.boxLen2}},
+          {"base_dispersion_m2_per_s", m.baseDispersion}};
+}
+
+Result<RunModel> modelFromJson(const ResultJson& j, const std::string& where) {
+  // The key read last, for the message when it is missing or no number.
+  std::string key;
+  auto at = [&key](const ResultJson& object, const std::string& path,
+                   const char* name) -> const ResultJson& {
+    key = path + "." + name;
+    return object.at(name);
+  };
+  try {
+    RunModel m;
+    const std::string inFractions = where + ".fractions";
+    const ResultJson& fractions = at(j, where, "fractions");
+    const std::optional<std::int64_t> rows =
+        jsonInteger(at(fractions, inFractions, "rows"), -1, kCurveRows);
+    if (!rows)
+      return Error::plain(key + ": not a whole number from -1 to " + std::to_string(kCurveRows));
+    m.fractionRows = static_cast<int>(*rows);
+    const ResultJson& open = at(fractions, inFractions, "ladle_open");
+    if (m.fractionRows != 0) {
+      float* const to[] = {&m.fractions.m1, &m.fractions.m2, &m.fractions.p1,
+                           &m.fractions.p2, &m.fractions.d1, &m.fractions.d2};
+      const char* const names[] = {"vf_m1", "vf_m2", "vf_p1", "vf_p2", "vf_d1", "vf_d2"};
+      for (std::size_t i = 0; i < 6; ++i)
+        *to[i] = at(open, inFractions + ".ladle_open", names[i]).get<float>();
+    } else if (!open.is_null()) {
+      return Error::plain(key + ": expected null for a deck of no fraction rows");
+    }
+    const ResultJson& boxes = at(j, where, "box_lengths_m");
+    if (!boxes.is_array() || boxes.size() != 2) return Error::plain(key + ": expected two numbers");
+    m.boxLen1 = boxes[0].get<float>();
+    m.boxLen2 = boxes[1].get<float>();
+    m.baseDispersion = at(j, where, "base_dispersion_m2_per_s").get<float>();
+    return m;
+  } catch (const ResultJson::exception&) {
+    return Error::plain(key + ": missing or not a number");
+  }
+}
 
 ResultJson resultToJson(const RunResult& r) {
   ResultJson j;
@@ -60,16 +113,7 @@ ResultJson resultToJson(const RunResult& r) {
                  {"offset_m", r.heatb},
                  {"tperm_t_per_m", r.tperm}}}};
 
-  // A deck of no fraction rows (no tundish stage) has no first row.
-  ResultJson firstRow = nullptr;
-  if (r.fractionRows != 0) {
-    const VolumeFractions& f = r.fractions;
-    firstRow = {{"vf_m1", f.m1}, {"vf_m2", f.m2}, {"vf_p1", f.p1},
-                {"vf_p2", f.p2}, {"vf_d1", f.d1}, {"vf_d2", f.d2}};
-  }
-  j["model"] = {{"fractions", {{"rows", r.fractionRows}, {"ladle_open", firstRow}}},
-                {"box_lengths_m", {r.boxLen1, r.boxLen2}},
-                {"base_dispersion_m2_per_s", r.baseDispersion}};
+  j["model"] = modelJson(r.model);
 
   ResultJson levels = ResultJson::array();
   for (const ResultElement& e : r.elements) {

@@ -10,12 +10,12 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "result/run_result.h"
+#include "textio/error.h"
 
 namespace korva {
 
@@ -32,6 +32,24 @@ inline constexpr int kOldestReadResultFormat = 1;
 
 // The run's result as JSON.
 ResultJson resultToJson(const RunResult& result);
+
+// The model's parameters as "model" of JOB.json keeps them:
+//   {"fractions": {"rows", "ladle_open": {"vf_m1", ..., "vf_d2"} or null
+//    for a deck of no rows}, "box_lengths_m": [two], "base_dispersion_m2_per_s"}
+// The sweep, fit and calibration documents keep the same object.
+ResultJson modelJson(const RunModel& model);
+
+// The same object in a document of double reals (nlohmann::json): read from
+// its text, so that each real is written as the shortest decimal of its float
+// (0.4, not 0.4000000059604645), as in JOB.json.
+template <class Json>
+Json modelJsonAs(const RunModel& model) {
+  return Json::parse(modelJson(model).dump());
+}
+
+// The model's parameters read back from that object; an error names the key
+// (under `where`) that is missing or wrong.
+Result<RunModel> modelFromJson(const ResultJson& json, const std::string& where);
 
 // The text of JOB.json: resultToJson indented by two, ending with a line end.
 // Text that is not valid UTF-8 (a deck line, an element name) is written

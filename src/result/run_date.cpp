@@ -35,7 +35,7 @@ std::optional<std::int64_t> sourceDateEpoch(std::string_view text) {
 }
 
 std::string currentRunDate() {
-  if (const char* pinned = std::getenv("SOURCE_DATE_EPOCH")) {
+  if (const char* pinned = std::getenv(kSourceDateEpoch)) {
     if (const std::optional<std::int64_t> seconds = sourceDateEpoch(pinned))
       return utcDateText(*seconds);
   }

@@ -17,6 +17,9 @@ namespace korva {
 // The UTC day of `seconds` since 1970-01-01 as YYYY-MM-DD.
 std::string utcDateText(std::int64_t seconds);
 
+// The variable of the environment that pins the date.
+inline constexpr const char* kSourceDateEpoch = "SOURCE_DATE_EPOCH";
+
 // The seconds SOURCE_DATE_EPOCH gives in `text`: decimal digits only, within
 // the range of a calendar date of four digits.
 std::optional<std::int64_t> sourceDateEpoch(std::string_view text);

@@ -28,6 +28,10 @@ constexpr CriterionName kCriterionNames[kCriteria] = {
 
 }  // namespace
 
+RunModel runModelOf(const CaseStore& s) {
+  return RunModel{firstFractionRow(s), s.vfCountAsRead, s.boxLen1, s.boxLen2, s.baseDispersion};
+}
+
 float counterReading(float cut, float heatb, float counterAtOpen) {
   const float fromMeniscus = cut + heatb;
   return fromMeniscus + counterAtOpen;
@@ -60,11 +64,7 @@ RunResult makeRunResult(const CaseStore& s, const std::vector<RunWarning>& warni
   r.heatb = s.heatb;
   r.tperm = s.tperm;
   r.rho = s.rho;
-  r.fractions = firstFractionRow(s);
-  r.fractionRows = s.vfCountAsRead;
-  r.boxLen1 = s.boxLen1;
-  r.boxLen2 = s.boxLen2;
-  r.baseDispersion = s.baseDispersion;
+  r.model = runModelOf(s);
 
   r.oldCutLevel = s.oldCutLevel;
   r.newCutLevel = s.newCutLevel;

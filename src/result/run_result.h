@@ -74,6 +74,22 @@ struct ResolutionLevel {
   float dold = 0, dnew = 0, tonnes = 0;
 };
 
+// The model's parameters of a deck as it was run, which tell two runs of
+// one plant apart: the tundish fractions of the first row, at ladle open, in
+// the order vf_m1 vf_m2 vf_p1 vf_p2 vf_d1 vf_d2, and the number of rows as
+// the deck gives it (-1: one row, the others derived from the tundish
+// content; 0: no rows, no tundish stage), the two backmixing boxes and the
+// base dispersion coefficient.
+struct RunModel {
+  VolumeFractions fractions;
+  int fractionRows = 0;
+  float boxLen1 = 0, boxLen2 = 0;  // m
+  float baseDispersion = 0;        // m2/s
+};
+
+// The model's parameters of the deck the store holds (read, or run).
+RunModel runModelOf(const CaseStore& store);
+
 struct RunResult {
   // ---- Program and job ----------------------------------------------------
   std::string programVersion;  // "0.3.0"
@@ -143,13 +159,7 @@ struct RunResult {
   // ---- The day of the run (result/run_date.h) and the model's parameters
   // that tell two runs of one plant apart ------------------------------------
   std::string runDate;  // YYYY-MM-DD
-  // The tundish fractions of the first row, at ladle open, in the order
-  // vf_m1 vf_m2 vf_p1 vf_p2 vf_d1 vf_d2, and the number of rows as the deck
-  // gives it (-1: one row, the others derived from the tundish content).
-  VolumeFractions fractions;
-  int fractionRows = 0;
-  float boxLen1 = 0, boxLen2 = 0;  // m, the two backmixing boxes
-  float baseDispersion = 0;        // m2/s
+  RunModel model;
 };
 
 // A cut (m from the transition point) as a reading of the strand's

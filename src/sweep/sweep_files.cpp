@@ -11,6 +11,8 @@
 #include <system_error>
 
 #include "result/json_integer.h"
+#include "result/result_json.h"
+#include "result/run_date.h"
 #include "store/case_store.h"
 #include "store/input_stream.h"
 #include "textio/csv.h"
@@ -126,6 +128,8 @@ json headJson(const SweepHeader& h) {
   j["criteria"] = kCriterionLabels;
   if (h.extendDomain) j["extend_domain"] = true;
   if (h.gridResolution > 1) j["grid_resolution"] = h.gridResolution;
+  if (!h.runDate.empty()) j["run_date"] = h.runDate;
+  if (h.deckModel) j["model_parameters"] = modelJsonAs<json>(*h.deckModel);
   return j;
 }
 
@@ -293,6 +297,18 @@ void readHeader(const json& j, SweepHeader* h) {
                           ? static_cast<int>(integerOf(j.at("grid_resolution"), "grid_resolution",
                                                        2, kMaxResolution))
                           : 1;
+  h->runDate.clear();
+  if (j.contains("run_date")) {
+    h->runDate = j.at("run_date").get<std::string>();
+    if (!isRunDate(h->runDate)) throw std::runtime_error("run_date: expected a date YYYY-MM-DD");
+  }
+  h->deckModel.reset();
+  if (j.contains("model_parameters")) {
+    const Result<RunModel> model =
+        modelFromJson(ResultJson::parse(j.at("model_parameters").dump()), "model_parameters");
+    if (!model.ok()) throw std::runtime_error(model.error().message);
+    h->deckModel = *model;
+  }
 }
 
 // One row of the document, held to the header: the next variant of its shard
@@ -607,6 +623,8 @@ bool mergeShards(const std::filesystem::path& folder, const std::string& jobId, 
       *error = path.string() + ": is of another sweep than " + first.string();
       return false;
     }
+    // The merged sweep was run by the day its last shard was.
+    h->runDate = std::max(h->runDate, sh.runDate);
     for (SweepRow& r : part) rows->push_back(std::move(r));
   }
   std::sort(rows->begin(), rows->end(),

@@ -38,6 +38,9 @@
 //              "note", one per warning], "reasons": [code],
 //              "domain_lead_m", "domain_length_m"}],
 //    "rows_fingerprint": the fingerprint of the rows as the CSV writes them}
+// ("run_date": YYYY-MM-DD and "model_parameters": the deck's model
+// parameters as JOB.json's "model" keeps them (result/result_json.h), when
+// known, after the other keys before "rows")
 // ("extend_domain": true and each row's domain keys, null when not
 // extended, only under --extend-domain; "grid_resolution": N, the level of
 // the model's grids every row ran at, only when above 1, the base model)
@@ -49,10 +52,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "result/run_result.h"
 #include "sweep/grid.h"
 #include "sweep/sweep_row.h"
 #include "textio/fingerprint.h"
@@ -82,6 +87,11 @@ struct SweepHeader {
   std::string korvaVersion{programVersion()};
   std::string modelVersion{kModelVersion};
   std::string resolution{kSweepResolution};
+  // The day the sweep was run (YYYY-MM-DD; of a merge, the latest of its
+  // shards') and the model's parameters of the deck as written, for its
+  // page; not part of what a shard or a resumed sweep must agree on.
+  std::string runDate{};
+  std::optional<RunModel> deckModel{};
 };
 
 // "slb1-sweep" for the whole sweep, "slb1-sweep-2-of-4" for a shard.

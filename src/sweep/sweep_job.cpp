@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "result/run_date.h"
 #include "store/input_files.h"
 #include "store/result_set.h"
 #include "store/whole_file.h"
@@ -379,7 +380,12 @@ int runSweep(const SweepRequest& o, std::ostream& out, std::ostream& err) {
     err << "korva sweep: " << ran.error().message << "\n";
     return 1;
   }
-  SweepSetWriter writer(job, header, set);
+  // The set's files carry the day and the deck's model parameters; the
+  // progress file, which a later day may resume, does not.
+  SweepHeader dated = header;
+  dated.runDate = currentRunDate();
+  if (asWritten) dated.deckModel = runModelOf(*asWritten);
+  SweepSetWriter writer(job, dated, set);
   if (!writer.start(&error)) {
     err << "korva sweep: " << error << "\n";
     return 1;

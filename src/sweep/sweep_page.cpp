@@ -357,7 +357,7 @@ std::string SweepPageBuilder::page() const {
   s += report::partEnd();
   s += report::caseSection(
       "<p>" + escapeXml(varied) + "; every variant in " + escapeXml(h.jobId) + "-sweep.csv.</p>\n",
-      {}, {}, programVersion());
+      report::modelParameters(h.deckModel, h.gridResolution), h.runDate, programVersion());
   s += report::pageEnd(versionLine());
   return s;
 }

@@ -100,5 +100,17 @@ TEST(ManPage, ExitStatusSectionIsTheTables) {
       << "docs/korva.1 needs its EXIT STATUS section as the command table renders it";
 }
 
+// The variables korva reads, as the table gives them, in the man page and
+// at the end of `korva --help`.
+TEST(ManPage, EnvironmentSectionIsTheTable) {
+  const std::string page = manPage();
+  const std::size_t at = page.find(".SH ENVIRONMENT\n");
+  ASSERT_NE(at, std::string::npos) << "docs/korva.1 lacks its ENVIRONMENT section";
+  const std::size_t next = page.find("\n.SH ", at);
+  EXPECT_EQ(page.substr(at, next + 1 - at), environmentManSection())
+      << "docs/korva.1 needs its ENVIRONMENT section as the command table renders it";
+  EXPECT_NE(environmentManSection().find(".B SOURCE_DATE_EPOCH\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace korva::testing

@@ -28,7 +28,11 @@ TEST(CalibrateInBrowser, PageOfTheExampleSamples) {
       renderedPage(*chromium, work.path / "slb1-calibration.html", work.path, "1000,2400", 60000);
   EXPECT_EQ(countOf(dom, "<svg"), 4);  // one per element of the deck
   EXPECT_GE(countOf(dom, "<polyline"), 8);
-  EXPECT_EQ(partOrderProblem(dom), "");
+  EXPECT_EQ(partOrderProblem(dom, {report::Part::Pictures, report::Part::Tables}), "");
+  // The case: the day SOURCE_DATE_EPOCH gives the tests and the deck's model.
+  const std::string kase = elementOf(dom, "section", "data-part=\"case\"");
+  for (const char* shown : {"Run on 2026-01-01", "backmixing boxes", "base dispersion coefficient"})
+    EXPECT_NE(kase.find(shown), std::string::npos) << shown << " in " << kase;
   const std::vector<AnswerItem> items = answerItems(dom);
   ASSERT_EQ(items.size(), 5u);
   EXPECT_EQ(items[0].key, "boxLen2 fitted");

@@ -57,7 +57,7 @@ TEST(Command, HelpAndVersionEndWithZeroOnStandardOutput) {
   const CommandResult help = runKorvaCommand(dir.path, {"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* text : {"Usage: korva", "run", "check", "--version", "Exit status:", "  0  ",
-                           "  1  ", "  2  ", "  3  "}) {
+                           "  1  ", "  2  ", "  3  ", "Environment:\n  SOURCE_DATE_EPOCH\n"}) {
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
   }
   for (const char* command : {"run", "check"}) {

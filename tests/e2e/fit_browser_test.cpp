@@ -28,7 +28,7 @@ TEST(FitInBrowser, PageOfTheExampleCurve) {
   EXPECT_GE(countOf(dom, "<polyline"), 4);  // the raw curve, F measured and fitted, E fitted
   EXPECT_EQ(countOf(dom, "<circle"), 0);    // the step's E is the fitted model's alone
   EXPECT_NE(dom.find("Tundish volume fractions from slb1-tracer.csv"), std::string::npos);
-  EXPECT_EQ(partOrderProblem(dom), "");
+  EXPECT_EQ(partOrderProblem(dom, {report::Part::Pictures, report::Part::Tables}), "");
   // The box shows the row's m1; the peak is the fitted curve's.
   const std::vector<AnswerItem> items = answerItems(dom);
   ASSERT_GE(items.size(), 2u);
@@ -50,7 +50,7 @@ TEST(FitInBrowser, PageOfAPulse) {
   EXPECT_TRUE(fetchesIn(readFile(page)).empty());
   const BrowserRun dom = runChromium(*chromium, page, {"--dump-dom"}, work.path);
   ASSERT_EQ(dom.status, 0) << dom.log;
-  EXPECT_EQ(partOrderProblem(dom.output), "");
+  EXPECT_EQ(partOrderProblem(dom.output, {report::Part::Pictures, report::Part::Tables}), "");
   EXPECT_NE(dom.output.find("Pulse test, 401 points"), std::string::npos);
   const std::string e = svgElements(dom.output).at(2);
   EXPECT_NE(e.find("E curve"), std::string::npos);

@@ -266,6 +266,71 @@ using Pin = std::function<void(const Written&)>;
 constexpr const char* kFractionRowsLine =
     R"(\n\s*(-?[0-9]+)\s+(?:number of volume-fraction rows|vfRowCount))";
 
+// The pins of the model's parameters of a deck as JOB.json's "model" keeps
+// them, under `key` ("model" in JOB.json, "model_parameters" in the sweep's,
+// the fit's and the calibration's JSON): each against the model section's
+// value line, by the deck's label or the quantity's name.
+using ModelPin = std::function<void(const Json& model, const std::string& deck)>;
+std::map<std::string, ModelPin> modelPins(const std::string& key) {
+  std::map<std::string, ModelPin> pins = {
+      {key + ".fractions.rows",
+       [](const Json& m, const std::string& deck) {
+         EXPECT_EQ(m["fractions"]["rows"], std::stoi(match(deck, kFractionRowsLine)));
+       }},
+      // A deck of no fraction rows has no first row.
+      {key + ".fractions.ladle_open",
+       [](const Json& m, const std::string&) {
+         EXPECT_TRUE(m["fractions"]["ladle_open"].is_null());
+         EXPECT_EQ(m["fractions"]["rows"], 0);
+       }},
+      {key + ".box_lengths_m",
+       [](const Json& m, const std::string& deck) {
+         const Json& boxes = m["box_lengths_m"];
+         ASSERT_EQ(boxes.size(), 2u);
+         EXPECT_TRUE(
+             samePrinted(boxes[0], match(deck, R"(\n\s*(\S+)\s+(?:first box length|boxLen1))")));
+         EXPECT_TRUE(
+             samePrinted(boxes[1], match(deck, R"(\n\s*(\S+)\s+(?:second box length|boxLen2))")));
+       }},
+      {key + ".base_dispersion_m2_per_s",
+       [](const Json& m, const std::string& deck) {
+         EXPECT_TRUE(samePrinted(
+             m["base_dispersion_m2_per_s"],
+             match(deck, R"(\n\s*(\S+)\s+(?:base dispersion coefficient|baseDispersion))")));
+       }},
+  };
+  // The first row of tundish fractions: the deck's first row of seven numbers
+  // after the count of rows, time first, in the heading's order.
+  const char* const kFractions[] = {"vf_m1", "vf_m2", "vf_p1", "vf_p2", "vf_d1", "vf_d2"};
+  for (std::size_t k = 0; k < 6; ++k) {
+    pins[key + ".fractions.ladle_open." + kFractions[k]] =
+        [name = std::string(kFractions[k]), k](const Json& m, const std::string& deck) {
+          std::smatch count;
+          ASSERT_TRUE(std::regex_search(deck, count, std::regex(kFractionRowsLine)));
+          std::vector<std::string> row;
+          for (const std::string& line : lines(count.suffix().str())) {
+            row = words(line);
+            if (row.size() == 7 && std::isdigit(static_cast<unsigned char>(row[0][0]))) break;
+          }
+          ASSERT_EQ(row.size(), 7u);
+          EXPECT_TRUE(samePrinted(m["fractions"]["ladle_open"][name], row[k + 1]));
+        };
+  }
+  return pins;
+}
+
+// The same pins bound to `model` and `deck`, for a document's pins, with
+// the keys a deck of fraction rows writes and one without does not (the
+// first row, or its null) in `optional`.
+void addModelPins(std::map<std::string, std::function<void()>>& pins,
+                  std::set<std::string>& optional, const std::string& key, const Json& model,
+                  const std::string& deck) {
+  for (const auto& [path, pin] : modelPins(key)) {
+    pins[path] = [&model, &deck, pin] { pin(model, deck); };
+    if (path.starts_with(key + ".fractions.ladle_open")) optional.insert(path);
+  }
+}
+
 // Every element of a JSON array of numbers against a column of printed rows.
 void expectColumn(const Json& values, const std::vector<std::vector<std::string>>& rows,
                   std::size_t column, const std::string& what) {
@@ -395,33 +460,6 @@ const std::map<std::string, Pin>& jsonPins() {
        [](const Written& r) { EXPECT_EQ(r.doc["title"], r.deck.substr(0, r.deck.find('\n'))); }},
       // The day SOURCE_DATE_EPOCH gives every run of the tests (korva_process.h).
       {"run_date", [](const Written& r) { EXPECT_EQ(r.doc["run_date"], "2026-01-01"); }},
-      // The model section's value lines, by the deck's label or the quantity's name.
-      {"model.fractions.rows",
-       [](const Written& r) {
-         EXPECT_EQ(r.doc["model"]["fractions"]["rows"],
-                   std::stoi(match(r.deck, kFractionRowsLine)));
-       }},
-      // A deck of no fraction rows has no first row.
-      {"model.fractions.ladle_open",
-       [](const Written& r) {
-         EXPECT_TRUE(r.doc["model"]["fractions"]["ladle_open"].is_null());
-         EXPECT_EQ(r.doc["model"]["fractions"]["rows"], 0);
-       }},
-      {"model.box_lengths_m",
-       [](const Written& r) {
-         const Json& boxes = r.doc["model"]["box_lengths_m"];
-         ASSERT_EQ(boxes.size(), 2u);
-         EXPECT_TRUE(
-             samePrinted(boxes[0], match(r.deck, R"(\n\s*(\S+)\s+(?:first box length|boxLen1))")));
-         EXPECT_TRUE(
-             samePrinted(boxes[1], match(r.deck, R"(\n\s*(\S+)\s+(?:second box length|boxLen2))")));
-       }},
-      {"model.base_dispersion_m2_per_s",
-       [](const Written& r) {
-         EXPECT_TRUE(samePrinted(
-             r.doc["model"]["base_dispersion_m2_per_s"],
-             match(r.deck, R"(\n\s*(\S+)\s+(?:base dispersion coefficient|baseDispersion))")));
-       }},
       {"case.elements[].name",
        [](const Written& r) {
          const Json& e = r.doc["case"]["elements"];
@@ -822,23 +860,8 @@ void addRepeatedPins(std::map<std::string, Pin>& pins) {
         EXPECT_EQ(v[i].get<float>(), std::stof((r.deckLines.*lines)[i].second));
     };
   }
-  // The first row of tundish fractions: the deck's first row of seven numbers
-  // after the count of rows, time first, in the heading's order.
-  const char* const kFractions[] = {"vf_m1", "vf_m2", "vf_p1", "vf_p2", "vf_d1", "vf_d2"};
-  for (std::size_t k = 0; k < 6; ++k) {
-    pins["model.fractions.ladle_open." + std::string(kFractions[k])] =
-        [key = std::string(kFractions[k]), k](const Written& r) {
-          std::smatch count;
-          ASSERT_TRUE(std::regex_search(r.deck, count, std::regex(kFractionRowsLine)));
-          std::vector<std::string> row;
-          for (const std::string& line : lines(count.suffix().str())) {
-            row = words(line);
-            if (row.size() == 7 && std::isdigit(static_cast<unsigned char>(row[0][0]))) break;
-          }
-          ASSERT_EQ(row.size(), 7u);
-          EXPECT_TRUE(samePrinted(r.doc["model"]["fractions"]["ladle_open"][key], row[k + 1]));
-        };
-  }
+  for (const auto& [path, pin] : modelPins("model"))
+    pins[path] = [pin](const Written& r) { pin(r.doc["model"], r.deck); };
   // The profiles: the five dimensionless columns of .rcb, and each element's
   // composition in its file of the profile.
   const char* const rcb[] = {"ds_m", "avg16", "avgcs", "centreline", "surface"};
@@ -1242,10 +1265,14 @@ TEST_P(SweepReadBack, EveryKeyAndColumnIsTheRunOfTheDeckTypedByHand) {
             sameFloat(row["criteria"][k][q], run.doc["criteria"][k][q]);
         });
   }
+  // The day SOURCE_DATE_EPOCH gives every run of the tests (korva_process.h),
+  // and the deck's model section as JOB.json has it.
+  pins["run_date"] = [&] { EXPECT_EQ(doc["run_date"], "2026-01-01"); };
   // Written only with --extend-domain, and above the base model.
-  expectEveryKeyPinned(
-      doc, pins,
-      {"extend_domain", "rows[].domain_lead_m", "rows[].domain_length_m", "grid_resolution"});
+  std::set<std::string> optional = {"extend_domain", "rows[].domain_lead_m",
+                                    "rows[].domain_length_m", "grid_resolution"};
+  addModelPins(pins, optional, "model_parameters", doc["model_parameters"], asIs.deck);
+  expectEveryKeyPinned(doc, pins, optional);
 
   // The CSV, column by column, against the same runs.
   const Result<CsvTable> table =
@@ -1508,11 +1535,17 @@ TEST(FitReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
        }},
   };
   // The table of fractions: each one's line, its fitted value and its error.
+  // The table gives the pasted row's figures, whose rounding puts the
+  // remainder of the six on the largest: within six half units of the
+  // fourth decimal of the fitted value.
   const char* const fractionLine[][2] = {
       {"p", "plug +p"}, {"m1", "mixed +m1"}, {"m2", "\n +m2"}, {"d", "dead +d"}};
   for (const auto& [name, line] : fractionLine) {
     const std::string key = name, at = line;
-    pins["fitted." + key] = printedPin(doc, "/fitted/" + key, t, at + R"( +(\S+))");
+    pins["fitted." + key] = [&doc, &t, key, at] {
+      EXPECT_NEAR(doc["fitted"][key].get<double>(), std::stod(match(t, at + R"( +(\S+))")),
+                  6 * 0.00005 + 1e-9);
+    };
     pins["standard_errors." + key] =
         printedPin(doc, "/standard_errors/" + key, t, at + R"( +\S+ +\+/- (\S+))");
   }
@@ -1524,7 +1557,13 @@ TEST(FitReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
       EXPECT_TRUE(samePrinted(doc["row"][key].get<double>(), w[i])) << key;
     };
   }
-  expectEveryKeyPinned(doc, pins);
+  // The day SOURCE_DATE_EPOCH gives every run of the tests (korva_process.h),
+  // and the model section of the deck the fit was made for.
+  pins["run_date"] = [&] { EXPECT_EQ(doc["run_date"], "2026-01-01"); };
+  std::set<std::string> optional;
+  const std::string deck = readFile(sourcePath("examples/slb1.inp"));
+  addModelPins(pins, optional, "model_parameters", doc["model_parameters"], deck);
+  expectEveryKeyPinned(doc, pins, optional);
 }
 
 // korva calibrate's JSON against its own report text of the same fit, and
@@ -1719,7 +1758,12 @@ TEST(CalibrateReadBack, EveryKeyIsTheReportTextOfTheSameFit) {
     };
   }
   pins.merge(calibrationCovariancePins(doc));
-  expectEveryKeyPinned(doc, pins);
+  // The day SOURCE_DATE_EPOCH gives every run of the tests (korva_process.h),
+  // and the deck's model section as written.
+  pins["run_date"] = [&] { EXPECT_EQ(doc["run_date"], "2026-01-01"); };
+  std::set<std::string> optional;
+  addModelPins(pins, optional, "model_parameters", doc["model_parameters"], deck);
+  expectEveryKeyPinned(doc, pins, optional);
   EXPECT_EQ(parameters.size(), 2u);
   EXPECT_EQ(elements.size(), 2u);
   EXPECT_EQ(changes.size(), 7u);
@@ -1961,7 +2005,13 @@ TEST(CalibrateReadBack, HistoryKeysAreTheReportTextOfTheSameFit) {
     pins[key + ".left_out"] = printedPin(doc, pointer + "/left_out", t, means, 4 + at);
   }
   pins.merge(calibrationCovariancePins(doc));
-  expectEveryKeyPinned(doc, pins);
+  // The day SOURCE_DATE_EPOCH gives every run of the tests (korva_process.h),
+  // and the model section of the first transition's deck (both share it).
+  pins["run_date"] = [&] { EXPECT_EQ(doc["run_date"], "2026-01-01"); };
+  std::set<std::string> optional;
+  const std::string deck = readFile(dir.path / "slb1.inp");
+  addModelPins(pins, optional, "model_parameters", doc["model_parameters"], deck);
+  expectEveryKeyPinned(doc, pins, optional);
   EXPECT_EQ(parameters.size(), 1u);
   EXPECT_EQ(loo.size(), 2u);
 }

@@ -67,7 +67,7 @@ TEST_P(SweepPageInBrowser, LoadsWithItsDrawingsAndNoError) {
   EXPECT_NE(dom.output.find("Sweep of slb1"), std::string::npos);
   // The answer box first, the parts in the shell's order; the criterion
   // codes explained, the axes in the deck's words, the contours labelled.
-  EXPECT_EQ(partOrderProblem(dom.output), "");
+  EXPECT_EQ(partOrderProblem(dom.output, {report::Part::Pictures, report::Part::Tables}), "");
   EXPECT_EQ(countOf(dom.output, "Criteria: A16 16-point average"), 1);
   const bool maps = std::string(vary).find("speedScale") != std::string::npos;
   EXPECT_NE(dom.output.find(maps ? "factor on every casting speed" : "second box length (m)"),

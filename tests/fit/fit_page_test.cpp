@@ -149,6 +149,29 @@ TEST(FitPage, TheBoxShowsTheFiguresOfTheRow) {
   EXPECT_EQ(items[3].value, "0.2776");  // dead d1 + d2
 }
 
+// "The case" gives the day of the fit and the model parameters of the deck
+// it was made for, with the steady outlet's level; without a deck the level
+// alone.
+TEST(FitPage, TheCaseGivesTheRunDateAndTheDecksModel) {
+  const auto F = modelF({0.45f, 0.15f, 0.1f, 0.1f, 0.1f, 0.1f}, 3000);
+  FitOutcome o = outcomeOf(stepCsv(F, 3000, 300, 0.2, 3.0, 0.01, 4), TestKind::Step);
+  o.runDate = "2026-12-25";
+  o.resolution = 4;
+  auto caseOf = [&] {
+    return testing::elementOf(renderFitPage(o, "9.9.9"), "section", "data-part=\"case\"");
+  };
+  const std::string alone = caseOf();
+  EXPECT_NE(alone.find("Run on 2026-12-25 with korva 9.9.9."), std::string::npos) << alone;
+  EXPECT_NE(alone.find("grids</th><td class=\"name\">4</td>"), std::string::npos) << alone;
+  EXPECT_EQ(alone.find("backmixing boxes"), std::string::npos) << alone;
+  o.deck = DeckTundish{};
+  o.deck->model = RunModel{{0.4f, 0.15f, 0.15f, 0.05f, 0.15f, 0.1f}, 1, 1.5f, 2.0f, 0.001f};
+  const std::string kase = caseOf();
+  for (const char* shown : {"tundish fractions, first of 1 row", "m1 0.400, m2 0.150",
+                            "1.50 m and 2.00 m", "0.001 m2/s", "Run on 2026-12-25"})
+    EXPECT_NE(kase.find(shown), std::string::npos) << shown << " in " << kase;
+}
+
 TEST(FitPage, NamedAfterTheCurveBesideIt) {
   EXPECT_EQ(fitPagePath("tests/run3.csv"), std::filesystem::path("tests/run3-fit.html"));
   EXPECT_EQ(fitPagePath("run3.csv"), std::filesystem::path("run3-fit.html"));

@@ -48,6 +48,40 @@ TEST(FitReport, TheRowsRoundingRemainderGoesToTheLargestFraction) {
   }
 }
 
+// A step test's curve and its classic estimates, the fit left to the test.
+FitOutcome stepOutcome() {
+  FitOutcome o;
+  o.curveName = "curve.csv";
+  const auto c =
+      normalised(stepCsv(modelF({0.35f, 0.25f, 0.1f, 0.1f, 0.1f, 0.1f}, 3000), 3000, 200));
+  EXPECT_TRUE(c.ok());
+  if (!c.ok()) return o;
+  o.curve = *c;
+  o.classic = classicEstimates(o.curve);
+  return o;
+}
+
+// The console's table gives the figures the pasted row gives: m1 the row's
+// vf_m1 with the rounding's remainder on it, p and d the sums of the row's
+// plug and dead fractions, not each fraction rounded on its own.
+TEST(FitReport, TheConsoleShowsTheFiguresOfTheRow) {
+  FitOutcome o = stepOutcome();
+  // Rounded one by one the six sum to 0.9998: m1 takes the remainder.
+  o.fit.row = {0.45384f, 0.09914f, 0.12704f, 0.04234f, 0.16664f, 0.11104f};
+  o.fit.m1 = 0.45384, o.fit.m2 = 0.09914, o.fit.p = 0.16938, o.fit.d = 0.27768;
+  o.fit.stdErr = std::array<double, 5>{0.01, 0.2, 0.01, 0.01, 0.0125};
+  ASSERT_EQ(rowText(o.fit.row), "0.0  0.4540  0.0991  0.1270  0.0423  0.1666  0.1110");
+  std::ostringstream report;
+  writeFitReport(o, report);
+  const std::string t = report.str();
+  for (const char* line :
+       {"  plug     p        0.1693 ", "  mixed    m1       0.4540 ", "           m2       0.0991 ",
+        "  dead     d        0.2776 ", "their sum m1 + m2 = 0.5531 +/- "})
+    EXPECT_NE(t.find(line), std::string::npos) << line << "\n" << t;
+  // The JSON keeps the fitted values as they are.
+  EXPECT_EQ(fitJson(o)["fitted"]["m1"], 0.45384);
+}
+
 // A curve of one mixed volume leaves the smaller at its floor, and the
 // report and the JSON say so; a curve of two does not.
 TEST(FitReport, TheSmallerMixedFractionAtItsFloorIsNoted) {
@@ -85,15 +119,10 @@ TEST(FitReport, TheSmallerMixedFractionAtItsFloorIsNoted) {
 // The note that the curve hardly tells m1 and m2 apart: printed when the
 // error of either mixed fraction is beyond 0.05, with the sum's error.
 TEST(FitReport, EitherMixedFractionsLargeErrorLeavesTheSplitUndetermined) {
-  FitOutcome o;
-  o.curveName = "curve.csv";
-  const auto c =
-      normalised(stepCsv(modelF({0.35f, 0.25f, 0.1f, 0.1f, 0.1f, 0.1f}, 3000), 3000, 200));
-  ASSERT_TRUE(c.ok());
-  o.curve = *c;
-  o.classic = classicEstimates(o.curve);
+  FitOutcome o = stepOutcome();
   o.fit.m1 = 0.25;
   o.fit.m2 = 0.2;
+  o.fit.row = {0.25f, 0.2f, 0.15f, 0.15f, 0.125f, 0.125f};  // the figures the report gives
   const std::string note =
       "The curve hardly tells the two mixed volumes apart: their sum m1 + m2 = 0.4500 +/- 0.0125 "
       "is what it determines.\n";

@@ -5,6 +5,7 @@
 // so that a figure is pinned where it stands, not anywhere on the page.
 #pragma once
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -119,12 +120,18 @@ inline std::string shellProblem(const std::string& page, std::string_view title)
 // What keeps the parts of a page (its `data-part` elements, in the order of
 // the text or of a browser's DOM) from the shell's order, empty when nothing
 // does: the answer box first and before every drawing, then each part in
-// the order of report::Part, none after a later one, "The case" last.
-inline std::string partOrderProblem(const std::string& page) {
+// the order of report::Part, none after a later one, "The case" last; and
+// every part a page of its kind must have there: the answer and the case
+// always, the pictures wherever the page draws (an `<svg`), and those a kind
+// requires besides (`required`: a sweep's, a fit's and a calibration's
+// tables, say). A part missing is named.
+inline std::string partOrderProblem(const std::string& page,
+                                    const std::vector<korva::report::Part>& required = {}) {
   using korva::report::Part;
   static const std::regex kPart(R"(data-part="([a-z]+)\")");
   int last = -1;
   std::string seen;
+  std::vector<Part> found;
   for (auto it = std::sregex_iterator(page.begin(), page.end(), kPart);
        it != std::sregex_iterator(); ++it) {
     const std::string name = (*it)[1];
@@ -138,7 +145,14 @@ inline std::string partOrderProblem(const std::string& page) {
       return "a drawing before the answer box";
     last = rank;
     seen += " " + name;
+    found.push_back(static_cast<Part>(rank));
   }
+  std::vector<Part> must = {Part::Answer, Part::Case};
+  if (page.find("<svg") != std::string::npos) must.push_back(Part::Pictures);
+  must.insert(must.end(), required.begin(), required.end());
+  for (const Part part : must)
+    if (std::find(found.begin(), found.end(), part) == found.end())
+      return "no part " + std::string(korva::report::partName(part)) + ":" + seen;
   if (last != static_cast<int>(Part::Case)) return "the last part is not the case:" + seen;
   return {};
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "report/page_checks.h"
 
@@ -81,6 +82,47 @@ TEST(PageShell, ThePageCheckFindsAPageOutsideTheShell) {
   };
   for (const std::string& page : cases)
     EXPECT_NE(testing::shellProblem(page, "t"), "") << page.substr(0, 300);
+}
+
+// The order check: the parts in the shell's order, and the parts every page
+// of its kind must have there, a missing one named (a plain heading in place
+// of the pictures part, a page without its case, a kind's own tables).
+TEST(PageShell, ThePartCheckWantsTheUsualPartsInTheirOrder) {
+  auto part = [](Part p, const std::string& body = "<p>x</p>") {
+    return partStart(p, "h") + body + partEnd();
+  };
+  const std::string svg = "<figure><svg></svg></figure>";
+  const std::string answer = part(Part::Answer), kase = part(Part::Case);
+  const std::string pictures = part(Part::Pictures, svg), tables = part(Part::Tables);
+  const struct {
+    const char* name;
+    std::string page;
+    std::vector<Part> required;
+    const char* problem;  // the start of the message; "" for none
+  } cases[] = {
+      {"answer and case", answer + kase, {}, ""},
+      {"every usual part", answer + pictures + tables + kase, {Part::Tables}, ""},
+      {"a drawing under a plain heading",
+       answer + "<h2>Pictures</h2>" + svg + tables + kase,
+       {},
+       "no part pictures: answer tables case"},
+      {"no case", answer + pictures, {}, "no part case: answer pictures"},
+      {"no answer", kase, {}, "the first part is case, not the answer"},
+      {"a kind's tables missing",
+       answer + pictures + kase,
+       {Part::Tables},
+       "no part tables: answer pictures case"},
+      {"out of order",
+       answer + tables + pictures + kase,
+       {},
+       "the part pictures after answer tables"},
+      {"a drawing before the answer", svg + answer + kase, {}, "a drawing before the answer box"},
+      {"the case not last", answer + kase + tables, {}, "the part tables after answer case"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(testing::partOrderProblem(c.page, c.required), c.problem);
+  }
 }
 
 }  // namespace

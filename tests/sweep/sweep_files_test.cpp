@@ -264,6 +264,61 @@ TEST(SweepFiles, TheLevelOfTheGridsIsWrittenAboveTheBaseModelAndReadBack) {
   }
 }
 
+// The day of the sweep and the deck's model parameters: written after the
+// other keys before the rows, read back, refused when wrong by their key; a
+// merge is dated by its latest shard.
+TEST(SweepFiles, TheRunDateAndTheDecksModelAreReadBackAndAMergeTakesTheLatestDay) {
+  SweepHeader h = shardHeader(1, 1);
+  h.runDate = "2026-12-25";
+  h.deckModel = RunModel{{0.4f, 0.15f, 0.15f, 0.05f, 0.15f, 0.1f}, 2, 1.5f, 2.0f, 0.001f};
+  const std::string good = sweepJson(h, shardRows(h));
+  ASSERT_NE(good.find("\"run_date\": \"2026-12-25\",\n \"model_parameters\": {\n  \"fractions\": {"
+                      "\n   \"rows\": 2,\n   \"ladle_open\": {\n    \"vf_m1\": 0.4,"),
+            std::string::npos)
+      << good;
+  SweepHeader back;
+  std::vector<SweepRow> got;
+  std::string error;
+  ASSERT_TRUE(readSweepJson(good, "s.json", &back, &got, &error)) << error;
+  EXPECT_EQ(back.runDate, "2026-12-25");
+  ASSERT_TRUE(back.deckModel);
+  EXPECT_EQ(back.deckModel->fractionRows, 2);
+  EXPECT_EQ(back.deckModel->fractions.d2, 0.1f);
+  EXPECT_EQ(back.deckModel->boxLen2, 2.0f);
+  EXPECT_EQ(back.deckModel->baseDispersion, 0.001f);
+  const struct {
+    const char* from;
+    const char* to;
+    const char* message;
+  } wrong[] = {
+      {"\"2026-12-25\"", "\"25.12.2026\"", "run_date: expected a date YYYY-MM-DD"},
+      {"[\n   1.5,\n   2.0\n  ]", "[1.5]", "model_parameters.box_lengths_m: expected two numbers"},
+      {"\"vf_d1\": 0.15", "\"vf_d1\": \"0.15\"",
+       "model_parameters.fractions.ladle_open.vf_d1: missing or not a number"},
+  };
+  for (const auto& w : wrong) {
+    SCOPED_TRACE(w.message);
+    std::string text = good;
+    ASSERT_NE(text.find(w.from), std::string::npos);
+    text.replace(text.find(w.from), std::string(w.from).size(), w.to);
+    EXPECT_FALSE(readSweepJson(text, "s.json", &back, &got, &error));
+    EXPECT_NE(error.find(w.message), std::string::npos) << error;
+  }
+
+  namespace fs = std::filesystem;
+  testing::TempFolder dir;
+  const char* const days[] = {"2026-12-24", "2026-12-26", "2026-12-25"};
+  for (std::int64_t k = 1; k <= 3; ++k) {
+    SweepHeader shard = shardHeader(k, 3);
+    shard.runDate = days[k - 1];
+    testing::writeFile(dir.path / ("slb1-sweep-" + std::to_string(k) + "-of-3.json"),
+                       sweepJson(shard, shardRows(shard)));
+  }
+  SweepHeader merged;
+  ASSERT_TRUE(mergeShards(dir.path, "slb1", &merged, &got, &error)) << error;
+  EXPECT_EQ(merged.runDate, "2026-12-26");
+}
+
 // Shards made synthetically in a folder: merged when they are one sweep's,
 // refused naming both files when two of them disagree, and a folder whose
 // names promise millions of shards refused with a short message.

@@ -239,12 +239,29 @@ TEST(SweepPage, TheFooterNamesKorvaOnce) {
   EXPECT_EQ(footer.find("korva korva"), std::string::npos);
 }
 
+// "The case" gives the day of the sweep, the deck's model parameters and
+// the level of the grids, as the header keeps them from the JSON.
+TEST(SweepPage, TheCaseGivesTheRunDateAndTheDecksModel) {
+  Grid g;
+  g.ranges = {{"boxLen2", 1, 2, 2}};
+  SweepHeader h{"slb1", g.ranges, g.size(), {}};
+  h.gridResolution = 2;
+  h.runDate = "2026-12-25";
+  h.deckModel = RunModel{{0.4f, 0.15f, 0.15f, 0.05f, 0.15f, 0.1f}, -1, 1.5f, 2.0f, 0.001f};
+  const std::string kase =
+      testing::elementOf(sweepPage(h, rowsOf(g, {})), "section", "data-part=\"case\"");
+  for (const char* shown :
+       {"m1 0.400, m2 0.150, p1 0.150, p2 0.050, d1 0.150, d2 0.100", "1.50 m and 2.00 m",
+        "0.001 m2/s", "grids</th><td class=\"name\">2</td>", "Run on 2026-12-25"})
+    EXPECT_NE(kase.find(shown), std::string::npos) << shown << " in " << kase;
+}
+
 TEST(SweepPage, MoreQuantitiesAreTabledNotDrawn) {
   Grid g;
   g.ranges = {{"rho", 7000, 7100, 2}, {"boxLen1", 1, 2, 2}, {"boxLen2", 1, 2, 2}};
   const std::string page = sweepPage({"slb1", g.ranges, g.size(), {}}, rowsOf(g, {}));
   EXPECT_TRUE(svgElements(page).empty());
-  EXPECT_EQ(count(page, "</td></tr>"), 8);
+  EXPECT_EQ(count(testing::elementOf(page, "table", "class=\"variants\""), "</td></tr>"), 8);
   EXPECT_NE(page.find("not drawn"), std::string::npos);
 }
 
