@@ -169,20 +169,6 @@ std::string valueOrOpen(const Json& v) {
 
 }  // namespace
 
-report::ModelParameters modelParametersOf(const RunResult& run) {
-  report::ModelParameters m;
-  // A deck of no fraction rows (no tundish stage) has no first row.
-  if (run.fractionRows != 0) {
-    const VolumeFractions& f = run.fractions;
-    m.fractions = std::array<double, 6>{f.m1, f.m2, f.p1, f.p2, f.d1, f.d2};
-    m.fractionRows = run.fractionRows;
-  }
-  m.boxLengths = std::array<double, 2>{run.boxLen1, run.boxLen2};
-  m.dispersion = run.baseDispersion;
-  m.resolution = run.resolution;
-  return m;
-}
-
 std::string bandPage(const Json& doc, const std::vector<SampleCuts>& cuts,
                      const report::ModelParameters& model) {
   const std::string job = doc["job"].get<std::string>();

@@ -15,12 +15,8 @@
 
 #include "band/band_statistics.h"
 #include "report/page_shell.h"
-#include "result/run_result.h"
 
 namespace korva {
-
-// The model parameters of a run as "The case" shows them.
-report::ModelParameters modelParametersOf(const RunResult& run);
 
 std::string bandPage(const nlohmann::ordered_json& doc, const std::vector<SampleCuts>& cuts,
                      const report::ModelParameters& model = {});

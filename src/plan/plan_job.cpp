@@ -118,20 +118,6 @@ Result<PlanProduct> bandProduct(const std::string& text, const std::string& name
   }
 }
 
-// The model's parameters of the run that tell two plans of one plant apart.
-report::ModelParameters modelOf(const RunResult& r, int resolution) {
-  report::ModelParameters m;
-  if (r.fractionRows != 0) {
-    const VolumeFractions& f = r.fractions;
-    m.fractions = std::array<double, 6>{f.m1, f.m2, f.p1, f.p2, f.d1, f.d2};
-  }
-  m.fractionRows = r.fractionRows;
-  m.boxLengths = std::array<double, 2>{r.boxLen1, r.boxLen2};
-  m.dispersion = r.baseDispersion;
-  m.resolution = resolution;
-  return m;
-}
-
 }  // namespace
 
 Status runPlanJob(const PlanJob& job, std::ostream& out, bool* commandLine) {
@@ -301,7 +287,7 @@ Status runPlanJob(const PlanJob& job, std::ostream& out, bool* commandLine) {
       if (why.ofAnswer) report.doesNotHold.push_back(why.text);
     }
   }
-  report.model = modelOf(r, in.resolution);
+  report.model = report::modelParameters(r.model, in.resolution);
   report.runDate = r.runDate;
 
   if (!results.write(0, planCsv(report), &error) ||
