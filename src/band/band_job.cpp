@@ -762,7 +762,10 @@ Status runBandJob(const BandJob& job, std::ostream& out) {
     cuts.push_back({k.dold, k.dnew});
   }
   if (!set.write(0, csv, &error) || !set.write(1, json, &error) ||
-      !set.write(2, bandPage(Json::parse(json), cuts, report::modelParameters(deckResult.model, deckResult.resolution)), &error) ||
+      !set.write(2,
+                 bandPage(Json::parse(json), cuts,
+                          report::modelParameters(deckResult.model, deckResult.resolution)),
+                 &error) ||
       !set.commit(&error)) {
     return Error::plain(error);
   }
