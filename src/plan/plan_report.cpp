@@ -114,8 +114,8 @@ std::string planText(const PlanReport& r) {
   }
   if (r.counterAtOpen && !r.plan.pieces.empty()) {
     s += "Cuts at counter (m):";
-    s += " " + m(counterAt(r, r.plan.pieces.front().from));
-    for (const PlanPiece& p : r.plan.pieces) s += " " + m(counterAt(r, p.to));
+    s.append(" ").append(m(counterAt(r, r.plan.pieces.front().from)));
+    for (const PlanPiece& p : r.plan.pieces) s.append(" ").append(m(counterAt(r, p.to)));
     s += '\n';
   }
   const Totals tot = totalsOf(r);
