@@ -246,6 +246,7 @@ TEST_P(RunPage, CompleteRunWritesAPageTheBrowserShows) {
   if (c.job != "e12m") {
     EXPECT_EQ(printProblem(printed), "");
   } else {
+    EXPECT_NE(printed.pdf.find("/MediaBox [0 0 594.9"), std::string::npos);
     for (std::size_t p = 0; p < printed.lines.size(); ++p)
       EXPECT_GE(printed.lines[p], 30) << "page " << p + 1;
   }
