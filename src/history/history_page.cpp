@@ -13,6 +13,9 @@ namespace korva {
 
 namespace {
 
+// The width of a drawing that stands two to a row.
+constexpr double kSmallChartWidth = 380;
+
 std::string metres(const std::optional<double>& d) {
   return d ? fixedText(*d, 2) : std::string("-");
 }
@@ -33,9 +36,12 @@ std::string spreadNote(const ErrorSpread& e) {
 
 // The drift of one cut's errors: the errors as dots, their running mean and
 // the band of two standard errors around it, by days since the first
-// transition.
+// transition. The two cuts' drawings stand side by side (`.plots`), so that
+// the drawings, the table and the case print on one A4 page.
 std::string driftFigure(const std::vector<DriftPoint>& points, const std::string& cut) {
   plot::Chart c;
+  c.width = kSmallChartWidth;
+  c.plotHeight = 170;
   c.title = "Error of " + cut + " over time";
   c.x = {"days since the first transition", "d", {}, {}};
   c.y = {"predicted - measured " + cut, "m", {}, {}};
@@ -110,10 +116,10 @@ std::string historyPage(const AccuracyReport& report, const std::string& dbName,
          report::notesList("Left out of the summary", notes) + report::partEnd();
   }
 
-  p += report::partStart(report::Part::Pictures, "Drift");
+  p += report::partStart(report::Part::Pictures, "Drift") + "<div class=\"plots\">\n";
   p += driftFigure(s.driftOld, "dold");
   p += driftFigure(s.driftNew, "dnew");
-  p += report::partEnd();
+  p += "</div>\n" + report::partEnd();
 
   p += report::partStart(report::Part::Tables, "Transitions") + "<table id=\"transitions\">\n" +
        report::headerRow({{"job", true},

@@ -194,4 +194,100 @@ inline std::vector<int> linesPerPage(const fs::path& pdf, int pages) {
   return out;
 }
 
+// The page as A4 prints it, measured in the browser: a copy of the page with
+// its print rules in force on a screen of the printed width (186 mm, A4
+// less the margins, at 96 px to the inch) and a script, let in by the
+// copy's policy alone, that writes onto the body what it measured: the
+// smallest text in points (an SVG text's font size times its drawing's
+// scale, any other text its font size) and which text it is, and the parts
+// of the page in their order in the DOM.
+struct PrintLook {
+  std::string dom;
+  double smallestPt = 0;
+  std::string smallestText;
+};
+
+inline PrintLook lookAsPrinted(const fs::path& chromium, const fs::path& page,
+                               const fs::path& work) {
+  std::string text = readFile(page);
+  const std::string policy = "style-src 'unsafe-inline'\">";
+  const std::size_t at = text.find(policy);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos)
+    text.replace(at, policy.size(), "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">");
+  for (std::size_t p = text.find("@media print"); p != std::string::npos;
+       p = text.find("@media print", p))
+    text.replace(p, 12, "@media all  ");
+  text.insert(text.rfind("</body>"), R"(<script>
+(function () {
+  let least = 1e9, which = '';
+  const take = (px, what) => { if (px < least) { least = px; which = what; } };
+  for (const svg of document.querySelectorAll('svg')) {
+    const scale = svg.getBoundingClientRect().width / svg.viewBox.baseVal.width;
+    for (const t of svg.querySelectorAll('text'))
+      take(parseFloat(getComputedStyle(t).fontSize) * scale, t.textContent);
+  }
+  for (const e of document.body.querySelectorAll('*')) {
+    if (e.closest('svg') || e.tagName === 'SCRIPT') continue;
+    for (const n of e.childNodes)
+      if (n.nodeType === 3 && n.textContent.trim()) take(parseFloat(getComputedStyle(e).fontSize), n.textContent.trim());
+  }
+  document.body.setAttribute('data-smallest-pt', (least * 0.75).toFixed(2));
+  document.body.setAttribute('data-smallest-text', which.slice(0, 60));
+})();
+</script>
+)");
+  const fs::path copy = work / "as-printed.html";
+  writeFile(copy, text);
+  const BrowserRun dom = runChromium(
+      chromium, copy, {"--window-size=703,1200", "--hide-scrollbars", "--dump-dom"}, work);
+  EXPECT_EQ(dom.status, 0) << dom.log;
+  const auto errors = pageErrors(dom.log);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  PrintLook look;
+  look.dom = dom.output;
+  std::smatch m;
+  if (std::regex_search(dom.output, m, std::regex(R"re(data-smallest-pt="([0-9.]+)")re")))
+    look.smallestPt = std::stod(m[1]);
+  if (std::regex_search(dom.output, m, std::regex(R"re(data-smallest-text="([^"]*)")re")))
+    look.smallestText = m[1];
+  return look;
+}
+
+// A page printed to A4 as a reader's browser prints it (no header or footer
+// of the browser's own): the PDF's text, its number of pages and the lines
+// of text on each.
+struct PrintedPage {
+  std::string pdf;
+  int pages = -1;
+  std::vector<int> lines;
+};
+
+inline PrintedPage printToA4(const fs::path& chromium, const fs::path& page, const fs::path& work) {
+  const fs::path pdf = work / (page.stem().string() + ".pdf");
+  const BrowserRun print = runChromium(
+      chromium, page, {"--no-pdf-header-footer", "--print-to-pdf=" + pdf.string()}, work);
+  EXPECT_EQ(print.status, 0) << print.log;
+  PrintedPage printed;
+  printed.pdf = fs::exists(pdf) ? readFile(pdf) : std::string();
+  printed.pages = pdfPages(printed.pdf);
+  printed.lines = linesPerPage(pdf, printed.pages);
+  return printed;
+}
+
+// What is wrong with a print of an example's page, empty when nothing: A4,
+// one to three pages, each a page's worth of text (a heading with a short
+// table and a paragraph under it has some twenty lines); a page printed
+// alone needs only more than a heading and a line or two.
+inline std::string printProblem(const PrintedPage& printed) {
+  if (printed.pdf.find("/MediaBox [0 0 594.9") == std::string::npos) return "not A4";
+  if (printed.pages < 1 || printed.pages > 3) return std::to_string(printed.pages) + " pages";
+  for (std::size_t p = 0; p < printed.lines.size(); ++p) {
+    if (printed.lines[p] < (printed.lines.size() == 1 ? 8 : 30))
+      return "page " + std::to_string(p + 1) + " holds " + std::to_string(printed.lines[p]) +
+             " lines of text";
+  }
+  return "";
+}
+
 }  // namespace korva::testing

@@ -60,11 +60,15 @@ TEST(HistoryReportInBrowser, PageOfTwoSampledTransitions) {
 
   const std::optional<fs::path> chromium = findChromium();
   if (!chromium) GTEST_SKIP() << "chromium not found on the PATH (nor $KORVA_CHROMIUM)";
-  const std::string dom =
-      renderedPage(*chromium, work.path / "accuracy.html", work.path, "1000,1800", 30000);
-  EXPECT_EQ(countOf(dom, "<svg"), 2);  // the drift of dold and of dnew
-  EXPECT_NE(dom.find("Error of dnew over time"), std::string::npos);
-  EXPECT_NE(dom.find("running mean of the last 10"), std::string::npos);
+  // One load as A4 lays it out, with no text below 7 pt; one print on at
+  // most three pages.
+  EXPECT_TRUE(fetchesIn(page).empty());
+  const PrintLook look = lookAsPrinted(*chromium, work.path / "accuracy.html", work.path);
+  EXPECT_EQ(countOf(look.dom, "<svg"), 2);  // the drift of dold and of dnew
+  EXPECT_NE(look.dom.find("Error of dnew over time"), std::string::npos);
+  EXPECT_NE(look.dom.find("running mean of the last 10"), std::string::npos);
+  EXPECT_GE(look.smallestPt, 7.0) << look.smallestText;
+  EXPECT_EQ(printProblem(printToA4(*chromium, work.path / "accuracy.html", work.path)), "");
 }
 
 }  // namespace

@@ -48,11 +48,14 @@ TEST(PlanInBrowser, PageOfTheExampleWithItsOrderBook) {
 
   const std::optional<fs::path> chromium = findChromium();
   if (!chromium) GTEST_SKIP() << "chromium not found on the PATH (nor $KORVA_CHROMIUM)";
-  const std::string dom =
-      renderedPage(*chromium, work.path / "slb1-plan.html", work.path, "1000,2400", 60000);
-  EXPECT_EQ(partOrderProblem(dom), "");
-  EXPECT_EQ(countOf(dom, "<svg"), 4);       // one per element of the deck
-  EXPECT_GE(countOf(dom, "<polyline"), 8);  // the centreline and the surface of each
+  // One load as A4 lays it out: the parts in order, every drawing there, no
+  // text below 7 pt; one print on at most three pages.
+  const PrintLook look = lookAsPrinted(*chromium, work.path / "slb1-plan.html", work.path);
+  EXPECT_EQ(partOrderProblem(look.dom), "");
+  EXPECT_EQ(countOf(look.dom, "<svg"), 4);       // one per element of the deck
+  EXPECT_GE(countOf(look.dom, "<polyline"), 8);  // the centreline and the surface of each
+  EXPECT_GE(look.smallestPt, 7.0) << look.smallestText;
+  EXPECT_EQ(printProblem(printToA4(*chromium, work.path / "slb1-plan.html", work.path)), "");
 }
 
 }  // namespace

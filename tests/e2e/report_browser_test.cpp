@@ -157,65 +157,6 @@ std::string twelveElementDeck() {
   return deck;
 }
 
-// The page as A4 prints it, measured in the browser: a copy of the page with
-// its print rules in force on a screen of the printed width (186 mm, A4
-// less the margins, at 96 px to the inch) and a script, let in by the
-// copy's policy alone, that writes onto the body what it measured: the
-// smallest text in points (an SVG text's font size times its drawing's
-// scale, any other text its font size) and which text it is, and the parts
-// of the page in their order in the DOM.
-struct PrintLook {
-  std::string dom;
-  double smallestPt = 0;
-  std::string smallestText;
-};
-
-PrintLook lookAsPrinted(const fs::path& chromium, const fs::path& page, const fs::path& work) {
-  std::string text = readFile(page);
-  const std::string policy = "style-src 'unsafe-inline'\">";
-  const std::size_t at = text.find(policy);
-  EXPECT_NE(at, std::string::npos);
-  if (at != std::string::npos)
-    text.replace(at, policy.size(), "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">");
-  for (std::size_t p = text.find("@media print"); p != std::string::npos;
-       p = text.find("@media print", p))
-    text.replace(p, 12, "@media all  ");
-  text.insert(text.rfind("</body>"), R"(<script>
-(function () {
-  let least = 1e9, which = '';
-  const take = (px, what) => { if (px < least) { least = px; which = what; } };
-  for (const svg of document.querySelectorAll('svg')) {
-    const scale = svg.getBoundingClientRect().width / svg.viewBox.baseVal.width;
-    for (const t of svg.querySelectorAll('text'))
-      take(parseFloat(getComputedStyle(t).fontSize) * scale, t.textContent);
-  }
-  for (const e of document.body.querySelectorAll('*')) {
-    if (e.closest('svg') || e.tagName === 'SCRIPT') continue;
-    for (const n of e.childNodes)
-      if (n.nodeType === 3 && n.textContent.trim()) take(parseFloat(getComputedStyle(e).fontSize), n.textContent.trim());
-  }
-  document.body.setAttribute('data-smallest-pt', (least * 0.75).toFixed(2));
-  document.body.setAttribute('data-smallest-text', which.slice(0, 60));
-})();
-</script>
-)");
-  const fs::path copy = work / "as-printed.html";
-  writeFile(copy, text);
-  const BrowserRun dom = runChromium(
-      chromium, copy, {"--window-size=703,1200", "--hide-scrollbars", "--dump-dom"}, work);
-  EXPECT_EQ(dom.status, 0) << dom.log;
-  const auto errors = pageErrors(dom.log);
-  EXPECT_TRUE(errors.empty()) << errors.front();
-  PrintLook look;
-  look.dom = dom.output;
-  std::smatch m;
-  if (std::regex_search(dom.output, m, std::regex(R"re(data-smallest-pt="([0-9.]+)")re")))
-    look.smallestPt = std::stod(m[1]);
-  if (std::regex_search(dom.output, m, std::regex(R"re(data-smallest-text="([^"]*)")re")))
-    look.smallestText = m[1];
-  return look;
-}
-
 // The profile charts' axis switch in the browser, with the page's print
 // rules in force (as lookAsPrinted does): the view by distance first, the
 // switch itself not printed, and the counter's view in its place once its
@@ -298,22 +239,17 @@ TEST_P(RunPage, CompleteRunWritesAPageTheBrowserShows) {
   EXPECT_EQ(countOf(look.dom, "<svg"), static_cast<int>(plots));
   EXPECT_EQ(partOrderProblem(look.dom), "");
   EXPECT_GE(look.smallestPt, 7.0) << look.smallestText;
-  // One print: the examples on at most three pages of A4.
-  const fs::path pdf = work.path / "page.pdf";
-  const BrowserRun print = runChromium(
-      *chromium, page, {"--no-pdf-header-footer", "--print-to-pdf=" + pdf.string()}, work.path);
-  ASSERT_EQ(print.status, 0) << print.log;
-  const std::string printed = readFile(pdf);
-  EXPECT_NE(printed.find("/MediaBox [0 0 594.9"), std::string::npos);
-  const int pages = pdfPages(printed);
-  EXPECT_GE(pages, 1);
+  // One print: the examples on at most three pages of A4, none holding only
+  // a heading or a short table; the deck of twelve elements on as many as
+  // it takes, each a page's worth of text.
+  const PrintedPage printed = printToA4(*chromium, page, work.path);
   if (c.job != "e12m") {
-    EXPECT_LE(pages, 3);
+    EXPECT_EQ(printProblem(printed), "");
+  } else {
+    EXPECT_NE(printed.pdf.find("/MediaBox [0 0 594.9"), std::string::npos);
+    for (std::size_t p = 0; p < printed.lines.size(); ++p)
+      EXPECT_GE(printed.lines[p], 30) << "page " << p + 1;
   }
-  // No page holds only a heading or a short table: each has a page's worth
-  // of text (a table of the case alone has some fifteen lines).
-  const std::vector<int> lines = linesPerPage(pdf, pages);
-  for (std::size_t p = 0; p < lines.size(); ++p) EXPECT_GE(lines[p], 30) << "page " << p + 1;
   // The page is the one drawn from the run's JOB.json.
   EXPECT_EQ(readFile(page),
             *report::reportPageFromJson(readFile(work.path / (c.job + ".json")), c.job + ".json"));
