@@ -21,7 +21,6 @@ using plot::escapeXml;
 // The drawings of the elements and of the cuts stand two to a row (`.plots`),
 // so that the page prints on few A4 pages; their markers are labelled on the
 // plot and left out of the legend.
-constexpr double kSmallChartWidth = 380;
 
 std::vector<double> numbers(const Json& a) {
   std::vector<double> v;
@@ -67,7 +66,7 @@ std::string profileFigure(const Json& doc, const Json& element) {
   plot::Chart c;
   c.title = name + ": deciding profile" + (element["profiles"].size() > 1 ? "s" : "") +
             ", 5 to 95 % band";
-  c.width = kSmallChartWidth;
+  c.width = report::kSmallChartWidth;
   c.plotHeight = 170;
   c.markersInLegend = false;
   c.x = {"distance from the transition point", "m", {}, {}};
@@ -109,7 +108,7 @@ std::string cutFigure(const Json& doc, const char* key, const char* words,
   std::sort(cuts.begin(), cuts.end());
   plot::Chart c;
   c.title = std::string("Distribution of the ") + words;
-  c.width = kSmallChartWidth;
+  c.width = report::kSmallChartWidth;
   c.plotHeight = 150;
   c.markersInLegend = false;
   c.x = {words, "m", {}, {}};

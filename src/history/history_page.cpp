@@ -13,9 +13,6 @@ namespace korva {
 
 namespace {
 
-// The width of a drawing that stands two to a row.
-constexpr double kSmallChartWidth = 380;
-
 std::string metres(const std::optional<double>& d) {
   return d ? fixedText(*d, 2) : std::string("-");
 }
@@ -40,7 +37,7 @@ std::string spreadNote(const ErrorSpread& e) {
 // the drawings, the table and the case print on one A4 page.
 std::string driftFigure(const std::vector<DriftPoint>& points, const std::string& cut) {
   plot::Chart c;
-  c.width = kSmallChartWidth;
+  c.width = report::kSmallChartWidth;
   c.plotHeight = 170;
   c.title = "Error of " + cut + " over time";
   c.x = {"days since the first transition", "d", {}, {}};

@@ -118,10 +118,6 @@ std::string transitionChart(const ReportData& d, const AlongAxis& along = {}) {
   return plot::renderSvg(c);
 }
 
-// The width of a chart drawn two to a row: its smallest text, 11 px, stays
-// above 7 pt when A4 prints two of them side by side.
-constexpr double kSmallChartWidth = 380;
-
 // Whether an element's own cut is drawn beside the case's: inside the
 // evaluated length, and not on the case's own cut.
 bool ownCutShown(const ReportData& d, double own) {
@@ -161,7 +157,7 @@ std::string elementChart(const ReportData& d, std::size_t e, const AlongAxis& al
   }
   c.id = along.id("element" + std::to_string(e + 1));
   c.markersInLegend = false;
-  c.width = kSmallChartWidth;
+  c.width = report::kSmallChartWidth;
   c.plotHeight = 140;
   return plot::renderSvg(c);
 }
@@ -177,7 +173,7 @@ std::string timeChart(const std::string& title, const Curve& curve, const std::s
   c.series = {{label, minutes(curve.time), curve.value, style}};
   c.markers = {{0, "ladle open", 4}};
   c.markersInLegend = false;
-  c.width = kSmallChartWidth;
+  c.width = report::kSmallChartWidth;
   c.plotHeight = 120;
   return plot::renderSvg(c);
 }

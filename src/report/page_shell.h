@@ -23,6 +23,10 @@
 
 namespace korva::report {
 
+// The width of a chart drawn two to a row (in `.plots`): its smallest text,
+// 11 px, stays above 7 pt when A4 prints two of them side by side.
+constexpr double kSmallChartWidth = 380;
+
 // The base style sheet of every page.
 std::string_view baseStyle();
 
