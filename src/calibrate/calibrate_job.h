@@ -25,6 +25,7 @@ struct CalibrateJob {
   std::filesystem::path output;   // -o: the calibrated deck (empty: none)
   bool json = false;              // the report as JSON
   int maxRuns = 400;              // most runs the search may make
+  bool maxRunsGiven = false;      // --max-runs given; else a history's budget scales (history/)
   bool extendDomain = false;      // lengthen a clipped evaluated length (calibration.h)
   int resolution = 1;             // the grids' level of every run; 0: one converged level
   bool keepUndetermined = false;  // write FILE and end well though a value is not determined

@@ -65,9 +65,11 @@ void addCalibrateOptions(CLI::App& command, CommandValues& values) {
   command
       .add_option("--max-runs", o.maxRuns,
                   "Most runs of the deck the search may make, its coarse stage included (default "
-                  "400); the standard errors, the Gauss-Newton steps from the optimum and the "
-                  "fitted run take a few more")
+                  "400; with --history every transition's run counts, and the default is 400 for "
+                  "each transition); the standard errors, the Gauss-Newton steps from the optimum "
+                  "and the fitted run take a few more")
       ->type_name("N")
+      ->each([&o](const std::string&) { o.maxRunsGiven = true; })
       ->check(wholeOption())
       ->check(CLI::Range(1, 1000000));
   command.add_flag("--keep-undetermined", o.keepUndetermined,

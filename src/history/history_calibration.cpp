@@ -1,7 +1,9 @@
 #include "history/history_calibration.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -168,6 +170,21 @@ LeftOut::CutErrors errorsOf(const SelectedCuts& predicted, const LeftOut& l) {
 
 std::string metresText(const std::optional<double>& d) { return d ? fixedText(*d, 2) : "-"; }
 
+// The three answers of a transition left out, each with what it ran with.
+std::array<std::pair<const char*, const SelectedCuts*>, 3> answersOf(const LeftOut& l) {
+  return {{{"the deck as written", &l.cutsDeck},
+           {"the joint fit", &l.cutsJoint},
+           {"the values fitted without it", &l.cutsLeftOut}}};
+}
+
+// Why the samples measure neither cut, each (null where measured), or null
+// when they measure both.
+json whyJson(const LeftOut& l) {
+  if (l.measuredOld.position && l.measuredNew.position) return json();
+  const auto why = [](const MeasuredCut& m) { return m.position ? json() : json(m.why); };
+  return json{{"dold", why(l.measuredOld)}, {"dnew", why(l.measuredNew)}};
+}
+
 // The one-deck report's sections from its first heading to (not including)
 // the heading `until`, or to its end.
 std::string sections(const std::string& report, const std::string& from, const std::string& until) {
@@ -265,13 +282,29 @@ Result<std::vector<LeftOut>> leaveOneOut(const CalibrationCase& c, const Calibra
   return out;
 }
 
+std::string unscoredReason(const LeftOut& l, bool oldCut) {
+  if (!(oldCut ? l.errorDeck.dold : l.errorDeck.dnew)) {
+    const std::string& why = (oldCut ? l.measuredOld : l.measuredNew).why;
+    return "not measured" + (why.empty() ? std::string() : ": " + why);
+  }
+  // A cut of an answer that does not hold is no prediction to score.
+  for (const auto& [with, cuts] : answersOf(l))
+    if (!cuts->holds) return std::string("the answer with ") + with + " does not hold";
+  return {};
+}
+
+int historyRunBudget(const CalibrateJob& job, std::size_t transitions) {
+  if (job.maxRunsGiven) return job.maxRuns;
+  const long long budget =
+      static_cast<long long>(job.maxRuns) * static_cast<long long>(transitions);
+  return static_cast<int>(std::min<long long>(budget, std::numeric_limits<int>::max()));
+}
+
 LeftOutCutError meanCutError(const std::vector<LeftOut>& all, bool oldCut) {
   LeftOutCutError e;
   for (const LeftOut& l : all) {
     const auto of = [oldCut](const LeftOut::CutErrors& c) { return oldCut ? c.dold : c.dnew; };
-    // A cut of an answer that does not hold is no prediction to score.
-    if (!of(l.errorDeck) || !l.cutsDeck.holds || !l.cutsJoint.holds || !l.cutsLeftOut.holds)
-      continue;
+    if (!unscoredReason(l, oldCut).empty()) continue;
     ++e.transitions;
     e.deck += std::fabs(*of(l.errorDeck));
     e.joint += std::fabs(*of(l.errorJoint));
@@ -325,7 +358,7 @@ Status runHistoryCalibration(const CalibrateJob& job, std::ostream& out) {
   c.samplesName = first.samplesName;
   for (std::size_t i = 1; i < ts.size(); ++i) c.others.push_back(deckFor(ts[i], job.base));
   c.parameters = *list;
-  c.maxRuns = job.maxRuns;
+  c.maxRuns = historyRunBudget(job, ts.size());
   const Result<CalibrationResult> fitted = calibrate(c);
   if (!fitted.ok()) return fitted.error();
   const CalibrationResult& r = *fitted;
@@ -340,7 +373,8 @@ Status runHistoryCalibration(const CalibrateJob& job, std::ostream& out) {
 
   const std::string undetermined = undeterminedValues(r);
   const bool refused = !undetermined.empty() && !job.keepUndetermined;
-  const bool written = !job.output.empty() && r.settled && !refused;
+  const std::string unsettled = unsettledLeftOut(*loo);
+  const bool written = !job.output.empty() && r.settled && unsettled.empty() && !refused;
   if (written) {
     const Result<std::string> section = modelSectionWith(ts[0].run, *s0, changes);
     if (!section.ok()) return section.error();
@@ -372,6 +406,7 @@ Status runHistoryCalibration(const CalibrateJob& job, std::ostream& out) {
                     {"transitions", transitions},
                     {"skipped", skipped},
                     {"levels", levelRows}};
+    j["history"]["max_runs"] = c.maxRuns;
     json left = json::array();
     for (const LeftOut& l : *loo) {
       left.push_back({{"job", l.job},
@@ -383,7 +418,8 @@ Status runHistoryCalibration(const CalibrateJob& job, std::ostream& out) {
                       {"scaled_rms_left_out", l.rmsLeftOut},
                       {"measured",
                        {{"dold", metresJson(l.measuredOld.position)},
-                        {"dnew", metresJson(l.measuredNew.position)}}},
+                        {"dnew", metresJson(l.measuredNew.position)},
+                        {"why", whyJson(l)}}},
                       {"deck", cutsJson(l.cutsDeck, l.errorDeck)},
                       {"joint", cutsJson(l.cutsJoint, l.errorJoint)},
                       {"left_out", cutsJson(l.cutsLeftOut, l.errorLeftOut)}});
@@ -399,6 +435,12 @@ Status runHistoryCalibration(const CalibrateJob& job, std::ostream& out) {
     if (skipped > 0) out << skipped << " transition(s) without samples skipped.\n";
     out << "Grid levels: " << levelsText(levels)
         << "; each transition runs at the resolution it was recorded at.\n";
+    const int points = c.maxRuns / static_cast<int>(ts.size());
+    out << "Run budget: at most " << c.maxRuns << " runs ("
+        << (job.maxRunsGiven ? "--max-runs"
+                             : std::to_string(job.maxRuns) + " for each transition, the default")
+        << "): each point of the search runs all " << ts.size() << " transitions, so at most "
+        << points << (points == 1 ? " point.\n" : " points.\n");
     out << '\n' << sections(one, "NOT SETTLED", "Fitted parameters:");
     out << sections(one, "Fitted parameters:", "\nCuts of the selected criterion");
     out << "\nLeave-one-out (each transition predicted by the values fitted on the others;\n"
@@ -429,23 +471,29 @@ Status runHistoryCalibration(const CalibrateJob& job, std::ostream& out) {
         if (!m->position)
           out << "    the " << (m == &l.measuredOld ? "old" : "new")
               << " cut is not measured: " << m->why << '\n';
-      const std::pair<const char*, const SelectedCuts*> answers[] = {
-          {"the deck as written", &l.cutsDeck},
-          {"the joint fit", &l.cutsJoint},
-          {"the values fitted without it", &l.cutsLeftOut}};
-      for (const auto& [with, cuts] : answers)
+      for (const auto& [with, cuts] : answersOf(l))
         for (const std::string& why : cuts->reasons)
           out << "    the answer with " << with << " does not hold: " << why << '\n';
     }
+    if (!unsettled.empty())
+      out << "\nNOT SETTLED: the fit without " << unsettled
+          << " ran out of runs before it settled; its values and cuts above are the best it\n"
+             "found, not an optimum. Give a larger --max-runs.\n";
     out << "\nCut errors left out (mean absolute, predicted - measured, m; deck / joint / left "
            "out):\n";
     for (const bool oldCut : {true, false}) {
       const LeftOutCutError e = meanCutError(*loo, oldCut);
       out << "  " << (oldCut ? "old" : "new") << " cut over " << e.transitions
           << " transition(s): ";
-      if (e.transitions == 0)
-        out << "none measured with answers that hold\n";
-      else
+      if (e.transitions == 0) {
+        out << "none measured with answers that hold:";
+        const char* lead = " ";
+        for (const LeftOut& l : *loo) {
+          out << lead << l.job << ' ' << unscoredReason(l, oldCut);
+          lead = "; ";
+        }
+        out << '\n';
+      } else
         out << fixedText(e.deck, 2) << " / " << fixedText(e.joint, 2) << " / "
             << fixedText(e.leftOut, 2) << '\n';
     }
@@ -459,7 +507,27 @@ Status runHistoryCalibration(const CalibrateJob& job, std::ostream& out) {
       out << '\n';
     }
   }
-  return calibrationEnd(r, job, undetermined);
+  return historyCalibrationEnd(r, job, c.maxRuns, undetermined, *loo);
+}
+
+std::string unsettledLeftOut(const std::vector<LeftOut>& all) {
+  std::string jobs;
+  for (const LeftOut& l : all)
+    if (!l.settled) jobs += (jobs.empty() ? "" : ", ") + l.job;
+  return jobs;
+}
+
+Status historyCalibrationEnd(const CalibrationResult& r, const CalibrateJob& job, int maxRuns,
+                             const std::string& undetermined, const std::vector<LeftOut>& loo) {
+  CalibrateJob budgeted = job;
+  budgeted.maxRuns = maxRuns;
+  const Status end = calibrationEnd(r, budgeted, undetermined);
+  const std::string unsettled = unsettledLeftOut(loo);
+  if (!end.ok() || unsettled.empty()) return end;
+  return Error::plain(
+      "the fit without " + unsettled + " reached its limit of " + std::to_string(maxRuns) +
+      " runs (--max-runs) before it settled; give a larger --max-runs" +
+      (job.output.empty() ? std::string() : " (" + job.output.string() + " was not written)"));
 }
 
 }  // namespace korva

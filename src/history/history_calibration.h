@@ -67,6 +67,16 @@ struct LeftOutCutError {
 };
 LeftOutCutError meanCutError(const std::vector<LeftOut>& all, bool oldCut);
 
+// Why one cut of a transition counts in no mean error, in plain words ("not
+// measured: ...", "the answer with the joint fit does not hold"); empty when
+// it counts.
+std::string unscoredReason(const LeftOut& l, bool oldCut);
+
+// The most runs the joint search may make over `transitions` transitions:
+// job.maxRuns as given with --max-runs, or else the one-deck default for
+// each transition, since every point of the search runs every transition.
+int historyRunBudget(const CalibrateJob& job, std::size_t transitions);
+
 // For each transition of the joint fit `joint` of `c` (its own deck first,
 // then others), the fit on the others (c.maxRuns each) and its prediction.
 Result<std::vector<LeftOut>> leaveOneOut(const CalibrationCase& c, const CalibrationResult& joint);
@@ -78,11 +88,24 @@ Result<std::vector<LeftOut>> leaveOneOut(const CalibrationCase& c, const Calibra
 Result<std::string> modelSectionWith(const HistoryRun& run, const CaseStore& asRead,
                                      const std::vector<DeckLineChange>& changes);
 
+// The jobs whose fit without them stopped at its budget, ", " between them
+// (empty: every one settled).
+std::string unsettledLeftOut(const std::vector<LeftOut>& all);
+
+// How a calibration on a history ends once its report is printed: as one of
+// a deck ends (calibrationEnd), on the joint search's budget `maxRuns`, and
+// an error too when a fit without a transition did not settle, since its
+// prediction is then no fit's; each says whether FILE (-o) was written.
+Status historyCalibrationEnd(const CalibrationResult& r, const CalibrateJob& job, int maxRuns,
+                             const std::string& undetermined, const std::vector<LeftOut>& loo);
+
 // The calibration of a history as `korva calibrate --history` asks for it
 // (job.history, job.fit, job.caster, job.since, job.output, job.json,
 // job.maxRuns, job.keepUndetermined): the report on `out`; a fit that did not
 // settle or a value not determined (without keepUndetermined) is an error
-// after the report, and FILE is then not written.
+// after the report, and FILE is then not written; so is a leave-one-out fit
+// that did not settle. Without --max-runs (job.maxRunsGiven) the budget is
+// historyRunBudget's.
 Status runHistoryCalibration(const CalibrateJob& job, std::ostream& out);
 
 }  // namespace korva

@@ -1875,6 +1875,11 @@ TEST(CalibrateReadBack, HistoryKeysAreTheReportTextOfTheSameFit) {
          EXPECT_EQ(doc["history"]["levels"][0]["transitions"], std::stoi(match(t, at, 2)));
        }},
       {"history.levels[].transitions", [] {}},  // with the level's row above
+      {"history.max_runs",
+       [&] {
+         EXPECT_EQ(doc["history"]["max_runs"], 12);  // --max-runs 12 as given
+         EXPECT_EQ(match(t, R"(\nRun budget: at most (\d+) runs \(--max-runs\): )", 1), "12");
+       }},
       {"parameters[].name", [&] { EXPECT_EQ(p["name"], row(parameters, 0)[0]); }},
       {"parameters[].deck", parameterAt("deck", 1)},
       {"parameters[].start", parameterAt("start", 1)},
@@ -1980,6 +1985,11 @@ TEST(CalibrateReadBack, HistoryKeysAreTheReportTextOfTheSameFit) {
   };
   pins["leave_one_out[].measured.dold"] = eachMeasured("/measured/dold", 1);
   pins["leave_one_out[].measured.dnew"] = eachMeasured("/measured/dnew", 2);
+  // Both cuts measured on every transition: no reason why not, in either.
+  pins["leave_one_out[].measured.why"] = [&] {
+    for (const Json& e : entries) EXPECT_TRUE(e["measured"]["why"].is_null()) << e["job"];
+    EXPECT_EQ(t.find("cut is not measured"), std::string::npos);
+  };
   const std::string means =
       R"(Cut errors left out \(mean absolute, predicted - measured, m; deck / joint / left out\):\n)"
       R"(  old cut over (\d+) transition\(s\): (\S+) / (\S+) / (\S+)\n)"

@@ -110,6 +110,7 @@ CalibrateJob historyJob(const TempFolder& tmp, const std::string& fit, int maxRu
   job.fit = fit;
   job.json = true;
   job.maxRuns = maxRuns;
+  job.maxRunsGiven = true;
   return job;
 }
 
@@ -207,13 +208,27 @@ TEST(HistoryCalibration, FitsTheTransitionsOfACasterTogetherAndLeavesEachOut) {
 
 // Each transition runs at the resolution it was recorded at, and the report
 // says the levels (its text: the read-back test); the one grid_resolution of
-// a calibration has no place among two levels.
+// a calibration has no place among two levels. The samples are on the
+// surface alone, which criterion 3 reads for the new cut and not the old:
+// each transition says why its old cut is not measured, in the JSON and in
+// the text's mean errors. A budget of one point of the search: the budget
+// and that the fit did not settle are said in the text, the JSON and the
+// status.
 TEST(HistoryCalibration, SaysTheLevelsItsTransitionsRunAt) {
   TempFolder tmp;
   {
     Result<HistoryDb> db = HistoryDb::open(tmp.path / "h.db", "h.db", true);
     ASSERT_TRUE(db.ok());
-    for (int k = 0; k < 3; ++k) record(*db, k, {}, 0.005);
+    for (int k = 0; k < 3; ++k) {
+      record(*db, k, {}, 0.005);
+      Result<std::vector<HistorySample>> kept = db->samples(jobOf(k));
+      ASSERT_TRUE(kept.ok());
+      std::vector<HistorySample> surface;
+      for (const HistorySample& h : *kept)
+        if (h.where == "surface") surface.push_back(h);
+      ASSERT_FALSE(surface.empty());
+      ASSERT_TRUE(db->setSamples(jobOf(k), "samples.csv", surface).ok());
+    }
     Result<std::optional<HistoryRun>> run = db->run("tr02");
     ASSERT_TRUE(run.ok() && *run);
     HistoryRun refined = **run;
@@ -227,6 +242,32 @@ TEST(HistoryCalibration, SaysTheLevelsItsTransitionsRunAt) {
       doc["history"]["levels"],
       Json::parse(R"([{"resolution": 1, "transitions": 2}, {"resolution": 2, "transitions": 1}])"));
   EXPECT_FALSE(doc.contains("grid_resolution"));
+  ASSERT_FALSE(status.ok());
+  EXPECT_NE(status.error().text().find("limit of 3 runs (--max-runs) before it settled"),
+            std::string::npos)
+      << status.error().text();
+  EXPECT_EQ(doc["settled"], false);
+  EXPECT_EQ(doc["history"]["max_runs"], 3);
+  const std::string unmeasured = "no samples on the centreline profile the criterion reads";
+  for (const Json& l : doc["leave_one_out"]) {
+    EXPECT_EQ(l["measured"]["dold"], Json()) << l.dump();
+    EXPECT_EQ(l["measured"]["why"], Json({{"dold", unmeasured}, {"dnew", nullptr}})) << l.dump();
+  }
+  job.json = false;
+  std::ostringstream text;
+  EXPECT_FALSE(runHistoryCalibration(job, text).ok());
+  const std::string t = text.str();
+  EXPECT_NE(t.find("Run budget: at most 3 runs (--max-runs): each point of the search runs all 3 "
+                   "transitions, so at most 1 point.\n"),
+            std::string::npos)
+      << t;
+  EXPECT_NE(t.find("NOT SETTLED: the fit ran out of runs"), std::string::npos) << t;
+  EXPECT_NE(t.find("  old cut over 0 transition(s): none measured with answers that hold: tr01 "
+                   "not measured: " +
+                   unmeasured + "; tr02 not measured: " + unmeasured +
+                   "; tr03 not measured: " + unmeasured + "\n"),
+            std::string::npos)
+      << t;
   // The deck of tr02 as written ran at its level.
   CaseInput tr02;
   tr02.jobId = "tr02";
@@ -260,6 +301,55 @@ TEST(HistoryCalibration, TheMeanCutErrorTakesMeasuredCutsOfAnswersThatHold) {
   EXPECT_EQ(newCut.transitions, 3);
   EXPECT_DOUBLE_EQ(newCut.leftOut, 0.5);
   EXPECT_EQ(meanCutError({}, true).transitions, 0);
+  // Why each cut left out of the mean is: not measured, or which answer
+  // does not hold.
+  LeftOut unmeasured = all[2];
+  unmeasured.measuredOld.why = "the samples never leave the old grade";
+  EXPECT_EQ(unscoredReason(unmeasured, true),
+            "not measured: the samples never leave the old grade");
+  EXPECT_EQ(unscoredReason(all[3], true),
+            "the answer with the values fitted without it does not hold");
+  LeftOut deckFails = all[0];
+  deckFails.cutsDeck.holds = false;
+  EXPECT_EQ(unscoredReason(deckFails, false), "the answer with the deck as written does not hold");
+  EXPECT_EQ(unscoredReason(all[0], true), "");
+}
+
+// The joint search's budget: --max-runs as given, or by default the one-deck
+// default for each transition, since each point runs every transition.
+TEST(HistoryCalibration, TheDefaultBudgetScalesWithTheTransitions) {
+  CalibrateJob job;
+  EXPECT_EQ(historyRunBudget(job, 12), 4800);
+  EXPECT_EQ(historyRunBudget(job, 2), 800);
+  job.maxRuns = 30;
+  job.maxRunsGiven = true;
+  EXPECT_EQ(historyRunBudget(job, 12), 30);
+}
+
+// A calibration ends in an error when the joint fit or a fit without one
+// transition stopped at its budget (named), and says the budget it had.
+TEST(HistoryCalibration, AFitThatStoppedAtItsBudgetIsAnError) {
+  CalibrationResult r;
+  r.settled = true;
+  CalibrateJob job;
+  job.output = "model.dat";
+  std::vector<LeftOut> loo(3);
+  loo[0].job = "tr01";
+  loo[1].job = "tr02";
+  loo[2].job = "tr03";
+  EXPECT_TRUE(historyCalibrationEnd(r, job, 1200, "", loo).ok());
+  loo[1].settled = loo[2].settled = false;
+  EXPECT_EQ(unsettledLeftOut(loo), "tr02, tr03");
+  const Status leftOut = historyCalibrationEnd(r, job, 1200, "", loo);
+  ASSERT_FALSE(leftOut.ok());
+  EXPECT_EQ(leftOut.error().message,
+            "the fit without tr02, tr03 reached its limit of 1200 runs (--max-runs) before it "
+            "settled; give a larger --max-runs (model.dat was not written)");
+  r.settled = false;
+  const Status joint = historyCalibrationEnd(r, job, 1200, "", loo);
+  ASSERT_FALSE(joint.ok());
+  EXPECT_NE(joint.error().message.find("the fit reached its limit of 1200 runs"), std::string::npos)
+      << joint.error().message;
 }
 
 // The model section of -o: a deck that names the file runs as the deck with
