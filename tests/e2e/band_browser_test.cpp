@@ -56,8 +56,11 @@ TEST(BandInBrowser, PageOfTheExampleHoldsTheJsonsNumbers) {
 
   const std::optional<fs::path> chromium = findChromium();
   if (!chromium) GTEST_SKIP() << "chromium not found on the PATH (nor $KORVA_CHROMIUM)";
-  const std::string dom =
-      renderedPage(*chromium, work.path / "slb1-band.html", work.path, "1000,3000", 60000);
+  // One load with the print rules in force: the smallest text as printed
+  // no smaller than 7 pt.
+  const PrintLook look = lookAsPrinted(*chromium, work.path / "slb1-band.html", work.path);
+  EXPECT_GE(look.smallestPt, 7.0) << look.smallestText;
+  const std::string& dom = look.dom;
   // The answer box first, then the shell's parts in their order, the case
   // last with the deck's model parameters and the day of the run.
   EXPECT_EQ(partOrderProblem(dom), "");
@@ -73,16 +76,7 @@ TEST(BandInBrowser, PageOfTheExampleHoldsTheJsonsNumbers) {
   EXPECT_NE(dom.find("old cut at risk"), std::string::npos);
   // Printed to A4 on at most three pages, none holding only a heading or a
   // short table.
-  const fs::path pdf = work.path / "band.pdf";
-  const BrowserRun print =
-      runChromium(*chromium, work.path / "slb1-band.html",
-                  {"--no-pdf-header-footer", "--print-to-pdf=" + pdf.string()}, work.path);
-  ASSERT_EQ(print.status, 0) << print.log;
-  const int pages = pdfPages(readFile(pdf));
-  EXPECT_GE(pages, 1);
-  EXPECT_LE(pages, 3);
-  const std::vector<int> lines = linesPerPage(pdf, pages);
-  for (std::size_t p = 0; p < lines.size(); ++p) EXPECT_GE(lines[p], 30) << "page " << p + 1;
+  EXPECT_EQ(printProblem(printToA4(*chromium, work.path / "slb1-band.html", work.path)), "");
 }
 
 }  // namespace
